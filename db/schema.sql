@@ -1,0 +1,648 @@
+-- Tarnwick main database: tables, indexes and the rows a new installation starts with.
+--
+-- Run by isql-fb (client character set UTF8) right after the build has created the
+-- database in SQL dialect 1 with default character set KSC_5601, for example:
+--   SET SQL DIALECT 1;
+--   CREATE DATABASE '<path>' USER 'SYSDBA' PASSWORD 'masterkey'
+--     PAGE_SIZE 8192 DEFAULT CHARACTER SET KSC_5601;
+--   <this file>
+-- This file therefore neither creates nor connects to a database.
+--
+-- Conventions of the data:
+-- * Every row is keyed by OID, the creation time "yymmdd:hhnnss", a colon and six digits.
+-- * Dates and times are text: "yyyy-mm-dd", "hh:nn", "yyyy-mm-dd hh:nn:ss", "mm-dd";
+--   date ranges are text comparisons, so date columns are VARCHAR and indexed as text.
+-- * Yes/no columns hold 'T' or 'F'; calendar marks hold '+' (solar) or '-' (lunar).
+-- * Widths are the byte widths the program enforces on CP949 text. A KSC_5601
+--   VARCHAR(n) holds n characters (up to 2n bytes), so every value the program
+--   cuts to n bytes fits; the program, not the database, enforces the byte limit.
+-- * Memos and rich-text documents are text blobs; money is DOUBLE PRECISION.
+-- * Dialect 1: string literals in single quotes, identifiers unquoted.
+
+SET SQL DIALECT 1;
+
+-- ---------------------------------------------------------------------------
+-- ADDR: the contact book, one row per contact. Column order is the order the
+-- contact list's insert, update and refresh statements use.
+-- ---------------------------------------------------------------------------
+CREATE TABLE ADDR (
+  OID        VARCHAR(40) NOT NULL,
+  USERID     VARCHAR(40),
+  OFFICEID   VARCHAR(40),
+  USERLV     VARCHAR(20),
+  SELEC      VARCHAR(4),              -- mark of the contact list
+  EMAILSEL   VARCHAR(4),
+  NAMECODE   VARCHAR(20),             -- customer (management) number
+  NAME       VARCHAR(40),
+  JUMINNO    VARCHAR(28),             -- resident registration number
+  SEX        VARCHAR(4),              -- '+' male, '-' female
+  BIRTHDAY   VARCHAR(20),             -- "yyyy-mm-dd" or "mm-dd"
+  BIRTHCHK   VARCHAR(2),              -- calendar of BIRTHDAY
+  MARRYCHK   VARCHAR(2),              -- 'T' married
+  MARRYDAY   VARCHAR(20),
+  MARRDCHK   VARCHAR(2),              -- calendar of MARRYDAY
+  CONCERN1   VARCHAR(40),             -- relation, level 1
+  CONCERN2   VARCHAR(80),             -- relation, level 2
+  JONCHING   VARCHAR(12),             -- honorific on mail labels
+  HPHONE     VARCHAR(26),
+  ADD11      VARCHAR(120),
+  ADD12      VARCHAR(120),
+  ZIP1       VARCHAR(14),
+  TEL1       VARCHAR(28),
+  OFFICE     VARCHAR(52),
+  BRANCH     VARCHAR(40),
+  DUTY       VARCHAR(40),
+  SEEKSTR    VARCHAR(120),
+  UPMOO      VARCHAR(160),
+  ADD21      VARCHAR(120),
+  ADD22      VARCHAR(120),
+  ZIP2       VARCHAR(14),
+  TEL2       VARCHAR(28),
+  TEL301     VARCHAR(8),              -- extension
+  TEL3       VARCHAR(28),
+  FAX2       VARCHAR(28),
+  PRN_ADR    VARCHAR(14),             -- 'No', home or company address on labels
+  EMAIL      VARCHAR(80),
+  HPAGE      VARCHAR(120),
+  PICTURE    VARCHAR(50),             -- photo file name without extension
+  EDATE      VARCHAR(20),
+  WDATE      VARCHAR(20),
+  EXTSTR1    VARCHAR(120),            -- user-defined text fields
+  EXTSTR2    VARCHAR(120),
+  EXTSTR3    VARCHAR(120),
+  EXTSTR4    VARCHAR(120),
+  EXTSTR5    VARCHAR(120),
+  EXT1       VARCHAR(40),             -- user-defined dates
+  EXT2       VARCHAR(40),
+  EXT1M      INTEGER,                 -- spare amounts
+  EXT2M      INTEGER,
+  CUSTOID    VARCHAR(40),             -- width not given; chosen (carried unchanged, never set)
+  CUSTREG    VARCHAR(20),             -- width not given; chosen (carried unchanged, never set)
+  PICPATH    VARCHAR(120),            -- folder of the contact's own files
+  CASHPOINT  DOUBLE PRECISION,        -- type not given; chosen (carried unchanged, never set)
+  DDNAME     VARCHAR(40),             -- person in charge
+  CONCERNS   BLOB SUB_TYPE TEXT,      -- groups, one per line
+  MEMO       BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_ADDR PRIMARY KEY (OID)
+);
+
+-- Caller look-up and duplicate checks compare the phone columns, name, company,
+-- management number, registration number and e-mail for equality or prefix; the
+-- list sorts by any column (NAME by default) and filters by person in charge,
+-- relations and dates; the schedule and the day view read anniversaries by date.
+CREATE INDEX IX_ADDR_HPHONE   ON ADDR (HPHONE);
+CREATE INDEX IX_ADDR_TEL1     ON ADDR (TEL1);
+CREATE INDEX IX_ADDR_TEL2     ON ADDR (TEL2);
+CREATE INDEX IX_ADDR_TEL3     ON ADDR (TEL3);
+CREATE INDEX IX_ADDR_FAX2     ON ADDR (FAX2);
+CREATE INDEX IX_ADDR_NAME     ON ADDR (NAME);
+CREATE INDEX IX_ADDR_OFFICE   ON ADDR (OFFICE);
+CREATE INDEX IX_ADDR_NAMECODE ON ADDR (NAMECODE);
+CREATE INDEX IX_ADDR_JUMINNO  ON ADDR (JUMINNO);
+CREATE INDEX IX_ADDR_EMAIL    ON ADDR (EMAIL);
+CREATE INDEX IX_ADDR_DDNAME   ON ADDR (DDNAME);
+CREATE INDEX IX_ADDR_CONCERN1 ON ADDR (CONCERN1);
+CREATE INDEX IX_ADDR_CONCERN2 ON ADDR (CONCERN2);
+CREATE INDEX IX_ADDR_SELEC    ON ADDR (SELEC);
+CREATE INDEX IX_ADDR_WDATE    ON ADDR (WDATE);
+CREATE INDEX IX_ADDR_EDATE    ON ADDR (EDATE);
+CREATE INDEX IX_ADDR_BIRTHDAY ON ADDR (BIRTHDAY);
+CREATE INDEX IX_ADDR_MARRYDAY ON ADDR (MARRYDAY);
+CREATE INDEX IX_ADDR_EXT1     ON ADDR (EXT1);
+CREATE INDEX IX_ADDR_EXT2     ON ADDR (EXT2);
+
+-- ---------------------------------------------------------------------------
+-- CTI: the call and consultation log. Empty texts are stored as '' (not NULL):
+-- the link of earlier calls to a new contact looks for ADDROID = ''.
+-- ---------------------------------------------------------------------------
+CREATE TABLE CTI (
+  OID            VARCHAR(40) NOT NULL,
+  USERID         VARCHAR(40),
+  OFFICEID       VARCHAR(40),
+  SUBAL          VARCHAR(16),         -- direction or kind of row
+  NAME           VARCHAR(40),
+  GUBUN          VARCHAR(80),         -- result of the call, or the row kind
+  OFFICE         VARCHAR(52),
+  BRANCH         VARCHAR(40),
+  CONCERN1       VARCHAR(20),
+  CONCERN2       VARCHAR(40),
+  DOC            VARCHAR(240),        -- consultation text
+  TELNO          VARCHAR(36),         -- the other party's number
+  JUMINNO        VARCHAR(28),
+  ADDROID        VARCHAR(40),         -- contact the call belongs to, '' for none
+  CIDOID         VARCHAR(40),         -- call row a recording row belongs to
+  CSTIME         VARCHAR(38),         -- call start "yyyy-mm-dd hh:nn:ss"
+  CETIME         VARCHAR(38),         -- call end
+  RSTIME         VARCHAR(38),         -- recording start
+  RETIME         VARCHAR(38),         -- recording end
+  CTIMES         DOUBLE PRECISION DEFAULT 0,   -- call seconds
+  RTIMES         DOUBLE PRECISION DEFAULT 0,   -- recording seconds
+  RFSIZE         DOUBLE PRECISION DEFAULT 0,   -- recording size
+  CHANNEL        VARCHAR(40),         -- width not given; chosen (carried, never set)
+  DDNAME         VARCHAR(40),
+  DDID           VARCHAR(40),         -- width not given; chosen (carried, never set)
+  CALLER         VARCHAR(36),
+  CALLEE         VARCHAR(36),
+  CALLERSID      VARCHAR(70),         -- link call ids hold up to 70 bytes
+  CALLEESID      VARCHAR(70),
+  CALLERCHANNEL  VARCHAR(40),
+  CALLEECHANNEL  VARCHAR(40),
+  RECFILE        VARCHAR(100),
+  MEMO1          BLOB SUB_TYPE TEXT,
+  MEMO2          BLOB SUB_TYPE TEXT,
+  TRUNKNUM       VARCHAR(36),
+  USERNAME       VARCHAR(80),         -- width not given; chosen (carried, never set)
+  STATE          VARCHAR(20),         -- progress state from the call-state pick list
+  SOSOCK         VARCHAR(40),         -- width not given; chosen (carried, never set)
+  CONSTRAINT PK_CTI PRIMARY KEY (OID)
+);
+
+-- The log and the statistics select by CSTIME ranges and order by CSTIME; the
+-- device links mark rows by their call ids; the contact's call tab and the link
+-- of earlier calls go by ADDROID and TELNO.
+CREATE INDEX IX_CTI_CSTIME    ON CTI (CSTIME);
+CREATE INDEX IX_CTI_TELNO     ON CTI (TELNO);
+CREATE INDEX IX_CTI_ADDROID   ON CTI (ADDROID);
+CREATE INDEX IX_CTI_CIDOID    ON CTI (CIDOID);
+CREATE INDEX IX_CTI_CALLERSID ON CTI (CALLERSID);
+CREATE INDEX IX_CTI_CALLEESID ON CTI (CALLEESID);
+CREATE INDEX IX_CTI_NAME      ON CTI (NAME);
+CREATE INDEX IX_CTI_DDNAME    ON CTI (DDNAME);
+CREATE INDEX IX_CTI_USERID    ON CTI (USERID);
+
+-- ---------------------------------------------------------------------------
+-- USERINFO: the users of the installation, their login and rights.
+-- ---------------------------------------------------------------------------
+CREATE TABLE USERINFO (
+  OID         VARCHAR(40) NOT NULL,
+  USERID      VARCHAR(40),
+  USERPWD     VARCHAR(160),           -- wide enough for a salted password hash
+  OFFICEID    VARCHAR(40),
+  USERLV      VARCHAR(20),
+  NAME        VARCHAR(40),
+  JUMINNO     VARCHAR(28),
+  SEX         VARCHAR(4),
+  HPHONE      VARCHAR(26),
+  ADD11       VARCHAR(120),
+  ADD12       VARCHAR(120),
+  ZIP1        VARCHAR(14),
+  TEL1        VARCHAR(28),
+  BRANCH      VARCHAR(40),
+  DUTY        VARCHAR(40),            -- administrator: 'T' / 'F'
+  EMAIL       VARCHAR(80),
+  PICTURE     VARCHAR(50),
+  READOK      VARCHAR(2),
+  WRITEOK     VARCHAR(2),
+  DELETEOK    VARCHAR(2),
+  EDATE       VARCHAR(20),
+  WDATE       VARCHAR(20),
+  MEMO        BLOB SUB_TYPE TEXT,
+  SHARE       VARCHAR(50),            -- rights string of '0'/'1' by position
+  MYDATA      VARCHAR(2) DEFAULT '0',
+  ISUSE       VARCHAR(2) DEFAULT '1',
+  KPHONE      VARCHAR(20),            -- the user's extension
+  ISCTIADMIN  VARCHAR(2),
+  ISCID       VARCHAR(2),
+  ISREC       VARCHAR(2),
+  ISRECREAD   VARCHAR(2),
+  ISRECDEL    VARCHAR(2),
+  CONSTRAINT PK_USERINFO PRIMARY KEY (OID)
+);
+
+-- Not unique: the user editor does not refuse a second row with the same id,
+-- and the login takes the first matching row.
+CREATE INDEX IX_USERINFO_USERID ON USERINFO (USERID);
+CREATE INDEX IX_USERINFO_NAME   ON USERINFO (NAME);
+
+-- ---------------------------------------------------------------------------
+-- ADDRINFO: one row per contact column whose caption the user may define
+-- (ISTITLE 'T', at most 15 such rows are loaded) or that the bulk change offers.
+-- ---------------------------------------------------------------------------
+CREATE TABLE ADDRINFO (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  FNAME     VARCHAR(20),              -- ADDR column name
+  FDOC      VARCHAR(80),              -- standing description, the sort key
+  FSIZE     INTEGER,                  -- the column's width
+  FTYPE     VARCHAR(20),
+  FTITLE    VARCHAR(80),              -- the user's caption
+  ISTITLE   VARCHAR(2) DEFAULT 'F',
+  CONSTRAINT PK_ADDRINFO PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_ADDRINFO_FNAME ON ADDRINFO (FNAME);
+CREATE INDEX IX_ADDRINFO_FDOC  ON ADDRINFO (FDOC);
+
+-- ---------------------------------------------------------------------------
+-- USERFLD: values offered for the user-defined text fields EXTSTR1..EXTSTR5
+-- (SORTNO 'USERFLD0'..'USERFLD4').
+-- ---------------------------------------------------------------------------
+CREATE TABLE USERFLD (
+  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
+  USERID    VARCHAR(40),              -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  SORTNO    VARCHAR(20),              -- width not given; chosen (holds 'USERFLD%d')
+  TITLE     VARCHAR(80),              -- width not given; chosen (never written)
+  DOC       VARCHAR(120),             -- width not given; chosen: the EXTSTR width
+  CONSTRAINT PK_USERFLD PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_USERFLD_SORTNO ON USERFLD (SORTNO);
+
+-- ---------------------------------------------------------------------------
+-- CONCERN1, CONCERN2: relation categories, level 1 and level 2. An empty text
+-- is stored as NULL here; level-2 rows carry a copy of their level-1 text.
+-- ---------------------------------------------------------------------------
+CREATE TABLE CONCERN1 (
+  OID       VARCHAR(20) NOT NULL,
+  USERID    VARCHAR(20),
+  OFFICEID  VARCHAR(20),
+  CONCERN1  VARCHAR(20),
+  CONSTRAINT PK_CONCERN1 PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_CONCERN1_CONCERN1 ON CONCERN1 (CONCERN1);
+
+CREATE TABLE CONCERN2 (
+  OID       VARCHAR(20) NOT NULL,
+  USERID    VARCHAR(20),
+  OFFICEID  VARCHAR(20),
+  CONCERN1  VARCHAR(20),
+  CONCERN2  VARCHAR(40),
+  CONSTRAINT PK_CONCERN2 PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_CONCERN2_CONCERN1 ON CONCERN2 (CONCERN1);
+CREATE INDEX IX_CONCERN2_CONCERN2 ON CONCERN2 (CONCERN2);
+
+-- ---------------------------------------------------------------------------
+-- ITEMS: the pick lists, told apart by ITEMOID (1..13), ordered by SORTNO.
+-- ---------------------------------------------------------------------------
+CREATE TABLE ITEMS (
+  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  USERID    VARCHAR(40),              -- width not given; chosen
+  ITEMOID   INTEGER,
+  DOC       VARCHAR(40),              -- width not given; chosen: the longest list entry
+  SORTNO    INTEGER,
+  CONSTRAINT PK_ITEMS PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_ITEMS_ITEMOID ON ITEMS (ITEMOID, SORTNO);
+
+-- ---------------------------------------------------------------------------
+-- JONCHING: honorifics printed after a name on mail labels.
+-- ---------------------------------------------------------------------------
+CREATE TABLE JONCHING (
+  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
+  USERID    VARCHAR(40),              -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  ITEM      VARCHAR(6),
+  CONSTRAINT PK_JONCHING PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_JONCHING_ITEM ON JONCHING (ITEM);
+
+-- ---------------------------------------------------------------------------
+-- CASH: the cash book, one row per income or expense entry. Text widths are the
+-- larger of the widths the cash book and the contact editor's cash tab declare.
+-- WDATE and EDATE are the registration and change dates the broken-record
+-- clean-up deletes by; the cash book's own statements do not write them.
+-- ---------------------------------------------------------------------------
+CREATE TABLE CASH (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  ADDROID   VARCHAR(40),              -- linked contact, empty for none
+  INOUTDAY  VARCHAR(20),              -- entry date "yyyy-mm-dd"
+  INOUT     VARCHAR(16),              -- income or expense
+  CASH      VARCHAR(16),              -- pay mode
+  CASHDAY   VARCHAR(20),              -- settlement due date
+  CASHITEM  VARCHAR(120),             -- account item
+  DOC       VARCHAR(160),
+  NAME      VARCHAR(40),
+  OFFICE    VARCHAR(52),
+  INMONEY   DOUBLE PRECISION DEFAULT 0,
+  OUTMONEY  DOUBLE PRECISION DEFAULT 0,
+  BALANCE   DOUBLE PRECISION DEFAULT 0,
+  INOUTMOD  VARCHAR(20),
+  PRICE     DOUBLE PRECISION,
+  EA        INTEGER,
+  ITEMUNIT  VARCHAR(20),
+  TOTMONEY  DOUBLE PRECISION DEFAULT 0,
+  WDATE     VARCHAR(20),              -- width not given; chosen like the other tables
+  EDATE     VARCHAR(20),              -- width not given; chosen like the other tables
+  CONSTRAINT PK_CASH PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_CASH_INOUTDAY ON CASH (INOUTDAY);
+CREATE INDEX IX_CASH_ADDROID  ON CASH (ADDROID);
+CREATE INDEX IX_CASH_CASHITEM ON CASH (CASHITEM);
+CREATE INDEX IX_CASH_WDATE    ON CASH (WDATE);
+CREATE INDEX IX_CASH_EDATE    ON CASH (EDATE);
+
+-- ---------------------------------------------------------------------------
+-- CASHITEM: account items of the cash book, per income or expense.
+-- ---------------------------------------------------------------------------
+CREATE TABLE CASHITEM (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  INOUT     VARCHAR(16),
+  CASHITEM  VARCHAR(120),
+  ITEMUNIT  VARCHAR(20),
+  PRICE     DOUBLE PRECISION DEFAULT 0,
+  CONSTRAINT PK_CASHITEM PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_CASHITEM_INOUT    ON CASHITEM (INOUT);
+CREATE INDEX IX_CASHITEM_CASHITEM ON CASHITEM (CASHITEM);
+
+-- ---------------------------------------------------------------------------
+-- DAILY: appointments of the schedule. SOID "yyyymmdd_hh:nn" is the range key.
+-- ---------------------------------------------------------------------------
+CREATE TABLE DAILY (
+  OID       VARCHAR(20) NOT NULL,
+  USERID    VARCHAR(20),
+  OFFICEID  VARCHAR(20),
+  SOID      VARCHAR(14),
+  SDATE     VARCHAR(10),
+  STIME     VARCHAR(5),
+  TITLE     VARCHAR(60),
+  MEMO      BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_DAILY PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_DAILY_SOID  ON DAILY (SOID);
+CREATE INDEX IX_DAILY_SDATE ON DAILY (SDATE);
+
+-- ---------------------------------------------------------------------------
+-- DAILYMM: one rich-text (RTF) day memo per date, shared by all users.
+-- ---------------------------------------------------------------------------
+CREATE TABLE DAILYMM (
+  OID       VARCHAR(20) NOT NULL,
+  USERID    VARCHAR(20),
+  OFFICEID  VARCHAR(20),
+  SDATE     VARCHAR(10),
+  MEMO      BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_DAILYMM PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_DAILYMM_SDATE ON DAILYMM (SDATE);
+
+-- ---------------------------------------------------------------------------
+-- SPECDAY: holidays and anniversaries, a month-day "mm-dd" each year.
+-- ---------------------------------------------------------------------------
+CREATE TABLE SPECDAY (
+  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
+  USERID    VARCHAR(40),              -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  SPECDATE  VARCHAR(10),              -- width not given; chosen (5 characters are entered)
+  TITLE     VARCHAR(80),              -- width not given; chosen (40 characters are entered)
+  BIGO      VARCHAR(160),             -- width not given; chosen
+  ISMOON    VARCHAR(2),               -- 'T' lunar
+  ISOFF     VARCHAR(2),               -- 'T' day off
+  CONSTRAINT PK_SPECDAY PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_SPECDAY_SPECDATE ON SPECDAY (SPECDATE);
+
+-- ---------------------------------------------------------------------------
+-- DAILYDOC: the daily work log; the three documents are rich text (RTF).
+-- ---------------------------------------------------------------------------
+CREATE TABLE DAILYDOC (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  USERNAME  VARCHAR(80),
+  OFFICEID  VARCHAR(40),
+  READONLY  VARCHAR(2) DEFAULT 'F',
+  TITLE     VARCHAR(160),
+  WORKDOC   BLOB SUB_TYPE TEXT,
+  NEXTDOC   BLOB SUB_TYPE TEXT,
+  CHKDOC    BLOB SUB_TYPE TEXT,
+  WDATE     VARCHAR(20),
+  WTIME     VARCHAR(16),
+  EDATE     VARCHAR(20),
+  ETIME     VARCHAR(16),
+  CHKNAME   VARCHAR(80),
+  CHKDATE   VARCHAR(20),
+  CHKTIME   VARCHAR(16),
+  CONSTRAINT PK_DAILYDOC PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_DAILYDOC_WDATE    ON DAILYDOC (WDATE);
+CREATE INDEX IX_DAILYDOC_USERNAME ON DAILYDOC (USERNAME);
+CREATE INDEX IX_DAILYDOC_USERID   ON DAILYDOC (USERID);
+
+-- ---------------------------------------------------------------------------
+-- PIC: pictures and documents attached to a contact, one row per file or web
+-- address.
+-- ---------------------------------------------------------------------------
+CREATE TABLE PIC (
+  OID       VARCHAR(40) NOT NULL,
+  ADDROID   VARCHAR(40),
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  TITLE     VARCHAR(160),
+  MEMO      BLOB SUB_TYPE TEXT,
+  PICNAME   VARCHAR(240),             -- full path, bare file name, or empty for a URL
+  MASK      VARCHAR(20),
+  SKINV1    INTEGER,
+  SKINV2    INTEGER,
+  SKINV3    INTEGER,
+  SKINV4    INTEGER,
+  SKINV5    INTEGER,
+  EXTNAME   VARCHAR(10),              -- ".JPG", ".PDF", "URL"
+  DDNAME    VARCHAR(40),
+  PASSWD    VARCHAR(40),              -- reading password of a document
+  CONSTRAINT PK_PIC PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_PIC_ADDROID ON PIC (ADDROID);
+
+-- ---------------------------------------------------------------------------
+-- PHONELIST: the office's trunk (representative) numbers with their titles.
+-- ---------------------------------------------------------------------------
+CREATE TABLE PHONELIST (
+  OID           VARCHAR(40) NOT NULL, -- width not given; chosen
+  USERID        VARCHAR(40),          -- width not given; chosen
+  OFFICEID      VARCHAR(40),          -- width not given; chosen
+  PHONENUM      VARCHAR(20),          -- width not given; chosen: the trunk table's width
+  STATUS        INTEGER DEFAULT 1,
+  TITLE         VARCHAR(60),
+  DOC           VARCHAR(60),
+  ACTIONPHONES  VARCHAR(40) DEFAULT '*',
+  CONSTRAINT PK_PHONELIST PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_PHONELIST_PHONENUM ON PHONELIST (PHONENUM);
+
+-- ---------------------------------------------------------------------------
+-- SMSEXAM: text samples of the message window, under ten tabs 'TAB0'..'TAB9'.
+-- ---------------------------------------------------------------------------
+CREATE TABLE SMSEXAM (
+  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
+  USERID    VARCHAR(40),              -- width not given; chosen (left NULL)
+  OFFICEID  VARCHAR(40),              -- width not given; chosen (left NULL)
+  TABOID    VARCHAR(10),              -- width not given; chosen
+  TITLE     VARCHAR(80),
+  EXT1      VARCHAR(40),              -- width not given; chosen (left NULL)
+  EXT2      VARCHAR(40),              -- width not given; chosen (left NULL)
+  DOC       VARCHAR(250),
+  CONSTRAINT PK_SMSEXAM PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_SMSEXAM_TABOID ON SMSEXAM (TABOID);
+
+-- ---------------------------------------------------------------------------
+-- BROWSE: the office's list of web sites with their logins.
+-- ---------------------------------------------------------------------------
+CREATE TABLE BROWSE (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  GUBUN1    VARCHAR(20),
+  GUBUN2    VARCHAR(20),
+  WWW       VARCHAR(256),
+  IP        VARCHAR(40),
+  ID        VARCHAR(20),
+  PWD       VARCHAR(20),
+  DOC       VARCHAR(160),
+  CONSTRAINT PK_BROWSE PRIMARY KEY (OID)
+);
+
+-- ---------------------------------------------------------------------------
+-- FAMILY: family members of a contact, printed on the contact's detail sheet.
+-- The program only reads this table. OID, USERID and OFFICEID are not read by
+-- it; they give the table the row key and owner columns every other table has,
+-- so that rows written by other tools of the installation can be told apart.
+-- ---------------------------------------------------------------------------
+CREATE TABLE FAMILY (
+  OID       VARCHAR(40) NOT NULL,     -- row key of this installation's tables
+  USERID    VARCHAR(40),              -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  ADDROID   VARCHAR(40),              -- width not given; chosen: an OID
+  CONCERN   VARCHAR(40),              -- width not given; chosen (relation to the contact)
+  NAME      VARCHAR(40),              -- width not given; chosen like ADDR.NAME
+  BIRTHDAY  VARCHAR(20),              -- width not given; chosen like ADDR.BIRTHDAY
+  BIRTHCHK  VARCHAR(2),               -- width not given; chosen like ADDR.BIRTHCHK
+  EXT1      VARCHAR(40),              -- width not given; chosen like ADDR.EXT1
+  JUMINNO   VARCHAR(28),              -- width not given; chosen like ADDR.JUMINNO
+  CONSTRAINT PK_FAMILY PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_FAMILY_ADDROID ON FAMILY (ADDROID);
+
+-- ---------------------------------------------------------------------------
+-- ADDRMEMO: memos of a contact. The program touches it only in the broken-record
+-- clean-up (by WDATE, EDATE or the date inside OID); ADDROID, USERID, OFFICEID
+-- and MEMO complete the row for the tools that keep these memos.
+-- ---------------------------------------------------------------------------
+CREATE TABLE ADDRMEMO (
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),              -- width not given; chosen
+  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  ADDROID   VARCHAR(40),              -- width not given; chosen: an OID
+  WDATE     VARCHAR(20),              -- width not given; chosen like ADDR.WDATE
+  EDATE     VARCHAR(20),              -- width not given; chosen like ADDR.EDATE
+  MEMO      BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_ADDRMEMO PRIMARY KEY (OID)
+);
+
+CREATE INDEX IX_ADDRMEMO_ADDROID ON ADDRMEMO (ADDROID);
+CREATE INDEX IX_ADDRMEMO_WDATE   ON ADDRMEMO (WDATE);
+CREATE INDEX IX_ADDRMEMO_EDATE   ON ADDRMEMO (EDATE);
+
+COMMIT;
+
+-- ===========================================================================
+-- Rows of a new installation
+-- ===========================================================================
+
+-- The administrator. Its key 'admin_oid' is what the password-reset start option
+-- looks for. The name is the stock sample name that the login shows as
+-- '관리자' for the id 'admin'. The build replaces the password placeholder by a
+-- salted hash. Every right and telephony flag is on.
+INSERT INTO USERINFO (OID, USERID, USERPWD, OFFICEID, USERLV, NAME, JUMINNO, SEX,
+  HPHONE, ADD11, ADD12, ZIP1, TEL1, BRANCH, DUTY, EMAIL, PICTURE,
+  READOK, WRITEOK, DELETEOK, EDATE, WDATE, SHARE, MYDATA, ISUSE, KPHONE,
+  ISCTIADMIN, ISCID, ISREC, ISRECREAD, ISRECDEL)
+VALUES ('admin_oid', 'admin', '@ADMIN_PWD_HASH@', '', '', '홍길동', '', '',
+  '', '', '', '', '', '', 'T', '', '',
+  'T', 'T', 'T', '', '', '1111111111111111111111111', '0', '1', '',
+  'T', 'T', 'T', 'T', 'T');
+
+-- Contact column captions. ISTITLE 'T' rows (15, the most the program loads) are
+-- the columns whose caption the user may rename; FTITLE starts empty, so the
+-- program's own captions apply until the user gives one. The other rows are the
+-- further columns the bulk change offers. FDOC is the standing description and
+-- the sort key of both lists.
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_01', 'admin', '', 'NAMECODE', '관리번호', 20, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_02', 'admin', '', 'CONCERN1', '관계(1)', 40, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_03', 'admin', '', 'CONCERN2', '관계(2)', 80, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_04', 'admin', '', 'BRANCH', '부서', 40, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_05', 'admin', '', 'DUTY', '직책', 40, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_06', 'admin', '', 'UPMOO', '담당업무', 160, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_07', 'admin', '', 'SEEKSTR', '검색어', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_08', 'admin', '', 'DDNAME', '담당자', 40, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_09', 'admin', '', 'EXTSTR1', '사용자지정 1', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_10', 'admin', '', 'EXTSTR2', '사용자지정 2', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_11', 'admin', '', 'EXTSTR3', '사용자지정 3', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_12', 'admin', '', 'EXTSTR4', '사용자지정 4', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_13', 'admin', '', 'EXTSTR5', '사용자지정 5', 120, 'VARCHAR', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_14', 'admin', '', 'EXT1', '사용자지정일 1', 40, 'DATE', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_15', 'admin', '', 'EXT2', '사용자지정일 2', 40, 'DATE', '', 'T');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_16', 'admin', '', 'NAME', '이름', 40, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_17', 'admin', '', 'JONCHING', '존칭', 12, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_18', 'admin', '', 'HPHONE', '휴대폰', 26, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_19', 'admin', '', 'ZIP1', '우편(집)', 14, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_20', 'admin', '', 'ADD11', '집주소', 120, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_21', 'admin', '', 'ADD12', '집주소 (나머지)', 120, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_22', 'admin', '', 'TEL1', '집전화', 28, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_23', 'admin', '', 'OFFICE', '회사명', 52, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_24', 'admin', '', 'ZIP2', '우편(회)', 14, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_25', 'admin', '', 'ADD21', '회사주소', 120, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_26', 'admin', '', 'ADD22', '회사주소 (나머지)', 120, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_27', 'admin', '', 'TEL2', '직통', 28, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_28', 'admin', '', 'TEL301', '내선', 8, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_29', 'admin', '', 'TEL3', '대표전화', 28, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_30', 'admin', '', 'FAX2', '팩스', 28, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_31', 'admin', '', 'PRN_ADR', '우편발송', 14, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_32', 'admin', '', 'EMAIL', 'E-MAIL', 80, 'VARCHAR', '', 'F');
+INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
+  VALUES ('addrinfo_33', 'admin', '', 'HPAGE', '홈페이지', 120, 'VARCHAR', '', 'F');
+
+COMMIT;

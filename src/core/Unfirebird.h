@@ -1,0 +1,32 @@
+#pragma once
+// Opening the main Firebird database: the embedded engine for a local file, a server for
+// "host:path". Both programs and the tests go through here.
+#include <QSqlDatabase>
+#include <QString>
+
+struct DatabasePathSettings;
+
+// The Firebird root the client library reads (FIREBIRD). The engine runs in SuperClassic
+// mode so that the main program, the companion program and tools can open one local file
+// at the same time; the distribution's root runs Super mode, which locks the file to one
+// process. Call before the first connection; idempotent.
+void PrepareFirebirdEnvironment();
+
+// The name the connection uses: the file "tarnwickdb.fdb" in the database folder for local
+// mode; for server modes the server's address, a colon and the path as the server sees it.
+QString BuildDatabaseName(const DatabasePathSettings &settings);
+
+struct FirebirdLogin
+{
+    QString user;
+    QString password;
+};
+
+// Adds (or replaces) a QIBASE connection of that name, set up for this system's databases
+// (UTF8 on the wire; the file stores CP949). Does not open it.
+QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString &databaseName,
+                                   const FirebirdLogin &login);
+
+// True when the error means the connection itself is gone (server stopped, network lost),
+// as opposed to an error of the statement.
+bool IsLostConnectionError(const QSqlError &error);

@@ -1,0 +1,138 @@
+#include "TestSupport.h"
+
+#include "core/Unfirebird.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+TempProgramFolder::TempProgramFolder()
+{
+    hadHome_ = qEnvironmentVariableIsSet("TARNWICK_HOME");
+    oldHome_ = qgetenv("TARNWICK_HOME");
+    qputenv("TARNWICK_HOME", QFile::encodeName(dir_.path()));
+    QDir(dir_.path()).mkpath(QStringLiteral("system"));
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    if (hadHome_)
+        qputenv("TARNWICK_HOME", oldHome_);
+    else
+        qunsetenv("TARNWICK_HOME");
+}
+
+QString TempProgramFolder::Path() const
+{
+    return dir_.path() + '/';
+}
+
+QString TempProgramFolder::File(const QString &relative) const
+{
+    return Path() + relative;
+}
+
+void TempProgramFolder::WriteFile(const QString &relative, const QByteArray &bytes) const
+{
+    const QString path = File(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray TempProgramFolder::ReadFile(const QString &relative) const
+{
+    QFile f(File(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString CopyEmptyDatabase(const QString &folder)
+{
+    const QString dir = QDir(folder).filePath(QStringLiteral("Database"));
+    QDir().mkpath(dir);
+    const QString target = dir + QStringLiteral("/tarnwickdb.fdb");
+    QFile::remove(target);
+    if (!QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), target))
+        ADD_FAILURE() << "cannot copy the empty database from " << TARNWICK_TEST_EMPTY_DB;
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                      QFile::ReadOther | QFile::WriteOther);
+    return target;
+}
+
+QString TestDbUser()
+{
+    return QStringLiteral("SYSDBA");
+}
+
+QString TestDbPassword()
+{
+    const QString fromEnv = EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD");
+    return fromEnv.isEmpty() ? QStringLiteral("masterkey") : fromEnv;
+}
+
+QSqlDatabase OpenTestDatabase(const QString &databaseName, const QString &connectionName)
+{
+    QSqlDatabase db = AddFirebirdConnection(connectionName, databaseName, {TestDbUser(), TestDbPassword()});
+    if (!db.open())
+        ADD_FAILURE() << "cannot open " << databaseName.toStdString() << ": " << db.lastError().text().toStdString();
+    return db;
+}
+
+void DatabaseTest::SetUp()
+{
+    folder = std::make_unique<TempProgramFolder>();
+    dbPath = CopyEmptyDatabase(folder->Path());
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    db = OpenTestDatabase(dbPath, "read-" + tag);
+    updateDb = OpenTestDatabase(dbPath, "update-" + tag);
+}
+
+void DatabaseTest::TearDown()
+{
+    const QString readName = db.connectionName();
+    const QString updateName = updateDb.connectionName();
+    db.close();
+    updateDb.close();
+    db = QSqlDatabase();
+    updateDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(readName);
+    QSqlDatabase::removeDatabase(updateName);
+    folder.reset();
+}
+
+void DatabaseTest::Exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(updateDb);
+    ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+}
+
+QVariant DatabaseTest::Scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        ADD_FAILURE() << q.lastError().text().toStdString();
+        return {};
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next()) {
+        ADD_FAILURE() << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        return {};
+    }
+    return q.value(0);
+}
+
+QString EnvOrEmpty(const char *name)
+{
+    return qEnvironmentVariable(name);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Test harness: a temporary program folder per test, a fresh copy of the built empty
+// database, and the endpoints of the servers that scripts/test.sh starts.
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable QString values in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+// A program folder of its own (TARNWICK_HOME) with an empty "system" sub-folder; the
+// previous value comes back when it goes.
+class TempProgramFolder
+{
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    TempProgramFolder(const TempProgramFolder &) = delete;
+    TempProgramFolder &operator=(const TempProgramFolder &) = delete;
+
+    QString Path() const;                         // with a trailing '/'
+    QString File(const QString &relative) const;  // Path() + relative
+    void WriteFile(const QString &relative, const QByteArray &bytes) const;
+    QByteArray ReadFile(const QString &relative) const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_;
+    bool hadHome_ = false;
+};
+
+// Copies the empty database into folder/Database/tarnwickdb.fdb; returns its path.
+QString CopyEmptyDatabase(const QString &folder);
+
+// The built-in login of the test databases.
+QString TestDbUser();
+QString TestDbPassword();
+
+// Opens a Firebird connection (local file or "host/port:path") under the given name.
+QSqlDatabase OpenTestDatabase(const QString &databaseName, const QString &connectionName);
+
+// A test fixture with a program folder and an open copy of the empty database, on two
+// connections (read and update) as the program uses it.
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TempProgramFolder> folder;
+    QString dbPath;
+    QSqlDatabase db;       // read connection
+    QSqlDatabase updateDb; // update connection
+
+    // Runs one statement with bound values on the update connection; fails the test on error.
+    void Exec(const QString &sql, const QVariantList &values = {});
+    QVariant Scalar(const QString &sql, const QVariantList &values = {});
+};
+
+// Endpoints published by scripts/test.sh through the environment; a test that needs one
+// skips (with the reason) when it is missing, so a bare ctest run still works.
+QString EnvOrEmpty(const char *name);
