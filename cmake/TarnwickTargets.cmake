@@ -1,7 +1,7 @@
 # Common settings of every target of ours: warnings, the precompiled Qt header.
 function(tarnwick_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS_FIX QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
+  target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
   # Reusing the PCH needs the same Qt module defines on every target.
   target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql)
   if(TARGET tarnwick_pch)

@@ -43,6 +43,24 @@ ColumnInfo ReadColumnInfo(QSqlDatabase &db, const QString &table)
 
 } // namespace
 
+namespace {
+std::function<bool(const QSqlError &)> &ErrorHandler()
+{
+    static std::function<bool(const QSqlError &)> handler;
+    return handler;
+}
+} // namespace
+
+void SetDatabaseErrorHandler(std::function<bool(const QSqlError &)> handler)
+{
+    ErrorHandler() = std::move(handler);
+}
+
+bool ReportDatabaseError(const QSqlError &error)
+{
+    return ErrorHandler() && ErrorHandler()(error);
+}
+
 bool IsUniqueKeyViolation(const QSqlError &error)
 {
     return error.nativeErrorCode() == QLatin1String("335544665") ||
@@ -78,6 +96,7 @@ bool SqlDataSet::Fail(const QSqlError &error, const QString &what)
 {
     lastSqlError_ = error;
     lastError_ = what + QStringLiteral(": ") + error.text();
+    lastErrorSilent_ = ReportDatabaseError(error);
     Q_EMIT DatabaseError(error);
     return false;
 }
@@ -86,6 +105,7 @@ bool SqlDataSet::FailText(const QString &text)
 {
     lastSqlError_ = QSqlError();
     lastError_ = text;
+    lastErrorSilent_ = false;
     return false;
 }
 

@@ -84,6 +84,8 @@ public:
     bool GotoBookmark(const Bookmark &bookmark);
 
     const QString &LastError() const { return lastError_; }
+    // True when the last failure was swallowed by the error handler (a lost connection).
+    bool LastErrorSilent() const { return lastErrorSilent_; }
     const QSqlError &LastSqlError() const { return lastSqlError_; }
 
     // Hooks. A before-hook that returns false stops the operation (the state stays as it was).
@@ -144,8 +146,16 @@ private:
     bool bof_ = true;
     State state_ = State::Inactive;
     QString lastError_;
+    bool lastErrorSilent_ = false;
     QSqlError lastSqlError_;
 };
+
+// The error handler of the database layer: it sees every failed statement first and
+// returns true when the error is of the kind that is dealt with elsewhere and must not be
+// shown (the connection went away: the data module restores it). Datasets and the helper
+// queries report through it.
+void SetDatabaseErrorHandler(std::function<bool(const QSqlError &)> handler);
+bool ReportDatabaseError(const QSqlError &error);
 
 // True for Firebird's "violation of PRIMARY or UNIQUE KEY constraint".
 bool IsUniqueKeyViolation(const QSqlError &error);

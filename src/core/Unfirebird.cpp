@@ -37,6 +37,30 @@ bool CopyReal(const QString &from, const QString &to)
     return !source.isEmpty() && QFile::copy(source, to);
 }
 
+// SuperClassic lets the main program, the companion program and tools open one local file
+// at the same time. No loopback provider: a local file is opened by the embedded engine or
+// not at all, never handed to a server that happens to run on this machine.
+const QByteArray kConf = "# Written by Tarnwick.\n"
+                         "ServerMode = SuperClassic\n"
+                         "Providers = Remote, Engine12\n";
+
+bool ConfIsCurrent(const QString &root)
+{
+    QFile conf(root + "/firebird.conf");
+    return conf.open(QIODevice::ReadOnly) && conf.readAll() == kConf;
+}
+
+bool WriteConf(const QString &root)
+{
+    QFile conf(root + "/firebird.conf.new");
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    conf.write(kConf);
+    conf.close();
+    QFile::remove(root + "/firebird.conf");
+    return QFile::rename(root + "/firebird.conf.new", root + "/firebird.conf");
+}
+
 bool BuildRoot(const QString &root, const QString &dist)
 {
     QDir().mkpath(root + "/intl");
@@ -50,14 +74,7 @@ bool BuildRoot(const QString &root, const QString &dist)
         return false;
     if (!CopyReal(dist + "/intl/libfbintl.so", root + "/intl/libfbintl.so"))
         return false;
-    QFile conf(root + "/firebird.conf.new");
-    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    conf.write("# Written by Tarnwick: the embedded engine shares local files between processes.\n"
-               "ServerMode = SuperClassic\n");
-    conf.close();
-    QFile::remove(root + "/firebird.conf");
-    return QFile::rename(root + "/firebird.conf.new", root + "/firebird.conf");
+    return WriteConf(root);
 }
 
 } // namespace
@@ -76,7 +93,7 @@ void PrepareFirebirdEnvironment()
     const QString root = QDir::tempPath() + QStringLiteral("/tarnwick-firebird-%1").arg(::getuid());
     QLockFile lock(root + ".lock");
     lock.lock();
-    if (!QFileInfo::exists(root + "/firebird.conf") || !QFileInfo::exists(root + "/intl/libfbintl.so"))
+    if (!ConfIsCurrent(root) || !QFileInfo::exists(root + "/intl/libfbintl.so"))
         BuildRoot(root, dist);
     lock.unlock();
     qputenv("FIREBIRD", QFile::encodeName(root));
@@ -107,9 +124,11 @@ QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString 
                                    const FirebirdLogin &login)
 {
     PrepareFirebirdEnvironment();
-    if (QSqlDatabase::contains(connectionName))
-        QSqlDatabase::removeDatabase(connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    // Windows keep handles of the connection; reusing it keeps those handles valid.
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    db.close();
     db.setDatabaseName(databaseName);
     db.setUserName(login.user);
     db.setPassword(login.password);

@@ -1,0 +1,23 @@
+#pragma once
+// Every fixed-text message box and yes/no question of the program goes through here, so
+// that one place decides how they are shown (and tests can answer them).
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Shows an information box with the text (caption "확인" unless given).
+void ShowMessage(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
+// Asks a yes/no question; true for yes.
+bool AskYesNo(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
+
+// Replaces the boxes: the sink receives every message, the answerer every question. An
+// empty function restores the real boxes.
+void SetMessageSink(std::function<void(const QString &)> sink);
+void SetQuestionAnswerer(std::function<bool(const QString &)> answerer);
+
+// The answerer's answer to a question that a form asks with a dialog of its own (the exit
+// question); nullopt when no answerer is set and the form must ask the user.
+std::optional<bool> AnswerByTest(const QString &text);

@@ -1,0 +1,366 @@
+// Start-up: the option table, the marker file, the admin reset, the daily hand-over, one
+// instance, and the data module's connections (embedded, a real Firebird server that goes
+// away, and a real MariaDB message server).
+#include "TestSupport.h"
+
+#include "core/Undataset.h"
+#include "core/Undm.h"
+#include "core/Uninifile.h"
+#include "core/Unmessage.h"
+#include "core/Unpassword.h"
+#include "core/Unstartup.h"
+#include "core/platform/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(StartOptions, FirstParameterTable)
+{
+    struct Case
+    {
+        const char *param;
+        bool reset, skipLogin, todayExact, clearError;
+    } cases[] = {
+        {"", false, false, false, false},
+        {"RESETPWD", true, false, false, false},
+        {"recall", false, true, false, false},          // any case
+        {"XRECALLED", false, true, false, false},       // inside a longer word
+        {"PARAM_TODAY", false, true, true, false},      // silent and no hand-over
+        {"param_today", false, true, false, false},     // silent, but the hand-over test runs
+        {"PARAM_TODAY2", false, true, false, false},
+        {"RESETPWD_RECALL", true, true, false, false},  // reset first, then the silent login
+        {"CLEAR_ERROR_RECORD", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        const StartOptions o = ParseStartOptions(c.param);
+        EXPECT_EQ(o.resetPassword, c.reset) << c.param;
+        EXPECT_EQ(IsLoginSkipped(c.param), c.skipLogin) << c.param;
+        EXPECT_EQ(o.todayExact, c.todayExact) << c.param;
+        EXPECT_EQ(o.clearErrorRecord, c.clearError) << c.param;
+    }
+}
+
+// A program folder with the test database and a data module pointed at it.
+class StartupTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        WriteIni("[DATABASE_PATH]\r\ndatabase_address_path=" + folder->File("Database").toUtf8() + "\r\n");
+        dm = std::make_unique<TDm>();
+        dm->connectErrorNotice = [this] { ++notices; };
+        SetMessageSink([this](const QString &text) { messages << text; });
+    }
+    void TearDown() override
+    {
+        SetMessageSink({});
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+    void WriteIni(const QByteArray &text) { folder->WriteFile("system/Tarnwick.ini", text); }
+    void PointAtMissingDatabase()
+    {
+        WriteIni("[DATABASE_PATH]\r\ndatabase_address_path=" + folder->File("Nowhere").toUtf8() + "\r\n");
+    }
+
+    std::unique_ptr<TDm> dm;
+    int notices = 0;
+    QStringList messages;
+};
+
+TEST_F(StartupTest, MarkerMakesOneConnectAndGoes)
+{
+    folder->WriteFile("restruct.rbd", "");
+    QSignalSpy labels(dm.get(), &TDm::ConnectionLabelChanged);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent("/"); // found under the program folder whatever the current directory
+    EXPECT_TRUE(ApplyRestructMarker("restruct.rbd"));
+    QDir::setCurrent(old);
+    EXPECT_FALSE(QFile::exists(folder->File("restruct.rbd")));
+    EXPECT_FALSE(dm->IsDatabaseConnected());
+    ASSERT_EQ(labels.count(), 2);
+    EXPECT_EQ(labels[0][0].toString(), QString::fromUtf8("◈"));
+    EXPECT_EQ(labels[1][0].toString(), QString::fromUtf8("◇"));
+    EXPECT_FALSE(ApplyRestructMarker("restruct.rbd")); // no marker: nothing happens
+}
+
+TEST_F(StartupTest, FailedConnectShowsNoticeAndLeavesTheMarker)
+{
+    PointAtMissingDatabase();
+    EXPECT_FALSE(dm->ConnectDatabase(true));
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(QFile::exists(folder->File("restruct.rbd")));
+
+    // An existing marker is left as it is, not truncated.
+    folder->WriteFile("restruct.rbd", "kept");
+    EXPECT_FALSE(dm->ConnectDatabase(false));
+    EXPECT_EQ(notices, 1); // not asked to show it
+    EXPECT_EQ(folder->ReadFile("restruct.rbd"), QByteArray("kept"));
+
+    // The marker stays when the database is still unreachable at the next start.
+    EXPECT_FALSE(ApplyRestructMarker("restruct.rbd"));
+    EXPECT_TRUE(QFile::exists(folder->File("restruct.rbd")));
+}
+
+TEST_F(StartupTest, ConnectWhileConnectedDoesNotRereadThePath)
+{
+    ASSERT_TRUE(dm->ConnectDatabase(true));
+    PointAtMissingDatabase();
+    EXPECT_TRUE(dm->ConnectDatabase(true));
+    dm->DisconnectDatabase();
+    EXPECT_FALSE(dm->ConnectDatabase(false)); // takes effect after a disconnect
+}
+
+TEST_F(StartupTest, ResetAdminPasswordStoresTheHashOfTheDefault)
+{
+    Exec("UPDATE USERINFO SET USERID = 'someone', USERPWD = 'x' WHERE OID = 'admin_oid'");
+    EXPECT_TRUE(ResetAdminPassword("recall")); // not asked: nothing changes
+    EXPECT_EQ(Scalar("SELECT USERID FROM USERINFO WHERE OID = 'admin_oid'").toString(), "someone");
+
+    EXPECT_TRUE(ResetAdminPassword("resetpwd"));
+    EXPECT_EQ(Scalar("SELECT USERID FROM USERINFO WHERE OID = 'admin_oid'").toString(), "admin");
+    const QString stored = Scalar("SELECT USERPWD FROM USERINFO WHERE OID = 'admin_oid'").toString();
+    EXPECT_TRUE(VerifyPassword("dovrenix", stored));
+    EXPECT_FALSE(stored.contains("dovrenix"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+    EXPECT_FALSE(dm->IsDatabaseConnected());
+
+    // An installation that configured its own default gets that one.
+    TIniFile(folder->File("system/Tarnwick.ini")).WriteString("RUN_MODE", "admin_default_password", "other pw");
+    ResetAdminPassword("RESETPWD");
+    EXPECT_TRUE(VerifyPassword("other pw", Scalar("SELECT USERPWD FROM USERINFO WHERE OID = 'admin_oid'").toString()));
+}
+
+TEST_F(StartupTest, ResetWithUnreachableDatabaseGoesOn)
+{
+    PointAtMissingDatabase();
+    ResetAdminPassword("RESETPWD");
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST(Password, DeliveredHashAndRoundTrip)
+{
+    const QString delivered = "pbkdf2-sha256$10000$5461726e7769636b2d61646d696e2d31$"
+                              "417a958a270f3222eef95770c4a62fe6d5ce503153ac059a96fcab9b099efe9a";
+    EXPECT_TRUE(VerifyPassword("dovrenix", delivered));
+    EXPECT_FALSE(VerifyPassword("Dovrenix", delivered));
+    const QString h = HashPassword(QString::fromUtf8("비밀똠"));
+    EXPECT_TRUE(VerifyPassword(QString::fromUtf8("비밀똠"), h));
+    EXPECT_NE(HashPassword("a"), HashPassword("a")); // salted
+    for (const char *bad : {"", "dovrenix", "pbkdf2-sha256$x$00$00", "pbkdf2-sha256$10$$"})
+        EXPECT_FALSE(VerifyPassword("dovrenix", bad)) << bad;
+}
+
+class HandOverTest : public StartupTest
+{
+protected:
+    void InstallCompanion()
+    {
+        folder->WriteFile("Tidewatch", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/companion-args.txt\"\n");
+        QFile::setPermissions(folder->File("Tidewatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool CompanionRan()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            if (folder->ReadFile("companion-args.txt") == "PARAM_TODAY\n")
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+};
+
+TEST_F(HandOverTest, DecisionTable)
+{
+    const QDate today(2026, 12, 13);
+    struct Case
+    {
+        const char *param;
+        const char *show;     // is_daily_tidewatch_show, null: key missing
+        const char *lastDate; // tide_watch_lastdate, null: key missing
+        bool companion;
+        bool handsOver;
+    } cases[] = {
+        {"", "1", "2010-01-01", true, true},
+        {"", "1", "", true, true},             // empty compares lower than any date
+        {"", "1", nullptr, true, true},        // default 2010-01-01
+        {"", "1", "2026-12-13", true, false},  // already shown today
+        {"", "1", "2027-01-01", true, false},
+        {"", "0", "2010-01-01", true, false},
+        {"", nullptr, nullptr, true, false},
+        {"PARAM_TODAY", "1", "2010-01-01", true, false},
+        {"param_today", "1", "2010-01-01", true, true},
+        {"RECALL", "1", "2010-01-01", true, true},
+        {"", "1", "2010-01-01", false, false}, // missing companion: the main window opens
+    };
+    for (const Case &c : cases) {
+        QFile::remove(folder->File("Tidewatch"));
+        QFile::remove(folder->File("companion-args.txt"));
+        QByteArray ini = "[DATABASE_PATH]\r\ndatabase_address_path=" + folder->File("Database").toUtf8() + "\r\n[USER_INFO]\r\n";
+        if (c.show)
+            ini += QByteArray("is_daily_tidewatch_show=") + c.show + "\r\n";
+        if (c.lastDate)
+            ini += QByteArray("tide_watch_lastdate=") + c.lastDate + "\r\n";
+        WriteIni(ini);
+        if (c.companion)
+            InstallCompanion();
+        ASSERT_TRUE(dm->ConnectDatabase(false));
+        const bool result = RunDailyHandOver(c.param, today);
+        EXPECT_EQ(result, c.handsOver) << c.param << " " << (c.show ? c.show : "-") << " " << (c.lastDate ? c.lastDate : "-");
+        if (result) {
+            EXPECT_TRUE(CompanionRan());
+            EXPECT_FALSE(dm->IsDatabaseConnected());
+        }
+        dm->DisconnectDatabase();
+    }
+}
+
+TEST(SingleInstance, SecondStartRaisesTheFirst)
+{
+    const QString name = "tarnwick-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    platform::SingleInstance first(name);
+    ASSERT_TRUE(first.TryBecomeFirst());
+    QSignalSpy received(&first, &platform::SingleInstance::MessageReceived);
+
+    platform::SingleInstance second(name);
+    EXPECT_FALSE(second.TryBecomeFirst());
+    EXPECT_TRUE(platform::SingleInstance::Send(name, platform::UM_BRINGTOFRONT));
+    ASSERT_TRUE(received.wait(3000));
+    EXPECT_EQ(received[0][0].toInt(), platform::UM_BRINGTOFRONT);
+
+    EXPECT_FALSE(platform::SingleInstance::Send(name + "-none", platform::UM_BRINGTOFRONT));
+}
+
+TEST(SingleInstance, LeftoverSocketOfACrashedRunDoesNotKeepUsOut)
+{
+    const QString name = "tarnwick-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        platform::SingleInstance crashed(name);
+        ASSERT_TRUE(crashed.TryBecomeFirst());
+    }
+    platform::SingleInstance next(name);
+    EXPECT_TRUE(next.TryBecomeFirst());
+}
+
+// --- Real servers started by scripts/test.sh -------------------------------------------
+
+class MessageServerTest : public StartupTest
+{
+};
+
+TEST_F(MessageServerTest, ConnectsAndRoundTripsKoreanText)
+{
+    if (EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT").isEmpty())
+        GTEST_SKIP() << "no MariaDB server: run through scripts/test.sh";
+    dm->SmsSettings.host = EnvOrEmpty("TARNWICK_TEST_MYSQL_HOST");
+    dm->SmsSettings.port = EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT");
+    dm->SmsSettings.database = EnvOrEmpty("TARNWICK_TEST_MYSQL_DB");
+    dm->SmsSettings.user = EnvOrEmpty("TARNWICK_TEST_MYSQL_USER");
+    dm->SmsSettings.password = EnvOrEmpty("TARNWICK_TEST_MYSQL_PASSWORD");
+    ASSERT_TRUE(dm->ConnectMessageServer(true)) << dm->adConnection.lastError().text().toStdString();
+    EXPECT_TRUE(dm->ConnectMessageServer(true)); // already connected
+    const QString table = "t_" + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlQuery q(dm->adConnection);
+    ASSERT_TRUE(q.exec("CREATE TABLE " + table + " (msg VARCHAR(100)) CHARACTER SET utf8")) << q.lastError().text().toStdString();
+    const QString text = QString::fromUtf8("안녕하세요 '똠' \"x\"");
+    q.prepare("INSERT INTO " + table + " (msg) VALUES (?)");
+    q.addBindValue(text);
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.exec("SELECT msg FROM " + table));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), text);
+    q.exec("DROP TABLE " + table);
+    dm->DisconnectMessageServer();
+    EXPECT_FALSE(dm->adConnection.isOpen());
+
+    dm->SmsSettings.password = "wrong";
+    EXPECT_FALSE(dm->ConnectMessageServer(true));
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(QFile::exists(folder->File("restruct.rbd"))); // no marker for the message server
+}
+
+class LostConnectionTest : public StartupTest
+{
+protected:
+    static bool Control(const char *verb)
+    {
+        return QProcess::execute(EnvOrEmpty("TARNWICK_TEST_FB_CONTROL"), {verb}) == 0;
+    }
+};
+
+TEST_F(LostConnectionTest, ServerGoesAwayAndComesBack)
+{
+    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
+    if (data.isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_CONTROL").isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    // A copy of its own on the server, readable by the server's account.
+    const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(dir);
+    const QString file = dir + "/tarnwickdb.fdb";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
+    if (const passwd *fb = ::getpwnam("firebird")) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
+    }
+    WriteIni("[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + EnvOrEmpty("TARNWICK_TEST_FB_HOST").toUtf8() +
+             "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password=" +
+             EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+
+    QStringList labels;
+    QObject::connect(dm.get(), &TDm::ConnectionLabelChanged, [&labels](const QString &t) { labels << t; });
+    ASSERT_TRUE(dm->ConnectDatabase(true)) << "server connect failed";
+    {
+        QSqlQuery q = dm->fqrTemp();
+        ASSERT_TRUE(q.exec("INSERT INTO ADDR (OID, NAME) VALUES ('committed', 'before the loss')"));
+    }
+
+    ASSERT_TRUE(Control("fb-stop"));
+    QSqlQuery lost(dm->fdbAddr);
+    EXPECT_FALSE(lost.exec("SELECT COUNT(*) FROM ADDR"));
+    // The statement is abandoned silently: the handler takes it as a lost connection.
+    EXPECT_TRUE(ReportDatabaseError(lost.lastError())) << lost.lastError().text().toStdString();
+    EXPECT_TRUE(dm->IsConnectionLost());
+    QTest::qWait(2 * TDm::kRestoreIntervalMs + 500); // at least two failed attempts
+
+    ASSERT_TRUE(Control("fb-start"));
+    QElapsedTimer waited;
+    waited.start();
+    while (dm->IsConnectionLost() && waited.elapsed() < 15000)
+        QTest::qWait(100);
+    ASSERT_FALSE(dm->IsConnectionLost());
+
+    ASSERT_GE(labels.size(), 5);
+    EXPECT_EQ(labels[0], QString::fromUtf8("◈"));
+    EXPECT_EQ(labels[1], "X");
+    EXPECT_EQ(labels[2], "1");
+    EXPECT_EQ(labels[3], "2");
+    EXPECT_EQ(labels.last(), "R");
+    EXPECT_EQ(dm->RestoreErrorCount, labels.size() - 3);
+
+    QSqlQuery again(dm->fdbAddr);
+    ASSERT_TRUE(again.exec("SELECT NAME FROM ADDR WHERE OID = 'committed'")) << again.lastError().text().toStdString();
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.value(0).toString(), "before the loss");
+    again.finish();
+    dm->DisconnectDatabase();
+    QFile::remove(file);
+    QDir().rmdir(dir);
+}
+
+} // namespace
