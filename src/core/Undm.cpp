@@ -58,6 +58,7 @@ TDm::TDm(QObject *parent) : QObject(parent)
     connect(restoreTimer_, &QTimer::timeout, this, &TDm::TryRestore);
 
     LoadBrandingInfo(Branding);
+    InitItemListCatalog(ItemListCatalog);
     SetDatabaseErrorHandler([this](const QSqlError &error) { return fibErrorFIBErrorEvent(error); });
 }
 

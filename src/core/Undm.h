@@ -3,6 +3,7 @@
 // the message server, the serial ports of the caller-ID boxes, the settings records and the
 // records of the current call. One instance, `Dm`, lives for the whole run.
 #include "core/Undbpath.h"
+#include "core/Unitemlist.h"
 #include "core/Unrecords.h"
 #include "core/Unsettings.h"
 #include "core/services/Messaging.h"
@@ -76,6 +77,7 @@ public:
     ::ContactCopyArea ContactCopyArea;
     ::DatabasePathSettings DatabasePathSettings;
     ::PrintTitles PrintTitles;
+    ItemListCatalogArray ItemListCatalog; // the pick lists of table ITEMS
     int CtiServerDeviceKind = 0;
     int RestoreErrorCount = 0;
 

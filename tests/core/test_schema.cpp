@@ -76,7 +76,8 @@ TEST_F(SchemaTest, SqlWrittenInTheSourcesPrepares)
         const QString text = QString::fromUtf8(f.readAll()).replace(continuation, QString());
         auto matches = literal.globalMatch(text);
         while (matches.hasNext()) {
-            const QString sql = matches.next().captured(1);
+            QString sql = matches.next().captured(1);
+            sql.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\t"), QLatin1String(" "));
             if (sql.contains(QLatin1String("%1")) || sql.endsWith(' '))
                 continue;
             QSqlQuery q(db);

@@ -1,0 +1,571 @@
+// Tests of unit Ungetkey: the credential check against a real copy of the delivered
+// database, the start-up decision, the login dialog driven offscreen, and the writing of
+// the user's own row.
+#include "core/Ungetkey.h"
+
+#include "core/Uncodec.h"
+#include "core/Undm.h"
+#include "core/Unmessage.h"
+#include "core/Unpassword.h"
+#include "core/Unpathfunction.h"
+
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString kTooShort = U("아이디 및 비밀번호는 최소 4자리 이상입니다");
+const QString kNoMatch = U("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다");
+const QString kNoDbChange = U("해당 작업 파일을 찾을 수 없습니다. [Ferrow_client.exe]");
+const QString kAdminPassword = QStringLiteral("dovrenix"); // the delivered admin row's password
+
+struct UserRow
+{
+    QString oid;
+    QString id;
+    QString password;
+    QVariant duty = QStringLiteral("T");
+    QVariant readok = QStringLiteral("T");
+    QVariant writeok = QStringLiteral("T");
+    QVariant deleteok = QStringLiteral("T");
+    QString share = QStringLiteral("1111111111111111111111111");
+    QString name = QStringLiteral("name");
+};
+
+class LoginTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        // The registry substitute must not reach the machine's own settings.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registryDir.path());
+        WriteIni({});
+        dm = std::make_unique<TDm>();
+        dm->connectErrorNotice = [this] { ++notices; };
+        SetMessageSink([this](const QString &text) { messages << text; });
+        SetQuestionAnswerer([](const QString &) { return false; });
+        SetRemovableDriveProbe([this] { return removable; });
+        SetLoginDialogRunner([this](TfrmGetKey &dialog) {
+            ++dialogsShown;
+            dialog.show();
+            if (driveDialog)
+                driveDialog(dialog);
+            else
+                dialog.sbExitClick();
+        });
+    }
+
+    void TearDown() override
+    {
+        SetLoginDialogRunner({});
+        SetRemovableDriveProbe({});
+        SetMessageSink({});
+        SetQuestionAnswerer({});
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+
+    // Tarnwick.ini with the database path and the given USER_INFO lines.
+    void WriteIni(const std::vector<std::string> &userInfo, const QString &dbFolder = QString())
+    {
+        QByteArray text = "[DATABASE_PATH]\r\ndatabase_address_path="
+                          + QFile::encodeName(dbFolder.isNull() ? folder->Path() + "Database" : dbFolder) + "\r\n";
+        text += "[USER_INFO]\r\n";
+        for (const std::string &line : userInfo)
+            text += ToCp949(QString::fromStdString(line)) + "\r\n";
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), text);
+    }
+
+    QString IniValue(const QByteArray &key) const
+    {
+        for (const QByteArray &line : folder->ReadFile(QStringLiteral("system/Tarnwick.ini")).split('\n')) {
+            if (line.startsWith(key + '='))
+                return FromCp949(line.mid(key.size() + 1).trimmed());
+        }
+        return {};
+    }
+
+    void AddUser(const UserRow &r)
+    {
+        Exec(QStringLiteral("INSERT INTO USERINFO (OID, USERID, USERPWD, DUTY, READOK, WRITEOK, DELETEOK, SHARE, NAME,"
+                            " HPHONE, TEL1, ADD11, ADD12, ZIP1, EMAIL, OFFICEID, KPHONE, ISCID, ISCTIADMIN, ISREC,"
+                            " ISRECREAD, ISRECDEL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '010-1', '02-2', 'a1', 'a2',"
+                            " '123-456', 'e@x', 'office', '201', 'T', 'F', 'T', 'F', 'T')"),
+             {r.oid, r.id, HashPassword(r.password), r.duty, r.readok, r.writeok, r.deleteok, r.share, r.name});
+    }
+
+    // Types into a box of the dialog as a user would.
+    static void Type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+    }
+
+    static void Enter(QLineEdit *box) { QTest::keyClick(box, Qt::Key_Return); }
+
+    QTemporaryDir registryDir;
+    std::unique_ptr<TDm> dm;
+    QStringList messages;
+    int notices = 0;
+    bool removable = false;
+    int dialogsShown = 0;
+    std::function<void(TfrmGetKey &)> driveDialog;
+};
+
+// ---------------------------------------------------------------------------------------
+// LoginCheck
+
+TEST_F(LoginTest, CheckFillsTheSettingsFromTheMatchingRow)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("kim1"), QStringLiteral("secret1"), QStringLiteral("F"),
+             QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("0101"), U("김철수")});
+    UserSettings s;
+    s.user_id = QStringLiteral("before");
+    ASSERT_EQ(LoginCheckResult(QStringLiteral("kim1"), QStringLiteral("secret1"), s), LoginResult::Ok);
+    EXPECT_EQ(s.user_id, "kim1");
+    // The row holds a hash; the settings keep the password that passed, for the next start.
+    EXPECT_EQ(s.user_pwd, "secret1");
+    EXPECT_EQ(s.officeid, "office");
+    EXPECT_EQ(s.DUTY, 0);
+    EXPECT_EQ(s.READOK, 1);
+    EXPECT_EQ(s.WRITEOK, 1);
+    EXPECT_EQ(s.DELETEOK, 0);
+    EXPECT_EQ(s.SHARE, QStringLiteral("0101") + QString(21, ' '));
+    EXPECT_EQ(s.name, U("김철수"));
+    EXPECT_EQ(s.uphon, "010-1");
+    EXPECT_EQ(s.utel, "02-2");
+    EXPECT_EQ(s.addr1, "a1");
+    EXPECT_EQ(s.addr2, "a2");
+    EXPECT_EQ(s.zip, "123-456");
+    EXPECT_EQ(s.email, "e@x");
+    EXPECT_EQ(s.kphone, "201");
+    EXPECT_EQ(s.iscid, "T");
+    EXPECT_EQ(s.isctiadmin, "F");
+    EXPECT_EQ(s.isrec, "T");
+    EXPECT_EQ(s.isrecread, "F");
+    EXPECT_EQ(s.isrecdel, "T");
+}
+
+TEST_F(LoginTest, CheckRightsFlagsAndShareWidth)
+{
+    struct Case
+    {
+        const char *id;
+        QVariant flag; // DUTY, WRITEOK and DELETEOK of the row
+        int expected;
+        QString share;
+        QString expectedShare;
+    };
+    const QString s30 = QStringLiteral("101010101010101010101010101111");
+    const std::vector<Case> cases = {
+        {"flagt", QStringLiteral("T"), 1, QStringLiteral("1"), QStringLiteral("1") + QString(24, ' ')},
+        {"flagf", QStringLiteral("F"), 0, s30, s30.left(25)},
+        // A flag the program never writes grants nothing.
+        {"flagempty", QStringLiteral(""), 0, QString(), QString(25, ' ')},
+        {"flagnull", QVariant(QMetaType(QMetaType::QString)), 0, QString(25, '0'), QString(25, '0')},
+        {"flaglower", QStringLiteral("t"), 0, QString(26, '1'), QString(25, '1')},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        UserRow r{QStringLiteral("oid%1").arg(++n), QString::fromLatin1(c.id), QStringLiteral("pw%1x").arg(n)};
+        r.duty = r.writeok = r.deleteok = c.flag;
+        r.share = c.share;
+        AddUser(r);
+    }
+    n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        UserSettings s;
+        ASSERT_TRUE(LoginCheck(QString::fromLatin1(c.id), QStringLiteral("pw%1x").arg(++n), s));
+        EXPECT_EQ(s.DUTY, c.expected);
+        EXPECT_EQ(s.WRITEOK, c.expected);
+        EXPECT_EQ(s.DELETEOK, c.expected);
+        EXPECT_EQ(s.SHARE, c.expectedShare);
+    }
+}
+
+TEST_F(LoginTest, CheckShowsTheStockAdminNameAsAdministrator)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("kim1"), QStringLiteral("secret1"), QStringLiteral("T"),
+             QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QString(), StockAdminName()});
+    UserSettings s;
+    ASSERT_TRUE(LoginCheck(QStringLiteral("admin"), kAdminPassword, s));
+    EXPECT_EQ(s.name, U("관리자"));
+    EXPECT_EQ(s.DUTY, 1);
+    EXPECT_EQ(s.SHARE, QString(25, '1'));
+    // Only the id "admin" is renamed.
+    ASSERT_TRUE(LoginCheck(QStringLiteral("kim1"), QStringLiteral("secret1"), s));
+    EXPECT_EQ(s.name, StockAdminName());
+}
+
+TEST_F(LoginTest, CheckRefusesWrongPairsAndQuotesWithoutTouchingTheSettings)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("x' OR '1'='1"), QStringLiteral("quote'pw")});
+    struct Case
+    {
+        QString id;
+        QString password;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("admin"), QStringLiteral("wrongpw"), false},
+        {QStringLiteral("nobody"), kAdminPassword, false},
+        {QStringLiteral("Admin"), kAdminPassword, false},
+        {QStringLiteral("admin"), QString(), false},
+        {QStringLiteral("x' OR '1'='1"), QStringLiteral("x' OR '1'='1"), false},
+        {QStringLiteral("admin"), QStringLiteral("x' OR '1'='1"), false},
+        {QStringLiteral("admin' --"), QStringLiteral("anything"), false},
+        {QStringLiteral("' OR USERID = 'admin"), kAdminPassword, false},
+        // The quoted id is an ordinary id: its own password passes, nothing else.
+        {QStringLiteral("x' OR '1'='1"), QStringLiteral("quote'pw"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString() + " / " + c.password.toStdString());
+        UserSettings s;
+        s.user_id = QStringLiteral("untouched");
+        s.DUTY = 7;
+        EXPECT_EQ(LoginCheck(c.id, c.password, s), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(s.user_id, "untouched");
+            EXPECT_EQ(s.DUTY, 7);
+        } else {
+            EXPECT_EQ(s.user_id, c.id);
+        }
+    }
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(LoginTest, CheckWithTwoRowsOfOneIdTakesTheRowWhosePasswordPasses)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("twin"), QStringLiteral("first11"), QStringLiteral("F"),
+             QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QString(), QStringLiteral("one")});
+    AddUser({QStringLiteral("o2"), QStringLiteral("twin"), QStringLiteral("second2"), QStringLiteral("T"),
+             QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QString(), QStringLiteral("two")});
+    UserSettings s;
+    ASSERT_TRUE(LoginCheck(QStringLiteral("twin"), QStringLiteral("second2"), s));
+    EXPECT_EQ(s.name, "two");
+    EXPECT_EQ(s.DUTY, 1);
+    ASSERT_TRUE(LoginCheck(QStringLiteral("twin"), QStringLiteral("first11"), s));
+    EXPECT_EQ(s.name, "one");
+    EXPECT_EQ(s.DUTY, 0);
+}
+
+TEST_F(LoginTest, CheckOnAnUnreachableDatabaseGivesTheNoticeAndNoLogin)
+{
+    WriteIni({}, folder->Path() + "NoSuchFolder");
+    UserSettings s;
+    EXPECT_EQ(LoginCheckResult(QStringLiteral("admin"), kAdminPassword, s), LoginResult::DatabaseError);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(s.user_id.isEmpty());
+    EXPECT_EQ(s.DUTY, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// RunStartupLogin
+
+TEST_F(LoginTest, StartupDecisionTable)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("abc"), QStringLiteral("abcd1234")});   // 3-byte id
+    AddUser({QStringLiteral("o2"), QStringLiteral("short1"), QStringLiteral("abc")});     // 3-byte password
+    struct Case
+    {
+        const char *name;
+        QString parameter;
+        bool removable;
+        int showLoginPwd;
+        QString id;
+        QString password;
+        bool dbReachable;
+        bool dialog;      // the dialog opens (and is given up)
+        bool result;
+    };
+    const QString admin = QStringLiteral("admin");
+    const QString bad = QStringLiteral("wrongpw");
+    const std::vector<Case> cases = {
+        {"stored account passes", QString(), false, 0, admin, kAdminPassword, true, false, true},
+        {"always ask", QString(), false, 1, admin, kAdminPassword, true, true, false},
+        {"stored password wrong", QString(), false, 0, admin, bad, true, true, false},
+        {"stored id of 3 bytes", QString(), false, 0, QStringLiteral("abc"), QStringLiteral("abcd1234"), true, true, false},
+        {"stored password of 3 bytes", QString(), false, 0, QStringLiteral("short1"), QStringLiteral("abc"), true, true,
+         false},
+        {"no stored account", QString(), false, 0, QString(), QString(), true, true, false},
+        {"removable drive asks", QString(), true, 0, admin, kAdminPassword, true, true, false},
+        {"RECALL passes silently", QStringLiteral("RECALL"), false, 1, admin, kAdminPassword, true, false, true},
+        {"recall inside a word", QStringLiteral("xxrecallxx"), false, 1, admin, kAdminPassword, true, false, true},
+        {"PARAM_TODAY on a removable drive", QStringLiteral("PARAM_TODAY"), true, 1, admin, kAdminPassword, true, false,
+         true},
+        {"RESETPWD alone is no silent start", QStringLiteral("RESETPWD"), false, 1, admin, kAdminPassword, true, true,
+         false},
+        {"RECALL with a wrong stored password asks", QStringLiteral("RECALL"), false, 0, admin, bad, true, true, false},
+        {"RECALL with an unknown id asks", QStringLiteral("RECALL"), false, 0, QStringLiteral("gone"), bad, true, true,
+         false},
+        {"RECALL with the database away asks", QStringLiteral("RECALL"), false, 0, admin, kAdminPassword, false, true,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->DisconnectDatabase();
+        WriteIni({"user_id=" + c.id.toStdString(), "user_pwd=" + c.password.toStdString(),
+                  "show_login_pwd=" + std::to_string(c.showLoginPwd)},
+                 c.dbReachable ? QString() : folder->Path() + "NoSuchFolder");
+        removable = c.removable;
+        dialogsShown = 0;
+        notices = 0;
+        dm->UserSettings = UserSettings();
+        EXPECT_EQ(RunStartupLogin(c.parameter), c.result);
+        EXPECT_EQ(dialogsShown, c.dialog ? 1 : 0);
+        EXPECT_EQ(notices, c.dbReachable ? 0 : 1);
+        const UserSettings &us = dm->UserSettings;
+        if (c.result) {
+            EXPECT_EQ(us.user_id, "admin");
+            EXPECT_EQ(us.name, U("관리자"));
+            EXPECT_EQ(us.DUTY, 1);
+        } else {
+            // The file says "admin"; without a passed check that is worth nothing.
+            EXPECT_EQ(us.DUTY, 0);
+            EXPECT_EQ(us.WRITEOK, 0);
+            EXPECT_EQ(us.DELETEOK, 0);
+        }
+        if (c.removable && c.dialog) {
+            EXPECT_EQ(us.show_login_pwd, 1);
+            EXPECT_TRUE(us.user_pwd.isEmpty());
+        }
+        EXPECT_EQ(frmGetKey, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The dialog
+
+TEST_F(LoginTest, DialogThreeShortAttemptsCloseItAndStartupFails)
+{
+    WriteIni({"show_login_pwd=1"});
+    std::vector<bool> visibleAfter;
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("abc"));
+        Type(d.edPassword, kAdminPassword);
+        for (int i = 0; i < 3; ++i) {
+            Enter(d.edPassword);
+            visibleAfter.push_back(d.isVisible());
+        }
+        EXPECT_EQ(d.TryCount, 3);
+        EXPECT_EQ(d.LoginOk, 0);
+    };
+    EXPECT_FALSE(RunStartupLogin(QString()));
+    EXPECT_EQ(visibleAfter, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(messages, QStringList({kTooShort, kTooShort, kTooShort}));
+}
+
+TEST_F(LoginTest, DialogCountsEveryEnterAndLogsInOnTheThird)
+{
+    WriteIni({"show_login_pwd=1"});
+    driveDialog = [&](TfrmGetKey &d) {
+        // Blanks count for the length rule: " ab " passes it, is trimmed and then fails.
+        Type(d.edId, QStringLiteral(" ab "));
+        Type(d.edPassword, kAdminPassword);
+        Enter(d.edPassword);
+        EXPECT_EQ(d.TryCount, 1);
+        EXPECT_TRUE(d.edId->text().isEmpty());
+        EXPECT_TRUE(d.edPassword->text().isEmpty());
+        EXPECT_EQ(d.focusWidget(), d.edId);
+
+        Type(d.edId, QStringLiteral("admin"));
+        Type(d.edPassword, QStringLiteral("x' or '1'='1"));
+        Enter(d.edPassword);
+        EXPECT_EQ(d.TryCount, 2);
+        EXPECT_TRUE(d.isVisible());
+
+        // Typed capitals become lower case; blanks around are trimmed before the check.
+        Type(d.edId, QStringLiteral(" ADMIN"));
+        EXPECT_EQ(d.edId->text(), " admin");
+        Type(d.edPassword, QStringLiteral("DOVRENIX "));
+        d.cbSaveid->setChecked(true);
+        d.sbGo->click();
+        EXPECT_EQ(d.TryCount, 3);
+        EXPECT_EQ(d.LoginOk, 1);
+        EXPECT_FALSE(d.isVisible());
+    };
+    EXPECT_TRUE(RunStartupLogin(QString()));
+    EXPECT_EQ(messages, QStringList({kNoMatch, kNoMatch}));
+    EXPECT_EQ(dm->UserSettings.user_id, "admin");
+    EXPECT_EQ(dm->UserSettings.DUTY, 1);
+    // The account is stored for the next start, the password scrambled.
+    EXPECT_EQ(IniValue("user_id"), "admin");
+    EXPECT_EQ(IniValue("show_save_id"), "1");
+    const QString storedPwd = IniValue("user_pwd");
+    EXPECT_FALSE(storedPwd.isEmpty());
+    EXPECT_NE(storedPwd, kAdminPassword);
+    // ... and the next start with that file, no longer told to ask, passes without asking.
+    dialogsShown = 0;
+    driveDialog = {};
+    dm->UserSettings = UserSettings();
+    SaveUserSettings([&] {
+        UserSettings s;
+        LoadUserSettings(s);
+        s.show_login_pwd = 0;
+        return s;
+    }());
+    EXPECT_TRUE(RunStartupLogin(QString()));
+    EXPECT_EQ(dialogsShown, 0);
+}
+
+TEST_F(LoginTest, DialogOnARemovableDriveNeverStoresThePassword)
+{
+    removable = true;
+    WriteIni({"user_id=admin", "user_pwd=dovrenix", "show_login_pwd=0"});
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("admin"));
+        Type(d.edPassword, kAdminPassword);
+        Enter(d.edPassword);
+    };
+    EXPECT_TRUE(RunStartupLogin(QString()));
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(dm->UserSettings.user_pwd, kAdminPassword); // kept in memory for the session
+    EXPECT_TRUE(IniValue("user_pwd").isEmpty());
+    EXPECT_EQ(IniValue("show_save_pwd"), "0");
+    EXPECT_EQ(IniValue("user_id"), "admin");
+}
+
+TEST_F(LoginTest, DialogPrefillsTheStoredIdOnlyWhenAsked)
+{
+    struct Case
+    {
+        int showSaveId;
+        int mode;
+        QString id;
+        bool ticked;
+        const char *picture;
+    };
+    // The box holds lower case only, the stored id included.
+    for (const Case &c : {Case{1, 0, QStringLiteral("kim1"), true, "dbpath_local.bmp"},
+                          Case{0, 2, QString(), false, "dbpath_cs.bmp"}}) {
+        SCOPED_TRACE(c.showSaveId);
+        dm->UserSettings.user_id = QStringLiteral("Kim1");
+        dm->UserSettings.show_save_id = c.showSaveId;
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                          "[DATABASE_PATH]\r\nclientserver_mode=" + QByteArray::number(c.mode) + "\r\n");
+        TfrmGetKey d;
+        d.show();
+        EXPECT_EQ(d.edId->text(), c.id);
+        EXPECT_EQ(d.cbSaveid->isChecked(), c.ticked);
+        EXPECT_EQ(d.TryCount, 0);
+        EXPECT_TRUE(d.DbChangePicture.endsWith(QLatin1String(c.picture))) << d.DbChangePicture.toStdString();
+        d.sbExitClick();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.LoginOk, 0);
+    }
+}
+
+TEST_F(LoginTest, DialogWithTheDatabaseAwayShowsTheNoticeOnly)
+{
+    WriteIni({"show_login_pwd=1"}, folder->Path() + "NoSuchFolder");
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("admin"));
+        Type(d.edPassword, kAdminPassword);
+        Enter(d.edPassword);
+        EXPECT_EQ(d.TryCount, 1);
+        EXPECT_EQ(d.LoginOk, 0);
+        d.sbExitClick();
+    };
+    EXPECT_FALSE(RunStartupLogin(QString()));
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LoginTest, DialogStartsTheDatabaseSwitchAndEnds)
+{
+    TfrmGetKey d;
+    int terminated = 0;
+    d.TerminateApplication = [&] { ++terminated; };
+    d.show();
+    d.sbDbchangeClick();
+    EXPECT_EQ(messages, QStringList({kNoDbChange}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(terminated, 0);
+
+    const QString script = folder->File(QStringLiteral("Ferrow_client"));
+    folder->WriteFile(QStringLiteral("Ferrow_client"), "#!/bin/sh\ntouch \"$0.started\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString before = QDir::currentPath();
+    d.sbDbchangeClick();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(d.LoginOk, 0);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(folder->Path()).canonicalPath());
+    QDir::setCurrent(before);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(script + ".started") && timer.elapsed() < 5000)
+        QTest::qSleep(20);
+    EXPECT_TRUE(QFile::exists(script + ".started"));
+}
+
+// ---------------------------------------------------------------------------------------
+// SaveOwnUserRow
+
+TEST_F(LoginTest, SaveOwnRowWritesQuotedTextsAndANewPasswordHash)
+{
+    AddUser({QStringLiteral("o1"), QStringLiteral("kim1"), QStringLiteral("oldpw11")});
+    AddUser({QStringLiteral("o2"), QStringLiteral("lee2"), QStringLiteral("leepw22"), QStringLiteral("T"),
+             QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QString(), QStringLiteral("lee")});
+    UserSettings s;
+    ASSERT_TRUE(LoginCheck(QStringLiteral("kim1"), QStringLiteral("oldpw11"), s));
+    s.user_pwd = QStringLiteral("new'pw1");
+    s.name = U("O'Brien 김");
+    s.addr1 = QStringLiteral("1 Main St', NAME = 'hacked");
+    s.addr2 = QStringLiteral("'; DELETE FROM USERINFO; --");
+    s.uphon = QStringLiteral("010-1234-5678");
+    ASSERT_TRUE(SaveOwnUserRow(s));
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NAME FROM USERINFO WHERE OID = 'o1'")).toString(), s.name);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ADD11 FROM USERINFO WHERE OID = 'o1'")).toString(), s.addr1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ADD12 FROM USERINFO WHERE OID = 'o1'")).toString(), s.addr2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT EDATE FROM USERINFO WHERE OID = 'o1'")).toString(),
+              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NAME FROM USERINFO WHERE OID = 'o2'")).toString(), "lee");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM USERINFO")).toInt(), 3);
+    const QString stored = Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o1'")).toString();
+    EXPECT_FALSE(stored.contains(QLatin1String("new'pw1")));
+    EXPECT_TRUE(LoginCheck(QStringLiteral("kim1"), QStringLiteral("new'pw1"), s));
+    EXPECT_FALSE(LoginCheck(QStringLiteral("kim1"), QStringLiteral("oldpw11"), s));
+
+    // An empty password leaves the stored one alone; an id with a quote widens nothing.
+    s.user_pwd.clear();
+    s.name = QStringLiteral("kim again");
+    ASSERT_TRUE(SaveOwnUserRow(s));
+    EXPECT_TRUE(LoginCheck(QStringLiteral("kim1"), QStringLiteral("new'pw1"), s));
+    EXPECT_EQ(s.name, "kim again");
+    s.user_id = QStringLiteral("x' OR '1'='1");
+    s.name = QStringLiteral("everyone");
+    EXPECT_TRUE(SaveOwnUserRow(s));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM USERINFO WHERE NAME = 'everyone'")).toInt(), 0);
+}
+
+TEST_F(LoginTest, SaveOwnRowWithoutADatabaseFails)
+{
+    UserSettings s;
+    s.user_id = QStringLiteral("admin");
+    EXPECT_FALSE(SaveOwnUserRow(s));
+}
+
+} // namespace
