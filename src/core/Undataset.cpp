@@ -451,6 +451,11 @@ bool SqlDataSet::InsertRow()
     for (qsizetype i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(','), marks.join(','));
+    return ExecChange(sql, values, QStringLiteral("insert into "));
+}
+
+bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, const QString &what, int *rowsAffected)
+{
     QSqlError error;
     const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
         q.prepare(sql);
@@ -460,10 +465,16 @@ bool SqlDataSet::InsertRow()
             error = q.lastError();
             return false;
         }
+        if (rowsAffected) {
+            *rowsAffected = q.numRowsAffected();
+            // A row that vanished is rolled back like any failure.
+            if (*rowsAffected == 0)
+                return false;
+        }
         return true;
     });
     if (!ok && error.isValid())
-        return Fail(error, QStringLiteral("insert into ") + table_);
+        return Fail(error, what + table_);
     return ok;
 }
 
@@ -492,27 +503,12 @@ bool SqlDataSet::UpdateRow()
         values << original_[i];
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(", "), where.join(" AND "));
-    QSqlError error;
-    bool vanished = false;
-    const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            error = q.lastError();
-            return false;
-        }
-        if (q.numRowsAffected() == 0) {
-            vanished = true;
-            return false;
-        }
+    int affected = -1;
+    if (ExecChange(sql, values, QStringLiteral("update of "), &affected))
         return true;
-    });
-    if (vanished)
+    if (affected == 0)
         return FailText(QStringLiteral("the row was deleted by another user"));
-    if (!ok && error.isValid())
-        return Fail(error, QStringLiteral("update of ") + table_);
-    return ok;
+    return false;
 }
 
 bool SqlDataSet::Post()
@@ -574,19 +570,8 @@ bool SqlDataSet::Delete()
         values << rows_[current_][i];
     }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where.join(" AND "));
-    QSqlError error;
-    const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            error = q.lastError();
-            return false;
-        }
-        return true;
-    });
-    if (!ok)
-        return error.isValid() ? Fail(error, QStringLiteral("delete from ") + table_) : false;
+    if (!ExecChange(sql, values, QStringLiteral("delete from ")))
+        return false;
     const int removed = current_;
     rows_.removeAt(removed);
     Q_EMIT RowRemoved(removed);

@@ -119,6 +119,8 @@ private:
     void CutToColumnWidths();
     QVariant FromDb(int column, const QVariant &v) const;
     bool RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &work);
+    // One statement in its own update transaction; with rowsAffected, no row counts as failure.
+    bool ExecChange(const QString &sql, const QVariantList &values, const QString &what, int *rowsAffected = nullptr);
     bool InsertRow();
     bool UpdateRow();
     int FindBookmark(const Bookmark &bookmark);
