@@ -95,25 +95,15 @@ TEST(GroupFilter, StoredLines)
     EXPECT_EQ(JoinGroupLines({"A", "B"}), "A\r\nB");
 }
 
-class ConcernTest : public DatabaseTest
+class ConcernTest : public DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
-                          "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) + "Database\r\n");
-        dm = std::make_unique<TDm>();
-        dm->connectErrorNotice = [] { ADD_FAILURE() << "connection notice"; };
-        ASSERT_TRUE(dm->ConnectDatabase(false));
+        DataModuleTest::SetUp();
         dm->UserSettings.user_id = QStringLiteral("lee");
         dm->UserSettings.officeid = QStringLiteral("office-3");
         dm->UserSettings.DELETEOK = 1;
-        SetMessageSink([this](const QString &text) { messages << text; });
-        SetQuestionAnswerer([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
     }
 
     void TearDown() override
@@ -121,10 +111,8 @@ protected:
         editor.reset();
         SetConcernEditorRunner({});
         SetGroupChooserRunner({});
-        SetMessageSink({});
-        SetQuestionAnswerer({});
-        dm.reset();
-        DatabaseTest::TearDown();
+        EXPECT_EQ(notices, 0);
+        DataModuleTest::TearDown();
     }
 
     void AddLevel1(const QString &oid, const QVariant &text)
@@ -192,11 +180,7 @@ protected:
         ASSERT_TRUE(editor->fqrConcern1->Locate(QStringLiteral("CONCERN1"), text));
     }
 
-    std::unique_ptr<TDm> dm;
     std::unique_ptr<TfrmConcern> editor;
-    QStringList messages;
-    QStringList questions;
-    bool answer = false;
 };
 
 TEST_F(ConcernTest, Level2ListFollowsTheLevel1Row)

@@ -115,35 +115,23 @@ TEST(ItemListEditor, WidthFromRequest)
     }
 }
 
-class PickListTest : public DatabaseTest
+class PickListTest : public DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
-                          "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) + "Database\r\n");
-        dm = std::make_unique<TDm>();
-        dm->connectErrorNotice = [] { ADD_FAILURE() << "connection notice"; };
-        ASSERT_TRUE(dm->ConnectDatabase(false));
+        DataModuleTest::SetUp();
         dm->UserSettings.DUTY = 1;
         dm->UserSettings.user_id = QStringLiteral("kim");
         dm->UserSettings.officeid = QStringLiteral("office-7");
-        SetMessageSink([this](const QString &text) { messages << text; });
-        SetQuestionAnswerer([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
     }
 
     void TearDown() override
     {
         editor.reset();
         SetItemListEditorRunner({});
-        SetMessageSink({});
-        SetQuestionAnswerer({});
-        dm.reset();
-        DatabaseTest::TearDown();
+        EXPECT_EQ(notices, 0);
+        DataModuleTest::TearDown();
     }
 
     void AddItem(const QString &oid, int listId, const QString &doc, const QVariant &sortNo)
@@ -188,11 +176,7 @@ protected:
 
     void Select(const QString &doc) { ASSERT_TRUE(editor->fqrItems->Locate(QStringLiteral("DOC"), doc)); }
 
-    std::unique_ptr<TDm> dm;
     std::unique_ptr<TfrmGetgubun> editor;
-    QStringList messages;
-    QStringList questions;
-    bool answer = false;
 };
 
 TEST_F(PickListTest, OpeningNumbersListsWithoutOrder)

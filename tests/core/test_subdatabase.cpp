@@ -20,25 +20,9 @@ QString Korean(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-class SubDatabaseTest : public DatabaseTest
+class SubDatabaseTest : public DataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
-                          "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path())
-                              + "Database\r\n");
-        dm = std::make_unique<TDm>();
-        ASSERT_TRUE(Dm->ConnectDatabase(false));
-        SetMessageSink([this](const QString &text) { messages << text; });
-    }
-    void TearDown() override
-    {
-        SetMessageSink({});
-        dm.reset();
-        DatabaseTest::TearDown();
-    }
 
     void AddContact(const QString &oid, const QString &name, const QString &office = QString(),
                     const QString &hphone = QString(), const QString &concern1 = QString())
@@ -51,8 +35,6 @@ protected:
         return Scalar(sql, values).toInt();
     }
 
-    std::unique_ptr<TDm> dm;
-    QStringList messages;
 };
 
 // ---------------------------------------------------------------- FindCustomer

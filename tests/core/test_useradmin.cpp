@@ -109,22 +109,12 @@ const QString kDeleteQuestion = U("사용자를 지워도 사용자가 입력한
                                   "삭제 하시겠습니까 ?? ");
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
-class UserAdminTest : public DatabaseTest
+class UserAdminTest : public DataModuleTest
 {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
-                          "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) + "Database\r\n");
-        dm = std::make_unique<TDm>();
-        dm->connectErrorNotice = [] { ADD_FAILURE() << "connection notice"; };
-        ASSERT_TRUE(dm->ConnectDatabase(false));
-        SetMessageSink([this](const QString &text) { messages << text; });
-        SetQuestionAnswerer([this](const QString &text) {
-            questions << text;
-            return answer;
-        });
+        DataModuleTest::SetUp();
         SetUserEditRunner([this](TfrmUserEdit &editor) {
             editor.show();
             if (driveEditor)
@@ -139,10 +129,8 @@ protected:
     {
         admin.reset();
         SetUserEditRunner({});
-        SetMessageSink({});
-        SetQuestionAnswerer({});
-        dm.reset();
-        DatabaseTest::TearDown();
+        EXPECT_EQ(notices, 0);
+        DataModuleTest::TearDown();
     }
 
     void AddUser(const QString &oid, const QString &id, const QString &share = QString())
@@ -167,11 +155,7 @@ protected:
         e.dbePwd->setText(pwd);
     }
 
-    std::unique_ptr<TDm> dm;
     std::unique_ptr<TfrmUserAdmin> admin;
-    QStringList messages;
-    QStringList questions;
-    bool answer = false;
     std::function<void(TfrmUserEdit &)> driveEditor;
 };
 

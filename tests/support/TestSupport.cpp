@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "core/Undm.h"
 #include "core/Unfirebird.h"
+#include "core/Unmessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,4 +137,31 @@ QVariant DatabaseTest::Scalar(const QString &sql, const QVariantList &values)
 QString EnvOrEmpty(const char *name)
 {
     return qEnvironmentVariable(name);
+}
+
+QByteArray DatabasePathIni(const TempProgramFolder &folder)
+{
+    return "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder.Path()) + "Database\r\n";
+}
+
+void DataModuleTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), DatabasePathIni(*folder));
+    dm = std::make_unique<TDm>();
+    dm->connectErrorNotice = [this] { ++notices; };
+    SetMessageSink([this](const QString &text) { messages << text; });
+    SetQuestionAnswerer([this](const QString &text) {
+        questions << text;
+        return answer;
+    });
+    ASSERT_TRUE(dm->ConnectDatabase(false));
+}
+
+void DataModuleTest::TearDown()
+{
+    SetMessageSink({});
+    SetQuestionAnswerer({});
+    dm.reset();
+    DatabaseTest::TearDown();
 }

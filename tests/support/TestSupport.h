@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,28 @@ protected:
     void Exec(const QString &sql, const QVariantList &values = {});
     QVariant Scalar(const QString &sql, const QVariantList &values = {});
 };
+
+class TDm;
+
+// A DatabaseTest with the data module pointed at the test database and connected, and the
+// message boxes and yes/no questions answered by the test: `messages` and `questions`
+// collect their texts, `answer` is what every question gets, `notices` counts the
+// connection notices.
+class DataModuleTest : public DatabaseTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TDm> dm;
+    QStringList messages;
+    QStringList questions;
+    bool answer = false;
+    int notices = 0;
+};
+
+// The settings line that points the data module at the database of a program folder.
+QByteArray DatabasePathIni(const TempProgramFolder &folder);
 
 // Endpoints published by scripts/test.sh through the environment; a test that needs one
 // skips (with the reason) when it is missing, so a bare ctest run still works.
