@@ -46,18 +46,18 @@ struct CurrentCallRecord
 // A summary of one contact row, as the caller look-up and the pop-ups pass it around.
 struct CustomerSummary
 {
-    QString OID;      // 22
-    QString DDNAME;   // 42: person in charge
+    QString OID;      // 64
+    QString DDNAME;   // 44: person in charge
     QString NAME;     // 42
     QString OFFICE;   // 55
-    QString HPHONE;   // 20
-    QString TEL1;     // 20
-    QString TEL2;     // 20
-    QString TEL3;     // 20
-    QString EMAIL;    // 82
+    QString HPHONE;   // 22
+    QString TEL1;     // 22
+    QString TEL2;     // 22
+    QString TEL3;     // 22
+    QString EMAIL;    // 42
     QString CONCERN1; // 22
     QString CONCERN2; // 42
-    QString PICTURE;  // 100
+    QString PICTURE;  // 82
 };
 
 // The contact being created from a call: while set, the record editor skips its duplicate
