@@ -1,7 +1,11 @@
 // Entry point of the main program.
+#include "contacts/Unlistdata.h"
 #include "core/Unstartup.h"
+#include "telephony/Unctilink.h"
 
 int main(int argc, char *argv[])
 {
+    RegisterTelephonySubsystem();
+    RegisterContactBook();
     return RunTarnwick(argc, argv);
 }

@@ -358,7 +358,8 @@ bool SqlDataSet::Append()
 {
     if (state_ == State::Inactive)
         return FailText(QStringLiteral("dataset is closed"));
-    FetchAll();
+    // The new row goes after the rows fetched so far: fetching a whole large table first
+    // would make every "new contact" wait for it.
     if (!Insert())
         return false;
     insertAt_ = int(rows_.size());
@@ -499,7 +500,7 @@ bool SqlDataSet::UpdateRow()
         const int i = FieldIndex(key);
         if (i < 0)
             return FailText(QStringLiteral("key field not selected: ") + key);
-        where << key + QStringLiteral(" = ?");
+        where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
         values << original_[i];
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(", "), where.join(" AND "));
@@ -566,7 +567,7 @@ bool SqlDataSet::Delete()
         const int i = FieldIndex(key);
         if (i < 0)
             return FailText(QStringLiteral("key field not selected: ") + key);
-        where << key + QStringLiteral(" = ?");
+        where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
         values << rows_[current_][i];
     }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where.join(" AND "));

@@ -242,3 +242,39 @@ TEST_F(DataSetTest, ModelFollowsTheDataSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetTest, RowsWithEmptyKeyColumnsCanBeSaved)
+{
+    // Rows imported by other tools may carry NULL in a key column; they must stay editable.
+    Exec("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME) VALUES ('k1', NULL, NULL, 'A')");
+    SqlDataSet ds(db, updateDb, "ADDR", {"OID", "USERID", "OFFICEID"});
+    ds.SetSelectSql("SELECT OID, USERID, OFFICEID, NAME FROM ADDR");
+    ASSERT_TRUE(ds.Open());
+    ASSERT_TRUE(ds.Edit());
+    ds.SetValue("NAME", "B");
+    ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
+    EXPECT_EQ(Scalar("SELECT NAME FROM ADDR WHERE OID = 'k1'").toString(), "B");
+    ASSERT_TRUE(ds.Delete()) << ds.LastError().toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR").toInt(), 0);
+}
+
+TEST_F(DataSetTest, AppendDoesNotFetchTheWholeTable)
+{
+    for (int i = 0; i < 30; ++i)
+        AddContact(QStringLiteral("k%1").arg(i, 2, 10, QChar('0')), QStringLiteral("N%1").arg(i, 2, 10, QChar('0')));
+    SqlDataSet ds(db, updateDb, "ADDR");
+    ds.SetFetchBatch(10);
+    ds.SetSelectSql(kSelect);
+    ASSERT_TRUE(ds.Open());
+    ASSERT_TRUE(ds.Append());
+    ds.SetValue("OID", "new");
+    ds.SetValue("NAME", "zz");
+    ASSERT_TRUE(ds.Post());
+    EXPECT_EQ(ds.RecordCount(), 11);
+    EXPECT_EQ(ds.AsString("OID"), "new");
+    EXPECT_TRUE(ds.CanFetchMore());
+}
+
+} // namespace

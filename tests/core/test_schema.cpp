@@ -78,7 +78,8 @@ TEST_F(SchemaTest, SqlWrittenInTheSourcesPrepares)
         while (matches.hasNext()) {
             QString sql = matches.next().captured(1);
             sql.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\t"), QLatin1String(" "));
-            if (sql.contains(QLatin1String("%1")) || sql.endsWith(' '))
+            // A fragment that code completes (a placeholder, an open bracket, a trailing blank).
+            if (sql.contains(QLatin1String("%1")) || sql.endsWith(' ') || sql.count('(') != sql.count(')'))
                 continue;
             QSqlQuery q(db);
             EXPECT_TRUE(q.prepare(sql)) << file.toStdString() << ": " << sql.toStdString() << "\n"

@@ -1,0 +1,1232 @@
+#include "contacts/Unlistdata.h"
+
+#include "core/Unaddrmain.h"
+#include "core/Unconcerns.h"
+#include "core/Undataset.h"
+#include "core/Undatasetmodel.h"
+#include "core/Uninifile.h"
+#include "core/Unmessage.h"
+#include "core/Unpathfunction.h"
+#include "core/Unsettings.h"
+#include "core/Unsubfunction.h"
+#include "core/Unsubgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString kGridSection = QStringLiteral("NORMAL_DATA");
+const QString kLayoutColumnsKey = QStringLiteral("Columns");
+const QString kLayoutActiveKey = QStringLiteral("ActiveControl");
+
+// RGB colours of the list.
+const QColor kSelectedRowBackground(212, 244, 255);
+const QColor kFocusBackground(124, 222, 255);
+const QColor kButtonFace(240, 240, 240);
+const QColor kWomanBirthday(255, 255, 191);
+const QColor kManBirthday(99, 102, 237);
+
+struct DefaultColumn
+{
+    const char *field;
+    const char *title;
+    int width; // 0: the grid's default
+};
+
+constexpr int kDefaultColumnWidth = 80;
+
+// Characters of the widest text column of ADDR (UPMOO).
+constexpr int kWidestTextColumn = 160;
+
+// The grid's columns in their designed order, with the titles they show when the user has
+// set none.
+const DefaultColumn kDefaultColumns[] = {
+    {"SELEC", "√", 16},
+    {"NAME", "이름", 118},
+    {"CONCERN1", "관계(1)", 129},
+    {"CONCERN2", "관계(2)", 115},
+    {"HPHONE", "휴대폰", 93},
+    {"TEL1", "집전화", 87},
+    {"OFFICE", "회사명", 124},
+    {"TEL2", "직통", 98},
+    {"TEL3", "대표전화", 85},
+    {"TEL301", "내선", 30},
+    {"NAMECODE", "관리번호", 67},
+    {"JUMINNO", "주민No", 166},
+    {"BIRTHDAY", "생일", 90},
+    {"BIRTHCHK", "+-", 0},
+    {"MARRYDAY", "결혼기념일", 91},
+    {"MARRDCHK", "+-", 0},
+    {"ZIP1", "우편(집)", 65},
+    {"ADD11", "집주소", 337},
+    {"ADD12", "집주소 ...", 280},
+    {"BRANCH", "부서", 0},
+    {"DUTY", "직책", 74},
+    {"UPMOO", "담당업무", 228},
+    {"ZIP2", "우편(회)", 0},
+    {"ADD21", "회사주소", 324},
+    {"ADD22", "회사주소 ...", 298},
+    {"FAX2", "팩스", 111},
+    {"PRN_ADR", "우편발송", 51},
+    {"JONCHING", "존칭", 0},
+    {"MEMO", "메모", 0},
+    {"EMAIL", "E-MAIL", 197},
+    {"HPAGE", "홈페이지", 152},
+    {"PICTURE", "사진", 149},
+    {"EDATE", "수정일", 99},
+    {"WDATE", "등록일", 97},
+    {"EXT1", "사용자지정 1", 131},
+    {"EXT2", "사용자지정 2", 178},
+    {"SEX", "성", 0},
+    {"SEEKSTR", "검색어", 288},
+    {"EXTSTR1", "...", 200},
+    {"EXTSTR2", "...", 200},
+    {"EXTSTR3", "...", 200},
+    {"EXTSTR4", "...", 200},
+    {"EXTSTR5", "...", 200},
+    {"DDNAME", "담당자", 80},
+};
+
+bool IsRightAligned(const QString &field)
+{
+    static const QStringList phones = {"HPHONE", "TEL1", "TEL2", "TEL3", "FAX2"};
+    return phones.contains(field);
+}
+
+bool IsCentred(const QString &field)
+{
+    static const QStringList centred = {"SELEC", "BIRTHCHK", "MARRDCHK", "ZIP1", "ZIP2", "EXT2", "SEX"};
+    return centred.contains(field);
+}
+
+QString SortMark(bool descending)
+{
+    return descending ? U(" [▼]") : U(" [▲]");
+}
+
+// The cells of the contact grid: the colours by field and state, phones right-aligned and
+// the short mark columns centred.
+class ContactGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ContactGridDelegate(TfrmListdata *list) : QStyledItemDelegate(list->rdgData), list_(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString field = list_->dsData->Columns().value(index.column()).field;
+        const SqlDataSet *ds = list_->fqrData;
+        const QString sex = ds->ValueAt(index.row(), ds->FieldIndex(QStringLiteral("SEX"))).toString();
+        QItemSelectionModel *selection = list_->rdgData->selectionModel();
+        const bool current = selection && selection->currentIndex().row() == index.row();
+        const bool selected = selection && selection->isRowSelected(index.row(), {});
+        static const UserSettings kNoSettings;
+        const ContactCellColours colours =
+            ContactCellColoursFor(field, sex, selected, current, Dm ? Dm->UserSettings : kNoSettings);
+        option->palette.setColor(QPalette::Text, colours.text);
+        option->palette.setColor(QPalette::HighlightedText, colours.text);
+        option->backgroundBrush = colours.background;
+        option->palette.setColor(QPalette::Highlight, colours.background);
+        if (IsRightAligned(field))
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        else if (IsCentred(field))
+            option->displayAlignment = Qt::AlignCenter;
+        else
+            option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+
+private:
+    TfrmListdata *list_;
+};
+
+QLabel *NewLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QToolButton *NewToolButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumHeight(40);
+    return b;
+}
+
+QComboBox *NewCombo(QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItem(QString());
+    return c;
+}
+
+QString Like(const QString &value)
+{
+    return QLatin1Char('%') + value + QLatin1Char('%');
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ pure parts
+
+const QStringList &IndexTabTable()
+{
+    static const QStringList table = [] {
+        QStringList t = {QStringLiteral("ALL"), QStringLiteral("2000")};
+        for (const char *s : {"가", "나", "다", "라", "마", "바", "사", "아", "자", "차", "카", "타", "파", "하"})
+            t << U(s);
+        for (char c = 'A'; c <= 'Z'; ++c)
+            t << QString(QLatin1Char(c));
+        t << QStringLiteral("(") << QStringLiteral(" ");
+        return t;
+    }();
+    return table;
+}
+
+const QStringList &IndexTabCaptions()
+{
+    static const QStringList captions = [] {
+        QStringList t = {AllRowsWord(), QStringLiteral("2000")};
+        for (const char *s : {"ㄱ", "ㄴ", "ㄷ", "ㄹ", "ㅁ", "ㅂ", "ㅅ", "ㅇ", "ㅈ", "ㅊ", "ㅋ", "ㅌ", "ㅍ", "ㅎ"})
+            t << U(s);
+        for (char c = 'A'; c <= 'Z'; ++c)
+            t << QString(QLatin1Char(c));
+        t << QStringLiteral("(") << QStringLiteral(" ");
+        return t;
+    }();
+    return captions;
+}
+
+QString AllRowsWord()
+{
+    return U("전체자료");
+}
+
+std::optional<int> StartLimit(const QString &setting)
+{
+    const QString text = setting.trimmed();
+    if (text.isEmpty() || text == AllRowsWord())
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n <= 0)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column)
+{
+    const QString c = AddrColumnName(column);
+    if (c.isEmpty() || tab <= kIndexTabStart || tab >= kIndexTabBlank)
+        return std::nullopt;
+    const QStringList &table = IndexTabTable();
+    const QString t = table.at(tab);
+    const QChar first = t.at(0);
+    if (first >= QLatin1Char('(') && first <= QLatin1Char('Z')) {
+        return SqlCondition(QStringLiteral(" ( %1 LIKE ? OR %1 LIKE ? ) ").arg(c),
+                            {t.toLower() + QLatin1Char('%'), t + QLatin1Char('%')});
+    }
+    // The syllable ranges compare in Unicode order. The table's own order is that of the
+    // CP949 bytes, in which the syllables outside the 2,350 of the older standard (such as
+    // 힣 or 똠) sort before 가 and would fall under no tab at all.
+    const QString text = (c == QLatin1String("MEMO") || c == QLatin1String("CONCERNS"))
+                             ? c
+                             : QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8)").arg(c).arg(kWidestTextColumn);
+    if (t == U("하"))
+        return SqlCondition(QStringLiteral(" %1 >= ? ").arg(text), {t});
+    return SqlCondition(QStringLiteral(" %1 >= ? AND %1 <= ? ").arg(text), {t, table.at(tab + 1)});
+}
+
+SqlCondition QuickSearchCondition(const QuickSearchFields &f, int isTelAutoform)
+{
+    QStringList groups;
+    QVariantList values;
+    if (!f.name.isEmpty()) {
+        groups << QStringLiteral(" ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ");
+        values << Like(f.name.toUpper()) << Like(f.name.toUpper());
+    }
+    if (!f.namecode.isEmpty()) {
+        groups << QStringLiteral(" UPPER(NAMECODE) LIKE ? ");
+        values << Like(f.namecode.toUpper());
+    }
+    if (!f.user.isEmpty()) {
+        groups << QStringLiteral(" DDNAME LIKE ? ");
+        values << Like(f.user);
+    }
+    if (!f.concern1.trimmed().isEmpty()) {
+        groups << QStringLiteral(" ( CONCERN1 LIKE ? OR CONCERNS LIKE ? ) ");
+        values << Like(f.concern1.trimmed()) << Like(f.concern1.trimmed());
+    }
+    if (!f.concern2.isEmpty()) {
+        groups << QStringLiteral(" CONCERN2 LIKE ? ");
+        values << Like(f.concern2);
+    }
+    if (!f.tel.isEmpty()) {
+        const QString number = FormatPhoneNumber(f.tel.trimmed(), isTelAutoform).trimmed();
+        const SqlCondition phone = PhoneContainsCondition(number);
+        groups << phone.where;
+        values += phone.values;
+    }
+    if (!f.seekstr.isEmpty()) {
+        groups << QStringLiteral(" UPPER(SEEKSTR) LIKE ? ");
+        values << Like(f.seekstr.toUpper());
+    }
+    return SqlCondition(groups.join(QStringLiteral(" AND ")), values);
+}
+
+QString ContactListQuery::Sql() const
+{
+    QStringList lines = {selectLine, fromLine};
+    if (!whereLine.isEmpty())
+        lines << whereLine;
+    const QString order = serverOrderLine.isEmpty() ? orderLine : serverOrderLine;
+    if (!order.isEmpty())
+        lines << order;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ServerOrderLine(const QString &orderLine, bool hasCondition)
+{
+    static const QStringList notText = {"EXT1M", "EXT2M", "CASHPOINT", "MEMO", "CONCERNS"};
+    const QStringList words = orderLine.simplified().split(QLatin1Char(' '));
+    if (!hasCondition || words.size() < 3 || words.size() > 4 || words[0].compare("ORDER", Qt::CaseInsensitive) != 0
+        || words[1].compare("BY", Qt::CaseInsensitive) != 0)
+        return orderLine;
+    const QString column = AddrColumnName(words[2]);
+    const bool descending = words.size() == 4 && words[3].compare("DESC", Qt::CaseInsensitive) == 0;
+    if (column.isEmpty() || notText.contains(column) || (words.size() == 4 && !descending))
+        return orderLine;
+    return QStringLiteral("ORDER BY %1 || ''").arg(column) + (descending ? QStringLiteral(" DESC") : QString());
+}
+
+ContactCellColours ContactCellColoursFor(const QString &field, const QString &sex, bool rowSelected, bool focused,
+                                         const UserSettings &settings)
+{
+    if (focused)
+        return {Qt::black, kFocusBackground};
+    if (rowSelected)
+        return {Qt::black, field == QLatin1String("SELEC") ? kButtonFace : kSelectedRowBackground};
+    if (field == QLatin1String("SELEC"))
+        return {Qt::black, kButtonFace};
+    if (const auto c = GridFontFieldColours(settings, field))
+        return {c->text, c->background};
+    if (field == QLatin1String("BIRTHDAY")) {
+        if (sex == U("여") || sex == QLatin1String("-"))
+            return {Qt::black, kWomanBirthday};
+        return {Qt::white, kManBirthday};
+    }
+    return {Qt::black, Qt::white};
+}
+
+bool SaveGridLayout(const QString &fileName, const QString &section, const GridLayout &layout)
+{
+    QStringList columns;
+    for (const GridLayoutEntry &e : layout.columns)
+        columns << QStringLiteral("%1:%2").arg(e.field).arg(e.width);
+    TIniFile ini(fileName);
+    return ini.WriteString(section, kLayoutColumnsKey, columns.join(QLatin1Char(',')))
+           && ini.WriteString(section, kLayoutActiveKey, layout.activeControl);
+}
+
+std::optional<GridLayout> LoadGridLayout(const QString &fileName, const QString &section)
+{
+    const TIniFile ini(fileName);
+    if (!QFileInfo::exists(fileName) || !ini.ValueExists(section, kLayoutColumnsKey))
+        return std::nullopt;
+    GridLayout layout;
+    const QString text = ini.ReadString(section, kLayoutColumnsKey, QString());
+    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        const QString field = AddrColumnName(parts.value(0).trimmed());
+        if (field.isEmpty())
+            continue;
+        bool ok = false;
+        const int width = parts.value(1).trimmed().toInt(&ok);
+        layout.columns.push_back({field, ok ? std::clamp(width, 0, 4000) : 0});
+    }
+    layout.activeControl = ini.ReadString(section, kLayoutActiveKey, QString());
+    return layout;
+}
+
+// ------------------------------------------------------------------ the window
+
+TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmListdata"));
+    setWindowTitle(U("주소록"));
+    if (Dm)
+        Dm->frmListdata = this;
+
+    fqrData = CreateContactDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(), this)
+                  .release();
+    fqrData->setObjectName(QStringLiteral("fqrData"));
+    Rules.oidCounter = &NewRecordCounter;
+    Rules.afterChange = [this] {
+        LoadPhotoPane();
+        ShowRecordCount();
+    };
+    Rules.Install(*fqrData);
+    fqrData->AfterScroll = [this](SqlDataSet &) { ShowCurrentRow(); };
+    connect(fqrData, &SqlDataSet::DatabaseError, this, [this](const QSqlError &error) {
+        if (!fqrData->LastErrorSilent())
+            ShowMessage(error.text(), this);
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildTitleAndTools();
+    BuildSeekPanel();
+    BuildGrid();
+    BuildBottom();
+    BuildMenu();
+
+    RxSplitter1 = new QSplitter(Qt::Vertical, this);
+    RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
+    auto *gridHost = new QWidget(RxSplitter1);
+    auto *gridLayout = new QVBoxLayout(gridHost);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(rdgData, 1);
+    gridLayout->addWidget(tsIndex);
+    RxSplitter1->addWidget(gridHost);
+    RxSplitter1->addWidget(pnBottom);
+    RxSplitter1->setStretchFactor(0, 1);
+    RxSplitter1->setStretchFactor(1, 0);
+
+    layout->addWidget(pnTitle);
+    layout->addWidget(pnTool);
+    layout->addWidget(pnSeek);
+    layout->addWidget(RxSplitter1, 1);
+
+    SavedWhere = SqlCondition();
+    SavedOrder.clear();
+    ApplyRights();
+}
+
+TfrmListdata::~TfrmListdata()
+{
+    if (shown_ && Dm) {
+        UserSettings &s = Dm->UserSettings;
+        s.list_pnbottom_height = pnBottom->height();
+        s.list_photo_width = pnPhoto->width();
+        s.list_pc_mode = pcMemo->currentIndex();
+        SaveListSettings(s);
+    }
+    // The dataset's handlers reach into this window: they go before its widgets do.
+    fqrData->AfterScroll = nullptr;
+    Rules.afterChange = nullptr;
+    fqrData->Close();
+    if (Dm && Dm->frmListdata == this)
+        Dm->frmListdata = nullptr;
+}
+
+void TfrmListdata::BuildTitleAndTools()
+{
+    pnTitle = new QFrame(this);
+    pnTitle->setObjectName(QStringLiteral("pnTitle"));
+    pnTitle->setFixedHeight(26);
+    auto *tl = new QHBoxLayout(pnTitle);
+    tl->setContentsMargins(8, 0, 8, 0);
+    labTitle = new QLabel(U("◈ 등록자 리스트  ◈"), pnTitle);
+    labTitle->setStyleSheet(QStringLiteral("color: black; font-weight: bold;"));
+    tl->addWidget(labTitle);
+    tl->addStretch();
+    if (Dm) {
+        const QString picture = GetExeSubPath(QStringLiteral("System"), Dm->Branding.pic_list_title_batang);
+        if (!Dm->Branding.pic_list_title_batang.isEmpty() && QFileInfo::exists(picture)) {
+            pnTitle->setStyleSheet(QStringLiteral("#pnTitle { border-image: url(\"%1\"); }")
+                                       .arg(QFileInfo(picture).absoluteFilePath()));
+        }
+    }
+
+    pnTool = new QFrame(this);
+    pnTool->setObjectName(QStringLiteral("pnTool"));
+    auto *bl = new QHBoxLayout(pnTool);
+    bl->setContentsMargins(2, 2, 2, 2);
+    bl->setSpacing(2);
+    sbAppend = NewToolButton(U("등록"), pnTool);
+    sbCopy = NewToolButton(U(" 복사\r\n(신규)"), pnTool);
+    sbEdit = NewToolButton(U("수정"), pnTool);
+    sbDelete = NewToolButton(U("자료삭제"), pnTool);
+    sbPrint = NewToolButton(U("프린트"), pnTool);
+    sbSeekview = NewToolButton(U("검색"), pnTool);
+    tbSms = NewToolButton(U("휴대폰\r\n문자보내기"), pnTool);
+    tbToExcel = NewToolButton(U("MsExcel \r\n파일로 저장"), pnTool);
+    sbConfig = NewToolButton(U("환경설정"), pnTool);
+    for (QToolButton *b : {sbAppend, sbCopy, sbEdit, sbDelete, sbPrint, sbSeekview, tbSms, tbToExcel, sbConfig})
+        bl->addWidget(b);
+    bl->addStretch();
+}
+
+void TfrmListdata::BuildSeekPanel()
+{
+    pnSeek = new QFrame(this);
+    pnSeek->setObjectName(QStringLiteral("pnSeek"));
+    pnSeek->setFrameShape(QFrame::StyledPanel);
+    auto *l = new QHBoxLayout(pnSeek);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->setSpacing(4);
+
+    edName = new QLineEdit(pnSeek);
+    edNamecode = new QLineEdit(pnSeek);
+    cbUser = NewCombo(pnSeek);
+    cbConcern1 = NewCombo(pnSeek);
+    cbConcern2 = NewCombo(pnSeek);
+    edTel = new QLineEdit(pnSeek);
+    edSeekstr = new QLineEdit(pnSeek);
+    labDdname = NewLabel(U("담당"), pnSeek);
+    labGroupname = NewLabel(U("관계"), pnSeek);
+    labSeekstr = NewLabel(U("검색어"), pnSeek);
+    btnSeekrun = new QPushButton(U("검색"), pnSeek);
+    sbConcerns = new QToolButton(pnSeek);
+    sbConcerns->setText(QStringLiteral("..."));
+    sbConcerns->setToolTip(U("복수 그룹"));
+
+    edName->setObjectName(QStringLiteral("edName"));
+    edNamecode->setObjectName(QStringLiteral("edNamecode"));
+    cbUser->setObjectName(QStringLiteral("cbUser"));
+    cbConcern1->setObjectName(QStringLiteral("cbConcern1"));
+    cbConcern2->setObjectName(QStringLiteral("cbConcern2"));
+    edTel->setObjectName(QStringLiteral("edTel"));
+    edSeekstr->setObjectName(QStringLiteral("edSeekstr"));
+
+    edName->setFixedWidth(110);
+    edNamecode->setFixedWidth(70);
+    cbUser->setFixedWidth(80);
+    cbConcern1->setFixedWidth(90);
+    cbConcern2->setFixedWidth(90);
+    edTel->setFixedWidth(100);
+    edSeekstr->setFixedWidth(110);
+
+    l->addWidget(NewLabel(U("이름\r\n회사"), pnSeek));
+    l->addWidget(edName);
+    l->addWidget(NewLabel(U("관리\r\n번호"), pnSeek));
+    l->addWidget(edNamecode);
+    l->addWidget(labDdname);
+    l->addWidget(cbUser);
+    l->addWidget(labGroupname);
+    l->addWidget(cbConcern1);
+    l->addWidget(cbConcern2);
+    l->addWidget(sbConcerns);
+    l->addWidget(NewLabel(U("☏"), pnSeek));
+    l->addWidget(edTel);
+    l->addWidget(labSeekstr);
+    l->addWidget(edSeekstr);
+    l->addWidget(btnSeekrun);
+    l->addStretch();
+
+    // Only the field being typed in counts: entering one clears the others; Enter searches.
+    for (QWidget *w : std::initializer_list<QWidget *>{edName, edNamecode, edTel, edSeekstr, cbUser, cbConcern1,
+                                                        cbConcern2}) {
+        w->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->lineEdit()->installEventFilter(this);
+    }
+    connect(cbConcern1, &QComboBox::activated, this, [this] {
+        {
+            const QSignalBlocker block(cbConcern2);
+            cbConcern2->clear();
+            cbConcern2->addItem(QString());
+        }
+        RunQuickSearch();
+    });
+    connect(cbConcern2, &QComboBox::activated, this, [this] { RunQuickSearch(); });
+    connect(cbUser, &QComboBox::activated, this, [this] { RunQuickSearch(); });
+    connect(sbConcerns, &QToolButton::clicked, this, [this] { sbConcernsClick(); });
+}
+
+void TfrmListdata::BuildGrid()
+{
+    rdgData = new QTableView(this);
+    rdgData->setObjectName(QStringLiteral("rdgData"));
+    dsData = new DataSetModel(fqrData, this);
+    QList<DataSetModel::Column> columns;
+    for (const DefaultColumn &c : kDefaultColumns)
+        columns.push_back({QLatin1String(c.field), U(c.title)});
+    dsData->SetColumns(columns);
+    rdgData->setModel(dsData);
+    rdgData->setItemDelegate(new ContactGridDelegate(this));
+    rdgData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rdgData->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rdgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rdgData->setWordWrap(false);
+    rdgData->setTextElideMode(Qt::ElideNone);
+    rdgData->verticalHeader()->setDefaultSectionSize(18);
+    rdgData->verticalHeader()->setMinimumSectionSize(18);
+    rdgData->verticalHeader()->hide();
+    rdgData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView *header = rdgData->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setDefaultSectionSize(kDefaultColumnWidth);
+    // The designed widths fit the phone layout in the original list font; a wider font
+    // still shows whole numbers (a saved layout of the user's comes after this).
+    const int phoneWidth = rdgData->fontMetrics().horizontalAdvance(QStringLiteral("0000)0000-0000")) + 10;
+    for (int i = 0; i < int(std::size(kDefaultColumns)); ++i) {
+        int width = kDefaultColumns[i].width > 0 ? kDefaultColumns[i].width : kDefaultColumnWidth;
+        if (IsRightAligned(QLatin1String(kDefaultColumns[i].field)))
+            width = std::max(width, phoneWidth);
+        header->resizeSection(i, width);
+        if (QLatin1String(kDefaultColumns[i].field) == QLatin1String("MEMO"))
+            header->setSectionHidden(i, true);
+    }
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { rdgDataTitleClick(logical); });
+    // A column dragged to a new place is kept at once. (A drag never ends in a title click
+    // here, so no sort can follow it.)
+    connect(header, &QHeaderView::sectionMoved, this, [this] { SaveLayout(); });
+    connect(rdgData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (syncing_ || !current.isValid() || fqrData->GetState() != SqlDataSet::State::Browse)
+                    return;
+                syncing_ = true;
+                fqrData->MoveTo(current.row());
+                syncing_ = false;
+            });
+    connect(fqrData, &SqlDataSet::CurrentChanged, this, [this](int row) { SyncViewToDataSet(row); });
+
+    tsIndex = new QTabBar(this);
+    tsIndex->setObjectName(QStringLiteral("tsIndex"));
+    tsIndex->setShape(QTabBar::RoundedSouth);
+    tsIndex->setExpanding(false);
+    tsIndex->setUsesScrollButtons(true);
+    tsIndex->setDrawBase(false);
+    for (const QString &caption : IndexTabCaptions())
+        tsIndex->addTab(caption);
+    tsIndex->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: rgb(237, 99, 39); color: white; padding: 1px 5px; margin: 0px; "
+        "border: 1px solid rgb(200, 80, 30); }"
+        "QTabBar::tab:selected { background: rgb(80, 80, 80); }"));
+    connect(tsIndex, &QTabBar::currentChanged, this, [this](int tab) { tsIndexChange(tab); });
+}
+
+void TfrmListdata::BuildBottom()
+{
+    pnBottom = new QFrame(this);
+    pnBottom->setObjectName(QStringLiteral("pnBottom"));
+    auto *bl = new QHBoxLayout(pnBottom);
+    bl->setContentsMargins(0, 0, 0, 0);
+    RxSplitter2 = new QSplitter(Qt::Horizontal, pnBottom);
+    RxSplitter2->setObjectName(QStringLiteral("RxSplitter2"));
+    bl->addWidget(RxSplitter2);
+
+    pnManinfo = new QFrame(RxSplitter2);
+    pnManinfo->setObjectName(QStringLiteral("pnManinfo"));
+    pnManinfo->setFrameShape(QFrame::StyledPanel);
+    auto *ml = new QGridLayout(pnManinfo);
+    ml->setContentsMargins(4, 4, 4, 4);
+    ml->setVerticalSpacing(2);
+    labOffice = new QLabel(pnManinfo);
+    labBranch = new QLabel(pnManinfo);
+    labDuty = new QLabel(pnManinfo);
+    labUpmoo = new QLabel(pnManinfo);
+    edOffice = new QLineEdit(pnManinfo);
+    edBranch = new QLineEdit(pnManinfo);
+    edDuty = new QLineEdit(pnManinfo);
+    edUpmoo = new QLineEdit(pnManinfo);
+    edEmail = new QLineEdit(pnManinfo);
+    edHpage = new QLineEdit(pnManinfo);
+    const std::pair<QWidget *, QLineEdit *> rows[] = {
+        {labOffice, edOffice}, {labBranch, edBranch},
+        {labDuty, edDuty},     {labUpmoo, edUpmoo},
+        {new QLabel(QStringLiteral("E-Mail"), pnManinfo), edEmail},
+        {new QLabel(QStringLiteral("Home"), pnManinfo), edHpage},
+    };
+    int r = 0;
+    for (const auto &[label, edit] : rows) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        ml->addWidget(label, r, 0);
+        ml->addWidget(edit, r, 1);
+        ++r;
+    }
+    ml->setRowStretch(r, 1);
+    pnManinfo->setMinimumWidth(220);
+
+    pcMemo = new QTabWidget(RxSplitter2);
+    pcMemo->setObjectName(QStringLiteral("pcMemo"));
+    tsMemo = new QWidget(pcMemo);
+    dbMemo = new QPlainTextEdit(tsMemo);
+    dbMemo->setReadOnly(true);
+    (new QVBoxLayout(tsMemo))->addWidget(dbMemo);
+    tsCash = new QWidget(pcMemo);
+    rdgCash = new QTableView(tsCash);
+    rdgCash->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(tsCash))->addWidget(rdgCash);
+    tsCti = new QWidget(pcMemo);
+    rdgCti = new QTableView(tsCti);
+    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(tsCti))->addWidget(rdgCti);
+    tsConcerns = new QWidget(pcMemo);
+    dbConcerns = new QPlainTextEdit(tsConcerns);
+    dbConcerns->setReadOnly(true);
+    (new QVBoxLayout(tsConcerns))->addWidget(dbConcerns);
+    for (QWidget *page : {tsMemo, tsCash, tsCti, tsConcerns})
+        page->layout()->setContentsMargins(0, 0, 0, 0);
+    pcMemo->addTab(tsMemo, U("메모"));
+    pcMemo->addTab(tsCash, U("수입/지출"));
+    pcMemo->addTab(tsCti, U("통화내역"));
+    pcMemo->addTab(tsConcerns, U("소속단체"));
+
+    pnPhoto = new QFrame(RxSplitter2);
+    pnPhoto->setObjectName(QStringLiteral("pnPhoto"));
+    pnPhoto->setFrameShape(QFrame::StyledPanel);
+    auto *pl = new QVBoxLayout(pnPhoto);
+    pl->setContentsMargins(2, 2, 2, 2);
+    imgPhoto = new QLabel(U("사진 없음"), pnPhoto);
+    imgPhoto->setAlignment(Qt::AlignCenter);
+    imgPhoto->setScaledContents(false);
+    pl->addWidget(imgPhoto);
+
+    RxSplitter2->addWidget(pnManinfo);
+    RxSplitter2->addWidget(pcMemo);
+    RxSplitter2->addWidget(pnPhoto);
+    RxSplitter2->setStretchFactor(1, 1);
+    connect(RxSplitter2, &QSplitter::splitterMoved, this, [this] {
+        if (Dm)
+            Dm->UserSettings.list_photo_width = pnPhoto->width();
+        LoadPhotoPane();
+    });
+}
+
+void TfrmListdata::BuildMenu()
+{
+    pmMain = new QMenu(this);
+    pmAppend = pmMain->addAction(U("등록"));
+    pmCopy = pmMain->addAction(U("복사(신규) "));
+    pmEdit = pmMain->addAction(U("수정"));
+    pmDelete = pmMain->addAction(U("삭제"));
+    pmMain->addSeparator();
+    N22 = pmMain->addAction(U("모두보기"));
+    nnToExcel = pmMain->addAction(U("Ms Excel 파일로 자료 저장"));
+    pmMain->addSeparator();
+    N1 = pmMain->addAction(U("위치저장"));
+    connect(N22, &QAction::triggered, this, [this] { N22Click(); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    rdgData->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rdgData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmMain->popup(rdgData->viewport()->mapToGlobal(pos)); });
+}
+
+void TfrmListdata::ApplyRights()
+{
+    const UserSettings s = Dm ? Dm->UserSettings : UserSettings();
+    if (s.DUTY != 1) {
+        tbToExcel->hide();
+        nnToExcel->setVisible(false);
+    }
+    if (s.WRITEOK != 1) {
+        for (QToolButton *b : {sbAppend, sbCopy})
+            b->hide();
+        pmAppend->setVisible(false);
+        pmCopy->setVisible(false);
+    }
+    if (s.DELETEOK != 1) {
+        sbDelete->hide();
+        pmDelete->setVisible(false);
+    }
+    SetAllowedUpdateKinds(*fqrData, s.WRITEOK, s.DELETEOK);
+}
+
+void TfrmListdata::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmListdata::FormShow()
+{
+    if (!Dm)
+        return;
+    UserSettings &s = Dm->UserSettings;
+    if (window()->width() <= 1024)
+        pnManinfo->hide();
+    LoadListSettings(s);
+    ShowStartCountTab();
+
+    const int total = std::max(RxSplitter1->height(), s.list_pnbottom_height + 100);
+    RxSplitter1->setSizes({total - s.list_pnbottom_height, s.list_pnbottom_height});
+    const QList<int> widths = RxSplitter2->sizes();
+    const int across = std::max(RxSplitter2->width(), 600);
+    const int info = pnManinfo->isVisible() ? std::max(widths.value(0), 240) : 0;
+    RxSplitter2->setSizes({info, std::max(across - info - s.list_photo_width, 100), s.list_photo_width});
+    pcMemo->setCurrentWidget(s.list_pc_mode == 1 ? tsCash : s.list_pc_mode == 2 ? tsCti : tsMemo);
+
+    RestoreLayout();
+    ClearQuickSearch();
+    ApplyGridFont(rdgData);
+    ApplyGridFont(rdgCash);
+    ApplyGridFont(rdgCti);
+    SetGridFieldCaptions(*dsData, QString(), s);
+    LoadSortOrder();
+    LoadList(std::nullopt, std::nullopt);
+    SetSortMarks(SortColumn, SortDescending);
+    SetSearchLabels();
+    rdgData->setFocus();
+}
+
+void TfrmListdata::ShowStartCountTab()
+{
+    const QString setting = Dm ? Dm->UserSettings.list_starting_maxlist : QString();
+    const std::optional<int> limit = StartLimit(setting);
+    const QSignalBlocker block(tsIndex);
+    tsIndex->setTabText(kIndexTabStart, limit ? QString::number(*limit) : AllRowsWord());
+    tsIndex->setCurrentIndex(kIndexTabStart);
+}
+
+void TfrmListdata::SelectTabSilently(int tab)
+{
+    const QSignalBlocker block(tsIndex);
+    tsIndex->setCurrentIndex(tab);
+}
+
+void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order)
+{
+    if (where)
+        SelectTabSilently(kIndexTabBlank);
+    const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    if (waitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    fqrData->Close();
+
+    ContactListQuery q;
+    if (tsIndex->currentIndex() == kIndexTabStart && tsIndex->tabText(kIndexTabStart) != AllRowsWord())
+        q.limit = StartLimit(tsIndex->tabText(kIndexTabStart));
+    q.selectLine = q.limit ? QStringLiteral("SELECT FIRST %1 * ").arg(*q.limit) : QStringLiteral("SELECT * ");
+    q.fromLine = QStringLiteral("FROM ADDR ");
+    if (where)
+        SavedWhere = where->IsEmpty() ? SqlCondition() : *where;
+    if (!SavedWhere.IsEmpty()) {
+        q.whereLine = QStringLiteral("WHERE %1 ").arg(SavedWhere.where);
+        q.values = SavedWhere.values;
+    }
+    if (!order) {
+        if (Dm && Dm->UserSettings.list_sort_mode == 1 && SavedOrder.isEmpty())
+            SavedOrder = QStringLiteral("ORDER BY name");
+    } else if (!order->isEmpty()) {
+        SavedOrder = *order;
+    }
+    q.orderLine = SavedOrder;
+    q.serverOrderLine = ServerOrderLine(SavedOrder, !q.whereLine.isEmpty());
+    lastQuery_ = q;
+
+    fqrData->SetSelectSql(q.Sql(), q.values);
+    if (fqrData->Open())
+        fqrData->First();
+    if (waitCursor)
+        QApplication::restoreOverrideCursor();
+    ShowRecordCount(true);
+}
+
+void TfrmListdata::ShowRecordCount()
+{
+    ShowRecordCount(false);
+}
+
+void TfrmListdata::ShowRecordCount(bool justOpened)
+{
+    // The count of the whole query on the server, without fetching its rows; under a start
+    // limit the count stops at the limit. A query just opened whose rows all came with the
+    // first batch has been counted already.
+    int count = 0;
+    if (justOpened && fqrData->IsActive() && !fqrData->CanFetchMore()) {
+        count = fqrData->RecordCount();
+    } else if (fqrData->IsActive() && Dm) {
+        QSqlQuery q(Dm->fdbAddr);
+        q.setForwardOnly(true);
+        const QString sql = lastQuery_.limit
+                                ? QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS X FROM ADDR %2)")
+                                      .arg(*lastQuery_.limit)
+                                      .arg(lastQuery_.whereLine)
+                                : QStringLiteral("SELECT COUNT(*) FROM ADDR %1").arg(lastQuery_.whereLine);
+        if (q.prepare(sql)) {
+            for (const QVariant &v : lastQuery_.values)
+                q.addBindValue(v);
+            if (q.exec() && q.next())
+                count = q.value(0).toInt();
+            else
+                ReportDatabaseError(q.lastError());
+        }
+    }
+    recordCount_ = count;
+    if (frmAddrmain && frmAddrmain->labTotalcount)
+        frmAddrmain->labTotalcount->setText(QStringLiteral(" %1 ").arg(count) + U("건"));
+    Q_EMIT RecordCountChanged(count);
+}
+
+QuickSearchFields TfrmListdata::ReadQuickSearch() const
+{
+    QuickSearchFields f;
+    f.name = edName->text();
+    f.namecode = edNamecode->text();
+    f.user = cbUser->currentText();
+    f.concern1 = cbConcern1->currentText();
+    f.concern2 = cbConcern2->currentText();
+    f.tel = edTel->text();
+    f.seekstr = edSeekstr->text();
+    return f;
+}
+
+void TfrmListdata::RunQuickSearch()
+{
+    const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
+    LoadList(QuickSearchCondition(ReadQuickSearch(), autoform), std::nullopt);
+}
+
+void TfrmListdata::ClearQuickSearch()
+{
+    for (QLineEdit *e : {edName, edNamecode, edTel, edSeekstr})
+        e->clear();
+    for (QComboBox *c : {cbUser, cbConcern1, cbConcern2}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItem(QString());
+        c->setCurrentIndex(0);
+    }
+    SavedWhere = SqlCondition();
+}
+
+void TfrmListdata::QuickSearchEntered(QObject *field)
+{
+    ClearQuickSearch();
+    QStringList items;
+    QComboBox *combo = nullptr;
+    if (field == cbConcern1) {
+        combo = cbConcern1;
+        FillDistinctList(QStringLiteral("CONCERN1"), QStringLiteral("CONCERN1"), items, QString());
+    } else if (field == cbConcern2) {
+        combo = cbConcern2;
+        FillListFromQuery(QStringLiteral(" SELECT DISTINCT concern2 FROM concern2 "), SqlCondition(),
+                          QStringLiteral(" ORDER BY concern2"), QStringLiteral("concern2"), items, QString());
+    } else if (field == cbUser) {
+        combo = cbUser;
+        FillDistinctList(QStringLiteral("USERINFO"), QStringLiteral("NAME"), items, QString());
+    }
+    if (combo && !items.isEmpty()) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(0);
+    }
+}
+
+bool TfrmListdata::eventFilter(QObject *watched, QEvent *event)
+{
+    QObject *field = watched;
+    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && qobject_cast<QComboBox *>(edit->parent()))
+        field = edit->parent();
+    const bool quickField = field == edName || field == edNamecode || field == edTel || field == edSeekstr
+                            || field == cbUser || field == cbConcern1 || field == cbConcern2;
+    if (quickField) {
+        if (event->type() == QEvent::FocusIn && field == watched) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                QuickSearchEntered(field);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                RunQuickSearch();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmListdata::LoadSortOrder()
+{
+    QString column;
+    const bool descending = LoadSortSetting(column, QStringLiteral("NAME"));
+    SortColumn = AddrColumnName(column);
+    SortDescending = descending ? 1 : 0;
+    SavedOrder = MakeOrderBy(SortColumn, false);
+}
+
+QString TfrmListdata::MakeOrderBy(const QString &field, bool toggle)
+{
+    const QString column = AddrColumnName(field);
+    if (column.isEmpty())
+        return QString();
+    if (toggle && column == SortColumn)
+        SortDescending = SortDescending ? 0 : 1;
+    const QString order = QStringLiteral("ORDER BY %1").arg(column) + (SortDescending ? QStringLiteral(" DESC") : QString());
+    SetSortMarks(column, SortDescending);
+    SortColumn = column;
+    return order;
+}
+
+void TfrmListdata::SetSortMarks(const QString &field, bool descending)
+{
+    QList<DataSetModel::Column> columns = dsData->Columns();
+    bool changed = false;
+    for (DataSetModel::Column &c : columns) {
+        const int mark = c.title.indexOf(QStringLiteral(" ["));
+        QString title = mark >= 0 ? c.title.left(mark) : c.title;
+        if (!field.isEmpty() && c.field == field)
+            title += SortMark(descending);
+        if (title != c.title) {
+            c.title = title;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    dsData->SetColumns(columns);
+    SyncViewToDataSet(fqrData->RecNo());
+}
+
+void TfrmListdata::RefreshSortMarks()
+{
+    SetSortMarks(SortColumn, SortDescending);
+}
+
+void TfrmListdata::SetSearchLabels()
+{
+    static const FieldTitleTable kNoTitles;
+    const FieldTitleTable &titles = Dm ? Dm->UserSettings.field_titles : kNoTitles;
+    const QString suffix = QStringLiteral(" :");
+    // Without a caption of the user's the column's own title stands, so the details of the
+    // current contact are never shown under empty labels.
+    labOffice->setText(LookupFieldTitle(titles, QStringLiteral("OFFICE"), nullptr, U("회사명"), suffix));
+    labBranch->setText(LookupFieldTitle(titles, QStringLiteral("BRANCH"), nullptr, U("부서"), suffix));
+    labDuty->setText(LookupFieldTitle(titles, QStringLiteral("DUTY"), nullptr, U("직책"), suffix));
+    labUpmoo->setText(LookupFieldTitle(titles, QStringLiteral("UPMOO"), nullptr, U("담당업무"), suffix));
+    labGroupname->setText(LookupFieldTitle(titles, QStringLiteral("CONCERN1"), nullptr, U("관계"), suffix));
+    labDdname->setText(LookupFieldTitle(titles, QStringLiteral("DDNAME"), nullptr, U("담당"), suffix));
+    labSeekstr->setText(LookupFieldTitle(titles, QStringLiteral("SEEKSTR"), nullptr, U("검색어"), suffix));
+}
+
+QString TfrmListdata::VisualColumnField(int position) const
+{
+    const int logical = rdgData->horizontalHeader()->logicalIndex(position);
+    return dsData->Columns().value(logical).field;
+}
+
+void TfrmListdata::tsIndexChange(int tab)
+{
+    if (tab == kIndexTabBlank || tab < 0)
+        return;
+    ClearQuickSearch();
+    if (tab == kIndexTabStart) {
+        SelectTabSilently(kIndexTabStart);
+        LoadList(std::nullopt, std::nullopt);
+    } else if (tab == kIndexTabAll) {
+        RunQuickSearch();
+    } else if (const auto condition = IndexTabCondition(tab, VisualColumnField(1))) {
+        LoadList(*condition, std::nullopt);
+    }
+    SelectTabSilently(tab);
+}
+
+void TfrmListdata::rdgDataTitleClick(int column)
+{
+    const QString field = dsData->Columns().value(column).field;
+    if (field.size() <= 2)
+        return;
+    SavedOrder = MakeOrderBy(field, true);
+    LoadList(std::nullopt, std::nullopt);
+    SaveSortSetting(SortColumn, SortDescending != 0);
+}
+
+void TfrmListdata::N1Click()
+{
+    SaveLayout();
+}
+
+void TfrmListdata::N22Click()
+{
+    ClearQuickSearch();
+    RunQuickSearch();
+}
+
+void TfrmListdata::sbConcernsClick()
+{
+    SqlCondition condition;
+    PickGroups(nullptr, QStringLiteral("CONCERNS"), QString(), nullptr, nullptr, &condition);
+    if (!condition.IsEmpty()) {
+        ClearQuickSearch();
+        LoadList(condition, std::nullopt);
+    }
+    QStringList items;
+    if (FillDistinctList(QStringLiteral("CONCERN1"), QStringLiteral("CONCERN1"), items, QString())) {
+        const QSignalBlocker block(cbConcern1);
+        cbConcern1->clear();
+        cbConcern1->addItems(items);
+    }
+}
+
+void TfrmListdata::ShowCustomerByOid(const QString &oid)
+{
+    LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
+    fqrData->First();
+}
+
+void TfrmListdata::ShowCustomer(const CustomerSummary &summary)
+{
+    ShowCustomerByOid(summary.OID);
+}
+
+void TfrmListdata::NewCustomerFromCall(const CurrentCallRecord &, const CustomerSummary &)
+{
+    // A contact from a call is completed in the record editor; without one the list creates
+    // no half-filled row.
+}
+
+void TfrmListdata::RefreshList()
+{
+    ClearQuickSearch();
+    ShowStartCountTab();
+    LoadList(std::nullopt, std::nullopt);
+}
+
+void TfrmListdata::SyncViewToDataSet(int row)
+{
+    if (syncing_ || !rdgData->selectionModel())
+        return;
+    syncing_ = true;
+    if (row >= 0 && row < dsData->rowCount()) {
+        const int column = std::max(rdgData->currentIndex().column(), 0);
+        rdgData->selectionModel()->setCurrentIndex(dsData->index(row, column),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    syncing_ = false;
+}
+
+void TfrmListdata::ShowCurrentRow()
+{
+    const bool has = fqrData->IsActive() && fqrData->RecNo() >= 0;
+    auto text = [&](const char *field) { return has ? fqrData->AsString(QLatin1String(field)) : QString(); };
+    edOffice->setText(text("OFFICE"));
+    edBranch->setText(text("BRANCH"));
+    edDuty->setText(text("DUTY"));
+    edUpmoo->setText(text("UPMOO"));
+    edEmail->setText(text("EMAIL"));
+    edHpage->setText(text("HPAGE"));
+    dbMemo->setPlainText(text("MEMO"));
+    dbConcerns->setPlainText(text("CONCERNS"));
+    LoadPhotoPane();
+}
+
+void TfrmListdata::LoadPhotoPane()
+{
+    imgPhoto->setPixmap(QPixmap());
+    imgPhoto->setText(U("사진 없음"));
+    if (pnPhoto->isHidden() || fqrData->GetState() != SqlDataSet::State::Browse || fqrData->RecNo() < 0
+        || (shown_ && (pnBottom->height() < 90 || pnPhoto->width() < 90)) || !Dm)
+        return;
+    QString file = JoinPath(Dm->DatabasePathSettings.photo_path, fqrData->AsString(QStringLiteral("PICTURE")) + ".JPG");
+    if (fqrData->AsString(QStringLiteral("PICTURE")).isEmpty() || !QFileInfo::exists(file))
+        file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("noPicture.jpg"));
+    QPixmap picture;
+    if (QFileInfo::exists(file) && picture.load(file)) {
+        imgPhoto->setPixmap(picture.scaled(pnPhoto->contentsRect().size(), Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation));
+    }
+}
+
+GridLayout TfrmListdata::CurrentGridLayout() const
+{
+    GridLayout layout;
+    const QHeaderView *header = rdgData->horizontalHeader();
+    const QList<DataSetModel::Column> &columns = dsData->Columns();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        layout.columns.push_back({columns.value(logical).field, header->sectionSize(logical)});
+    }
+    QWidget *focus = QApplication::focusWidget();
+    layout.activeControl = focus && isAncestorOf(focus) ? focus->objectName() : rdgData->objectName();
+    return layout;
+}
+
+void TfrmListdata::ApplyGridLayout(const GridLayout &layout)
+{
+    QHeaderView *header = rdgData->horizontalHeader();
+    const QSignalBlocker block(header);
+    const QList<DataSetModel::Column> &columns = dsData->Columns();
+    int position = 0;
+    for (const GridLayoutEntry &e : layout.columns) {
+        int logical = -1;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].field == e.field) {
+                logical = i;
+                break;
+            }
+        }
+        if (logical < 0)
+            continue;
+        header->moveSection(header->visualIndex(logical), position++);
+        if (e.width > 0 && !header->isSectionHidden(logical))
+            header->resizeSection(logical, e.width);
+    }
+    if (QWidget *active = findChild<QWidget *>(layout.activeControl); active && active != edName)
+        active->setFocus();
+}
+
+QString TfrmListdata::GridLayoutFile()
+{
+    return GetExeRelativePath(QStringLiteral(".\\system\\griddata.ini"));
+}
+
+void TfrmListdata::SaveLayout()
+{
+    SaveGridLayout(GridLayoutFile(), kGridSection, CurrentGridLayout());
+}
+
+void TfrmListdata::RestoreLayout()
+{
+    if (const auto layout = LoadGridLayout(GridLayoutFile(), kGridSection))
+        ApplyGridLayout(*layout);
+}
+
+void RegisterContactBook()
+{
+    RegisterListWindow(listwindow::kContactList, [](QWidget *pnView) -> QWidget * {
+        auto *list = new TfrmListdata(pnView);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        return list;
+    });
+}

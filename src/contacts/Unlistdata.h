@@ -1,0 +1,278 @@
+#pragma once
+// Unit Unlistdata: the contact list "주소록", the contact book's main window. It fills the
+// main window's view panel and shows the rows of ADDR in the grid rdgData, loaded with a
+// search condition and an order that it remembers, with a quick search over seven fields,
+// 44 index tabs by initial letter, sorting by a click on a column title, the current
+// contact's details, memo and picture in the lower pane, and its grid layout kept in
+// ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
+// slot frmListdata points to it.
+#include "contacts/Uncontactrules.h"
+#include "core/Undm.h"
+#include "core/Unlistwindow.h"
+#include "core/Unsubdatabase.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+
+#include <optional>
+
+class DataSetModel;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class SqlDataSet;
+
+// The texts behind the 44 index tabs, by tab index: "ALL", "2000", the syllables 가 to 하
+// that open the ranges of the 14 initial consonants, "A" to "Z", "(" and one blank.
+const QStringList &IndexTabTable();
+// The texts the tabs show.
+const QStringList &IndexTabCaptions();
+inline constexpr int kIndexTabCount = 44;
+inline constexpr int kIndexTabAll = 0;
+inline constexpr int kIndexTabStart = 1;
+inline constexpr int kIndexTabBlank = 43;
+
+// The word of the start tab that lists every row.
+QString AllRowsWord(); // "전체자료"
+
+// The start limit as the settings file gives it: a positive number of rows, or nothing for
+// "전체자료" and for anything that is neither (a number is never taken from the file as text).
+std::optional<int> StartLimit(const QString &setting);
+
+// The condition of index tab n on the column, or nothing for the tabs that have none (0, 1
+// and the blank tab). Latin letters and "(": the column begins with the letter in either case;
+// "하": from 하 upward; any other syllable: from it up to the next tab's syllable, both
+// included, in the order of the syllables (Unicode), not of their stored bytes.
+std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column);
+
+// The values of the quick-search fields.
+struct QuickSearchFields
+{
+    QString name;      // edName: name or company
+    QString namecode;  // edNamecode
+    QString user;      // cbUser: person in charge
+    QString concern1;  // cbConcern1
+    QString concern2;  // cbConcern2
+    QString tel;       // edTel
+    QString seekstr;   // edSeekstr
+};
+// One condition of every field that is filled, joined by AND; empty when none is.
+SqlCondition QuickSearchCondition(const QuickSearchFields &fields, int isTelAutoform);
+
+// The statement the list runs, line by line.
+struct ContactListQuery
+{
+    QString selectLine; // "SELECT FIRST n * " or "SELECT * "
+    QString fromLine;   // "FROM ADDR "
+    QString whereLine;  // "WHERE <condition> " or empty
+    QString orderLine;  // "ORDER BY ..." or empty
+    // The order as the server is given it: under a condition the sort column is written so
+    // that the server sorts the matching rows instead of walking the column's index over
+    // the whole table; the order itself is the same.
+    QString serverOrderLine;
+    QVariantList values;
+    std::optional<int> limit;
+
+    QString Sql() const;
+};
+
+// The order line the server runs for the saved order (see ContactListQuery).
+QString ServerOrderLine(const QString &orderLine, bool hasCondition);
+
+// The colours of one cell of the contact grid.
+struct ContactCellColours
+{
+    QColor text;
+    QColor background;
+    bool operator==(const ContactCellColours &) const = default;
+};
+ContactCellColours ContactCellColoursFor(const QString &field, const QString &sex, bool rowSelected, bool focused,
+                                         const UserSettings &settings);
+
+// The grid's column order and widths (by field name, in their visual order) as stored in a
+// layout file, and the window's active control.
+struct GridLayoutEntry
+{
+    QString field;
+    int width = 0;
+};
+struct GridLayout
+{
+    QList<GridLayoutEntry> columns;
+    QString activeControl;
+};
+bool SaveGridLayout(const QString &fileName, const QString &section, const GridLayout &layout);
+std::optional<GridLayout> LoadGridLayout(const QString &fileName, const QString &section);
+
+class TfrmListdata : public QWidget, public ContactListWindow, public TListWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmListdata(QWidget *parent = nullptr);
+    ~TfrmListdata() override; // FormDestroy
+
+    // Members of the window.
+    SqlCondition SavedWhere;   // the condition of the current query, empty for none
+    QString SavedOrder;        // the ORDER BY text of the current query, or empty
+    QString SortColumn;        // column of the current order
+    unsigned char SortDescending = 0;
+    int NewRecordCounter = 0;  // digits of the next new contact's key
+    int NewCallerCounter = 0;  // numbers the names of contacts created from calls
+
+    // Title strip and tool bar.
+    QFrame *pnTitle = nullptr;
+    QLabel *labTitle = nullptr;
+    QFrame *pnTool = nullptr;
+    QToolButton *sbAppend = nullptr;
+    QToolButton *sbCopy = nullptr;
+    QToolButton *sbEdit = nullptr;
+    QToolButton *sbDelete = nullptr;
+    QToolButton *sbPrint = nullptr;
+    QToolButton *sbSeekview = nullptr;
+    QToolButton *tbSms = nullptr;
+    QToolButton *tbToExcel = nullptr;
+    QToolButton *sbConfig = nullptr;
+
+    // Quick search panel.
+    QFrame *pnSeek = nullptr;
+    QLineEdit *edName = nullptr;
+    QLineEdit *edNamecode = nullptr;
+    QComboBox *cbUser = nullptr;
+    QComboBox *cbConcern1 = nullptr;
+    QComboBox *cbConcern2 = nullptr;
+    QLineEdit *edTel = nullptr;
+    QLineEdit *edSeekstr = nullptr;
+    QPushButton *btnSeekrun = nullptr;
+    QToolButton *sbConcerns = nullptr;
+    QLabel *labGroupname = nullptr;
+    QLabel *labDdname = nullptr;
+    QLabel *labSeekstr = nullptr;
+
+    // Grid and index tabs.
+    QSplitter *RxSplitter1 = nullptr;
+    QTableView *rdgData = nullptr;
+    SqlDataSet *fqrData = nullptr;
+    DataSetModel *dsData = nullptr;
+    QTabBar *tsIndex = nullptr;
+
+    // Lower pane.
+    QFrame *pnBottom = nullptr;
+    QSplitter *RxSplitter2 = nullptr;
+    QFrame *pnManinfo = nullptr;
+    QLabel *labOffice = nullptr;
+    QLabel *labBranch = nullptr;
+    QLabel *labDuty = nullptr;
+    QLabel *labUpmoo = nullptr;
+    QLineEdit *edOffice = nullptr;
+    QLineEdit *edBranch = nullptr;
+    QLineEdit *edDuty = nullptr;
+    QLineEdit *edUpmoo = nullptr;
+    QLineEdit *edEmail = nullptr;
+    QLineEdit *edHpage = nullptr;
+    QTabWidget *pcMemo = nullptr;
+    QWidget *tsMemo = nullptr;
+    QWidget *tsCash = nullptr;
+    QWidget *tsCti = nullptr;
+    QWidget *tsConcerns = nullptr;
+    QPlainTextEdit *dbMemo = nullptr;
+    QTableView *rdgCash = nullptr;
+    QTableView *rdgCti = nullptr;
+    QPlainTextEdit *dbConcerns = nullptr;
+    QFrame *pnPhoto = nullptr;
+    QLabel *imgPhoto = nullptr;
+
+    // The grid's pop-up menu: the actions on the listed contacts, "위치저장" and "모두보기".
+    QMenu *pmMain = nullptr;
+    QAction *pmAppend = nullptr;
+    QAction *pmCopy = nullptr;
+    QAction *pmEdit = nullptr;
+    QAction *pmDelete = nullptr;
+    QAction *nnToExcel = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N22 = nullptr;
+
+    // Operations.
+    void FormShow();
+    void LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order);
+    void ClearQuickSearch();
+    void ShowStartCountTab();
+    void RefreshSortMarks();
+    void RunQuickSearch();
+    void ShowRecordCount();
+    void LoadSortOrder();
+    QString MakeOrderBy(const QString &field, bool toggle);
+    void SetSortMarks(const QString &field, bool descending);
+    void SetSearchLabels();
+    void LoadPhotoPane();
+
+    // Events.
+    void tsIndexChange(int tab);
+    void rdgDataTitleClick(int column);
+    void N1Click();  // "위치저장"
+    void N22Click(); // "모두보기"
+    void sbConcernsClick();
+
+    // Jumps into the list.
+    void ShowCustomerByOid(const QString &oid);
+    void ShowCustomer(const CustomerSummary &summary) override;
+    void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) override;
+    void RefreshList() override;
+
+    // The statement of the last load and the count the server gave for it.
+    const ContactListQuery &LastQuery() const { return lastQuery_; }
+    int RecordCountShown() const { return recordCount_; }
+    // The field of the grid's column at visual position `position`.
+    QString VisualColumnField(int position) const;
+    // The grid's layout and the file it lives in.
+    GridLayout CurrentGridLayout() const;
+    void ApplyGridLayout(const GridLayout &layout);
+    static QString GridLayoutFile();
+    void SaveLayout();
+    void RestoreLayout();
+
+    // The save rules on fqrData.
+    ContactRecordRules Rules;
+
+Q_SIGNALS:
+    void RecordCountChanged(int count);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildTitleAndTools();
+    void BuildSeekPanel();
+    void BuildGrid();
+    void BuildBottom();
+    void BuildMenu();
+    void ApplyRights();
+    void ShowCurrentRow();
+    void ShowRecordCount(bool justOpened);
+    void SyncViewToDataSet(int row);
+    QuickSearchFields ReadQuickSearch() const;
+    void SelectTabSilently(int tab);
+    void QuickSearchEntered(QObject *field);
+
+    ContactListQuery lastQuery_;
+    int recordCount_ = 0;
+    bool shown_ = false;
+    bool syncing_ = false;
+};
+
+// Registers the contact list for tag 0 of the main window.
+void RegisterContactBook();

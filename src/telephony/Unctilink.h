@@ -1,0 +1,43 @@
+#pragma once
+// Linking earlier calls to a contact: when a contact is saved, the call rows of the call log
+// that belong to no contact yet and whose number contains one of the contact's numbers are
+// given the contact's OID, name and company, so the contact's call history shows them.
+#include "core/services/Telephony.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The statement that links the calls: "UPDATE CTI SET ADDROID = ?, NAME = ?, OFFICE = ?
+// WHERE ADDROID = '' AND ( TELNO LIKE ? OR ... )" and its values. Of the numbers (at most
+// the first five, each cut to 19 characters) only those longer than 7 characters once
+// trimmed take part, each on its own: an empty or short number never widens the match.
+// `sql` is empty when no number takes part.
+struct CallLinkStatement
+{
+    QString sql;
+    QVariantList values;
+};
+CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name, const QString &office,
+                                         const QStringList &numbers);
+
+// Runs the link on the update connection, committed on its own. Returns the count of call
+// rows linked, or -1 when the statement failed; a failure other than a lost connection is
+// written to the program's log (the save of the contact goes on either way).
+int LinkCallsOn(const QSqlDatabase &updateDb, const QString &oid, const QString &name, const QString &office,
+                const QStringList &numbers);
+
+// The telephony service as far as this subsystem provides it; everything else stays the
+// core's stand-in.
+class TTelephonySubsystem : public TelephonyService
+{
+public:
+    // Only when the telephony link is set to run (`autorun` 1) and the main database is
+    // connected.
+    void LinkCallsToCustomer(const QString &oid, const QString &name, const QString &office,
+                             const QStringList &numbers) override;
+};
+
+// Registers the subsystem's telephony service with the core.
+void RegisterTelephonySubsystem();

@@ -1,0 +1,558 @@
+// Tests of the contact list: the conditions of the quick search and the index tabs, the
+// statement each load runs (start limit, condition, order) and the rows it lists on a real
+// copy of the empty database, the count against the start limit, the sort clicks with their
+// title marks, the grid layout kept in griddata.ini, the cell colours, and a picture of the
+// window with Korean contacts.
+#include "contacts/Unlistdata.h"
+
+#include "core/Undataset.h"
+#include "core/Undatasetmodel.h"
+
+#include "ContactFixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+// ---------------------------------------------------------------- conditions
+
+struct TabCase
+{
+    int tab;
+    const char *column;
+    const char *where; // empty: no condition
+    QVariantList values;
+};
+
+class IndexTabs : public ::testing::TestWithParam<TabCase>
+{
+};
+
+TEST_P(IndexTabs, ConditionOfTheTab)
+{
+    const TabCase &c = GetParam();
+    const auto condition = IndexTabCondition(c.tab, QLatin1String(c.column));
+    if (QByteArray(c.where).isEmpty()) {
+        EXPECT_FALSE(condition.has_value()) << "tab " << c.tab;
+        return;
+    }
+    ASSERT_TRUE(condition.has_value()) << "tab " << c.tab;
+    EXPECT_EQ(condition->where, QLatin1String(c.where));
+    EXPECT_EQ(condition->values, c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, IndexTabs,
+    ::testing::Values(TabCase{2, "NAME", " CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) >= ? AND "
+                                         "CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) <= ? ", {U("가"), U("나")}},
+                      TabCase{3, "NAME", " CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) >= ? AND "
+                                         "CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) <= ? ", {U("나"), U("다")}},
+                      TabCase{14, "NAME", " CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) >= ? AND "
+                                          "CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) <= ? ", {U("파"), U("하")}},
+                      TabCase{15, "NAME", " CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) >= ? ", {U("하")}},
+                      TabCase{16, "NAME", " ( NAME LIKE ? OR NAME LIKE ? ) ", {"a%", "A%"}},
+                      TabCase{41, "OFFICE", " ( OFFICE LIKE ? OR OFFICE LIKE ? ) ", {"z%", "Z%"}},
+                      TabCase{42, "NAME", " ( NAME LIKE ? OR NAME LIKE ? ) ", {"(%", "(%"}},
+                      TabCase{2, "office", " CAST(OFFICE AS VARCHAR(160) CHARACTER SET UTF8) >= ? AND "
+                                           "CAST(OFFICE AS VARCHAR(160) CHARACTER SET UTF8) <= ? ", {U("가"), U("나")}},
+                      TabCase{0, "NAME", "", {}}, TabCase{1, "NAME", "", {}}, TabCase{43, "NAME", "", {}},
+                      TabCase{2, "NAME) OR (1=1", "", {}}));
+
+TEST(IndexTabTexts, FortyFourTabsWithTheirRangeStarts)
+{
+    ASSERT_EQ(IndexTabTable().size(), kIndexTabCount);
+    ASSERT_EQ(IndexTabCaptions().size(), kIndexTabCount);
+    EXPECT_EQ(IndexTabCaptions()[0], U("전체자료"));
+    EXPECT_EQ(IndexTabCaptions()[2], U("ㄱ"));
+    EXPECT_EQ(IndexTabTable()[2], U("가"));
+    EXPECT_EQ(IndexTabCaptions()[15], U("ㅎ"));
+    EXPECT_EQ(IndexTabTable()[16], "A");
+    EXPECT_EQ(IndexTabTable()[41], "Z");
+    EXPECT_EQ(IndexTabTable()[43], " ");
+}
+
+struct QuickCase
+{
+    const char *what;
+    QuickSearchFields fields;
+    int autoform;
+    const char *where;
+    QVariantList values;
+};
+
+class QuickSearch : public ::testing::TestWithParam<QuickCase>
+{
+};
+
+TEST_P(QuickSearch, OneGroupPerFilledField)
+{
+    const QuickCase &c = GetParam();
+    const SqlCondition condition = QuickSearchCondition(c.fields, c.autoform);
+    EXPECT_EQ(condition.where, QLatin1String(c.where)) << c.what;
+    EXPECT_EQ(condition.values, c.values) << c.what;
+}
+
+QuickSearchFields Fields(std::initializer_list<std::pair<const char *, QString>> items)
+{
+    QuickSearchFields f;
+    for (const auto &[name, value] : items) {
+        const QByteArray n(name);
+        if (n == "name") f.name = value;
+        if (n == "namecode") f.namecode = value;
+        if (n == "user") f.user = value;
+        if (n == "concern1") f.concern1 = value;
+        if (n == "concern2") f.concern2 = value;
+        if (n == "tel") f.tel = value;
+        if (n == "seekstr") f.seekstr = value;
+    }
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, QuickSearch,
+    ::testing::Values(
+        QuickCase{"nothing filled", Fields({}), 1, "", {}},
+        QuickCase{"name kim", Fields({{"name", "kim"}}), 1, " ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ",
+                  {"%KIM%", "%KIM%"}},
+        QuickCase{"an apostrophe is a value, not SQL", Fields({{"name", "o'neil"}}), 1,
+                  " ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ", {"%O'NEIL%", "%O'NEIL%"}},
+        QuickCase{"phone laid out before the search", Fields({{"tel", " 010-1234-5678 "}}), 1,
+                  " ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ",
+                  {"%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%"}},
+        QuickCase{"a few digits stay digits", Fields({{"tel", "5678"}}), 1,
+                  " ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ",
+                  {"%5678%", "%5678%", "%5678%", "%5678%", "%5678%"}},
+        QuickCase{"relation also searches the groups, trimmed", Fields({{"concern1", U("  친구 ")}}), 1,
+                  " ( CONCERN1 LIKE ? OR CONCERNS LIKE ? ) ", {U("%친구%"), U("%친구%")}},
+        QuickCase{"several fields joined by AND",
+                  Fields({{"namecode", "a1"}, {"user", U("관리자")}, {"concern2", U("동창")}, {"seekstr", "vip"}}), 1,
+                  " UPPER(NAMECODE) LIKE ?  AND  DDNAME LIKE ?  AND  CONCERN2 LIKE ?  AND  UPPER(SEEKSTR) LIKE ? ",
+                  {"%A1%", U("%관리자%"), U("%동창%"), "%VIP%"}}));
+
+TEST(ServerOrder, UnderAConditionTheServerSortsTheMatches)
+{
+    EXPECT_EQ(ServerOrderLine("ORDER BY NAME", false), "ORDER BY NAME");
+    EXPECT_EQ(ServerOrderLine("ORDER BY NAME", true), "ORDER BY NAME || ''");
+    EXPECT_EQ(ServerOrderLine("ORDER BY name", true), "ORDER BY NAME || ''");
+    EXPECT_EQ(ServerOrderLine("ORDER BY OFFICE DESC", true), "ORDER BY OFFICE || '' DESC");
+    EXPECT_EQ(ServerOrderLine("ORDER BY EXT1M", true), "ORDER BY EXT1M");
+    EXPECT_EQ(ServerOrderLine("", true), "");
+}
+
+TEST(StartLimitSetting, OnlyAPositiveNumberLimits)
+{
+    EXPECT_EQ(StartLimit("2000"), 2000);
+    EXPECT_EQ(StartLimit(" 50 "), 50);
+    EXPECT_EQ(StartLimit(U("전체자료")), std::nullopt);
+    EXPECT_EQ(StartLimit("0"), std::nullopt);
+    EXPECT_EQ(StartLimit("-5"), std::nullopt);
+    EXPECT_EQ(StartLimit("10 * FROM USERINFO --"), std::nullopt);
+    EXPECT_EQ(StartLimit("99999999999"), std::nullopt);
+    EXPECT_EQ(StartLimit(""), std::nullopt);
+}
+
+TEST(ContactCellColours, ByFieldAndState)
+{
+    UserSettings s;
+    s.NAME_FCOLOR = 0x0000FF;   // red text ($BBGGRR)
+    s.NAME_BCOLOR = 0xFFFFFF;
+    s.HPHONE_FCOLOR = 0;
+    s.HPHONE_BCOLOR = 0x00FFFF; // yellow
+    const QColor focus(124, 222, 255);
+    EXPECT_EQ(ContactCellColoursFor("NAME", "", false, false, s), (ContactCellColours{QColor(255, 0, 0), Qt::white}));
+    EXPECT_EQ(ContactCellColoursFor("HPHONE", "", false, false, s), (ContactCellColours{Qt::black, QColor(255, 255, 0)}));
+    EXPECT_EQ(ContactCellColoursFor("BIRTHDAY", U("여"), false, false, s),
+              (ContactCellColours{Qt::black, QColor(255, 255, 191)}));
+    EXPECT_EQ(ContactCellColoursFor("BIRTHDAY", "-", false, false, s), (ContactCellColours{Qt::black, QColor(255, 255, 191)}));
+    EXPECT_EQ(ContactCellColoursFor("BIRTHDAY", "+", false, false, s), (ContactCellColours{Qt::white, QColor(99, 102, 237)}));
+    EXPECT_EQ(ContactCellColoursFor("ADD11", "", false, false, s), (ContactCellColours{Qt::black, Qt::white}));
+    EXPECT_EQ(ContactCellColoursFor("NAME", "", true, false, s), (ContactCellColours{Qt::black, QColor(212, 244, 255)}));
+    EXPECT_EQ(ContactCellColoursFor("SELEC", "", true, false, s).background,
+              ContactCellColoursFor("SELEC", "", false, false, s).background);
+    EXPECT_EQ(ContactCellColoursFor("BIRTHDAY", "+", true, true, s), (ContactCellColours{Qt::black, focus}));
+}
+
+// ---------------------------------------------------------------- the window
+
+class ContactListTest : public ContactDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ContactDatabaseTest::SetUp();
+        WriteUserInfo("list_starting_maxlist", "2000");
+        WriteUserInfo("list_sort_mode", "1");
+    }
+    void TearDown() override
+    {
+        list.reset();
+        ContactDatabaseTest::TearDown();
+    }
+
+    TfrmListdata &Open()
+    {
+        list = std::make_unique<TfrmListdata>();
+        list->resize(1280, 760);
+        list->show();
+        return *list;
+    }
+    void Reopen()
+    {
+        list.reset();
+        Open();
+    }
+
+    // The names the list shows, in its order (all rows fetched).
+    QStringList Names()
+    {
+        SqlDataSet *ds = list->fqrData;
+        ds->FetchAll();
+        QStringList names;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            names << ds->ValueAt(r, ds->FieldIndex("NAME")).toString();
+        return names;
+    }
+    std::set<QString> NameSet()
+    {
+        const QStringList n = Names();
+        return {n.begin(), n.end()};
+    }
+    void AddNamed(std::initializer_list<const char *> names)
+    {
+        int i = 0;
+        for (const char *n : names)
+            AddContact(QStringLiteral("240101:000000:%1").arg(i++, 6, 10, QChar('0')), U(n));
+    }
+    int Column(const QString &field)
+    {
+        const auto &columns = list->dsData->Columns();
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].field == field)
+                return i;
+        return -1;
+    }
+    QString Title(const QString &field) { return list->dsData->Columns()[Column(field)].title; }
+
+    std::unique_ptr<TfrmListdata> list;
+};
+
+TEST_F(ContactListTest, FirstLoadUsesTheStartLimitAndTheSavedOrder)
+{
+    AddNamed({"나영", "가영"});
+    TfrmListdata &w = Open();
+    const ContactListQuery &q = w.LastQuery();
+    EXPECT_EQ(q.selectLine, "SELECT FIRST 2000 * ");
+    EXPECT_EQ(q.fromLine, "FROM ADDR ");
+    EXPECT_EQ(q.whereLine, "");
+    EXPECT_EQ(q.orderLine, "ORDER BY NAME");
+    EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabStart);
+    EXPECT_EQ(w.tsIndex->tabText(1), "2000");
+    EXPECT_EQ(Names(), (QStringList{U("가영"), U("나영")}));
+    EXPECT_EQ(Title("NAME"), U("이름 [▲]"));
+    EXPECT_EQ(Dm->frmListdata, static_cast<ContactListWindow *>(&w));
+    list.reset();
+    EXPECT_EQ(Dm->frmListdata, nullptr);
+}
+
+TEST_F(ContactListTest, StartTabTakesOnlyANumberOrAllRows)
+{
+    for (const QString &setting : {U("전체자료"), QStringLiteral("5 * FROM USERINFO --"), QStringLiteral("0")}) {
+        WriteUserInfo("list_starting_maxlist", setting);
+        Reopen();
+        EXPECT_EQ(list->LastQuery().selectLine, "SELECT * ") << setting.toStdString();
+        EXPECT_EQ(list->tsIndex->tabText(1), U("전체자료")) << setting.toStdString();
+    }
+}
+
+TEST_F(ContactListTest, CountIsTheServersCountUnderTheLimit)
+{
+    for (int i = 0; i < 30; ++i)
+        AddContact(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')),
+                   (i < 3 ? U("김") : U("이")) + QString::number(100 + i));
+    WriteUserInfo("list_starting_maxlist", "10");
+    TfrmListdata &w = Open();
+    EXPECT_EQ(w.RecordCountShown(), 10);
+    EXPECT_EQ(Names().size(), 10);
+
+    w.tsIndex->setCurrentIndex(kIndexTabAll);
+    EXPECT_EQ(w.LastQuery().selectLine, "SELECT * ");
+    EXPECT_EQ(w.RecordCountShown(), 30);
+    EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabAll);
+
+    w.edName->setText(U("김"));
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(w.RecordCountShown(), 3);
+
+    // A new contact counts at once.
+    w.fqrData->Append();
+    w.fqrData->SetValue("NAME", U("김신입"));
+    ASSERT_TRUE(w.fqrData->Post()) << w.fqrData->LastError().toStdString();
+    EXPECT_EQ(w.RecordCountShown(), 4);
+}
+
+TEST_F(ContactListTest, QuickSearchFindsByNameOrCompanyAndShowsTheBlankTab)
+{
+    AddContact("240101:000000:000001", "Kimberly", "");
+    AddContact("240101:000000:000002", U("박지성"), "KIM & Partners");
+    AddContact("240101:000000:000003", "O'Neil", "");
+    AddContact("240101:000000:000004", "Oneil", "");
+    TfrmListdata &w = Open();
+
+    w.edName->setText("kim");
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(w.LastQuery().whereLine, "WHERE  ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? )  ");
+    EXPECT_EQ(w.LastQuery().selectLine, "SELECT * ");
+    EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabBlank);
+    EXPECT_EQ(NameSet(), (std::set<QString>{"Kimberly", U("박지성")}));
+
+    // A typed apostrophe finds its row and widens nothing.
+    w.edName->setText("o'neil");
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(Names(), QStringList{"O'Neil"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListTest, QuickSearchByPhoneDigitsMatchesTheStoredLayout)
+{
+    AddContact("240101:000000:000001", U("휴대폰"), "", "010)1234-5678");
+    AddContact("240101:000000:000002", U("집전화"), "", "", "  02)5678-1234");
+    AddContact("240101:000000:000003", U("없음"), "", "010)9999-0000");
+    TfrmListdata &w = Open();
+    w.edTel->setText("01012345678");
+    QTest::keyClick(w.edTel, Qt::Key_Return);
+    EXPECT_EQ(Names(), QStringList{U("휴대폰")});
+    w.edTel->setText("5678");
+    QTest::keyClick(w.edTel, Qt::Key_Return);
+    // The matches still come in the list's order.
+    EXPECT_EQ(Names(), (QStringList{U("집전화"), U("휴대폰")}));
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY NAME");
+}
+
+TEST_F(ContactListTest, RelationSearchLooksIntoTheGroupsToo)
+{
+    AddContact("240101:000000:000001", U("가"));
+    AddContact("240101:000000:000002", U("나"));
+    AddContact("240101:000000:000003", U("다"));
+    Exec("UPDATE ADDR SET CONCERN1 = ? WHERE OID = '240101:000000:000001'", {U("고객")});
+    Exec("UPDATE ADDR SET CONCERNS = ? WHERE OID = '240101:000000:000002'", {U("동호회\n고객모임\n")});
+    TfrmListdata &w = Open();
+    w.cbConcern1->setEditText(U("고객"));
+    QTest::keyClick(w.cbConcern1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(NameSet(), (std::set<QString>{U("가"), U("나")}));
+}
+
+TEST_F(ContactListTest, IndexTabsListTheirInitialRanges)
+{
+    // 똠, 갂 and 힣 lie outside the 2,350 syllables of the older standard: they still fall
+    // under their initial's tab.
+    AddNamed({"가방", "강감찬", "나", "나래", "다", "다솜", "하늘", "힣", "apple", "Alpha", "banana", "(주)한빛", "똠방",
+              "갂"});
+    TfrmListdata &w = Open();
+    const struct
+    {
+        int tab;
+        std::set<QString> names;
+    } cases[] = {
+        {2, {U("가방"), U("강감찬"), U("나"), U("갂")}},
+        {3, {U("나"), U("나래"), U("다")}},
+        {4, {U("다"), U("다솜"), U("똠방")}},
+        {15, {U("하늘"), U("힣")}},
+        {16, {"apple", "Alpha"}},
+        {42, {U("(주)한빛")}},
+    };
+    for (const auto &c : cases) {
+        w.tsIndex->setCurrentIndex(c.tab);
+        EXPECT_EQ(NameSet(), c.names) << "tab " << c.tab;
+        EXPECT_EQ(w.tsIndex->currentIndex(), c.tab);
+        EXPECT_EQ(w.LastQuery().selectLine, "SELECT * ");
+    }
+    // The blank tab changes nothing.
+    const ContactListQuery before = w.LastQuery();
+    w.tsIndex->setCurrentIndex(kIndexTabBlank);
+    EXPECT_EQ(w.LastQuery().whereLine, before.whereLine);
+    EXPECT_EQ(NameSet(), std::set<QString>{U("(주)한빛")});
+    // The start tab brings back the limited list without condition.
+    w.tsIndex->setCurrentIndex(kIndexTabStart);
+    EXPECT_EQ(w.LastQuery().selectLine, "SELECT FIRST 2000 * ");
+    EXPECT_EQ(w.LastQuery().whereLine, "");
+    EXPECT_EQ(Names().size(), 14);
+}
+
+TEST_F(ContactListTest, TabsFollowTheColumnMovedToSecondPlace)
+{
+    AddContact("240101:000000:000001", U("하나"), U("가온상사"));
+    AddContact("240101:000000:000002", U("가나"), U("하늘상사"));
+    TfrmListdata &w = Open();
+    QHeaderView *header = w.rdgData->horizontalHeader();
+    header->moveSection(header->visualIndex(Column("OFFICE")), 1);
+    EXPECT_EQ(w.VisualColumnField(1), "OFFICE");
+    w.tsIndex->setCurrentIndex(2);
+    EXPECT_TRUE(w.LastQuery().whereLine.startsWith("WHERE  CAST(OFFICE AS")) << w.LastQuery().whereLine.toStdString();
+    EXPECT_EQ(Names(), QStringList{U("하나")});
+}
+
+TEST_F(ContactListTest, TitleClicksSortAndMarkTheColumn)
+{
+    TIniFile(folder->File("system/Tarnwick.ini")).WriteString("SORT_FIELD", "SORT_FILED_NAME", "");
+    AddContact("240101:000000:000001", U("나"), "B");
+    AddContact("240101:000000:000002", U("가"), "A");
+    AddContact("240101:000000:000003", U("다"), "C");
+    TfrmListdata &w = Open();
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY name");
+
+    // A real click on the title of NAME.
+    QHeaderView *header = w.rdgData->horizontalHeader();
+    const int name = Column("NAME");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(name) + 10, header->height() / 2));
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY NAME");
+    EXPECT_EQ(Title("NAME"), U("이름 [▲]"));
+    EXPECT_EQ(Names(), (QStringList{U("가"), U("나"), U("다")}));
+
+    w.rdgDataTitleClick(name);
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY NAME DESC");
+    EXPECT_EQ(Title("NAME"), U("이름 [▼]"));
+    EXPECT_EQ(Names(), (QStringList{U("다"), U("나"), U("가")}));
+
+    w.rdgDataTitleClick(Column("OFFICE"));
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY OFFICE DESC");
+    EXPECT_EQ(Title("OFFICE"), U("회사명 [▼]"));
+    EXPECT_EQ(Title("NAME"), U("이름"));
+
+    // A user column sorts the same way, keeping the direction.
+    w.rdgDataTitleClick(Column("EXT1"));
+    EXPECT_EQ(w.LastQuery().orderLine, "ORDER BY EXT1 DESC");
+
+    // The order is kept for the next start.
+    Reopen();
+    EXPECT_EQ(list->LastQuery().orderLine, "ORDER BY EXT1 DESC");
+    EXPECT_EQ(list->SortDescending, 1);
+}
+
+TEST_F(ContactListTest, WithoutASavedColumnTheSortModeDecidesTheOrder)
+{
+    TIniFile(folder->File("system/Tarnwick.ini")).WriteString("SORT_FIELD", "SORT_FILED_NAME", "");
+    WriteUserInfo("list_sort_mode", "0");
+    Open();
+    EXPECT_EQ(list->LastQuery().orderLine, "");
+    EXPECT_EQ(list->LastQuery().Sql(), "SELECT FIRST 2000 * \nFROM ADDR ");
+}
+
+TEST_F(ContactListTest, ReloadsKeepTheSearchUntilANewConditionReplacesIt)
+{
+    AddContact("240101:000000:000001", U("김하나"));
+    AddContact("240101:000000:000002", U("이둘"));
+    TfrmListdata &w = Open();
+    w.edName->setText(U("김"));
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    ASSERT_EQ(Names(), QStringList{U("김하나")});
+
+    // An edit through the list keeps the user's search on the next reload.
+    ASSERT_TRUE(w.fqrData->Edit());
+    w.fqrData->SetValue("OFFICE", U("새회사"));
+    ASSERT_TRUE(w.fqrData->Post());
+    w.LoadList(std::nullopt, std::nullopt);
+    EXPECT_EQ(Names(), QStringList{U("김하나")});
+
+    // An empty condition lists every row again.
+    w.LoadList(SqlCondition(), std::nullopt);
+    EXPECT_EQ(Names().size(), 2);
+    EXPECT_TRUE(w.SavedWhere.IsEmpty());
+
+    // The main window's refresh clears the quick search too.
+    w.edName->setText(U("이"));
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    w.RefreshList();
+    EXPECT_TRUE(w.edName->text().isEmpty());
+    EXPECT_EQ(Names().size(), 2);
+    EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabStart);
+}
+
+TEST_F(ContactListTest, AJumpToAContactShowsItAlone)
+{
+    AddContact("240101:000000:000001", U("김하나"));
+    AddContact("240101:000000:000002", U("이둘"));
+    TfrmListdata &w = Open();
+    CustomerSummary summary;
+    summary.OID = "240101:000000:000002";
+    Dm->frmListdata->ShowCustomer(summary);
+    EXPECT_EQ(Names(), QStringList{U("이둘")});
+    EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabBlank);
+    w.N22Click();
+    EXPECT_EQ(Names().size(), 2);
+}
+
+TEST_F(ContactListTest, GridLayoutRoundTripsThroughTheLayoutFile)
+{
+    TfrmListdata &w = Open();
+    QHeaderView *header = w.rdgData->horizontalHeader();
+    header->moveSection(header->visualIndex(Column("TEL1")), 1);
+    header->resizeSection(Column("NAME"), 150);
+    w.N1Click();
+    const QByteArray file = folder->ReadFile("system/griddata.ini");
+    EXPECT_TRUE(file.contains("[NORMAL_DATA]")) << file.toStdString();
+    EXPECT_TRUE(file.contains("TEL1:")) << file.toStdString();
+
+    Reopen();
+    QHeaderView *again = list->rdgData->horizontalHeader();
+    EXPECT_EQ(list->VisualColumnField(0), "SELEC");
+    EXPECT_EQ(list->VisualColumnField(1), "TEL1");
+    EXPECT_EQ(list->VisualColumnField(2), "NAME");
+    EXPECT_EQ(again->sectionSize(Column("NAME")), 150);
+    EXPECT_TRUE(again->isSectionHidden(Column("MEMO")));
+
+    // A damaged file leaves the designed layout for what it cannot name.
+    folder->WriteFile("system/griddata.ini", "[NORMAL_DATA]\r\nColumns=NOSUCH:10,OFFICE:abc,,\r\n");
+    Reopen();
+    EXPECT_EQ(list->VisualColumnField(0), "OFFICE");
+    EXPECT_EQ(list->VisualColumnField(1), "SELEC");
+    EXPECT_EQ(list->rdgData->horizontalHeader()->sectionSize(Column("OFFICE")), 124);
+}
+
+TEST_F(ContactListTest, ListOptionsAreStoredWhenTheWindowCloses)
+{
+    WriteUserInfo("list_pc_mode", "2");
+    TfrmListdata &w = Open();
+    EXPECT_EQ(w.pcMemo->currentWidget(), w.tsCti);
+    w.pcMemo->setCurrentWidget(w.tsConcerns);
+    list.reset();
+    EXPECT_EQ(TIniFile(folder->File("system/Tarnwick.ini")).ReadInteger("USER_INFO", "list_pc_mode", -1), 3);
+}
+
+TEST_F(ContactListTest, ScreenshotWithKoreanContacts)
+{
+    const struct
+    {
+        const char *name, *office, *hphone, *tel1, *concern1, *birthday, *sex;
+    } rows[] = {
+        {"홍길동", "한빛상사", "010)1234-5678", "  02)555-1234", "고객", "1975-03-08", "+"},
+        {"김영희", "가온무역", "010)9876-5432", " 031)777-8888", "거래처", "1982-11-02", "-"},
+        {"이순신", "", "011) 234-5678", "", "친구", "", "+"},
+        {"박지성", "KIM & Partners", "010)5555-0000", "  02)3333-4444", "고객", "12-25", "여"},
+        {"최민수", "다솜전자", "", "  02)1111-2222", "", "1990-01-01", "+"},
+    };
+    int i = 0;
+    for (const auto &r : rows) {
+        Exec("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, TEL1, CONCERN1, BIRTHDAY, SEX, MEMO) "
+             "VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?, ?, ?, ?)",
+             {QStringLiteral("240101:000000:%1").arg(i++, 6, 10, QChar('0')), U(r.name), U(r.office), U(r.hphone),
+              U(r.tel1), U(r.concern1), U(r.birthday), U(r.sex), U("메모: ") + U(r.name)});
+    }
+    TfrmListdata &w = Open();
+    w.resize(1280, 700);
+    QTest::qWait(50);
+    const QImage image = w.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save("/tmp/tarnwick-contacts.png"));
+    EXPECT_EQ(w.RecordCountShown(), 5);
+}
+
+} // namespace
