@@ -9,6 +9,7 @@
 #include "core/Unmessage.h"
 #include "core/Unpassword.h"
 #include "core/Unpathfunction.h"
+#include "core/platform/ComServer.h"
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
 
@@ -93,6 +94,9 @@ int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
     QApplication app(argc, argv);
+    // The carrier's COM server is registered at every start; failures change nothing.
+    const QString comServer = GetExeRelativePath(QStringLiteral("KTOpenAPI.dll"));
+    platform::RegisterComServer(comServer);
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     platform::SingleInstance instance(QStringLiteral("Tarnwick"));
@@ -111,6 +115,8 @@ int RunTarnwick(int argc, char *argv[])
             frmAddrmain->CloseWithoutAsking();
     });
 
+    if (QFile::exists(comServer))
+        platform::RegisterComServer(comServer);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     app.setApplicationName(QStringLiteral("Tarnwick"));
 
