@@ -4,6 +4,9 @@
 #include <QSqlRecord>
 
 #include "core/Uncodec.h"
+#include "core/Unrecordoid.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -521,9 +524,19 @@ bool SqlDataSet::Post()
     CutToColumnWidths();
     if (state_ == State::Insert) {
         bool ok = InsertRow();
-        if (!ok && OnKeyConflict && IsUniqueKeyViolation(lastSqlError_)) {
-            OnKeyConflict(*this);
-            ok = InsertRow();
+        if (!ok && IsUniqueKeyViolation(lastSqlError_)) {
+            // Two windows or PCs made the same key in the same second: one more try with a
+            // fresh one. Keys the program did not generate are never changed behind the
+            // caller's back.
+            bool retry = false;
+            if (OnKeyConflict) {
+                OnKeyConflict(*this);
+                retry = true;
+            } else {
+                retry = RegenerateGeneratedKey();
+            }
+            if (retry)
+                ok = InsertRow();
         }
         if (!ok)
             return false;
@@ -546,6 +559,18 @@ bool SqlDataSet::Post()
     lastError_.clear();
     if (AfterPost)
         AfterPost(*this);
+    return true;
+}
+
+bool SqlDataSet::RegenerateGeneratedKey()
+{
+    static const QRegularExpression generated(QStringLiteral("^\\d{6}:\\d{6}:\\d{6}$"));
+    const int column = FieldIndex(QStringLiteral("OID"));
+    if (column < 0 || !keyFields_.contains(QStringLiteral("OID")))
+        return false;
+    if (!generated.match(buffer_[column].toString()).hasMatch())
+        return false;
+    buffer_[column] = NewRecordOid();
     return true;
 }
 

@@ -96,7 +96,7 @@ public:
     std::function<void(SqlDataSet &)> AfterDelete;
     std::function<void(SqlDataSet &)> AfterScroll;
     // Called when an insert clashes on its key: the hook gives the row a fresh key and the
-    // insert is tried once more.
+    // insert is tried once more. Without a hook a generated OID is replaced by a fresh one.
     std::function<void(SqlDataSet &)> OnKeyConflict;
 
 Q_SIGNALS:
@@ -122,6 +122,7 @@ private:
     // One statement in its own update transaction; with rowsAffected, no row counts as failure.
     bool ExecChange(const QString &sql, const QVariantList &values, const QString &what, int *rowsAffected = nullptr);
     bool InsertRow();
+    bool RegenerateGeneratedKey();
     bool UpdateRow();
     int FindBookmark(const Bookmark &bookmark);
 

@@ -278,3 +278,30 @@ TEST_F(DataSetTest, AppendDoesNotFetchTheWholeTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetTest, GeneratedKeyClashIsRetriedWithoutAHook)
+{
+    const QString taken = "261213:090507:000041";
+    AddContact(taken, "first");
+    auto ds = Open();
+    ds->Append();
+    ds->SetValue("OID", taken);
+    ds->SetValue("NAME", "second");
+    ASSERT_TRUE(ds->Post()) << ds->LastError().toStdString();
+    EXPECT_NE(ds->AsString("OID"), taken);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR").toInt(), 2);
+
+    // A key the program did not make up is the caller's: the clash is reported.
+    ds->Append();
+    ds->SetValue("OID", "admin_oid-like");
+    ASSERT_TRUE(ds->Post());
+    ds->Append();
+    ds->SetValue("OID", "admin_oid-like");
+    EXPECT_FALSE(ds->Post());
+    EXPECT_TRUE(IsUniqueKeyViolation(ds->LastSqlError()));
+    ds->Cancel();
+}
+
+} // namespace
