@@ -336,7 +336,12 @@ TEST_F(LostConnectionTest, ServerGoesAwayAndComesBack)
     // The statement is abandoned silently: the handler takes it as a lost connection.
     EXPECT_TRUE(ReportDatabaseError(lost.lastError())) << lost.lastError().text().toStdString();
     EXPECT_TRUE(dm->IsConnectionLost());
-    QTest::qWait(2 * TDm::kRestoreIntervalMs + 500); // at least two failed attempts
+    // At least two failed attempts while the server is away.
+    QElapsedTimer away;
+    away.start();
+    while (dm->RestoreErrorCount < 2 && away.elapsed() < 20000)
+        QTest::qWait(100);
+    ASSERT_GE(dm->RestoreErrorCount, 2);
 
     ASSERT_TRUE(Control("fb-start"));
     QElapsedTimer waited;
