@@ -341,7 +341,10 @@ void TfrmGetKey::SetDbChangePicture()
     const bool local = Dm->DatabasePathSettings.clientserver_mode == 0;
     DbChangePicture = GetExeSubPath(QStringLiteral("System"),
                                     local ? QStringLiteral("dbpath_local.bmp") : QStringLiteral("dbpath_cs.bmp"));
-    sbDbchange->setIcon(QFile::exists(DbChangePicture) ? QIcon(DbChangePicture) : QIcon());
+    const bool hasPicture = QFile::exists(DbChangePicture);
+    sbDbchange->setIcon(hasPicture ? QIcon(DbChangePicture) : QIcon());
+    // Without the installation's pictures the button still has to say which database is in use.
+    sbDbchange->setText(hasPicture ? QString() : (local ? QStringLiteral("L") : QStringLiteral("S")));
 }
 
 void TfrmGetKey::FormShow()
