@@ -15,14 +15,17 @@ QString Upper(const QString &s)
     return s.toUpper();
 }
 
-struct ColumnInfo
-{
-    QStringList textBlobs;      // come back from the driver as UTF-8 bytes; the forms want text
-    QHash<QString, int> widths; // character columns and their declared length
-};
+} // namespace
 
-ColumnInfo ReadColumnInfo(QSqlDatabase &db, const QString &table)
+const TableColumns &ColumnsOf(const QSqlDatabase &db, const QString &table)
 {
+    // The program never creates or alters tables, so a table's description is read once
+    // per database and kept; an answer that came back empty (a lost connection) is not kept.
+    static QHash<QString, TableColumns> cache;
+    static const TableColumns none;
+    const QString key = db.databaseName() + QLatin1Char('|') + table.toUpper();
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
@@ -30,21 +33,22 @@ ColumnInfo ReadColumnInfo(QSqlDatabase &db, const QString &table)
         "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
         "WHERE RF.RDB$RELATION_NAME = ?"));
     q.addBindValue(table.toUpper());
-    ColumnInfo info;
+    TableColumns info;
     if (q.exec()) {
         while (q.next()) {
             const QString name = q.value(0).toString().trimmed().toUpper();
             const int type = q.value(1).toInt();
+            info.names << name;
             if (type == 261 && q.value(2).toInt() == 1)
                 info.textBlobs << name;
             else if ((type == 37 || type == 14) && !q.value(3).isNull())
                 info.widths.insert(name, q.value(3).toInt());
         }
     }
-    return info;
+    if (info.names.isEmpty())
+        return none;
+    return *cache.insert(key, info);
 }
-
-} // namespace
 
 namespace {
 std::function<bool(const QSqlError &)> &ErrorHandler()
@@ -150,7 +154,7 @@ bool SqlDataSet::Execute()
     fieldNames_.clear();
     for (int i = 0; i < rec.count(); ++i)
         fieldNames_ << Upper(rec.fieldName(i));
-    const QStringList blobs = ReadColumnInfo(readDb_, table_).textBlobs;
+    const QStringList &blobs = ColumnsOf(readDb_, table_).textBlobs;
     textBlob_.fill(false, fieldNames_.size());
     for (int i = 0; i < fieldNames_.size(); ++i)
         textBlob_[i] = blobs.contains(fieldNames_[i]);
@@ -392,26 +396,15 @@ void SqlDataSet::Cancel()
         Q_EMIT RowChanged(current_);
 }
 
-QStringList SqlDataSet::TableColumns()
-{
-    if (tableColumns_.isEmpty()) {
-        const QSqlRecord rec = updateDb_.record(table_);
-        for (int i = 0; i < rec.count(); ++i)
-            tableColumns_ << Upper(rec.fieldName(i));
-        columnWidths_ = ReadColumnInfo(updateDb_, table_).widths;
-    }
-    return tableColumns_;
-}
-
 void SqlDataSet::CutToColumnWidths()
 {
     // A KSC_5601 column takes more bytes than it gives back (n characters are read, 2n bytes
     // are accepted), so an uncut value would leave a row nobody can read. Every text is cut
     // to the column's width in CP949 bytes, on a whole character.
-    TableColumns();
+    const QHash<QString, int> &widths = ColumnsOf(updateDb_, table_).widths;
     for (int i = 0; i < fieldNames_.size(); ++i) {
-        const auto width = columnWidths_.constFind(fieldNames_[i]);
-        if (width == columnWidths_.cend() || buffer_[i].typeId() != QMetaType::QString)
+        const auto width = widths.constFind(fieldNames_[i]);
+        if (width == widths.cend() || buffer_[i].typeId() != QMetaType::QString)
             continue;
         const QString text = buffer_[i].toString();
         const QString cut = CutToBytes(text, *width);
@@ -440,7 +433,7 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
 
 bool SqlDataSet::InsertRow()
 {
-    const QStringList columns = TableColumns();
+    const QStringList &columns = ColumnsOf(updateDb_, table_).names;
     QStringList names;
     QVariantList values;
     for (int i = 0; i < fieldNames_.size(); ++i) {
@@ -484,7 +477,7 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
 
 bool SqlDataSet::UpdateRow()
 {
-    const QStringList columns = TableColumns();
+    const QStringList &columns = ColumnsOf(updateDb_, table_).names;
     QStringList sets;
     QVariantList values;
     for (int i = 0; i < fieldNames_.size(); ++i) {

@@ -18,6 +18,16 @@
 #include <functional>
 #include <memory>
 
+// What the database says of a table's columns: their names, the text blobs, and the
+// declared length of every character column (the width the system counts in CP949 bytes).
+struct TableColumns
+{
+    QStringList names;
+    QStringList textBlobs;
+    QHash<QString, int> widths;
+};
+const TableColumns &ColumnsOf(const QSqlDatabase &db, const QString &table);
+
 class SqlDataSet : public QObject
 {
     Q_OBJECT
@@ -115,7 +125,6 @@ private:
     bool FailText(const QString &text);
     void SetState(State s);
     void SetCurrent(int row);
-    QStringList TableColumns();
     void CutToColumnWidths();
     QVariant FromDb(int column, const QVariant &v) const;
     bool RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &work);
@@ -138,8 +147,6 @@ private:
     std::unique_ptr<QSqlQuery> query_;
     QStringList fieldNames_;
     QVector<bool> textBlob_;
-    QStringList tableColumns_;
-    QHash<QString, int> columnWidths_;
     QVector<QVector<QVariant>> rows_;
     QVector<QVariant> buffer_;
     QVector<QVariant> original_;

@@ -79,26 +79,6 @@ bool CheckColumn(const QSqlDatabase &db, const QString &table, const QString &co
     return false;
 }
 
-// The declared length of a character column (its width in CP949 bytes as the system counts
-// it), or -1 for any other column.
-int ColumnWidth(const QSqlDatabase &db, const QString &table, const QString &column)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME = ? AND RF.RDB$FIELD_NAME = ?"));
-    q.addBindValue(table.toUpper());
-    q.addBindValue(column.toUpper());
-    if (!q.exec() || !q.next())
-        return -1;
-    const int type = q.value(0).toInt();
-    if ((type == 37 || type == 14) && !q.value(1).isNull())
-        return q.value(1).toInt();
-    return -1;
-}
-
 bool Execute(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
     if (!q.prepare(sql))
@@ -251,12 +231,12 @@ SqlCondition PhoneContainsCondition(const QString &number)
 
 bool IsKnownTable(const QSqlDatabase &db, const QString &table)
 {
-    return IsIdentifier(table) && db.isOpen() && !db.record(table.toUpper()).isEmpty();
+    return IsIdentifier(table) && db.isOpen() && !ColumnsOf(db, table).names.isEmpty();
 }
 
 bool IsTableColumn(const QSqlDatabase &db, const QString &table, const QString &column)
 {
-    return IsIdentifier(column) && IsKnownTable(db, table) && db.record(table.toUpper()).contains(column.toUpper());
+    return IsIdentifier(column) && IsKnownTable(db, table) && ColumnsOf(db, table).names.contains(column.toUpper());
 }
 
 std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &table, const QString &column,
@@ -349,7 +329,7 @@ bool UpdateColumn(const QSqlDatabase &db, const QString &table, const SqlConditi
 
     QVariant stored = value;
     if (value.typeId() == QMetaType::QString) {
-        const int width = ColumnWidth(db, table, column);
+        const int width = ColumnsOf(db, table).widths.value(column.toUpper(), -1);
         if (width > 0)
             stored = CutToBytes(value.toString(), width);
     }
