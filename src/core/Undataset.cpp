@@ -512,6 +512,8 @@ bool SqlDataSet::Post()
 {
     if (state_ != State::Edit && state_ != State::Insert)
         return true;
+    if (!allowEdit_)
+        return FailText(QStringLiteral("no right to change rows"));
     if (BeforePost && !BeforePost(*this))
         return FailText(lastError_.isEmpty() ? QStringLiteral("post refused") : lastError_);
     CutToColumnWidths();
@@ -577,6 +579,8 @@ bool SqlDataSet::Delete()
         Cancel();
     if (state_ != State::Browse || current_ < 0 || current_ >= rows_.size())
         return FailText(QStringLiteral("no current row to delete"));
+    if (!allowDelete_)
+        return FailText(QStringLiteral("no right to delete rows"));
     if (BeforeDelete && !BeforeDelete(*this))
         return FailText(QStringLiteral("delete refused"));
     QStringList where;

@@ -93,6 +93,13 @@ public:
     Bookmark GetBookmark() const;
     bool GotoBookmark(const Bookmark &bookmark);
 
+    // The user's rights: without them a post or a delete is refused before any hook runs.
+    void SetAllowedChanges(bool edit, bool remove)
+    {
+        allowEdit_ = edit;
+        allowDelete_ = remove;
+    }
+
     const QString &LastError() const { return lastError_; }
     // True when the last failure was swallowed by the error handler (a lost connection).
     bool LastErrorSilent() const { return lastErrorSilent_; }
@@ -157,6 +164,8 @@ private:
     State state_ = State::Inactive;
     QString lastError_;
     bool lastErrorSilent_ = false;
+    bool allowEdit_ = true;
+    bool allowDelete_ = true;
     QSqlError lastSqlError_;
 };
 

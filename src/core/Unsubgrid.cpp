@@ -48,9 +48,6 @@ ExcelExportHandler &ExportHandler()
 // Until the spreadsheet export dialog registers itself there is nothing to hand the grid to.
 void ExcelExportStandIn(QTableView *, const QString &, bool, bool) {}
 
-const char kAllowEditProperty[] = "allowedUpdateKindsEdit";
-const char kAllowDeleteProperty[] = "allowedUpdateKindsDelete";
-const char kGuardProperty[] = "allowedUpdateKindsGuard";
 
 // The memo text of the stamp buttons: "first second", or the one that is given.
 QString MemoInsertText(const QString &first, const QString &second)
@@ -212,21 +209,7 @@ GridCellDelegate *DrawGridCell(QAbstractItemView *grid, int focusBackground, int
 
 void SetAllowedUpdateKinds(SqlDataSet &dataSet, int editFlag, int deleteFlag)
 {
-    dataSet.setProperty(kAllowEditProperty, editFlag == 1);
-    dataSet.setProperty(kAllowDeleteProperty, deleteFlag == 1);
-    if (dataSet.property(kGuardProperty).toBool())
-        return;
-    dataSet.setProperty(kGuardProperty, true);
-    dataSet.BeforePost = [previous = dataSet.BeforePost](SqlDataSet &ds) {
-        if (!ds.property(kAllowEditProperty).toBool())
-            return false;
-        return previous ? previous(ds) : true;
-    };
-    dataSet.BeforeDelete = [previous = dataSet.BeforeDelete](SqlDataSet &ds) {
-        if (!ds.property(kAllowDeleteProperty).toBool())
-            return false;
-        return previous ? previous(ds) : true;
-    };
+    dataSet.SetAllowedChanges(editFlag == 1, deleteFlag == 1);
 }
 
 void MarkDataControl(QWidget *control, const QString &field)

@@ -305,3 +305,22 @@ TEST_F(DataSetTest, GeneratedKeyClashIsRetriedWithoutAHook)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetTest, RightsHoldWhateverHooksAreSetLater)
+{
+    AddContact("k1", "A");
+    auto ds = Open();
+    ds->SetAllowedChanges(false, false);
+    ds->BeforePost = [](SqlDataSet &) { return true; }; // a form setting its hooks afterwards
+    ds->BeforeDelete = [](SqlDataSet &) { return true; };
+    ASSERT_TRUE(ds->Edit());
+    ds->SetValue("NAME", "B");
+    EXPECT_FALSE(ds->Post());
+    ds->Cancel();
+    EXPECT_FALSE(ds->Delete());
+    EXPECT_EQ(Scalar("SELECT NAME FROM ADDR WHERE OID = 'k1'").toString(), "A");
+}
+
+} // namespace
