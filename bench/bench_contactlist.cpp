@@ -6,9 +6,9 @@
 #include "TestSupport.h"
 
 #include "contacts/Unlistdata.h"
-#include "core/Undataset.h"
-#include "core/Undm.h"
-#include "core/Uninifile.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+#include "core/settings/Uninifile.h"
 
 #include <benchmark/benchmark.h>
 

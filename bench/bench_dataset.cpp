@@ -2,8 +2,8 @@
 // transaction as a form saves it, on a fresh copy of the empty database (embedded engine).
 #include "TestSupport.h"
 
-#include "core/Undataset.h"
-#include "core/Unrecordoid.h"
+#include "core/data/Undataset.h"
+#include "core/data/Unrecordoid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of one conversion each way. Every conversion walks the month table from
 // lunar 1881 (nothing is cached), so a late date is the expensive case; the
 // schedule's month view converts every shown day.
-#include "core/Undate.h"
+#include "core/date/Undate.h"
 
 #include <benchmark/benchmark.h>
 

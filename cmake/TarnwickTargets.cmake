@@ -9,16 +9,23 @@ function(tarnwick_target_defaults target)
   endif()
 endfunction()
 
-# Collects the .cpp files of a folder (non-recursive), skipping the ones named in EXCLUDE.
-function(tarnwick_glob_sources out dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+# The named files of a folder as full paths. A name without its file stops the
+# configuration: a unit that went missing must never drop out of a program unnoticed.
+function(tarnwick_sources out dir)
   set(result)
-  foreach(f IN LISTS files)
-    get_filename_component(name ${f} NAME)
-    if(NOT name IN_LIST ARG_EXCLUDE)
-      list(APPEND result ${f})
+  foreach(name IN LISTS ARGN)
+    set(path ${dir}/${name})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "Source file listed but missing: ${path}")
     endif()
+    list(APPEND result ${path})
   endforeach()
-  set(${out} ${result} PARENT_SCOPE)
+  set(${out} ${${out}} ${result} PARENT_SCOPE)
+endfunction()
+
+# Collects the .cpp files of a folder (non-recursive); used for tests and benchmarks only,
+# where every file is a program of its own.
+function(tarnwick_glob_sources out dir)
+  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()

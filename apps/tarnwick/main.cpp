@@ -1,6 +1,6 @@
 // Entry point of the main program.
 #include "contacts/Unlistdata.h"
-#include "core/Unstartup.h"
+#include "core/app/Unstartup.h"
 #include "telephony/Unctilink.h"
 
 int main(int argc, char *argv[])

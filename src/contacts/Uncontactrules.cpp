@@ -1,11 +1,11 @@
 #include "contacts/Uncontactrules.h"
 
-#include "core/Undataset.h"
-#include "core/Undate.h"
-#include "core/Undm.h"
-#include "core/Unrecordoid.h"
-#include "core/Unsettings.h"
-#include "core/Unsubfunction.h"
+#include "core/data/Undataset.h"
+#include "core/date/Undate.h"
+#include "core/data/Undm.h"
+#include "core/data/Unrecordoid.h"
+#include "core/settings/Unsettings.h"
+#include "core/text/Unsubfunction.h"
 #include "core/services/Telephony.h"
 
 namespace {

@@ -1,15 +1,15 @@
 #include "contacts/Unlistdata.h"
 
-#include "core/Unaddrmain.h"
-#include "core/Unconcerns.h"
-#include "core/Undataset.h"
-#include "core/Undatasetmodel.h"
-#include "core/Uninifile.h"
-#include "core/Unmessage.h"
-#include "core/Unpathfunction.h"
-#include "core/Unsettings.h"
-#include "core/Unsubfunction.h"
-#include "core/Unsubgrid.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/picklists/Unconcerns.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
+#include "core/settings/Uninifile.h"
+#include "core/ui/Unmessage.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/settings/Unsettings.h"
+#include "core/text/Unsubfunction.h"
+#include "core/ui/Unsubgrid.h"
 
 #include <QAction>
 #include <QApplication>

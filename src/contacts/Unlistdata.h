@@ -7,9 +7,9 @@
 // ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
 // slot frmListdata points to it.
 #include "contacts/Uncontactrules.h"
-#include "core/Undm.h"
-#include "core/Unlistwindow.h"
-#include "core/Unsubdatabase.h"
+#include "core/data/Undm.h"
+#include "core/shell/Unlistwindow.h"
+#include "core/data/Unsubdatabase.h"
 
 #include <QColor>
 #include <QList>

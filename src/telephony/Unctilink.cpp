@@ -1,8 +1,8 @@
 #include "telephony/Unctilink.h"
 
-#include "core/Uncodec.h"
-#include "core/Undataset.h"
-#include "core/Undm.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -2,10 +2,10 @@
 // The contact book's test fixture: a program folder with a fresh copy of the empty database,
 // the data module connected to it, and a logged-in user "admin" of office "HQ" with the rights
 // to add, change and delete.
-#include "core/Undm.h"
-#include "core/Uninifile.h"
-#include "core/Unmessage.h"
-#include "core/Unsettings.h"
+#include "core/data/Undm.h"
+#include "core/settings/Uninifile.h"
+#include "core/ui/Unmessage.h"
+#include "core/settings/Unsettings.h"
 
 #include "TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "contacts/Uncontactrules.h"
 #include "telephony/Unctilink.h"
 
-#include "core/Undataset.h"
+#include "core/data/Undataset.h"
 
 #include "ContactFixture.h"
 

@@ -5,8 +5,8 @@
 // window with Korean contacts.
 #include "contacts/Unlistdata.h"
 
-#include "core/Undataset.h"
-#include "core/Undatasetmodel.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
 
 #include "ContactFixture.h"
 

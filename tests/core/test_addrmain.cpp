@@ -2,15 +2,16 @@
 // pnView, the start-up sequence, the tray, the window messages, the exit question and the
 // connection label. The windows draw offscreen; list windows are small fakes registered
 // for their tags, as the subsystems register theirs.
-#include "core/Unaddrmain.h"
+#include "core/shell/Unhandoff.h"
+#include "core/shell/Unaddrmain.h"
 
-#include "core/Uncodec.h"
-#include "core/Undm.h"
-#include "core/Unexit_program.h"
-#include "core/Unlistwindow.h"
-#include "core/Unlogo.h"
-#include "core/Unmessage.h"
-#include "core/Unuseradmin.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undm.h"
+#include "core/app/Unexit_program.h"
+#include "core/shell/Unlistwindow.h"
+#include "core/app/Unlogo.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unuseradmin.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 

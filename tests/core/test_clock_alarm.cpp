@@ -1,11 +1,11 @@
 // Tests of the main window's clock and its alarm: the 12-hour display, when the alarm goes
 // off (once, also when a tick comes late), the clock button with the alarm dialog, and the
 // file "timealram.ini" byte for byte.
-#include "core/Unaddrmain.h"
-#include "core/Unalarm.h"
-#include "core/Unget_time_info.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/shell/Unalarm.h"
+#include "core/shell/Unget_time_info.h"
 
-#include "core/Uncodec.h"
+#include "core/text/Uncodec.h"
 #include "core/services/Telephony.h"
 
 #include "TestSupport.h"

@@ -2,14 +2,14 @@
 // editor "관계" over CONCERN1 and CONCERN2 of a real copy of the delivered database (adding,
 // renaming, deleting with the level-2 rows, the clean-up, the one-unsaved-change rule, length
 // limits and quotes), and the group chooser with PickGroups over a real contact row.
-#include "core/Unconcern.h"
-#include "core/Unconcerns.h"
+#include "core/picklists/Unconcern.h"
+#include "core/picklists/Unconcerns.h"
 
-#include "core/Uncodec.h"
-#include "core/Undataset.h"
-#include "core/Undbedit.h"
-#include "core/Undm.h"
-#include "core/Unmessage.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undbedit.h"
+#include "core/data/Undm.h"
+#include "core/ui/Unmessage.h"
 
 #include "TestSupport.h"
 

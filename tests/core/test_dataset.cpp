@@ -1,9 +1,9 @@
 // The dataset layer on a real copy of the empty database: every later form stands on it.
 #include "TestSupport.h"
 
-#include "core/Undataset.h"
-#include "core/Undatasetmodel.h"
-#include "core/Unrecordoid.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
+#include "core/data/Unrecordoid.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 // Where the database is: the path settings and the connection name built from them.
 #include "TestSupport.h"
 
-#include "core/Undbpath.h"
-#include "core/Unfirebird.h"
+#include "core/settings/Undbpath.h"
+#include "core/data/Unfirebird.h"
 
 namespace {
 

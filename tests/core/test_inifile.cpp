@@ -1,8 +1,8 @@
 // The settings files must stay byte-compatible with what the Windows programs read and write.
 #include "TestSupport.h"
 
-#include "core/Uncodec.h"
-#include "core/Uninifile.h"
+#include "core/text/Uncodec.h"
+#include "core/settings/Uninifile.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Tests of unit Ungetkey: the credential check against a real copy of the delivered
 // database, the start-up decision, the login dialog driven offscreen, and the writing of
 // the user's own row.
-#include "core/Ungetkey.h"
+#include "core/users/Ungetkey.h"
 
-#include "core/Uncodec.h"
-#include "core/Undm.h"
-#include "core/Unmessage.h"
-#include "core/Unpassword.h"
-#include "core/Unpathfunction.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undm.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unpassword.h"
+#include "core/settings/Unpathfunction.h"
 
 #include "TestSupport.h"
 

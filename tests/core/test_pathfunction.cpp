@@ -1,9 +1,12 @@
 // Path, text and program helpers.
 #include "TestSupport.h"
 
-#include "core/Uncodec.h"
-#include "core/Uninifile.h"
-#include "core/Unpathfunction.h"
+#include "core/text/Unnetworktext.h"
+#include "core/platform/ProgramStart.h"
+#include "core/text/Unfixedtext.h"
+#include "core/text/Uncodec.h"
+#include "core/settings/Uninifile.h"
+#include "core/settings/Unpathfunction.h"
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/RemovableDrive.h"

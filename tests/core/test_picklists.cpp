@@ -1,15 +1,15 @@
 // Tests of the pick lists: the catalogue of the data module, the editor "구분 항목 관리" over a
 // real copy of the delivered database (order numbers, adding, renaming, deleting, moving,
 // length limits, rights) and EditItemList.
-#include "core/Ungetgubun.h"
+#include "core/picklists/Ungetgubun.h"
 
-#include "core/Uncodec.h"
-#include "core/Undataset.h"
-#include "core/Undbedit.h"
-#include "core/Undm.h"
-#include "core/Unitemlist.h"
-#include "core/Unmessage.h"
-#include "core/Unsubdatabase.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undbedit.h"
+#include "core/data/Undm.h"
+#include "core/picklists/Unitemlist.h"
+#include "core/ui/Unmessage.h"
+#include "core/data/Unsubdatabase.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Row keys: two windows or two PCs creating rows in the same second must not clash.
-#include "core/Unrecordoid.h"
+#include "core/data/Unrecordoid.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // with loaders of their own, the branding and browser files and the registry values.
 // Files are compared byte for byte: the order of the keys a saver writes into a new file
 // is part of the format other programs (the companion, older installations) rely on.
-#include "core/Unsettings.h"
+#include "core/settings/Unsettings.h"
 
-#include "core/Uncodec.h"
-#include "core/Unpathfunction.h"
+#include "core/text/Uncodec.h"
+#include "core/settings/Unpathfunction.h"
 #include "core/platform/Registry.h"
 
 #include "TestSupport.h"

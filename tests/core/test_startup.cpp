@@ -3,12 +3,12 @@
 // away, and a real MariaDB message server).
 #include "TestSupport.h"
 
-#include "core/Undataset.h"
-#include "core/Undm.h"
-#include "core/Uninifile.h"
-#include "core/Unmessage.h"
-#include "core/Unpassword.h"
-#include "core/Unstartup.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+#include "core/settings/Uninifile.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unpassword.h"
+#include "core/app/Unstartup.h"
 #include "core/platform/SingleInstance.h"
 
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // module as the forms reach it.
 #include "TestSupport.h"
 
-#include "core/Uncodec.h"
-#include "core/Undataset.h"
-#include "core/Undatasetmodel.h"
-#include "core/Undm.h"
-#include "core/Unmessage.h"
-#include "core/Unsubdatabase.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
+#include "core/data/Undm.h"
+#include "core/ui/Unmessage.h"
+#include "core/data/Unsubdatabase.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 // Tests of the text, number and phone helpers of unit Unsubfunction.
-#include "core/Unsubfunction.h"
+#include "core/text/Unsubfunction.h"
 
-#include "core/Uncodec.h"
+#include "core/text/Uncodec.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

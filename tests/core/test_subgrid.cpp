@@ -3,10 +3,11 @@
 // messaging sides through test doubles.
 #include "TestSupport.h"
 
-#include "core/Uncodec.h"
-#include "core/Undataset.h"
-#include "core/Undm.h"
-#include "core/Unsubgrid.h"
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+#include "core/ui/Unsubgrid.h"
+#include "core/shell/Unhandoff.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 

@@ -1,6 +1,6 @@
 // Tests of unit Undate: the lunar month table, the solar/lunar converters and
 // the date-text helpers.
-#include "core/Undate.h"
+#include "core/date/Undate.h"
 
 #include <gtest/gtest.h>
 

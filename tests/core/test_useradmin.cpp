@@ -1,15 +1,15 @@
 // Tests of units Unuseradmin and Unuseredit: the rights string SHARE, the defaults of a new
 // user, the editor's checks and boxes, and the list's delete rule, on a real copy of the
 // delivered database.
-#include "core/Unuseradmin.h"
-#include "core/Unuseredit.h"
+#include "core/users/Unuseradmin.h"
+#include "core/users/Unuseredit.h"
 
-#include "core/Undataset.h"
-#include "core/Undatasetmodel.h"
-#include "core/Undm.h"
-#include "core/Ungetkey.h"
-#include "core/Unmessage.h"
-#include "core/Unpassword.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
+#include "core/data/Undm.h"
+#include "core/users/Ungetkey.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unpassword.h"
 
 #include "TestSupport.h"
 

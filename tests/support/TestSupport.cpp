@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "core/Undm.h"
-#include "core/Unfirebird.h"
-#include "core/Unmessage.h"
+#include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/ui/Unmessage.h"
 
 #include <QDir>
 #include <QFile>

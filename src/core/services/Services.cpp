@@ -3,8 +3,8 @@
 #include "core/services/Printing.h"
 #include "core/services/Telephony.h"
 
-#include "core/Unpathfunction.h"
-#include "core/Unrecordoid.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/data/Unrecordoid.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 // What the core and the contact book use of the telephony subsystem. The subsystem
 // registers its implementation at start; until then (and in programs without it) the
 // stand-in below answers: empty routines, zeroed records, loaders that fill defaults.
-#include "core/Unrecords.h"
+#include "core/data/Unrecords.h"
 
 #include <QColor>
 #include <QString>

@@ -1,0 +1,149 @@
+#include "core/platform/ProgramStart.h"
+#include "core/app/Unstartup.h"
+
+#include "core/shell/Unaddrmain.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+#include "core/users/Ungetkey.h"
+#include "core/settings/Uninifile.h"
+#include "core/app/Unlogo.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unpassword.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/platform/ComServer.h"
+#include "core/platform/SingleInstance.h"
+#include "core/services/Dayview.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+StartOptions ParseStartOptions(const QString &firstParameter)
+{
+    const QString upper = firstParameter.toUpper();
+    StartOptions o;
+    o.resetPassword = upper.contains(QLatin1String("RESETPWD"));
+    o.recall = upper.contains(QLatin1String("RECALL"));
+    o.todayContained = upper.contains(QLatin1String("PARAM_TODAY"));
+    o.todayExact = firstParameter == TodayParameter();
+    o.clearErrorRecord = upper.contains(QLatin1String("CLEAR_ERROR_RECORD"));
+    return o;
+}
+
+bool IsLoginSkipped(const QString &firstParameter)
+{
+    const StartOptions o = ParseStartOptions(firstParameter);
+    return o.recall || o.todayContained;
+}
+
+bool ApplyRestructMarker(const QString &markerName)
+{
+    const QString path = GetExeRelativePath(markerName);
+    if (!QFile::exists(path))
+        return false;
+    if (!Dm->ConnectDatabase(true))
+        return false;
+    Dm->DisconnectDatabase();
+    QFile::remove(path);
+    return true;
+}
+
+QString AdminDefaultPassword()
+{
+    return TIniFile(TarnwickIniPath())
+        .ReadString(QStringLiteral("RUN_MODE"), QStringLiteral("admin_default_password"), QStringLiteral("dovrenix"));
+}
+
+bool ResetAdminPassword(const QString &firstParameter)
+{
+    if (!ParseStartOptions(firstParameter).resetPassword)
+        return true;
+    if (!Dm->ConnectDatabase(true))
+        return true;
+    QSqlQuery q = Dm->fqrTemp();
+    q.prepare(QStringLiteral("UPDATE USERINFO SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
+    q.addBindValue(HashPassword(AdminDefaultPassword()));
+    const bool ok = q.exec();
+    if (ok)
+        ShowMessage(QString::fromUtf8("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+    else
+        ReportDatabaseError(q.lastError());
+    q.finish();
+    Dm->DisconnectDatabase();
+    return ok;
+}
+
+bool RunDailyHandOver(const QString &firstParameter, const QDate &today)
+{
+    if (ParseStartOptions(firstParameter).todayExact)
+        return false;
+    LoadUserSettings(Dm->UserSettings);
+    if (Dm->UserSettings.is_daily_tidewatch_show != 1)
+        return false;
+    // Byte-wise text comparison, as the dates are stored: an empty date is older than any.
+    const QByteArray last = Dm->UserSettings.tide_watch_lastdate.toLatin1();
+    if (last >= today.toString(QStringLiteral("yyyy-MM-dd")).toLatin1())
+        return false;
+    Dm->DisconnectDatabase();
+    SetCurrentDirToExe();
+    return RunProgram(CompanionProgram(), {TodayParameter()}, false) != 0;
+}
+
+int RunTarnwick(int argc, char *argv[])
+{
+    ResetRemovableBusCache();
+    QApplication app(argc, argv);
+    // The carrier's COM server is registered at every start; failures change nothing.
+    const QString comServer = GetExeRelativePath(QStringLiteral("KTOpenAPI.dll"));
+    platform::RegisterComServer(comServer);
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    platform::SingleInstance instance(QStringLiteral("Tarnwick"));
+    if (!instance.TryBecomeFirst()) {
+        // The first instance raises its main window; while it is still at its login it
+        // has none and the message is ignored.
+        platform::SingleInstance::Send(QStringLiteral("Tarnwick"), platform::UM_BRINGTOFRONT);
+        return 0;
+    }
+    QObject::connect(&instance, &platform::SingleInstance::MessageReceived, [](int message) {
+        if (!frmAddrmain)
+            return;
+        if (message == platform::UM_BRINGTOFRONT)
+            frmAddrmain->BringToFront();
+        else if (message == platform::UM_CLOSEAPP)
+            frmAddrmain->CloseWithoutAsking();
+    });
+
+    if (QFile::exists(comServer))
+        platform::RegisterComServer(comServer);
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    app.setApplicationName(QStringLiteral("Tarnwick"));
+
+    frmLogo = new TfrmLogo();
+    frmLogo->MoveToCorner();
+    frmLogo->show();
+    app.processEvents();
+
+    TDm dm;
+    ApplyRestructMarker(QStringLiteral("restruct.rbd"));
+    ResetAdminPassword(first);
+
+    int code = 0;
+    if (RunStartupLogin(first) && !RunDailyHandOver(first)) {
+        if (Dm->ConnectDatabase(true)) {
+            auto *mainWindow = new TfrmAddrmain();
+            mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+            mainWindow->show();
+            if (frmLogo) {
+                frmLogo->hide();
+            }
+            code = app.exec();
+        }
+        Dm->DisconnectDatabase();
+    }
+    delete frmLogo;
+    frmLogo = nullptr;
+    return code;
+}

@@ -1,0 +1,222 @@
+#include "core/text/Unnetworktext.h"
+#include "core/data/Undm.h"
+
+#include "core/ui/Undatabase_connect_error.h"
+#include "core/data/Undataset.h"
+#include "core/data/Unfirebird.h"
+#include "core/settings/Uninifile.h"
+#include "core/settings/Unpathfunction.h"
+
+#include <QFile>
+#include <QSerialPort>
+#include <QSqlError>
+#include <QStandardItemModel>
+#include <QTimer>
+
+TDm *Dm = nullptr;
+
+namespace {
+const QString kReadConnection = QStringLiteral("fdbAddr");
+const QString kUpdateConnection = QStringLiteral("fdbAddr_update");
+const QString kMessageConnection = QStringLiteral("adConnection");
+
+void ConfigurePort(QSerialPort *port, const QString &name)
+{
+    port->setPortName(name);
+    port->setBaudRate(QSerialPort::Baud19200);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->setReadBufferSize(2048);
+}
+} // namespace
+
+DatabaseLogin LoadDatabaseLogin()
+{
+    const TIniFile ini(TarnwickIniPath());
+    return {ini.ReadString(QStringLiteral("DATABASE_PATH"), QStringLiteral("database_user"), QStringLiteral("sysdba")),
+            ini.ReadString(QStringLiteral("DATABASE_PATH"), QStringLiteral("database_password"),
+                           QStringLiteral("quentobar"))};
+}
+
+TDm::TDm(QObject *parent) : QObject(parent)
+{
+    Dm = this;
+    comPort = new QSerialPort(this);
+    ConfigurePort(comPort, QStringLiteral("COM1"));
+    comPort_out = new QSerialPort(this);
+    ConfigurePort(comPort_out, QStringLiteral("COM7"));
+
+    mtUTP = new QStandardItemModel(0, 12, this);
+    const char *titles[] = {"No", "IP", "PORT", "COMMAND", "SUB-COMMAND", "REPLY", "ERROR",
+                            "DIAL", "DISPLAY", "CALLID", "SMS-MESSAGE", "SMS 송신자 번호"};
+    for (int i = 0; i < 12; ++i)
+        mtUTP->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titles[i]));
+
+    restoreTimer_ = new QTimer(this);
+    restoreTimer_->setInterval(kRestoreIntervalMs);
+    connect(restoreTimer_, &QTimer::timeout, this, &TDm::TryRestore);
+
+    LoadBrandingInfo(Branding);
+    InitItemListCatalog(ItemListCatalog);
+    SetDatabaseErrorHandler([this](const QSqlError &error) { return fibErrorFIBErrorEvent(error); });
+}
+
+TDm::~TDm()
+{
+    SetDatabaseErrorHandler({});
+    for (QSerialPort *port : {comPort, comPort_out}) {
+        if (port->isOpen()) {
+            port->disconnect();
+            port->close();
+        }
+    }
+    CloseConnections();
+    DisconnectMessageServer();
+    if (Dm == this)
+        Dm = nullptr;
+}
+
+bool TDm::IsDatabaseConnected() const
+{
+    return fdbAddr.isValid() && fdbAddr.isOpen();
+}
+
+bool TDm::OpenConnections()
+{
+    const QString name = BuildDatabaseName(DatabasePathSettings);
+    const DatabaseLogin login = LoadDatabaseLogin();
+    fdbAddr = AddFirebirdConnection(kReadConnection, name, {login.user, login.password});
+    fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
+    if (!fdbAddr.open() || !fdbAddr_update.open()) {
+        fdbAddr.close();
+        fdbAddr_update.close();
+        return false;
+    }
+    return true;
+}
+
+void TDm::CloseConnections()
+{
+    if (fdbAddr.isValid())
+        fdbAddr.close();
+    if (fdbAddr_update.isValid())
+        fdbAddr_update.close();
+}
+
+bool TDm::ConnectDatabase(bool showError)
+{
+    if (IsDatabaseConnected())
+        return true;
+    // Read afresh: a sibling program may have changed the path.
+    LoadDatabasePath(DatabasePathSettings);
+    if (!OpenConnections()) {
+        if (showError)
+            ShowConnectError();
+        CreateMarkerFile(QStringLiteral("restruct.rbd"));
+        return false;
+    }
+    lost_ = false;
+    restoreTimer_->stop();
+    Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◈"));
+    return true;
+}
+
+void TDm::DisconnectDatabase()
+{
+    if (!IsDatabaseConnected())
+        return;
+    restoreTimer_->stop();
+    lost_ = false;
+    CloseConnections();
+    Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◇"));
+}
+
+bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
+{
+    if (!IsLostConnectionError(error))
+        return false;
+    if (!lost_) {
+        lost_ = true;
+        Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
+        restoreTimer_->start();
+    }
+    return true;
+}
+
+void TDm::TryRestore()
+{
+    CloseConnections();
+    if (OpenConnections()) {
+        lost_ = false;
+        restoreTimer_->stop();
+        Q_EMIT ConnectionLabelChanged(QStringLiteral("R"));
+        return;
+    }
+    // Never reset: after a second loss the count goes on from the earlier total.
+    ++RestoreErrorCount;
+    Q_EMIT ConnectionLabelChanged(QString::number(RestoreErrorCount));
+}
+
+void TDm::ShowConnectError()
+{
+    if (connectErrorNotice) {
+        connectErrorNotice();
+        return;
+    }
+    TfrmDatabase_connect_error notice;
+    notice.exec();
+}
+
+void TDm::CreateMarkerFile(const QString &fileName)
+{
+    const QString path = GetExeRelativePath(fileName);
+    if (QFile::exists(path))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+}
+
+bool TDm::ConnectMessageServer(bool showError)
+{
+    if (adConnection.isValid() && adConnection.isOpen())
+        return true;
+    if (QSqlDatabase::contains(kMessageConnection)) {
+        adConnection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kMessageConnection);
+    }
+    adConnection = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), kMessageConnection);
+    adConnection.setHostName(ResolveHostAddress(SmsSettings.host));
+    adConnection.setPort(SmsSettings.port.toInt());
+    adConnection.setUserName(SmsSettings.user);
+    adConnection.setPassword(SmsSettings.password);
+    adConnection.setDatabaseName(SmsSettings.database);
+    adConnection.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    if (!adConnection.open()) {
+        if (showError)
+            ShowConnectError();
+        return false;
+    }
+    QSqlQuery(adConnection).exec(QStringLiteral("SET NAMES utf8"));
+    return true;
+}
+
+void TDm::DisconnectMessageServer()
+{
+    if (adConnection.isValid() && adConnection.isOpen())
+        adConnection.close();
+}
+
+void TDm::ShowCustomerInList(CustomerSummary summary)
+{
+    if (frmListdata)
+        frmListdata->ShowCustomer(summary);
+}
+
+void TDm::NewCustomerFromCall(::CurrentCallRecord call, CustomerSummary summary)
+{
+    if (frmListdata)
+        frmListdata->NewCustomerFromCall(call, summary);
+}

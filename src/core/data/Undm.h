@@ -1,0 +1,121 @@
+#pragma once
+// The data module: the one object through which every window reaches the main database,
+// the message server, the serial ports of the caller-ID boxes, the settings records and the
+// records of the current call. One instance, `Dm`, lives for the whole run.
+#include "core/settings/Undbpath.h"
+#include "core/picklists/Unitemlist.h"
+#include "core/data/Unrecords.h"
+#include "core/settings/Unsettings.h"
+#include "core/services/Messaging.h"
+#include "core/services/Printing.h"
+#include "core/services/Telephony.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
+
+class QSerialPort;
+class QStandardItemModel;
+class QTimer;
+class QWidget;
+
+// What the data module forwards to the open contact list (it lives in the contact book).
+class ContactListWindow
+{
+public:
+    virtual ~ContactListWindow() = default;
+    virtual void ShowCustomer(const CustomerSummary &summary) = 0;
+    virtual void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) = 0;
+};
+
+// The database login of fdbAddr: a setting (section DATABASE_PATH of "Tarnwick.ini", keys
+// database_user and database_password, read only) so that a server installation can use
+// its own; the defaults are those of the delivered database.
+struct DatabaseLogin
+{
+    QString user;
+    QString password;
+};
+DatabaseLogin LoadDatabaseLogin();
+
+class TDm : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDm(QObject *parent = nullptr);
+    ~TDm() override;
+
+    // Components.
+    QSqlDatabase fdbAddr;        // reads (ftrAddr)
+    QSqlDatabase fdbAddr_update; // changes (ftrAddr_update) and the shared query fqrTemp
+    QSqlDatabase adConnection;   // the message server
+    QSerialPort *comPort = nullptr;
+    QSerialPort *comPort_out = nullptr;
+    QStandardItemModel *mtUTP = nullptr; // discovered IP phones and their last packet
+
+    // Windows others must find; each window sets its slot and clears it when it goes.
+    ContactListWindow *frmListdata = nullptr;
+    QPointer<QWidget> frmEditdata;
+    QPointer<QWidget> frmCtiHangup;
+    QPointer<QWidget> frmCtiHangup_ring;
+    QPointer<QWidget> frmCtiNew;
+    QPointer<QWidget> frmCtiViewManinfo;
+    QPointer<QWidget> frmCtiViewNoManinfo;
+
+    // Records.
+    BrandingInfo Branding;
+    ::UserSettings UserSettings;
+    ::BrowseSettings BrowseSettings;
+    ::SmsSettings SmsSettings;
+    ::CtiSettings CtiSettings;
+    ::CurrentCallRecord CurrentCallRecord;
+    ::CurrentCallRecord OutgoingCallRecord;
+    ::PendingCallerLink PendingCallerLink;
+    ::ContactCopyArea ContactCopyArea;
+    ::DatabasePathSettings DatabasePathSettings;
+    ::PrintTitles PrintTitles;
+    ItemListCatalogArray ItemListCatalog; // the pick lists of table ITEMS
+    int CtiServerDeviceKind = 0;
+    int RestoreErrorCount = 0;
+
+    bool ConnectDatabase(bool showError);
+    void DisconnectDatabase();
+    bool IsDatabaseConnected() const;
+    bool IsConnectionLost() const { return lost_; }
+    bool ConnectMessageServer(bool showError);
+    void DisconnectMessageServer();
+    void ShowConnectError();
+    void CreateMarkerFile(const QString &fileName);
+    void ShowCustomerInList(CustomerSummary summary);
+    void NewCustomerFromCall(::CurrentCallRecord call, CustomerSummary summary);
+
+    // The shared query for one-off statements: on the update connection, each statement
+    // committed on its own.
+    QSqlQuery fqrTemp() const { return QSqlQuery(fdbAddr_update); }
+
+    // The error handler: a lost connection is silenced (true) and its restoring started.
+    bool fibErrorFIBErrorEvent(const QSqlError &error);
+
+    // How the connection notice is shown; tests replace it.
+    std::function<void()> connectErrorNotice;
+
+    static constexpr int kRestoreIntervalMs = 1000;
+
+Q_SIGNALS:
+    // The text of the main window's connection label: "◈" connected, "◇" disconnected,
+    // "X" lost, the count of failed attempts while restoring, "R" restored.
+    void ConnectionLabelChanged(const QString &text);
+
+private:
+    bool OpenConnections();
+    void CloseConnections();
+    void TryRestore();
+
+    QTimer *restoreTimer_ = nullptr;
+    bool lost_ = false;
+};
+
+extern TDm *Dm;

@@ -1,0 +1,54 @@
+#include "core/text/Uncodec.h"
+
+#include <QTextCodec>
+
+namespace {
+QTextCodec *Codec()
+{
+    // "CP949" is the Unified Hangul Code superset of EUC-KR; it also covers the 8,822
+    // syllables (such as "똠") that plain EUC-KR cannot encode.
+    static QTextCodec *codec = QTextCodec::codecForName("CP949");
+    Q_ASSERT(codec);
+    return codec;
+}
+} // namespace
+
+QByteArray ToCp949(const QString &text)
+{
+    return Codec()->fromUnicode(text);
+}
+
+QString FromCp949(const QByteArray &bytes)
+{
+    return Codec()->toUnicode(bytes);
+}
+
+int Cp949Length(const QString &text)
+{
+    return int(ToCp949(text).size());
+}
+
+QByteArray CutCp949Bytes(const QByteArray &bytes, int n)
+{
+    if (n <= 0)
+        return {};
+    if (bytes.size() <= n)
+        return bytes;
+    int i = 0;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int width = (IsCp949LeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
+        if (i + width > n)
+            break;
+        i += width;
+    }
+    return bytes.left(i);
+}
+
+QString CutToBytes(const QString &text, int n)
+{
+    const QByteArray bytes = ToCp949(text);
+    if (bytes.size() <= n)
+        return text;
+    return FromCp949(CutCp949Bytes(bytes, n));
+}

@@ -1,0 +1,436 @@
+#include "core/platform/ProgramStart.h"
+#include "core/users/Ungetkey.h"
+
+#include "core/text/Uncodec.h"
+#include "core/data/Undataset.h"
+#include "core/settings/Undbpath.h"
+#include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Unpassword.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/app/Unstartup.h"
+#include "core/users/Unuseredit.h"
+#include "core/platform/ProgramFolder.h"
+#include "core/platform/Process.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+#include <QValidator>
+
+TfrmGetKey *frmGetKey = nullptr;
+
+namespace {
+
+const QString kUserTable = QStringLiteral("USERINFO");
+const QString kDbChangeProgram = QStringLiteral("Ferrow_client.exe");
+constexpr int kMinLoginBytes = 4;
+constexpr int kMaxLoginChars = 16;
+
+std::function<void(TfrmGetKey &)> g_dialogRunner;
+std::function<bool()> g_removableProbe;
+
+bool OnRemovableDrive()
+{
+    return g_removableProbe ? g_removableProbe() : IsProgramOnRemovableBus();
+}
+
+void RunDialog(TfrmGetKey &dialog)
+{
+    if (g_dialogRunner)
+        g_dialogRunner(dialog);
+    else
+        dialog.exec();
+}
+
+// A text of a UserSettings field of `size` bytes (NUL included).
+QString FieldText(const QVariant &value, int size)
+{
+    return CutToBytes(value.toString(), size - 1);
+}
+
+// Rights are granted only by an explicit "T": a row written outside the program with an
+// empty or unknown flag must not turn its user into an administrator.
+int RightFlag(const QVariant &value)
+{
+    return value.toString() == QLatin1String("T") ? 1 : 0;
+}
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Typed letters become lower case, as the ids and passwords of the dialog are.
+class LowerCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toLower();
+        return Acceptable;
+    }
+};
+
+// Fills a copy of the settings from one USERINFO row, in the order of the record.
+void FillFromRow(const QSqlQuery &q, const QString &password, UserSettings &s)
+{
+    s.officeid = FieldText(q.value(QStringLiteral("OFFICEID")), 23);
+    s.user_id = FieldText(q.value(QStringLiteral("USERID")), 23);
+    // The row holds only the hash; the stored account keeps the password that passed.
+    s.user_pwd = CutToBytes(password, 22);
+    s.DUTY = RightFlag(q.value(QStringLiteral("DUTY")));
+    s.READOK = RightFlag(q.value(QStringLiteral("READOK")));
+    s.WRITEOK = RightFlag(q.value(QStringLiteral("WRITEOK")));
+    s.DELETEOK = RightFlag(q.value(QStringLiteral("DELETEOK")));
+    s.SHARE = FormatShareText(q.value(QStringLiteral("SHARE")).toString());
+    s.name = FieldText(q.value(QStringLiteral("NAME")), 27);
+    s.uphon = FieldText(q.value(QStringLiteral("HPHONE")), 17);
+    s.addr1 = FieldText(q.value(QStringLiteral("ADD11")), 81);
+    s.addr2 = FieldText(q.value(QStringLiteral("ADD12")), 81);
+    s.zip = FieldText(q.value(QStringLiteral("ZIP1")), 10);
+    s.utel = FieldText(q.value(QStringLiteral("TEL1")), 17);
+    s.email = FieldText(q.value(QStringLiteral("EMAIL")), 82);
+    s.kphone = FieldText(q.value(QStringLiteral("KPHONE")), 22);
+    s.iscid = FieldText(q.value(QStringLiteral("ISCID")), 2);
+    s.isctiadmin = FieldText(q.value(QStringLiteral("ISCTIADMIN")), 2);
+    s.isrec = FieldText(q.value(QStringLiteral("ISREC")), 2);
+    s.isrecread = FieldText(q.value(QStringLiteral("ISRECREAD")), 2);
+    s.isrecdel = FieldText(q.value(QStringLiteral("ISRECDEL")), 2);
+    if (s.user_id == QLatin1String("admin") && s.name == StockAdminName())
+        s.name = QString::fromUtf8("관리자");
+}
+
+// A failed statement of the check. A connection that went away is told as such (the
+// notice of the data module) so nobody takes it for a wrong password.
+LoginResult CheckFailed(const QSqlError &error)
+{
+    ReportDatabaseError(error);
+    if (IsLostConnectionError(error)) {
+        Dm->ShowConnectError();
+        return LoginResult::DatabaseError;
+    }
+    return LoginResult::NoMatch;
+}
+
+} // namespace
+
+QString StockAdminName()
+{
+    return QString::fromUtf8("홍길동");
+}
+
+void SetLoginDialogRunner(std::function<void(TfrmGetKey &)> runner)
+{
+    g_dialogRunner = std::move(runner);
+}
+
+void SetRemovableDriveProbe(std::function<bool()> probe)
+{
+    g_removableProbe = std::move(probe);
+}
+
+LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings)
+{
+    if (!Dm || !Dm->ConnectDatabase(true))
+        return LoginResult::DatabaseError;
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    // Values are bound, never spliced: a quote in the id cannot widen the match. The
+    // password is not part of the statement at all; each row's hash is verified here.
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE USERID = ?").arg(kUserTable)))
+        return CheckFailed(q.lastError());
+    q.addBindValue(userId);
+    if (!q.exec())
+        return CheckFailed(q.lastError());
+    while (q.next()) {
+        if (!VerifyPassword(password, q.value(QStringLiteral("USERPWD")).toString()))
+            continue;
+        UserSettings filled = settings;
+        FillFromRow(q, password, filled);
+        settings = filled;
+        return LoginResult::Ok;
+    }
+    if (q.lastError().isValid())
+        return CheckFailed(q.lastError());
+    return LoginResult::NoMatch;
+}
+
+bool LoginCheck(const QString &userId, const QString &password, UserSettings &settings)
+{
+    return LoginCheckResult(userId, password, settings) == LoginResult::Ok;
+}
+
+bool SaveOwnUserRow(UserSettings settings)
+{
+    if (!Dm || !Dm->IsDatabaseConnected())
+        return false;
+    const bool newPassword = !settings.user_pwd.isEmpty();
+    QString sql = QStringLiteral("UPDATE %1 SET ").arg(kUserTable);
+    if (newPassword)
+        sql += QStringLiteral("USERPWD = ?, ");
+    sql += QStringLiteral("NAME = ?, HPHONE = ?, ADD11 = ?, ADD12 = ?, ZIP1 = ?, TEL1 = ?, EMAIL = ?, EDATE = ? "
+                          "WHERE USERID = ?");
+    QSqlQuery q = Dm->fqrTemp();
+    if (!q.prepare(sql)) {
+        ReportDatabaseError(q.lastError());
+        return false;
+    }
+    if (newPassword)
+        q.addBindValue(HashPassword(settings.user_pwd));
+    q.addBindValue(CutToBytes(settings.name, 40));
+    q.addBindValue(CutToBytes(settings.uphon, 26));
+    q.addBindValue(CutToBytes(settings.addr1, 120));
+    q.addBindValue(CutToBytes(settings.addr2, 120));
+    q.addBindValue(CutToBytes(settings.zip, 14));
+    q.addBindValue(CutToBytes(settings.utel, 28));
+    q.addBindValue(CutToBytes(settings.email, 80));
+    q.addBindValue(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    q.addBindValue(settings.user_id);
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool RunLoginDialog(int attempts)
+{
+    if (!frmGetKey)
+        frmGetKey = new TfrmGetKey;
+    frmGetKey->MaxTries = attempts;
+    RunDialog(*frmGetKey);
+    const bool ok = frmGetKey->LoginOk == 1;
+    if (ok) {
+        UserSettings &us = Dm->UserSettings;
+        // LoginCheck took the id over from the row; the box only says whether to offer it.
+        us.show_save_id = frmGetKey->cbSaveid->isChecked() ? 1 : 0;
+        UserSettings stored = us;
+        // On a removable drive the password never goes into the file: the drive may be
+        // read anywhere, and the next start asks for it anyway.
+        if (OnRemovableDrive()) {
+            stored.user_pwd.clear();
+            stored.show_save_pwd = 0;
+        }
+        SaveUserSettings(stored);
+    }
+    delete frmGetKey;
+    frmGetKey = nullptr;
+    return ok;
+}
+
+bool RunStartupLogin(const QString &firstParameter)
+{
+    UserSettings &us = Dm->UserSettings;
+    LoadUserSettings(us);
+    // Rights come from the user's row after a successful check, never from the file.
+    us.DUTY = us.READOK = us.WRITEOK = us.DELETEOK = 0;
+
+    const bool silent = IsLoginSkipped(firstParameter);
+    if (silent && LoginCheck(us.user_id, us.user_pwd, us))
+        return true;
+
+    if (OnRemovableDrive()) {
+        us.show_login_pwd = 1;
+        us.show_save_pwd = 0;
+        us.user_pwd.clear();
+    }
+    // A silent start whose stored account no longer passes asks, like any other.
+    if (silent || us.show_login_pwd == 1)
+        return RunLoginDialog(3);
+    if (Cp949Length(us.user_id) >= kMinLoginBytes && Cp949Length(us.user_pwd) >= kMinLoginBytes
+        && LoginCheck(us.user_id, us.user_pwd, us))
+        return true;
+    return RunLoginDialog(3);
+}
+
+// ---------------------------------------------------------------------------------------
+// TfrmGetKey
+
+TfrmGetKey::TfrmGetKey(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmGetKey"));
+    setWindowTitle(QString::fromUtf8("프로그램 비밀번호"));
+    setFixedSize(355, 280);
+
+    imgBack = new QLabel(this);
+    imgBack->setGeometry(0, 0, 355, 280);
+    imgBack->setScaledContents(true);
+    const QString back = Dm ? GetExeSubPath(QStringLiteral("System"), Dm->Branding.pic_password_batang) : QString();
+    if (!back.isEmpty() && QFile::exists(back))
+        imgBack->setPixmap(QPixmap(back));
+
+    auto *labId = new QLabel(QStringLiteral("ID"), this);
+    labId->setGeometry(70, 118, 70, 22);
+    edId = new QLineEdit(this);
+    edId->setObjectName(QStringLiteral("edId"));
+    edId->setGeometry(140, 118, 140, 22);
+    edId->setMaxLength(kMaxLoginChars);
+    edId->setValidator(new LowerCaseValidator(edId));
+
+    auto *labPassword = new QLabel(QStringLiteral("PASSWORD"), this);
+    labPassword->setGeometry(70, 148, 70, 22);
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setGeometry(140, 148, 140, 22);
+    edPassword->setMaxLength(kMaxLoginChars);
+    edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setValidator(new LowerCaseValidator(edPassword));
+
+    cbSaveid = new QCheckBox(QString::fromUtf8("ID 저장"), this);
+    cbSaveid->setObjectName(QStringLiteral("cbSaveid"));
+    cbSaveid->setGeometry(140, 178, 140, 22);
+
+    sbGo = new QToolButton(this);
+    sbGo->setObjectName(QStringLiteral("sbGo"));
+    sbGo->setText(QString::fromUtf8("확인"));
+    sbGo->setGeometry(110, 220, 64, 28);
+    sbExit = new QToolButton(this);
+    sbExit->setObjectName(QStringLiteral("sbExit"));
+    sbExit->setText(QString::fromUtf8("종료"));
+    sbExit->setGeometry(184, 220, 64, 28);
+    sbDbchange = new QToolButton(this);
+    sbDbchange->setObjectName(QStringLiteral("sbDbchange"));
+    sbDbchange->setGeometry(355 - 40, 6, 34, 34);
+    sbDbchange->setIconSize(QSize(30, 30));
+
+    setTabOrder(edId, edPassword);
+    setTabOrder(edPassword, cbSaveid);
+
+    edId->installEventFilter(this);
+    edPassword->installEventFilter(this);
+    connect(sbGo, &QToolButton::clicked, this, &TfrmGetKey::sbGoClick);
+    connect(sbExit, &QToolButton::clicked, this, &TfrmGetKey::sbExitClick);
+    connect(sbDbchange, &QToolButton::clicked, this, &TfrmGetKey::sbDbchangeClick);
+
+    TerminateApplication = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+}
+
+TfrmGetKey::~TfrmGetKey()
+{
+    if (frmGetKey == this)
+        frmGetKey = nullptr;
+}
+
+void TfrmGetKey::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    FormShow();
+}
+
+void TfrmGetKey::SetDbChangePicture()
+{
+    const bool local = Dm->DatabasePathSettings.clientserver_mode == 0;
+    DbChangePicture = GetExeSubPath(QStringLiteral("System"),
+                                    local ? QStringLiteral("dbpath_local.bmp") : QStringLiteral("dbpath_cs.bmp"));
+    const bool hasPicture = QFile::exists(DbChangePicture);
+    sbDbchange->setIcon(hasPicture ? QIcon(DbChangePicture) : QIcon());
+    // Without the installation's pictures the button still has to say which database is in use.
+    sbDbchange->setText(hasPicture ? QString() : (local ? QStringLiteral("L") : QStringLiteral("S")));
+}
+
+void TfrmGetKey::FormShow()
+{
+    LoadDatabasePath(Dm->DatabasePathSettings);
+    SetDbChangePicture();
+    TryCount = 0;
+    if (Dm->UserSettings.show_save_id == 1) {
+        edId->setText(Dm->UserSettings.user_id);
+        cbSaveid->setChecked(true);
+    }
+    edId->setFocus();
+}
+
+bool TfrmGetKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == edId || watched == edPassword)) {
+        int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == edId)
+            edIdKeyPress(key);
+        else
+            edPasswordKeyPress(key);
+        if (key == 0)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmGetKey::edIdKeyPress(int &key)
+{
+    if (!IsEnterKey(key))
+        return;
+    key = 0;
+    focusNextChild();
+}
+
+void TfrmGetKey::edPasswordKeyPress(int &key)
+{
+    if (IsEnterKey(key)) {
+        key = 0;
+        if (Cp949Length(edId->text()) < kMinLoginBytes || Cp949Length(edPassword->text()) < kMinLoginBytes) {
+            ShowMessage(QString::fromUtf8("아이디 및 비밀번호는 최소 4자리 이상입니다"), this);
+        } else if (Dm->ConnectDatabase(true)) {
+            const LoginResult result =
+                LoginCheckResult(edId->text().trimmed(), edPassword->text().trimmed(), Dm->UserSettings);
+            LoginOk = result == LoginResult::Ok ? 1 : 0;
+            if (result == LoginResult::NoMatch)
+                ShowMessage(QString::fromUtf8("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"), this);
+            if (result != LoginResult::Ok) {
+                edId->clear();
+                edPassword->clear();
+                edId->setFocus();
+                SetDbChangePicture();
+            }
+        }
+        ++TryCount;
+    }
+    if (TryCount >= MaxTries || LoginOk == 1)
+        done(LoginOk == 1 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TfrmGetKey::sbGoClick()
+{
+    int key = Qt::Key_Return;
+    edPasswordKeyPress(key);
+}
+
+void TfrmGetKey::sbExitClick()
+{
+    LoginOk = 0;
+    done(QDialog::Rejected);
+}
+
+void TfrmGetKey::sbDbchangeClick()
+{
+    QString program = platform::FindProgram(platform::ProgramFolder(), kDbChangeProgram);
+    if (program.isEmpty())
+        program = platform::FindProgram(platform::ExecutableFolder(), kDbChangeProgram);
+    if (program.isEmpty() || RunProgram(kDbChangeProgram) == 0) {
+        ShowMessage(QString::fromUtf8("해당 작업 파일을 찾을 수 없습니다. [Ferrow_client.exe]"), this);
+        return;
+    }
+    SetCurrentDirToExe();
+    LoginOk = 0;
+    if (TerminateApplication)
+        TerminateApplication();
+    done(QDialog::Rejected);
+}

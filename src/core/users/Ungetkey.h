@@ -1,0 +1,99 @@
+#pragma once
+// Unit Ungetkey: the login. It decides once at start-up as which USERINFO row the program
+// runs and copies that row's identity, rights and telephony flags into the data module's
+// UserSettings; the same dialog guards the settings dialog. USERINFO.USERPWD holds a
+// salted hash (Unpassword), so a password is only ever compared through VerifyPassword;
+// the stored account of "Tarnwick.ini" keeps the typed password, scrambled by the saver.
+#include "core/settings/Unsettings.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The start-up login decision; true when a user is logged in. firstParameter is the
+// program's first command-line parameter: a silent start (IsLoginSkipped) tries the stored
+// account and asks only when it no longer passes.
+bool RunStartupLogin(const QString &firstParameter);
+
+// Shows the login dialog with `attempts` tries (every caller passes 3); true when a user
+// passed the check. The identity and rights of that user are then in Dm->UserSettings.
+bool RunLoginDialog(int attempts);
+
+// Outcome of a credential check, for callers that must tell a wrong pair from a database
+// that could not answer.
+enum class LoginResult { Ok, NoMatch, DatabaseError };
+
+// Looks the pair up in USERINFO and, only when it matches, fills `settings` from the row:
+// identity, rights, SHARE, contact data, extension and telephony flags. `user_pwd` gets the
+// password that was checked (the row holds only its hash). The first row read whose id
+// matches and whose hash verifies decides. A database that cannot be reached gives the
+// connection notice and DatabaseError.
+LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings);
+bool LoginCheck(const QString &userId, const QString &password, UserSettings &settings);
+
+// Writes the logged-in user's own USERINFO row (password hash, name, phones, address,
+// e-mail, change date), keyed by `user_id`. An empty `user_pwd` leaves the stored password
+// alone. False when the statement failed; the row then keeps its old values.
+bool SaveOwnUserRow(UserSettings settings);
+
+// The name a new installation's admin row carries; the login shows it as "관리자".
+QString StockAdminName();
+
+class TfrmGetKey : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmGetKey(QWidget *parent = nullptr);
+    ~TfrmGetKey() override;
+
+    // 1 after a successful check, else 0.
+    std::uint8_t LoginOk = 0;
+    // Attempts allowed in this showing; attempts made so far.
+    int MaxTries = 3;
+    int TryCount = 0;
+    // The picture file sbDbchange shows (the database mode), empty when there is none.
+    QString DbChangePicture;
+    // How the dialog asks the application to end after starting the database switch;
+    // by default the quit is queued, so a running main loop ends once the dialog is gone.
+    std::function<void()> TerminateApplication;
+
+    QLabel *imgBack = nullptr;
+    QLineEdit *edId = nullptr;
+    QLineEdit *edPassword = nullptr;
+    QCheckBox *cbSaveid = nullptr;
+    QToolButton *sbGo = nullptr;
+    QToolButton *sbExit = nullptr;
+    QToolButton *sbDbchange = nullptr;
+
+    void FormShow();
+    // Key handlers; `key` is a Qt::Key and is set to 0 when the key is swallowed.
+    void edIdKeyPress(int &key);
+    void edPasswordKeyPress(int &key);
+    void sbGoClick();
+    void sbExitClick();
+    void sbDbchangeClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SetDbChangePicture();
+};
+
+// The one dialog while RunLoginDialog runs, else null.
+extern TfrmGetKey *frmGetKey;
+
+// Seams of the start-up login. The runner shows the dialog (by default modally); the drive
+// probe answers whether the program runs from a USB or IEEE 1394 drive (by default
+// IsProgramOnRemovableBus). An empty function restores the default.
+void SetLoginDialogRunner(std::function<void(TfrmGetKey &)> runner);
+void SetRemovableDriveProbe(std::function<bool()> probe);
