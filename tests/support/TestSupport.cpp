@@ -4,7 +4,10 @@
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QWidget>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -164,4 +167,22 @@ void DataModuleTest::TearDown()
     SetQuestionAnswerer({});
     dm.reset();
     DatabaseTest::TearDown();
+}
+
+QString ScreenshotPath(const QString &fileName)
+{
+    QString dir = EnvOrEmpty("TARNWICK_SCREENS_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(TARNWICK_BINARY_DIR "/screens");
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(fileName);
+}
+
+QImage SaveScreenshot(QWidget *widget, const QString &fileName)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    image.save(ScreenshotPath(fileName));
+    return image;
 }

@@ -94,3 +94,13 @@ QByteArray DatabasePathIni(const TempProgramFolder &folder);
 // Endpoints published by scripts/test.sh through the environment; a test that needs one
 // skips (with the reason) when it is missing, so a bare ctest run still works.
 QString EnvOrEmpty(const char *name);
+
+// Where a screenshot test writes its picture: the folder TARNWICK_SCREENS_DIR names
+// (scripts/screens.sh points it at docs/screens), otherwise "screens" in the build folder.
+// Screenshot tests have "Screen" in their suite name so that scripts/screens.sh finds them.
+class QImage;
+class QWidget;
+QString ScreenshotPath(const QString &fileName);
+// Grabs the widget (laid out and shown offscreen first) and saves it as fileName there;
+// returns the picture so the test can check what it shows.
+QImage SaveScreenshot(QWidget *widget, const QString &fileName);
