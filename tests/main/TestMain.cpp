@@ -1,5 +1,7 @@
-// One main for every test program: an application object (widgets draw offscreen) and
-// GoogleTest.
+// One main for every test program: an application object (widgets draw offscreen), the
+// start-up checks kept off the network, and GoogleTest.
+#include "core/shell/Unupdatecheck.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // No test reaches for the update server or waits on the backup question unless it
+    // asks for them itself.
+    SetFtpNameListFetcher([](const FtpAccount &, QStringList &) { return false; });
+    SetBackupAnswerer([](const QString &) { return false; });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,6 @@
+#include "core/platform/Network.h"
+#include "core/platform/Process.h"
+#include "core/platform/ProgramFolder.h"
 #include "core/platform/ProgramStart.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
@@ -7,6 +10,7 @@
 #include "core/app/Unexit_program.h"
 #include "core/shell/Unget_time_info.h"
 #include "core/shell/Unlistwindow.h"
+#include "core/shell/Unupdatecheck.h"
 #include "core/app/Unlogo.h"
 #include "core/ui/Unmessage.h"
 #include "core/settings/Unpathfunction.h"
@@ -127,6 +131,7 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
     clockNow = [] { return QDateTime::currentDateTime(); };
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     onRemovableDrive = [] { return IsProgramOnRemovableBus(); };
+    isInternetConnected = [] { return platform::IsNetworkUp(); };
 
     BuildMenu();
 
@@ -537,6 +542,10 @@ void TfrmAddrmain::FormShow()
         // "Ver:01.00_2014/03/01:0" shows " 01.00_2014/03/01:0".
         labVersion->setText(QLatin1Char(' ') + Dm->UserSettings.version.mid(4));
 
+        const UserSettings &us = Dm->UserSettings;
+        if ((us.is_autoupgrade == 1 || us.is_shownotice == 1) && isInternetConnected())
+            CheckUpdateServerAsync(this, us, clockNow(), [this](const UpdateServerAnswer &a) { ActOnUpdateAnswer(a); });
+
         Dm->UserSettings.upgrade_lastcheckdate = clockNow().date().toString(QStringLiteral("yyyy-MM-dd"));
         SaveUserSettings(Dm->UserSettings);
 
@@ -547,12 +556,16 @@ void TfrmAddrmain::FormShow()
     Creat_ListForm(tbData);
     sbMini->setVisible(!onRemovableDrive());
 
+    ShowReadmePage();
+
     // The splash has done its work once the main window stands.
     if (frmLogo) {
         frmLogo->hide();
         delete frmLogo;
         frmLogo = nullptr;
     }
+
+    RemindOfBackup();
 
     TelephonyService &cti = Telephony();
     cti.ArrangeCtiPanel();
@@ -564,6 +577,63 @@ void TfrmAddrmain::FormShow()
 
     if (Dm && Dm->SmsSettings.last_auto_result < 0)
         Messaging().ShowAutoResultNotice(Dm->SmsSettings.last_auto_result, Dm->SmsSettings.last_auto_text);
+}
+
+void TfrmAddrmain::ActOnUpdateAnswer(const UpdateServerAnswer &answer)
+{
+    if (!Dm)
+        return;
+    bool leave = false;
+    if (answer.result == 1 || answer.result == 3) {
+        if (AskYesNo(U("새로운 버젼이 확인 되었습니다.\n새로운 버젼으로 업그레이드 하시겠습니까 ? "), this, U("확인"))) {
+            const QString updater =
+                platform::FindProgram(platform::ProgramFolder(), QStringLiteral("Upgrade.exe")).isEmpty()
+                    ? QStringLiteral("Update.exe")
+                    : QStringLiteral("Upgrade.exe");
+            // Leaving only makes sense when the updater really runs; otherwise the user keeps
+            // working and is told why nothing happened.
+            if (RunProgram(updater) != 0)
+                leave = true;
+            else
+                ShowMessage(U("업그레이드 프로그램이 설치되어 있지 않습니다."), this);
+        }
+    }
+    if (answer.result == 2 || answer.result == 3) {
+        SetCurrentDirToExe();
+        RunProgram(QStringLiteral("Lessard.exe"), {QStringLiteral("url:") + Dm->BrowseSettings.www_notice,
+                                                   QStringLiteral("newnotice:") + answer.noticeStamp});
+    }
+    if (leave)
+        CloseWithoutAsking();
+}
+
+void TfrmAddrmain::ShowReadmePage()
+{
+    const QString readme = GetExeRelativePath(QStringLiteral(".\\system\\readme_register.htm"));
+    if (!QFile::exists(readme))
+        return;
+    SetCurrentDirToExe();
+    // Without the viewer the page opens in the desktop's browser: it is a file of our own
+    // folder.
+    if (RunProgram(QStringLiteral("Lessard.exe"), {readme}) == 0)
+        platform::OpenDocument(readme);
+}
+
+void TfrmAddrmain::RemindOfBackup()
+{
+    if (!Dm)
+        return;
+    const QDateTime now = clockNow();
+    const QString last = FindLastBackupDate(GetExeRelativePath(QStringLiteral(".\\Backup")));
+    if (!IsBackupReminderDue(Dm->UserSettings, Dm->DatabasePathSettings.clientserver_mode, last, now))
+        return;
+    if (!AskBackup(this, Dm->UserSettings, last, now.date()))
+        return;
+    SetCurrentDirToExe();
+    if (RunProgram(QStringLiteral("Mossgate.exe"), {QStringLiteral("BACKUP")}) != 0)
+        CloseWithoutAsking();
+    else
+        ShowMessage(U("백업 프로그램이 설치되어 있지 않습니다."), this);
 }
 
 void TfrmAddrmain::ApplyDutyRights()

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+struct UpdateServerAnswer;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -152,9 +153,13 @@ public:
     std::function<QDateTime()> clockNow;    // the clock's time
     std::function<bool()> trayAvailable;    // whether the desktop has a tray to minimise into
     std::function<bool()> onRemovableDrive; // whether the program runs from a USB drive
+    std::function<bool()> isInternetConnected; // whether any network beyond this machine is up
 
     // Start-up after the login; runs once, when the window is first shown.
     void FormShow();
+    void ActOnUpdateAnswer(const UpdateServerAnswer &answer);
+    void ShowReadmePage();
+    void RemindOfBackup();
 
     // List windows by tag.
     void Creat_ListForm(QObject *sender);
