@@ -10,6 +10,7 @@
 #include "core/app/Unexit_program.h"
 #include "core/shell/Unget_time_info.h"
 #include "core/shell/Unlistwindow.h"
+#include "core/shell/Unerror_clear.h"
 #include "core/shell/Unupdatecheck.h"
 #include "core/app/Unlogo.h"
 #include "core/ui/Unmessage.h"
@@ -566,6 +567,8 @@ void TfrmAddrmain::FormShow()
     }
 
     RemindOfBackup();
+    if (QCoreApplication::arguments().value(1).toUpper().contains(QLatin1String("CLEAR_ERROR_RECORD")))
+        OpenErrorClear();
 
     TelephonyService &cti = Telephony();
     cti.ArrangeCtiPanel();
@@ -634,6 +637,17 @@ void TfrmAddrmain::RemindOfBackup()
         CloseWithoutAsking();
     else
         ShowMessage(U("백업 프로그램이 설치되어 있지 않습니다."), this);
+}
+
+void TfrmAddrmain::OpenErrorClear()
+{
+    // Deleting a whole day of a table is the administrator's decision alone.
+    if (!Dm || Dm->UserSettings.DUTY != 1) {
+        ShowMessage(U("오류 레코드 삭제는 관리자만 사용할 수 있습니다."), this);
+        return;
+    }
+    TfrmError_clear dialog(this);
+    dialog.exec();
 }
 
 void TfrmAddrmain::ApplyDutyRights()

@@ -160,6 +160,7 @@ public:
     void ActOnUpdateAnswer(const UpdateServerAnswer &answer);
     void ShowReadmePage();
     void RemindOfBackup();
+    void OpenErrorClear();
 
     // List windows by tag.
     void Creat_ListForm(QObject *sender);
