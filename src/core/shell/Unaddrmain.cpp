@@ -17,6 +17,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
 #include "core/data/Unsubdatabase.h"
+#include "core/users/Unconfig.h"
 #include "core/users/Unuseradmin.h"
 #include "core/services/Messaging.h"
 #include "core/services/Printing.h"
@@ -340,13 +341,21 @@ void TfrmAddrmain::BuildMenu()
 
     // Items whose dialogs and sibling programs are not part of this program yet stay in
     // their place, inert.
-    for (QAction *pending : {nnBackup, nnRestore, Info, nnUpgradeinfo, nnHomepage, N16, N7, N33, nnSmsconfig,
-                             nnPrnconfig, nnCticonfig, N27, N24, nnSpecdays, nnFieldname, nnDbchange, MsExcel1,
+    for (QAction *pending : {nnBackup, nnRestore, Info, nnUpgradeinfo, nnHomepage, N16, N7, nnSmsconfig,
+                             nnPrnconfig, nnCticonfig, N27, N24, nnSpecdays, nnDbchange, MsExcel1,
                              nnConvert, resturctrbdMake1, N3})
         pending->setEnabled(false);
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
     connect(nnUser, &QAction::triggered, this, &TfrmAddrmain::nnUserClick);
+    connect(N33, &QAction::triggered, this, [this] {
+        if (RunConfigDialog(this, false))
+            RefreshOpenContactList();
+    });
+    connect(nnFieldname, &QAction::triggered, this, [this] {
+        if (RunConfigDialog(this, true))
+            RefreshOpenContactList();
+    });
 }
 
 void TfrmAddrmain::BuildToolBar()
@@ -715,6 +724,16 @@ void TfrmAddrmain::OpenChildForm(int tag)
     pnView->layout()->addWidget(window);
     window->show();
     listWindows_.append({tag, window});
+}
+
+void TfrmAddrmain::RefreshOpenContactList()
+{
+    for (const ListWindowEntry &e : std::as_const(listWindows_)) {
+        if (e.tag != listwindow::kContactList || e.window.isNull())
+            continue;
+        if (auto *list = dynamic_cast<TListWindow *>(e.window.data()))
+            list->RefreshList();
+    }
 }
 
 int TfrmAddrmain::CloseChildForms(int tag)

@@ -161,6 +161,8 @@ public:
     void ShowReadmePage();
     void RemindOfBackup();
     void OpenErrorClear();
+    // After a settings change: captions, font and rows of the contact list afresh.
+    void RefreshOpenContactList();
 
     // List windows by tag.
     void Creat_ListForm(QObject *sender);
