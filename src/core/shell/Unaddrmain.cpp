@@ -214,6 +214,7 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
     column->addWidget(pnDebug);
 
     BuildStatusRow();
+    ConnectMenuHandlers();
     column->addWidget(pnState);
     setCentralWidget(central);
 
@@ -339,11 +340,8 @@ void TfrmAddrmain::BuildMenu()
     resturctrbdMake1 = item(N4, "resturctrbdMake1", "DATABASE 구조 재 구성");
     N3 = item(N4, "N3", "방화벽 포트 오픈 (필수 포트만)");
 
-    // Items whose dialogs and sibling programs are not part of this program yet stay in
-    // their place, inert.
-    for (QAction *pending : {nnBackup, nnRestore, Info, nnUpgradeinfo, nnHomepage, N16, N7, nnSmsconfig,
-                             nnPrnconfig, nnCticonfig, N27, N24, nnSpecdays, nnDbchange, MsExcel1,
-                             nnConvert, resturctrbdMake1, N3})
+    // Items whose dialogs are not part of this program yet stay in their place, disabled.
+    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert})
         pending->setEnabled(false);
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
@@ -384,7 +382,6 @@ void TfrmAddrmain::BuildToolBar()
     tbCtilog = button("tbCtilog", U("통화/상담관리"), U("통화/상담관리"), listwindow::kCallLog);
     tbDaily = button("tbDaily", U("일정관리"), U("일정관리"), listwindow::kSchedule);
     tbNotice = button("tbNotice", U("공지사항"), U("공지사항"), -1);
-    tbNotice->setEnabled(false);
 
     pmList = new QMenu(this);
     pmList->setObjectName(QStringLiteral("pmList"));

@@ -15,6 +15,10 @@
 #include <functional>
 
 struct UpdateServerAnswer;
+
+// "X 프로그램이 설치되어 있지 않습니다." for a sibling program that cannot be started.
+QString SiblingMissingText(const QString &file);
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -163,6 +167,13 @@ public:
     void OpenErrorClear();
     // After a settings change: captions, font and rows of the contact list afresh.
     void RefreshOpenContactList();
+    // Menus: the sibling programs, viewers and core dialogs.
+    void ConnectMenuHandlers();
+    bool StartSibling(const QString &file, const QStringList &arguments);
+    void HandOver(const QString &file, const QString &parameter);
+    void InfoClick();
+    void OpenViewerPage(const QString &address);
+    void nnHomepageClick();
 
     // List windows by tag.
     void Creat_ListForm(QObject *sender);
