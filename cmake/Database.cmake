@@ -4,12 +4,19 @@ if(NOT ISQL_FB)
   message(FATAL_ERROR "isql-fb not found: run scripts/install-deps.sh")
 endif()
 
+# The delivered admin row's password hash is made at build time with a random salt, so no
+# two installations share it.
+add_executable(tarnwick_password_hash ${CMAKE_SOURCE_DIR}/tools/passwordhash/main.cpp
+               ${CMAKE_SOURCE_DIR}/src/core/users/Unpassword.cpp)
+target_include_directories(tarnwick_password_hash PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core Qt6::Network)
+
 set(TARNWICK_EMPTY_DB ${CMAKE_BINARY_DIR}/db/tarnwickdb.fdb)
 add_custom_command(
   OUTPUT ${TARNWICK_EMPTY_DB}
   COMMAND ${CMAKE_COMMAND} -DISQL=${ISQL_FB} -DSCHEMA=${CMAKE_SOURCE_DIR}/db/schema.sql
-          -DOUT=${TARNWICK_EMPTY_DB} -P ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake
+          -DOUT=${TARNWICK_EMPTY_DB} -DHASHER=$<TARGET_FILE:tarnwick_password_hash> -P ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake tarnwick_password_hash
   COMMENT "Creating the empty tarnwickdb.fdb from db/schema.sql"
   VERBATIM)
 add_custom_target(empty_database ALL DEPENDS ${TARNWICK_EMPTY_DB})

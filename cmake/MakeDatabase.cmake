@@ -1,13 +1,17 @@
-# cmake -DISQL=... -DSCHEMA=... -DOUT=... -P MakeDatabase.cmake
+# cmake -DISQL=... -DSCHEMA=... -DOUT=... -DHASHER=... -P MakeDatabase.cmake
 # Creates OUT afresh (dialect 1, KSC_5601) and runs the schema script into it.
 file(REMOVE ${OUT})
 get_filename_component(outdir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${outdir})
 file(READ ${SCHEMA} schema)
 
-# The delivered admin row carries the salted hash of the default password "dovrenix";
-# the program verifies it with the same scheme (pbkdf2-sha256$iterations$salt$hash).
-set(ADMIN_HASH "pbkdf2-sha256$10000$5461726e7769636b2d61646d696e2d31$417a958a270f3222eef95770c4a62fe6d5ce503153ac059a96fcab9b099efe9a")
+# The delivered admin row carries the salted hash of the default password "dovrenix",
+# made now with a random salt by the program's own hashing (pbkdf2-sha256$iterations$salt$hash).
+execute_process(COMMAND ${HASHER} dovrenix RESULT_VARIABLE hrc OUTPUT_VARIABLE ADMIN_HASH
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT hrc EQUAL 0 OR NOT ADMIN_HASH MATCHES "^pbkdf2-sha256\\$[0-9]+\\$[0-9a-f]+\\$[0-9a-f]+$")
+  message(FATAL_ERROR "Making the admin password hash failed (${hrc}): ${ADMIN_HASH}")
+endif()
 string(REPLACE "@ADMIN_PWD_HASH@" "${ADMIN_HASH}" schema "${schema}")
 
 set(script "${OUT}.sql")

@@ -3,45 +3,140 @@
 #   scripts/servers.sh start   -> prints "export VAR=value" lines for the tests
 #   scripts/servers.sh stop
 #   scripts/servers.sh fb-stop | fb-start   (the lost-connection test drives these)
+#
+# The Firebird server is an instance of its own: its own root folder and firebird.conf
+# (own port, lock folder and copy of the security database with a SYSDBA password set
+# here), started and stopped by its process id. A Firebird server that already runs on this
+# machine (say, on port 3050) is never used, stopped or restarted.
+#
+# Settings (environment):
+#   TARNWICK_SERVER_STATE      scratch folder (default: build/test-servers of this checkout)
+#   TARNWICK_TEST_FB_PORT      port of the test Firebird server (default 3051)
+#   TARNWICK_TEST_MYSQL_PORT   port of the test MariaDB server (default 33306)
 set -euo pipefail
 
-STATE=${TARNWICK_SERVER_STATE:-/tmp/tarnwick-test-servers}
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+STATE=${TARNWICK_SERVER_STATE:-$ROOT/build/test-servers}
 MARIADB_PORT=${TARNWICK_TEST_MYSQL_PORT:-33306}
-FB_PORT=3050
+FB_PORT=${TARNWICK_TEST_FB_PORT:-3051}
+FB_ROOT=$STATE/fbroot
 FB_LOCK=$STATE/fb-lock
+FB_PIDFILE=$STATE/fbguard.pid
+FB_PASSWORD_FILE=$STATE/fb-sysdba.password
 
-fb_password() {
-  # The server package keeps the SYSDBA password it generated here.
-  sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password 2>/dev/null | head -n1
+fb_dist() {
+  local d
+  for d in /usr/lib/x86_64-linux-gnu/firebird/3.0 /usr/lib/aarch64-linux-gnu/firebird/3.0 /usr/lib/firebird/3.0; do
+    if [ -d "$d/plugins" ]; then echo "$d"; return 0; fi
+  done
+  echo "no Firebird 3.0 installation found" >&2
+  return 1
 }
 
-fb_running() { pgrep -x firebird >/dev/null 2>&1; }
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# True when the process runs with our root: a recycled process id is somebody else's.
+serves_our_root() {
+  tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qx "FIREBIRD=$FB_ROOT"
+}
+
+# The server's process id (fbguard writes it into the pid file).
+fb_server_pid() {
+  local pid
+  [ -f "$FB_PIDFILE" ] || return 1
+  pid=$(cat "$FB_PIDFILE" 2>/dev/null) || return 1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && serves_our_root "$pid" || return 1
+  echo "$pid"
+}
+
+# The guard that started it: the server's parent, when it is a fbguard of our root.
+fb_guard_pid() {
+  local server parent
+  server=$(fb_server_pid) || return 1
+  parent=$(awk '{print $4}' "/proc/$server/stat" 2>/dev/null) || return 1
+  [ "$(cat "/proc/$parent/comm" 2>/dev/null)" = fbguard ] && serves_our_root "$parent" || return 1
+  echo "$parent"
+}
+
+fb_running() { fb_server_pid >/dev/null; }
+
+fb_password() { cat "$FB_PASSWORD_FILE"; }
+
+# The instance's own Firebird root: links to the package's files, real copies of the intl
+# folder and of the security database, and a firebird.conf of its own.
+fb_layout() {
+  local dist entry
+  dist=$(fb_dist)
+  mkdir -p "$FB_ROOT/intl" "$STATE/fbdata" "$FB_LOCK"
+  for entry in plugins lib firebird.msg plugins.conf UDF; do
+    if [ -e "$dist/$entry" ] && [ ! -L "$FB_ROOT/$entry" ]; then ln -s "$dist/$entry" "$FB_ROOT/$entry"; fi
+  done
+  cp -L "$dist/intl/fbintl.conf" "$dist/intl/libfbintl.so" "$FB_ROOT/intl/"
+  cat >"$FB_ROOT/firebird.conf" <<CONF
+# Test server of scripts/servers.sh; nothing else uses this root.
+RemoteServicePort = $FB_PORT
+RemoteBindAddress = 127.0.0.1
+ServerMode = Super
+SecurityDatabase = $FB_ROOT/security3.fdb
+IpcName = tarnwick_test_$FB_PORT
+CONF
+  cat >"$FB_ROOT/databases.conf" <<CONF
+security.db = $FB_ROOT/security3.fdb
+CONF
+  if [ ! -s "$FB_PASSWORD_FILE" ] || [ ! -f "$FB_ROOT/security3.fdb" ]; then
+    cp /var/lib/firebird/3.0/system/security3.fdb "$FB_ROOT/security3.fdb"
+    chown root:root "$FB_ROOT/security3.fdb"
+    (umask 077; head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20 >"$FB_PASSWORD_FILE")
+    # Embedded, through our own root and lock folder: the running servers never see it.
+    FIREBIRD=$FB_ROOT FIREBIRD_LOCK=$FB_LOCK isql-fb -q -user SYSDBA "$FB_ROOT/security3.fdb" >/dev/null <<SQL
+CREATE OR ALTER USER SYSDBA PASSWORD '$(fb_password)' USING PLUGIN Srp;
+COMMIT;
+SQL
+  fi
+  chown -R firebird:firebird "$STATE/fbdata" "$FB_LOCK" "$FB_ROOT/security3.fdb"
+  chmod 0770 "$FB_LOCK"
+  chmod 0660 "$FB_ROOT/security3.fdb"
+  chmod o+x "$STATE" "$FB_ROOT"
+}
 
 fb_start() {
-  mkdir -p "$STATE/fbdata" "$FB_LOCK"
-  chown firebird:firebird "$STATE/fbdata" "$FB_LOCK"
-  chmod 0770 "$FB_LOCK"
-  if ! fb_running; then
-    # The package does not start its service inside a container; fbguard restarts the
-    # server process should it die.
-    su -s /bin/sh firebird -c "FIREBIRD_LOCK=$FB_LOCK /usr/sbin/fbguard -daemon -forever"
+  mkdir -p "$STATE"
+  if fb_running; then return 0; fi
+  if port_open "$FB_PORT"; then
+    echo "port $FB_PORT is taken by another program; set TARNWICK_TEST_FB_PORT" >&2
+    return 1
   fi
+  fb_layout
+  rm -f "$FB_PIDFILE"
+  touch "$FB_PIDFILE"
+  chown firebird:firebird "$FB_PIDFILE"
+  # The package does not start its service inside a container; fbguard restarts the
+  # server process should it die.
+  su -s /bin/sh firebird -c "cd '$STATE' && FIREBIRD='$FB_ROOT' FIREBIRD_LOCK='$FB_LOCK' exec /usr/sbin/fbguard -pidfile '$FB_PIDFILE' -daemon -forever"
   for _ in $(seq 1 50); do
-    if (exec 3<>/dev/tcp/127.0.0.1/$FB_PORT) 2>/dev/null; then return 0; fi
+    if fb_running && port_open "$FB_PORT"; then return 0; fi
     sleep 0.2
   done
-  echo "firebird server did not start" >&2
+  echo "firebird test server did not start on port $FB_PORT" >&2
   return 1
 }
 
 fb_stop() {
-  pkill -x fbguard 2>/dev/null || true
-  pkill -x firebird 2>/dev/null || true
+  local server guard pids
+  server=$(fb_server_pid) || return 0
+  guard=$(fb_guard_pid || true)
+  # The guard first, or it would start the server again; it ends its server as it goes.
+  pids="$guard $server"
+  kill $pids 2>/dev/null || true
   for _ in $(seq 1 50); do
-    fb_running || return 0
+    if ! kill -0 $pids 2>/dev/null; then
+      rm -f "$FB_PIDFILE"
+      return 0
+    fi
     sleep 0.2
   done
-  pkill -9 -x firebird 2>/dev/null || true
+  kill -9 $pids 2>/dev/null || true
+  rm -f "$FB_PIDFILE"
 }
 
 mariadb_start() {
@@ -52,6 +147,7 @@ mariadb_start() {
   rm -rf "$dir"
   mkdir -p "$dir"
   chown mysql:mysql "$dir"
+  chmod o+x "$STATE"
   mariadb-install-db --datadir="$dir/data" --user=mysql --auth-root-authentication-method=socket >"$STATE/mariadb-install.log" 2>&1
   (mariadbd --datadir="$dir/data" --socket="$dir/s.sock" --port="$MARIADB_PORT" --bind-address=127.0.0.1 \
       --user=mysql --pid-file="$dir/mariadb.pid" --skip-log-bin >"$STATE/mariadb.log" 2>&1 &)
@@ -79,10 +175,12 @@ case "${1:-}" in
     mkdir -p "$STATE"
     fb_start >&2
     mariadb_start >&2
-    echo "export TARNWICK_TEST_FB_HOST=127.0.0.1"
+    echo "export TARNWICK_TEST_FB_HOST=127.0.0.1/$FB_PORT"
     echo "export TARNWICK_TEST_FB_DATA=$STATE/fbdata"
     echo "export TARNWICK_TEST_FB_PASSWORD='$(fb_password)'"
-    echo "export TARNWICK_TEST_FB_CONTROL='$(cd "$(dirname "$0")" && pwd)/servers.sh'"
+    echo "export TARNWICK_TEST_FB_CONTROL='$ROOT/scripts/servers.sh'"
+    echo "export TARNWICK_SERVER_STATE='$STATE'"
+    echo "export TARNWICK_TEST_FB_PORT=$FB_PORT"
     echo "export TARNWICK_TEST_MYSQL_HOST=127.0.0.1"
     echo "export TARNWICK_TEST_MYSQL_PORT=$MARIADB_PORT"
     echo "export TARNWICK_TEST_MYSQL_DB=tarnwick_msg"

@@ -1086,7 +1086,7 @@ void TfrmListdata::N22Click()
 void TfrmListdata::sbConcernsClick()
 {
     SqlCondition condition;
-    PickGroups(nullptr, QStringLiteral("CONCERNS"), QString(), nullptr, nullptr, &condition);
+    PickGroups(nullptr, QStringLiteral("CONCERNS"), QString(), nullptr, nullptr, &condition, this);
     if (!condition.IsEmpty()) {
         ClearQuickSearch();
         LoadList(condition, std::nullopt);

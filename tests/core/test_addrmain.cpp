@@ -572,7 +572,17 @@ TEST_F(MainWindowDatabaseTest, AdminOpensUserAdministrationOnce)
     ASSERT_TRUE(Dm->ConnectDatabase(false));
     QStringList messages;
     SetMessageSink([&messages](const QString &text) { messages.append(text); });
+    // The id alone is not enough: the logged-in row must carry the administrator flag.
     Dm->UserSettings.user_id = QStringLiteral("Admin");
+    Dm->UserSettings.DUTY = 0;
+    {
+        TfrmAddrmain refused;
+        refused.nnUserClick();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(frmUserAdmin, nullptr);
+        messages.clear();
+    }
+    Dm->UserSettings.DUTY = 1;
     TfrmAddrmain w;
     TfrmUserAdmin *shown = nullptr;
     QTimer::singleShot(0, [&shown] {

@@ -7,6 +7,7 @@
 #include "core/data/Undm.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
+#include "core/users/Unrights.h"
 #include "core/settings/Unpathfunction.h"
 
 #include "TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -566,6 +568,132 @@ TEST_F(LoginTest, SaveOwnRowWithoutADatabaseFails)
     UserSettings s;
     s.user_id = QStringLiteral("admin");
     EXPECT_FALSE(SaveOwnUserRow(s));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Rights, identity and failures of the database
+
+// The settings file still names the administrator (a read-only file, or one another
+// program wrote): a clerk who logged in keeps the clerk's id and rights through every
+// reload of the file, as the main window's start does.
+TEST_F(LoginTest, IdAndRightsStayTheLoggedInRowsWhateverTheFileSays)
+{
+    AddUser({QStringLiteral("o-clerk"), QStringLiteral("clerk"), QStringLiteral("clerk-pw"), QStringLiteral("F"),
+             QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("00001000010001011100")});
+    WriteIni({"user_id=admin", "user_pwd=dovrenix", "show_login_pwd=1"});
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("clerk"));
+        Type(d.edPassword, QStringLiteral("clerk-pw"));
+        Enter(d.edPassword);
+    };
+    ASSERT_TRUE(RunStartupLogin(QString()));
+    // The file says admin again, as when the save after the login did not reach it.
+    WriteIni({"user_id=admin", "user_pwd=dovrenix", "show_login_pwd=1"});
+    for (int reload = 0; reload < 2; ++reload) {
+        LoadUserSettings(dm->UserSettings);
+        const UserSettings &s = dm->UserSettings;
+        EXPECT_EQ(s.user_id, "clerk") << reload;
+        EXPECT_EQ(s.user_pwd, "clerk-pw") << reload;
+        EXPECT_EQ(s.DUTY, 0) << reload;
+        EXPECT_EQ(s.WRITEOK, 0) << reload;
+        EXPECT_EQ(s.DELETEOK, 0) << reload;
+        EXPECT_FALSE(Rights::Of(s).Administrator()) << reload;
+    }
+    // Nothing in the file grants rights before a login either.
+    UserSettings fresh;
+    LoadUserSettings(fresh);
+    EXPECT_EQ(fresh.user_id, "admin");
+    EXPECT_EQ(fresh.DUTY + fresh.READOK + fresh.WRITEOK + fresh.DELETEOK, 0);
+}
+
+TEST_F(LoginTest, SettingsSaveThatFailsAfterTheLoginIsReported)
+{
+    AddUser({QStringLiteral("o-clerk"), QStringLiteral("clerk"), QStringLiteral("clerk-pw")});
+    // A folder stands where the file should be: every write fails, whoever runs this.
+    QFile::remove(folder->File(QStringLiteral("system/Tarnwick.ini")));
+    QDir().mkpath(folder->File(QStringLiteral("system/Tarnwick.ini")));
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("clerk"));
+        Type(d.edPassword, QStringLiteral("clerk-pw"));
+        Enter(d.edPassword);
+    };
+    ASSERT_TRUE(RunStartupLogin(QString()));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(U("설정 파일을 저장하지 못했습니다"))) << messages[0].toStdString();
+    EXPECT_EQ(dm->UserSettings.user_id, "clerk");
+}
+
+TEST_F(LoginTest, DatabaseFailuresAreToldAsSuchNotAsAWrongPassword)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil;
+        bool notice;         // the connection notice (the database could not be opened)
+        const char *message; // part of the message box text, empty for none
+    } cases[] = {
+        {"the user table is gone",
+         [&] {
+             Exec(QStringLiteral("DROP TABLE USERINFO"));
+         },
+         false, "USERINFO"},
+        {"the file is damaged",
+         [&] {
+             db.close();
+             updateDb.close();
+             QFile f(dbPath);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(8192, 'x'));
+         },
+         true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dm->DisconnectDatabase();
+        messages.clear();
+        notices = 0;
+        c.spoil();
+        WriteIni({"show_login_pwd=1"});
+        driveDialog = [&](TfrmGetKey &d) {
+            Type(d.edId, QStringLiteral("admin"));
+            Type(d.edPassword, kAdminPassword);
+            Enter(d.edPassword);
+            d.sbExitClick();
+        };
+        EXPECT_FALSE(RunStartupLogin(QString()));
+        EXPECT_FALSE(messages.contains(kNoMatch));
+        EXPECT_EQ(notices > 0, c.notice);
+        if (c.notice) {
+            EXPECT_FALSE(dm->LastConnectError.isEmpty());
+        }
+        if (*c.message) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(U("데이터베이스 오류"))) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QLatin1String(c.message))) << messages[0].toStdString();
+        }
+    }
+}
+
+TEST_F(LoginTest, OlderHashIsReplacedByACurrentOneAtLogin)
+{
+    // The earlier scheme's hash of "dovrenix" (10000 iterations).
+    const QString old = "pbkdf2-sha256$10000$5461726e7769636b2d61646d696e2d31$"
+                        "417a958a270f3222eef95770c4a62fe6d5ce503153ac059a96fcab9b099efe9a";
+    Exec(QStringLiteral("INSERT INTO USERINFO (OID, USERID, USERPWD, DUTY, SHARE) VALUES ('o-old', 'older', ?, 'F', '')"),
+         {old});
+    UserSettings s;
+    ASSERT_EQ(LoginCheckResult(QStringLiteral("older"), kAdminPassword, s), LoginResult::Ok);
+    const QString now = Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-old'")).toString();
+    EXPECT_EQ(PasswordHashIterations(now), 600000);
+    EXPECT_TRUE(VerifyPassword(kAdminPassword, now));
+    // A wrong password changes nothing.
+    const QString before = now;
+    EXPECT_EQ(LoginCheckResult(QStringLiteral("older"), QStringLiteral("wrong-pw"), s), LoginResult::NoMatch);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-old'")).toString(), before);
 }
 
 } // namespace

@@ -540,9 +540,11 @@ TEST_F(SettingsTest, TextRulesOfTheLoader)
     }
 }
 
-TEST_F(SettingsTest, AdminIdGivesEveryRightOnlyInItsExactSpelling)
+// Rights come only from the user's row at the login: no id written into the file, the
+// administrator's included, grants any.
+TEST_F(SettingsTest, NoIdInTheFileGrantsRights)
 {
-    const std::pair<const char *, int> cases[] = {{"admin", 1}, {"Admin", 0}, {"ADMIN", 0}, {"admin2", 0}, {"kim", 0}};
+    const std::pair<const char *, int> cases[] = {{"admin", 0}, {"Admin", 0}, {"ADMIN", 0}, {"admin2", 0}, {"kim", 0}};
     for (const auto &[id, flag] : cases) {
         SCOPED_TRACE(id);
         WriteIni((std::string("[USER_INFO]\nuser_id=") + id + "\n").c_str());

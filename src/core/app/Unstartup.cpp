@@ -11,6 +11,7 @@
 #include "core/users/Unpassword.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ComServer.h"
+#include "core/platform/QuitSignals.h"
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
 
@@ -19,24 +20,6 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
-
-StartOptions ParseStartOptions(const QString &firstParameter)
-{
-    const QString upper = firstParameter.toUpper();
-    StartOptions o;
-    o.resetPassword = upper.contains(QLatin1String("RESETPWD"));
-    o.recall = upper.contains(QLatin1String("RECALL"));
-    o.todayContained = upper.contains(QLatin1String("PARAM_TODAY"));
-    o.todayExact = firstParameter == TodayParameter();
-    o.clearErrorRecord = upper.contains(QLatin1String("CLEAR_ERROR_RECORD"));
-    return o;
-}
-
-bool IsLoginSkipped(const QString &firstParameter)
-{
-    const StartOptions o = ParseStartOptions(firstParameter);
-    return o.recall || o.todayContained;
-}
 
 bool ApplyRestructMarker(const QString &markerName)
 {
@@ -91,6 +74,16 @@ bool RunDailyHandOver(const QString &firstParameter, const QDate &today)
     return RunProgram(CompanionProgram(), {TodayParameter()}, false) != 0;
 }
 
+void CloseProgramOnSignal()
+{
+    // The main window goes through its own close path (telephony stopped, the program
+    // folder recorded, the database disconnected) without the exit question; every open
+    // dialog's loop ends with the main loop.
+    if (frmAddrmain)
+        frmAddrmain->CloseWithoutAsking();
+    QCoreApplication::exit(0);
+}
+
 int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
@@ -126,13 +119,21 @@ int RunTarnwick(int argc, char *argv[])
     frmLogo->show();
     app.processEvents();
 
+    platform::QuitSignals quitSignals;
+    quitSignals.Install();
+    QObject::connect(&quitSignals, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+
     TDm dm;
+    // The database client puts its own handlers in place when it first connects; ours
+    // go back on top after every connect.
+    QObject::connect(&dm, &TDm::ConnectionLabelChanged, &quitSignals, [&quitSignals] { quitSignals.Install(); });
     ApplyRestructMarker(QStringLiteral("restruct.rbd"));
     ResetAdminPassword(first);
 
     int code = 0;
-    if (RunStartupLogin(first) && !RunDailyHandOver(first)) {
-        if (Dm->ConnectDatabase(true)) {
+    const auto quitAsked = [&quitSignals] { return quitSignals.Received() != 0; };
+    if (!quitAsked() && RunStartupLogin(first) && !quitAsked() && !RunDailyHandOver(first)) {
+        if (Dm->ConnectDatabase(true) && !quitAsked()) {
             auto *mainWindow = new TfrmAddrmain();
             mainWindow->setAttribute(Qt::WA_DeleteOnClose);
             mainWindow->show();

@@ -2,22 +2,10 @@
 // The start of the main program: one instance, the splash, the data module, the one-shot
 // database marker, the admin password reset, the login, the daily hand-over to the
 // companion program, the connection and the main window.
+#include "core/app/Unstartoptions.h"
+
 #include <QDate>
 #include <QString>
-
-// What the first command-line parameter asks for. Only the first parameter counts.
-struct StartOptions
-{
-    bool resetPassword = false;   // contains RESETPWD (any case)
-    bool recall = false;          // contains RECALL (any case)
-    bool todayContained = false;  // contains PARAM_TODAY (any case)
-    bool todayExact = false;      // is exactly "PARAM_TODAY": also no hand-over
-    bool clearErrorRecord = false; // contains CLEAR_ERROR_RECORD (any case)
-};
-StartOptions ParseStartOptions(const QString &firstParameter);
-
-// Silent login with the stored account: RECALL or PARAM_TODAY anywhere in the parameter.
-bool IsLoginSkipped(const QString &firstParameter);
 
 // One connect and disconnect when the marker file exists, then the marker goes.
 bool ApplyRestructMarker(const QString &markerName);
@@ -31,6 +19,9 @@ QString AdminDefaultPassword();
 // Once a day the companion program shows the day first. True only when it was started,
 // so a missing or broken companion never keeps the main program from opening.
 bool RunDailyHandOver(const QString &firstParameter, const QDate &today = QDate::currentDate());
+
+// SIGTERM, SIGINT or SIGHUP: the program ends as its own exit does, without questions.
+void CloseProgramOnSignal();
 
 // The whole start; returns the process exit code.
 int RunTarnwick(int argc, char *argv[]);

@@ -87,9 +87,14 @@ bool TDm::OpenConnections()
 {
     const QString name = BuildDatabaseName(DatabasePathSettings);
     const DatabaseLogin login = LoadDatabaseLogin();
+    LastConnectError = PrepareFirebirdEnvironment();
+    if (!LastConnectError.isEmpty() && DatabasePathSettings.clientserver_mode == 0)
+        return false;
     fdbAddr = AddFirebirdConnection(kReadConnection, name, {login.user, login.password});
     fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
     if (!fdbAddr.open() || !fdbAddr_update.open()) {
+        const QSqlError error = fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError();
+        LastConnectError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
         fdbAddr.close();
         fdbAddr_update.close();
         return false;
@@ -166,6 +171,7 @@ void TDm::ShowConnectError()
         return;
     }
     TfrmDatabase_connect_error notice;
+    notice.SetDetail(LastConnectError);
     notice.exec();
 }
 

@@ -101,6 +101,9 @@ public:
 
     // How the connection notice is shown; tests replace it.
     std::function<void()> connectErrorNotice;
+    // Why the last connect failed (the engine's or the folder check's text); the notice
+    // shows it under its own text. Empty after a successful connect.
+    QString LastConnectError;
 
     static constexpr int kRestoreIntervalMs = 1000;
 

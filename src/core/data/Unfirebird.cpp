@@ -11,6 +11,10 @@
 #include <QSqlError>
 #include <QStandardPaths>
 
+#include "core/platform/PrivateFolder.h"
+
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -30,12 +34,30 @@ QString DistributionRoot()
     return {};
 }
 
-bool CopyReal(const QString &from, const QString &to)
+bool SameContent(const QString &a, const QString &b)
 {
-    // Copy what a link points at: a linked intl folder makes the engine refuse KSC_5601.
-    const QString source = QFileInfo(from).canonicalFilePath();
-    QFile::remove(to);
-    return !source.isEmpty() && QFile::copy(source, to);
+    QFile fa(a), fb(b);
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.size() == fb.size()
+           && fa.readAll() == fb.readAll();
+}
+
+// Writes `data` into `to` through a fresh file of mode 0600 renamed into place, so nothing
+// that stood at that name before (a file of someone else, a link) is written through.
+bool WritePrivateFile(const QString &to, const QByteArray &data)
+{
+    const QString temp = to + QStringLiteral(".new");
+    QFile::remove(temp);
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
 }
 
 // SuperClassic lets the main program, the companion program and tools open one local file
@@ -45,59 +67,114 @@ const QByteArray kConf = "# Written by Tarnwick.\n"
                          "ServerMode = SuperClassic\n"
                          "Providers = Remote, Engine12\n";
 
-bool ConfIsCurrent(const QString &root)
+const char *const kLinkedEntries[] = {"plugins", "lib", "firebird.msg", "plugins.conf", "databases.conf", "UDF"};
+// Copied, not linked: a linked intl folder makes the engine refuse KSC_5601.
+const char *const kCopiedEntries[] = {"intl/fbintl.conf", "intl/libfbintl.so"};
+
+// Puts one entry of the root right: a link to the distribution's entry, checked before
+// it is trusted; anything else at that name is replaced.
+QString FixLink(const QString &root, const QString &dist, const QString &entry)
 {
-    QFile conf(root + "/firebird.conf");
-    return conf.open(QIODevice::ReadOnly) && conf.readAll() == kConf;
+    const QString target = dist + '/' + entry;
+    const QString link = root + '/' + entry;
+    if (!QFileInfo::exists(target))
+        return {};
+    if (platform::CheckLink(link, target).isEmpty())
+        return {};
+    QFile::remove(link);
+    if (!QFile::link(target, link))
+        return QStringLiteral("cannot link %1").arg(link);
+    return platform::CheckLink(link, target);
 }
 
-bool WriteConf(const QString &root)
+QString FixCopy(const QString &root, const QString &dist, const QString &entry)
 {
-    QFile conf(root + "/firebird.conf.new");
-    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    conf.write(kConf);
-    conf.close();
-    QFile::remove(root + "/firebird.conf");
-    return QFile::rename(root + "/firebird.conf.new", root + "/firebird.conf");
+    const QString source = QFileInfo(dist + '/' + entry).canonicalFilePath();
+    const QString copy = root + '/' + entry;
+    if (source.isEmpty())
+        return QStringLiteral("%1 is missing").arg(dist + '/' + entry);
+    if (platform::CheckOwnFile(copy).isEmpty() && SameContent(source, copy))
+        return {};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || !WritePrivateFile(copy, in.readAll()))
+        return QStringLiteral("cannot copy %1").arg(source);
+    return platform::CheckOwnFile(copy);
 }
 
-bool BuildRoot(const QString &root, const QString &dist)
+QString FixConf(const QString &root)
 {
-    QDir().mkpath(root + "/intl");
-    for (const char *entry : {"plugins", "lib", "firebird.msg", "plugins.conf", "databases.conf", "UDF"}) {
-        const QString target = dist + '/' + entry;
-        const QString link = root + '/' + entry;
-        if (QFileInfo::exists(target) && !QFileInfo(link).isSymLink())
-            QFile::link(target, link);
-    }
-    if (!CopyReal(dist + "/intl/fbintl.conf", root + "/intl/fbintl.conf"))
-        return false;
-    if (!CopyReal(dist + "/intl/libfbintl.so", root + "/intl/libfbintl.so"))
-        return false;
-    return WriteConf(root);
+    const QString conf = root + QStringLiteral("/firebird.conf");
+    QFile current(conf);
+    if (platform::CheckOwnFile(conf).isEmpty() && current.open(QIODevice::ReadOnly) && current.readAll() == kConf)
+        return {};
+    current.close();
+    if (!WritePrivateFile(conf, kConf))
+        return QStringLiteral("cannot write %1").arg(conf);
+    return platform::CheckOwnFile(conf);
 }
+
+QString g_environmentError;
 
 } // namespace
 
-void PrepareFirebirdEnvironment()
+QString LayOutFirebirdRoot(const QString &privateFolder, const QString &distributionRoot, FirebirdFolders &out)
+{
+    out.root = privateFolder + QStringLiteral("/firebird");
+    out.lock = privateFolder + QStringLiteral("/firebird-lock");
+    // The folders are made private before anything goes in; one that someone else made
+    // or opened is refused rather than repaired, since its content cannot be trusted.
+    if (QString problem = platform::CheckOwnFolder(privateFolder, true); !problem.isEmpty())
+        return problem;
+    for (const QString &folder : {out.root, out.root + QStringLiteral("/intl"), out.lock}) {
+        if (QString problem = platform::MakePrivateFolder(folder); !problem.isEmpty())
+            return problem;
+    }
+    QLockFile lock(out.root + QStringLiteral("/.layout.lock"));
+    lock.lock();
+    for (const char *entry : kLinkedEntries) {
+        if (QString problem = FixLink(out.root, distributionRoot, QLatin1String(entry)); !problem.isEmpty())
+            return problem;
+    }
+    for (const char *entry : kCopiedEntries) {
+        if (QString problem = FixCopy(out.root, distributionRoot, QLatin1String(entry)); !problem.isEmpty())
+            return problem;
+    }
+    return FixConf(out.root);
+}
+
+QString PrepareFirebirdEnvironment()
 {
     static bool done = false;
-    if (done || qEnvironmentVariableIsSet("FIREBIRD")) {
-        done = true;
-        return;
-    }
+    if (done)
+        return g_environmentError;
     done = true;
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return {};
     const QString dist = DistributionRoot();
     if (dist.isEmpty())
-        return; // the client library's own defaults are all there is
-    const QString root = QDir::tempPath() + QStringLiteral("/tarnwick-firebird-%1").arg(::getuid());
-    QLockFile lock(root + ".lock");
-    lock.lock();
-    if (!ConfIsCurrent(root) || !QFileInfo::exists(root + "/intl/libfbintl.so"))
-        BuildRoot(root, dist);
-    lock.unlock();
-    qputenv("FIREBIRD", QFile::encodeName(root));
+        return {}; // the client library's own defaults are all there is
+    QString problem;
+    const QString privateFolder = platform::PrivateRuntimeFolder(&problem);
+    FirebirdFolders folders;
+    if (problem.isEmpty())
+        problem = LayOutFirebirdRoot(privateFolder, dist, folders);
+    if (!problem.isEmpty()) {
+        g_environmentError = QString::fromUtf8("데이터베이스 엔진 폴더를 쓸 수 없습니다: ") + problem;
+        // The client library must not fall back to a shared root: point it at nothing.
+        qputenv("FIREBIRD", QByteArray("/nonexistent/tarnwick-firebird-refused"));
+        return g_environmentError;
+    }
+    qputenv("FIREBIRD", QFile::encodeName(folders.root));
+    // The distribution's lock folder in the temporary folder belongs to the server's group;
+    // an ordinary user could not open a local file through it.
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folders.lock));
+    return {};
+}
+
+QString FirebirdEnvironmentError()
+{
+    return g_environmentError;
 }
 
 QString BuildDatabaseName(const DatabasePathSettings &s)

@@ -6,11 +6,27 @@
 
 struct DatabasePathSettings;
 
-// The Firebird root the client library reads (FIREBIRD). The engine runs in SuperClassic
-// mode so that the main program, the companion program and tools can open one local file
-// at the same time; the distribution's root runs Super mode, which locks the file to one
-// process. Call before the first connection; idempotent.
-void PrepareFirebirdEnvironment();
+// The Firebird root the client library reads (FIREBIRD) and the engine's lock folder
+// (FIREBIRD_LOCK), both in the user's private folder (platform::PrivateRuntimeFolder). The
+// engine runs in SuperClassic mode so that the main program, the companion program and
+// tools can open one local file at the same time; the distribution's root runs Super mode,
+// which locks the file to one process. Call before the first connection; idempotent.
+// Returns empty, or why the folders could not be used; then no local file can be opened
+// and FirebirdEnvironmentError() keeps the reason for the connection notice.
+QString PrepareFirebirdEnvironment();
+QString FirebirdEnvironmentError();
+
+struct FirebirdFolders
+{
+    QString root;
+    QString lock;
+};
+// Lays out (or checks and mends) the root and the lock folder inside `privateFolder`,
+// linking to `distributionRoot`. A private folder of another user, or one open to others,
+// is refused; entries inside that are not what they should be (links pointing elsewhere,
+// files of another owner or writable by others, changed content) are replaced. Empty when
+// usable, else the reason.
+QString LayOutFirebirdRoot(const QString &privateFolder, const QString &distributionRoot, FirebirdFolders &out);
 
 // The name the connection uses: the file "tarnwickdb.fdb" in the database folder for local
 // mode; for server modes the server's address, a colon and the path as the server sees it.

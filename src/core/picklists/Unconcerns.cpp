@@ -1,6 +1,5 @@
 #include "core/picklists/Unconcerns.h"
 
-#include "core/shell/Unaddrmain.h"
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
 #include "core/ui/Unmessage.h"
@@ -242,10 +241,10 @@ void TfrmConcerns::reject()
 }
 
 void PickGroups(SqlDataSet *source, const QString &field, const QString &current, QString *groupListOut,
-                QString *filterOut, SqlCondition *conditionOut)
+                QString *filterOut, SqlCondition *conditionOut, QWidget *owner)
 {
     Q_UNUSED(current);
-    TfrmConcerns chooser(frmAddrmain);
+    TfrmConcerns chooser(owner);
     chooser.GroupSource = source;
     chooser.GroupField = field;
     if (g_runner)

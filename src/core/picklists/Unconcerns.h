@@ -84,11 +84,11 @@ private:
     QVariant originalValue_;
 };
 
-// Shows the chooser over the main window for the data source (or none) and field; then the
-// filter and the group list go to the outputs that are given, each only when not empty. The
-// current value is not used.
+// Shows the chooser over `owner` (the calling window) for the data source (or none) and
+// field; then the filter and the group list go to the outputs that are given, each only
+// when not empty. The current value is not used.
 void PickGroups(SqlDataSet *source, const QString &field, const QString &current, QString *groupListOut,
-                QString *filterOut, SqlCondition *conditionOut = nullptr);
+                QString *filterOut, SqlCondition *conditionOut = nullptr, QWidget *owner = nullptr);
 
 // Seam: how PickGroups shows the chooser (by default modally). An empty function restores the
 // default.

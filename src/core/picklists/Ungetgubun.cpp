@@ -1,6 +1,6 @@
 #include "core/picklists/Ungetgubun.h"
 
-#include "core/shell/Unaddrmain.h"
+#include "core/users/Unrights.h"
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
@@ -190,8 +190,8 @@ void TfrmGetgubun::FormShow()
 
     const int width = GetgubunEditorWidth(Request);
     setFixedWidth(width);
-    if (frmAddrmain) {
-        const QRect over = frmAddrmain->frameGeometry();
+    if (const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect over = owner->frameGeometry();
         move(over.center() - QPoint(width / 2, height() / 2));
     }
     rxdbgItems->setColumnWidth(0, width - 78);
@@ -210,7 +210,7 @@ void TfrmGetgubun::FormShow()
         }
     }
 
-    const bool administrator = Dm->UserSettings.DUTY == 1;
+    const bool administrator = Rights::Of(Dm->UserSettings).Administrator();
     pnMenu->setVisible(administrator);
     dbeDoc->setReadOnly(!administrator);
 }
@@ -403,10 +403,10 @@ void TfrmGetgubun::bcmdCloseClick()
     close();
 }
 
-int EditItemList(const ItemListRequest &request, int mode)
+int EditItemList(const ItemListRequest &request, int mode, QWidget *owner)
 {
     Q_UNUSED(mode);
-    TfrmGetgubun editor(request);
+    TfrmGetgubun editor(request, owner);
     if (g_runner)
         g_runner(editor);
     else

@@ -79,8 +79,9 @@ private:
 
 // Shows the editor for the list of the request and returns its result flag (0). The
 // request is left as it was; the mode flag is not used by the editor. Changes made in the
-// editor are in ITEMS when this returns.
-int EditItemList(const ItemListRequest &request, int mode = 0);
+// editor are in ITEMS when this returns. The editor is centred over `owner`'s window
+// when one is given.
+int EditItemList(const ItemListRequest &request, int mode = 0, QWidget *owner = nullptr);
 
 // Seam: how EditItemList shows the editor (by default modally). An empty function restores
 // the default.

@@ -31,7 +31,12 @@ private:
     QLocalServer *server_ = nullptr;
 };
 
-// The socket name of a program name: per user, so two users of one machine don't meet.
+// The socket of a program name: a path in the user's private folder (PrivateRuntimeFolder),
+// so two users of one machine don't meet; empty when that folder cannot be used.
 QString InstanceSocketName(const QString &name);
+
+// True when the process at the other end of the local socket runs as this user
+// (SO_PEERCRED); messages from anybody else are dropped unread.
+bool PeerIsThisUser(qintptr descriptor);
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/Registry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +17,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,13 +114,37 @@ private:
     QString section_;
 };
 
+// Writes that failed since the start; a saver compares the count before and after.
+int g_failedWrites = 0;
+
+bool NoteWrite(bool written)
+{
+    if (!written)
+        ++g_failedWrites;
+    return written;
+}
+
+// A settings file that holds passwords is created mode 0600, and an existing one is put
+// back to 0600 before it is written (a replacing write keeps the mode it finds).
+void KeepFilePrivate(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (QFileInfo(path).isFile())
+        ::chmod(native.constData(), 0600);
+}
+
 class SectionWriter
 {
 public:
     SectionWriter(TIniFile &ini, const QString &section) : ini_(ini), section_(section) {}
 
-    void Text(const char *key, const QString &value) { ini_.WriteString(section_, QLatin1String(key), value); }
-    void Int(const char *key, int value) { ini_.WriteInteger(section_, QLatin1String(key), value); }
+    void Text(const char *key, const QString &value) { NoteWrite(ini_.WriteString(section_, QLatin1String(key), value)); }
+    void Int(const char *key, int value) { NoteWrite(ini_.WriteInteger(section_, QLatin1String(key), value)); }
 
 private:
     TIniFile &ini_;
@@ -223,15 +253,12 @@ void LoadUserSettings(UserSettings &s)
         s.utel = ui.Text("utel", QString(), 17);
         s.ufax = ui.Text("ufax", QString(), 17);
         s.uphon = ui.Text("uphon", QString(), 17);
-        s.user_id = ui.Text("user_id", QString(), 23);
-        // A value typed into the file by hand starts with a letter or a digit and is taken
-        // as it stands; anything else is the scrambled form the saver writes.
-        s.user_pwd = CutToBytes(DecodeStoredPassword(ini.ReadBytes(kUserInfo, QStringLiteral("user_pwd"), {})), 22);
-        if (s.user_id == QLatin1String("admin")) {
-            s.DUTY = 1;
-            s.READOK = 1;
-            s.WRITEOK = 1;
-            s.DELETEOK = 1;
+        if (!s.logged_in) {
+            s.user_id = ui.Text("user_id", QString(), 23);
+            // A value typed into the file by hand starts with a letter or a digit and is
+            // taken as it stands; anything else is the scrambled form the saver writes.
+            s.user_pwd =
+                CutToBytes(DecodeStoredPassword(ini.ReadBytes(kUserInfo, QStringLiteral("user_pwd"), {})), 22);
         }
         s.www = ui.Text("www", QString(), 82);
         s.email = ui.Text("email", QString(), 82);
@@ -345,8 +372,12 @@ void LoadUserSettings(UserSettings &s)
     LoadPhotoPaths(s);
 }
 
-void SaveUserSettings(const UserSettings &s)
+bool SaveUserSettings(const UserSettings &s)
 {
+    const int failedBefore = g_failedWrites;
+    QDir().mkpath(QFileInfo(TarnwickIniPath()).absolutePath());
+    KeepFilePrivate(TarnwickIniPath());
+    KeepFilePrivate(VersionIniPath());
     {
         TIniFile ini(TarnwickIniPath());
         SectionWriter ui(ini, kUserInfo);
@@ -361,7 +392,7 @@ void SaveUserSettings(const UserSettings &s)
         ui.Text("ufax", s.ufax);
         ui.Text("uphon", s.uphon);
         ui.Text("user_id", s.user_id);
-        ini.WriteBytes(kUserInfo, QStringLiteral("user_pwd"), ScrambleText(s.user_pwd));
+        NoteWrite(ini.WriteBytes(kUserInfo, QStringLiteral("user_pwd"), ScrambleText(s.user_pwd)));
         ui.Text("www", s.www);
         ui.Text("email", s.email);
         ui.Int("com_mode", s.com_mode);
@@ -419,7 +450,7 @@ void SaveUserSettings(const UserSettings &s)
         ui.Text("version", s.version);
 
         for (int i = 0; i < int(s.tb_link.size()); ++i)
-            ini.WriteString(kLinkTools, QStringLiteral("tb_link_%1").arg(i), s.tb_link[size_t(i)]);
+            NoteWrite(ini.WriteString(kLinkTools, QStringLiteral("tb_link_%1").arg(i), s.tb_link[size_t(i)]));
 
         ui.Int("dbchange_show", s.dbchange_show);
         ui.Int("show_tbbase", s.show_tbbase);
@@ -459,6 +490,7 @@ void SaveUserSettings(const UserSettings &s)
     SaveNetworkFlag(s);
     SaveListSettings(s);
     SavePhotoPaths(s);
+    return g_failedWrites == failedBefore;
 }
 
 // ------------------------------------------------------------------ groups on their own

@@ -32,10 +32,16 @@ struct UserSettings
     FieldTitleTable field_titles; // from ADDRINFO, not stored in the settings file
 
     int IS_DEBUG_MODE = 0; // RUN_MODE, read only
-    int DUTY = 0;          // login; 1 for "admin"
-    int READOK = 0;        // login; 1 for "admin"
-    int WRITEOK = 0;       // login; 1 for "admin"
-    int DELETEOK = 0;      // login; 1 for "admin"
+    // The rights flags, SHARE and officeid come only from the USERINFO row the login took;
+    // no key of the file feeds them.
+    int DUTY = 0;          // login
+    int READOK = 0;        // login
+    int WRITEOK = 0;       // login
+    int DELETEOK = 0;      // login
+    // Set by the login: from then on user_id and user_pwd are the logged-in row's, and a
+    // reload of the file (which another program or a failed save may have left holding
+    // another account) no longer changes them.
+    bool logged_in = false;
     QString name;          // char[27]; login; written, never read
     QString office;        // char[23]
     QString regno;         // char[23]
@@ -196,7 +202,10 @@ struct BrowseSettings
 // The whole user record: the main sections of Tarnwick.ini, the version file, the registry
 // flag, the contact list options and the picture folders.
 void LoadUserSettings(UserSettings &settings);
-void SaveUserSettings(const UserSettings &settings);
+// False when the file could not be written (read-only file or folder, full disk); the
+// caller tells the user. "Tarnwick.ini" and "version.ini" hold passwords: they are kept
+// mode 0600.
+bool SaveUserSettings(const UserSettings &settings);
 
 // Groups loaded and saved on their own by the windows that use them.
 void LoadListSettings(UserSettings &settings);

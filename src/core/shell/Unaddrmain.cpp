@@ -18,6 +18,8 @@
 #include "core/settings/Unsettings.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/users/Unconfig.h"
+#include "core/users/Ungetkey.h"
+#include "core/users/Unrights.h"
 #include "core/users/Unuseradmin.h"
 #include "core/services/Messaging.h"
 #include "core/services/Printing.h"
@@ -554,7 +556,7 @@ void TfrmAddrmain::FormShow()
             CheckUpdateServerAsync(this, us, clockNow(), [this](const UpdateServerAnswer &a) { ActOnUpdateAnswer(a); });
 
         Dm->UserSettings.upgrade_lastcheckdate = clockNow().date().toString(QStringLiteral("yyyy-MM-dd"));
-        SaveUserSettings(Dm->UserSettings);
+        SaveUserSettingsOrTell(Dm->UserSettings, this);
 
         ApplyDutyRights();
         ApplyMenuRights();
@@ -661,16 +663,16 @@ void TfrmAddrmain::ApplyDutyRights()
     if (!Dm)
         return;
     const int mode = Dm->DatabasePathSettings.clientserver_mode;
-    const int duty = Dm->UserSettings.DUTY;
+    const bool administrator = Rights::Of(Dm->UserSettings).Administrator();
     // A local installation carried on a USB drive belongs to whoever carries it.
     if (mode == 0 && onRemovableDrive())
         return;
-    if (mode == 2 || duty != 1) {
+    if (mode == 2 || !administrator) {
         for (QAction *action : {nnUser, nnBackup, nnRestore, nnLine1})
             action->setVisible(false);
         nnTools1->menuAction()->setVisible(false);
     }
-    if (Dm->DatabasePathSettings.databasecs_subid.startsWith(QLatin1Char(':')) && duty == 1)
+    if (Dm->DatabasePathSettings.databasecs_subid.startsWith(QLatin1Char(':')) && administrator)
         nnUser->setVisible(true);
 }
 
@@ -678,18 +680,16 @@ void TfrmAddrmain::ApplyMenuRights()
 {
     if (!Dm)
         return;
-    const QString &share = Dm->UserSettings.SHARE;
-    // A position beyond the end of the string has no character: it is neither '0' nor '1'.
-    auto at = [&share](int i) { return i < share.size() ? share.at(i) : QChar(); };
-    if (at(13) == QLatin1Char('0'))
+    const Rights rights = Rights::Of(Dm->UserSettings);
+    if (!rights.CashBook())
         tbCash->setVisible(false);
-    if (at(4) == QLatin1Char('0'))
+    if (!rights.Schedule())
         tbDaily->setVisible(false);
-    if (at(9) != QLatin1Char('1'))
+    if (!rights.CustomerStatistics())
         miListGraph->setVisible(false);
-    if (at(15) != QLatin1Char('1'))
+    if (!rights.CallStatistics())
         nnCtiReport->setVisible(false);
-    if (at(16) != QLatin1Char('1'))
+    if (!rights.WorkLog())
         tbDailyDoc->setVisible(false);
 }
 
@@ -822,7 +822,8 @@ void TfrmAddrmain::nnUserClick()
         ShowMessage(U("이 메뉴는 메인(SERVER)에서만 사용 할 수 있습니다."), this);
         return;
     }
-    if (Dm->UserSettings.user_id.toUpper() != QLatin1String("ADMIN")) {
+    // The id is the logged-in row's; the administrator flag of that row must agree.
+    if (Dm->UserSettings.user_id.toUpper() != QLatin1String("ADMIN") || !Rights::Of(Dm->UserSettings).Administrator()) {
         ShowMessage(U("이 메뉴는 관리자 [admin]로 접속했을 경우만 사용 할 수 있습니다."), this);
         return;
     }

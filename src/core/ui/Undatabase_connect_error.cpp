@@ -23,6 +23,13 @@ TfrmDatabase_connect_error::TfrmDatabase_connect_error(QWidget *parent) : QDialo
                          this);
     labText->setAlignment(Qt::AlignCenter);
     layout->addWidget(labText);
+    labDetail = new QLabel(this);
+    labDetail->setObjectName(QStringLiteral("labDetail"));
+    labDetail->setWordWrap(true);
+    labDetail->setTextFormat(Qt::PlainText);
+    labDetail->setAlignment(Qt::AlignCenter);
+    labDetail->hide();
+    layout->addWidget(labDetail);
     imgVista = new QLabel(this);
     imgVista->setObjectName(QStringLiteral("imgVista"));
     imgVista->setCursor(Qt::PointingHandCursor);
@@ -40,6 +47,13 @@ TfrmDatabase_connect_error::TfrmDatabase_connect_error(QWidget *parent) : QDialo
         const QSize s = screen->size();
         move(s.width() / 2 - width() / 2, s.height() / 2 - height() / 2 - height());
     }
+}
+
+void TfrmDatabase_connect_error::SetDetail(const QString &text)
+{
+    labDetail->setText(text);
+    labDetail->setVisible(!text.isEmpty());
+    adjustSize();
 }
 
 void TfrmDatabase_connect_error::imgVistaClick()

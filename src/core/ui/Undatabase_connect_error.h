@@ -12,6 +12,9 @@ public:
 
     QLabel *labText = nullptr;
     QLabel *imgVista = nullptr;
+    // The engine's own words about the failure, shown under the text; hidden when empty.
+    QLabel *labDetail = nullptr;
+    void SetDetail(const QString &text);
 
     // Opens the help page about connection problems in the document viewer.
     void imgVistaClick();

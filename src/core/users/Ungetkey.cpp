@@ -8,8 +8,9 @@
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
+#include "core/settings/Undbpath.h"
 #include "core/settings/Unpathfunction.h"
-#include "core/app/Unstartup.h"
+#include "core/app/Unstartoptions.h"
 #include "core/users/Unuseredit.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/Process.h"
@@ -88,6 +89,7 @@ public:
 // Fills a copy of the settings from one USERINFO row, in the order of the record.
 void FillFromRow(const QSqlQuery &q, const QString &password, UserSettings &s)
 {
+    s.logged_in = true;
     s.officeid = FieldText(q.value(QStringLiteral("OFFICEID")), 23);
     s.user_id = FieldText(q.value(QStringLiteral("USERID")), 23);
     // The row holds only the hash; the stored account keeps the password that passed.
@@ -114,16 +116,33 @@ void FillFromRow(const QSqlQuery &q, const QString &password, UserSettings &s)
         s.name = QString::fromUtf8("관리자");
 }
 
-// A failed statement of the check. A connection that went away is told as such (the
-// notice of the data module) so nobody takes it for a wrong password.
+QString g_lastCheckError;
+
+// A failed statement of the check is the database's fault, never a wrong password: a
+// connection that went away gets the data module's notice, any other failure (a damaged
+// file, missing rights on the table) is told with the engine's words.
 LoginResult CheckFailed(const QSqlError &error)
 {
+    g_lastCheckError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     ReportDatabaseError(error);
-    if (IsLostConnectionError(error)) {
+    if (IsLostConnectionError(error))
         Dm->ShowConnectError();
-        return LoginResult::DatabaseError;
-    }
-    return LoginResult::NoMatch;
+    return LoginResult::DatabaseError;
+}
+
+// A hash made with the older, smaller iteration count is replaced by a current one now that
+// the password is known. Only the row whose hash was checked changes; a failure leaves the
+// old hash, which still verifies.
+void UpgradePasswordHash(const QString &oid, const QString &oldHash, const QString &password)
+{
+    QSqlQuery q = Dm->fqrTemp();
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET USERPWD = ? WHERE OID = ? AND USERPWD = ?").arg(kUserTable)))
+        return;
+    q.addBindValue(HashPassword(password));
+    q.addBindValue(oid);
+    q.addBindValue(oldHash);
+    if (!q.exec())
+        ReportDatabaseError(q.lastError());
 }
 
 } // namespace
@@ -143,10 +162,36 @@ void SetRemovableDriveProbe(std::function<bool()> probe)
     g_removableProbe = std::move(probe);
 }
 
+QString LoginDatabaseErrorText()
+{
+    return g_lastCheckError;
+}
+
+QString LoginDatabaseErrorMessage(const QString &detail)
+{
+    return QString::fromUtf8("데이터베이스 오류로 로그인을 확인할 수 없습니다.\n"
+                             "데이터베이스 파일이 손상되었거나, 접근 권한이 없거나, 서버가 응답하지 않습니다.\n\n")
+           + detail;
+}
+
+bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent)
+{
+    if (SaveUserSettings(settings))
+        return true;
+    ShowMessage(QString::fromUtf8("설정 파일을 저장하지 못했습니다. 파일이나 폴더가 읽기 전용인지 확인해 주세요.\n") +
+                    TarnwickIniPath(),
+                parent);
+    return false;
+}
+
 LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings)
 {
-    if (!Dm || !Dm->ConnectDatabase(true))
+    g_lastCheckError.clear();
+    if (!Dm || !Dm->ConnectDatabase(true)) {
+        if (Dm)
+            g_lastCheckError = Dm->LastConnectError;
         return LoginResult::DatabaseError;
+    }
     QSqlQuery q(Dm->fdbAddr);
     q.setForwardOnly(true);
     // Values are bound, never spliced: a quote in the id cannot widen the match. The
@@ -157,11 +202,14 @@ LoginResult LoginCheckResult(const QString &userId, const QString &password, Use
     if (!q.exec())
         return CheckFailed(q.lastError());
     while (q.next()) {
-        if (!VerifyPassword(password, q.value(QStringLiteral("USERPWD")).toString()))
+        const QString stored = q.value(QStringLiteral("USERPWD")).toString();
+        if (!VerifyPassword(password, stored))
             continue;
         UserSettings filled = settings;
         FillFromRow(q, password, filled);
         settings = filled;
+        if (PasswordNeedsRehash(stored))
+            UpgradePasswordHash(q.value(QStringLiteral("OID")).toString(), stored, password);
         return LoginResult::Ok;
     }
     if (q.lastError().isValid())
@@ -225,7 +273,7 @@ bool RunLoginDialog(int attempts)
             stored.user_pwd.clear();
             stored.show_save_pwd = 0;
         }
-        SaveUserSettings(stored);
+        SaveUserSettingsOrTell(stored, frmGetKey);
     }
     delete frmGetKey;
     frmGetKey = nullptr;
@@ -235,9 +283,12 @@ bool RunLoginDialog(int attempts)
 bool RunStartupLogin(const QString &firstParameter)
 {
     UserSettings &us = Dm->UserSettings;
-    LoadUserSettings(us);
-    // Rights come from the user's row after a successful check, never from the file.
+    // Nobody is logged in yet: the stored account of the file is only a suggestion.
+    us.logged_in = false;
     us.DUTY = us.READOK = us.WRITEOK = us.DELETEOK = 0;
+    us.SHARE.clear();
+    us.officeid.clear();
+    LoadUserSettings(us);
 
     const bool silent = IsLoginSkipped(firstParameter);
     if (silent && LoginCheck(us.user_id, us.user_pwd, us))
@@ -394,6 +445,8 @@ void TfrmGetKey::edPasswordKeyPress(int &key)
             LoginOk = result == LoginResult::Ok ? 1 : 0;
             if (result == LoginResult::NoMatch)
                 ShowMessage(QString::fromUtf8("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"), this);
+            else if (result == LoginResult::DatabaseError && !LoginDatabaseErrorText().isEmpty())
+                ShowMessage(LoginDatabaseErrorMessage(LoginDatabaseErrorText()), this);
             if (result != LoginResult::Ok) {
                 edId->clear();
                 edPassword->clear();

@@ -37,6 +37,13 @@ enum class LoginResult { Ok, NoMatch, DatabaseError };
 // connection notice and DatabaseError.
 LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings);
 bool LoginCheck(const QString &userId, const QString &password, UserSettings &settings);
+// The database's own text of the last check that ended in DatabaseError, and the message
+// the dialog shows for it.
+QString LoginDatabaseErrorText();
+QString LoginDatabaseErrorMessage(const QString &detail);
+
+// SaveUserSettings that tells the user when the file could not be written.
+bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent = nullptr);
 
 // Writes the logged-in user's own USERINFO row (password hash, name, phones, address,
 // e-mail, change date), keyed by `user_id`. An empty `user_pwd` leaves the stored password

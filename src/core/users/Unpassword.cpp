@@ -3,9 +3,12 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace {
-constexpr int kIterations = 10000;
+// OWASP's figure for PBKDF2-HMAC-SHA256 (2023). Older hashes carry their own count and
+// still verify; the login stores a new hash for them.
+constexpr int kIterations = 600000;
 constexpr int kKeyLength = 32;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
@@ -22,6 +25,19 @@ QString HashPassword(const QString &password)
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
         .arg(kIterations)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(Derive(password, salt, kIterations).toHex()));
+}
+
+int PasswordHashIterations(const QString &stored)
+{
+    const QStringList parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return 0;
+    return parts[1].toInt();
+}
+
+bool PasswordNeedsRehash(const QString &stored)
+{
+    return PasswordHashIterations(stored) < kIterations;
 }
 
 bool VerifyPassword(const QString &password, const QString &stored)

@@ -5,3 +5,8 @@
 
 QString HashPassword(const QString &password);
 bool VerifyPassword(const QString &password, const QString &stored);
+// The iteration count a stored hash was made with (0 when it is not a hash of ours).
+int PasswordHashIterations(const QString &stored);
+// True when a stored hash was made with fewer iterations than new hashes get: the login
+// replaces it once the password has passed.
+bool PasswordNeedsRehash(const QString &stored);

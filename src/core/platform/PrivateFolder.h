@@ -1,0 +1,31 @@
+#pragma once
+// Folders that only the user running the program may touch: the embedded database engine's
+// root and lock folder and the single-instance socket live there. A folder another local
+// user could create first or write into would let that user put a library into the
+// program or keep it from starting, so every such folder is checked before use.
+#include <QString>
+
+namespace platform {
+
+// Empty when `path` is a real folder (not a link) owned by this user that nobody else may
+// write into; with `privateOnly` nobody else may even read or enter it (mode 0700).
+// Otherwise a sentence saying what is wrong.
+QString CheckOwnFolder(const QString &path, bool privateOnly);
+
+// Creates the folder with mode 0700 when it is missing (the parents as needed), then checks
+// it as CheckOwnFolder(path, true). Empty when it can be used, else why not.
+QString MakePrivateFolder(const QString &path);
+
+// Empty when `path` is a regular file (not a link) owned by this user and not writable by
+// anybody else; else why not.
+QString CheckOwnFile(const QString &path);
+
+// Empty when `path` is a symbolic link whose target is exactly `target`; else why not.
+QString CheckLink(const QString &path, const QString &target);
+
+// The user's private folder of this program: "tarnwick" in the runtime folder
+// ($XDG_RUNTIME_DIR) when there is a usable one, else "tarnwick-runtime" in the user's
+// cache folder. Created mode 0700 and checked; empty with `error` set when it is unusable.
+QString PrivateRuntimeFolder(QString *error = nullptr);
+
+} // namespace platform
