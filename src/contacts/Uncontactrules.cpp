@@ -146,8 +146,9 @@ void ContactRecordRules::NewRecord(SqlDataSet &ds)
         SetText(ds, f, QString());
     ds.SetValue(QStringLiteral("EXT1M"), 0);
     ds.SetValue(QStringLiteral("EXT2M"), 0);
-    SetText(ds, "PRN_ADR", s.prnLabelDefault.isEmpty() ? AddrLabelHome() : s.prnLabelDefault);
-    SetText(ds, "JONCHING", s.prnJonchingDefault.isEmpty() ? U("귀하") : s.prnJonchingDefault);
+    // The settings as stored: a default the user emptied stays empty.
+    SetText(ds, "PRN_ADR", s.prnLabelDefault);
+    SetText(ds, "JONCHING", s.prnJonchingDefault);
     SetText(ds, "BIRTHCHK", QStringLiteral("+"));
     SetText(ds, "MARRDCHK", QStringLiteral("+"));
     SetText(ds, "MARRYCHK", QStringLiteral("F"));

@@ -18,6 +18,7 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DataSetModel;
@@ -70,14 +71,31 @@ struct QuickSearchFields
     QString tel;       // edTel
     QString seekstr;   // edSeekstr
 };
-// One condition of every field that is filled, joined by AND; empty when none is.
+// One condition of every field that is filled, joined by AND; empty when none is. A '%' or
+// '_' typed by the user is that character, not a wildcard.
 SqlCondition QuickSearchCondition(const QuickSearchFields &fields, int isTelAutoform);
+
+// The typed text as a LIKE pattern for "contains", its wildcards escaped with '\'.
+QString LikeContainsPattern(const QString &typed);
+
+// A search key of table ADDRSEEK that every row of a quick search carries: kind "N" for the
+// name or company text, "T" for the digits of a phone. The list reaches its candidates
+// through the key's index and keeps its condition on them, so the rows are the same.
+struct ContactSeekKey
+{
+    QString kind;
+    QString key;
+    bool operator==(const ContactSeekKey &) const = default;
+};
+std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &fields, int isTelAutoform);
 
 // The statement the list runs, line by line.
 struct ContactListQuery
 {
     QString selectLine; // "SELECT FIRST n * " or "SELECT * "
     QString fromLine;   // "FROM ADDR "
+    QString joinLine;   // the candidates of a search key, or empty
+    QVariantList joinValues;
     QString whereLine;  // "WHERE <condition> " or empty
     QString orderLine;  // "ORDER BY ..." or empty
     // The order as the server is given it: under a condition the sort column is written so
@@ -88,10 +106,16 @@ struct ContactListQuery
     std::optional<int> limit;
 
     QString Sql() const;
+    // The bound values in the order of the statement's placeholders.
+    QVariantList AllValues() const { return joinValues + values; }
+    // The statement that counts the rows of this query.
+    QString CountSql() const;
 };
 
 // The order line the server runs for the saved order (see ContactListQuery).
-QString ServerOrderLine(const QString &orderLine, bool hasCondition);
+// Under an index tab on the order column, rows come in the tab's own order of characters,
+// which an index of the database serves.
+QString ServerOrderLine(const QString &orderLine, bool hasCondition, const QString &tabColumn = QString());
 
 // The colours of one cell of the contact grid.
 struct ContactCellColours
@@ -234,7 +258,9 @@ public:
 
     // The statement of the last load and the count the server gave for it.
     const ContactListQuery &LastQuery() const { return lastQuery_; }
+    // The count shown; -1 while the server still counts a query whose first rows are shown.
     int RecordCountShown() const { return recordCount_; }
+    bool CountPending() const { return recordCount_ < 0; }
     // The field of the grid's column at visual position `position`.
     QString VisualColumnField(int position) const;
     // The grid's layout and the file it lives in.
@@ -267,9 +293,19 @@ private:
     QuickSearchFields ReadQuickSearch() const;
     void SelectTabSilently(int tab);
     void QuickSearchEntered(QObject *field);
+    // LoadList with what the list knows of a new condition: the search key of a quick search,
+    // the column of an index tab.
+    void LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
+                      const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
+    void CountInBackground();
+    void ShowCount(int count);
 
     ContactListQuery lastQuery_;
+    std::optional<ContactSeekKey> savedSeek_;
+    QString savedTabColumn_;
     int recordCount_ = 0;
+    class Counter;
+    std::unique_ptr<Counter> counter_;
     bool shown_ = false;
     bool syncing_ = false;
 };
