@@ -1,8 +1,8 @@
 // The contact list on 100,000 contacts (embedded engine, a fresh copy of the empty database,
 // the settings as delivered: the start tab lists every row, sorted by name): opening the list
 // to its first screen, a quick search by name, a quick search by phone digits, and the index
-// tabs ㄱ and ㅎ. Each is timed as the user waits for it (until the first rows are on the
-// screen) and again until the count is shown.
+// tabs ㄱ and ㅎ. Each is timed as the user waits for it: until its first rows and its
+// count are on the screen.
 //
 // Beside each, on a connection of its own, the bare statements of the same rows: the rows
 // statement the list sends, fetched as far as the list fetches (its first batch), plus the
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -103,6 +104,16 @@ void Setup()
     Fixture &s = *fixture;
     s.folder = std::make_unique<TempProgramFolder>();
     const QString path = CopyEmptyDatabase(s.folder->Path());
+    // Writing the contacts (the database keeps their search keys) takes minutes: a filled copy
+    // made from the same empty database is kept beside the benchmark and used again.
+    const QString filled = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_contactlist_filled.fdb");
+    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
+    const bool reuse = QFileInfo(filled).exists() && QFileInfo(filled).lastModified() > empty.lastModified();
+    if (reuse) {
+        QFile::remove(path);
+        QFile::copy(filled, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
     // The settings file names only the database: every list option has its delivered value.
     s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
                                                   + QFile::encodeName(s.folder->Path()) + "Database\r\n");
@@ -115,10 +126,21 @@ void Setup()
     Dm->UserSettings.officeid = "HQ";
     Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
     Dm->UserSettings.is_tel_autoform = 1;
-    QElapsedTimer filling;
-    filling.start();
-    InsertContacts(Dm->fdbAddr_update, kContacts);
-    fprintf(stderr, "%d contacts written in %.1f s\n", kContacts, filling.elapsed() / 1000.0);
+    if (!reuse) {
+        QElapsedTimer filling;
+        filling.start();
+        InsertContacts(Dm->fdbAddr_update, kContacts);
+        fprintf(stderr, "%d contacts written in %.1f s\n", kContacts, filling.elapsed() / 1000.0);
+    }
+    if (QSqlQuery count(Dm->fdbAddr); !count.exec("SELECT COUNT(*) FROM ADDR") || !count.next()
+                                       || count.value(0).toInt() != kContacts)
+        qFatal("the benchmark database does not hold %d contacts", kContacts);
+    if (!reuse) {
+        // A copy of the filled file, taken while no statement is under way.
+        s.dm->fdbAddr.commit();
+        QFile::remove(filled);
+        QFile::copy(path, filled);
+    }
     OpenTestDatabase(path, s.bareName);
     s.processMb = ResidentMb();
 }
@@ -150,12 +172,6 @@ TfrmListdata &SharedList()
     return *fixture->list;
 }
 
-void WaitForCount(TfrmListdata &list)
-{
-    while (list.CountPending())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 // The actions, as the user starts them.
 using Action = std::function<void(TfrmListdata &)>;
 
@@ -182,7 +198,6 @@ Action Tab(int tab)
 void ShowAll(TfrmListdata &l)
 {
     l.tsIndex->setCurrentIndex(kIndexTabAll);
-    WaitForCount(l);
 }
 
 void ReloadFirstScreen(TfrmListdata &l)
@@ -190,8 +205,8 @@ void ReloadFirstScreen(TfrmListdata &l)
     l.RefreshList();
 }
 
-// Times one action on the shared list: until its first rows are shown, or until its count.
-void RunList(benchmark::State &state, const Action &action, bool untilCount)
+// Times one action on the shared list, until its first rows and its count are on the screen.
+void RunList(benchmark::State &state, const Action &action)
 {
     TfrmListdata &list = SharedList();
     for (auto _ : state) {
@@ -199,12 +214,10 @@ void RunList(benchmark::State &state, const Action &action, bool untilCount)
         ShowAll(list);
         state.ResumeTiming();
         action(list);
-        if (untilCount)
-            WaitForCount(list);
+        list.rdgData->viewport()->repaint();
     }
-    WaitForCount(list);
     state.counters["rows_counted"] = list.RecordCountShown();
-    state.counters["rows_fetched"] = list.fqrData->RecordCount();
+    state.counters["pages_held"] = list.fqrData->IsWindowed() ? list.fqrData->PagesInMemory() : -1;
 }
 
 // The bare statements of the rows the action lists: fetched as the list fetches, then
@@ -213,8 +226,20 @@ void RunBare(benchmark::State &state, const Action &action, bool plain)
 {
     TfrmListdata &list = SharedList();
     action(list);
-    WaitForCount(list);
     ContactListQuery query = list.LastQuery();
+    int fetch = kFirstBatch;
+    if (!plain && list.fqrData->IsWindowed()) {
+        // The list reads its first page in its order followed by the row's key.
+        fetch = list.fqrData->PageSize();
+        query.selectLine = QStringLiteral("SELECT FIRST %1 * ").arg(fetch);
+        const std::optional<SortField> sort = SortOf(query.orderLine);
+        QString order = QStringLiteral("ORDER BY ");
+        if (sort)
+            order += sort->field + (sort->descending ? " DESC NULLS LAST, " : " ASC NULLS FIRST, ");
+        const char *direction = sort && sort->descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
+        order += QStringLiteral("OID%1, USERID%1, OFFICEID%1").arg(QLatin1String(direction));
+        query.serverOrderLine = order;
+    }
     if (plain) {
         query.selectLine = QStringLiteral("SELECT * ");
         query.joinLine.clear();
@@ -233,7 +258,7 @@ void RunBare(benchmark::State &state, const Action &action, bool plain)
         if (!q.exec())
             qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
         rows = 0;
-        while (rows < kFirstBatch && q.next())
+        while (rows < fetch && q.next())
             ++rows;
         QSqlQuery c(bare);
         c.setForwardOnly(true);
@@ -260,22 +285,20 @@ void BM_OpenListFirstScreen(benchmark::State &state)
     int count = 0;
     for (auto _ : state) {
         auto list = OpenList();
-        if (state.range(0))
-            WaitForCount(*list);
+        list->rdgData->viewport()->repaint();
         benchmark::DoNotOptimize(list.get());
         state.PauseTiming();
-        WaitForCount(*list);
         count = list->RecordCountShown();
         list.reset();
         state.ResumeTiming();
     }
     state.counters["rows_counted"] = count;
 }
-BENCHMARK(BM_OpenListFirstScreen)->ArgName("until_count")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #define LIST_AND_BARE(name, action)                                                                                   \
-    void BM_List_##name(benchmark::State &state) { RunList(state, action, state.range(0) != 0); }                     \
-    BENCHMARK(BM_List_##name)->ArgName("until_count")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10); \
+    void BM_List_##name(benchmark::State &state) { RunList(state, action); }                                         \
+    BENCHMARK(BM_List_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                         \
     void BM_Bare_##name(benchmark::State &state) { RunBare(state, action, false); }                                  \
     BENCHMARK(BM_Bare_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                         \
     void BM_Plain_##name(benchmark::State &state) { RunBare(state, action, true); }                                  \
@@ -294,16 +317,15 @@ void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state)
     fixture->list.reset();
     for (auto _ : state) {
         auto list = OpenList();
-        WaitForCount(*list);
         QTableView *grid = list->rdgData;
         QScrollBar *bar = grid->verticalScrollBar();
-        // Scroll as the user drags to the end: the grid asks for more rows as it gets there.
-        for (int guard = 0; guard < 100000; ++guard) {
-            grid->scrollToBottom();
-            QCoreApplication::processEvents();
-            if (!grid->model()->canFetchMore({}) && bar->value() == bar->maximum())
-                break;
+        // Scroll down to the end as the user drags, the grid showing the rows it passes.
+        for (int value = 0; value < bar->maximum(); value += bar->pageStep() * 5) {
+            bar->setValue(value);
+            grid->viewport()->repaint();
         }
+        grid->scrollToBottom();
+        grid->viewport()->repaint();
         rows = grid->model()->rowCount();
         mb = ResidentMb();
         list.reset();

@@ -111,10 +111,16 @@ CREATE INDEX IX_ADDR_MARRYDAY ON ADDR (MARRYDAY);
 CREATE INDEX IX_ADDR_EXT1     ON ADDR (EXT1);
 CREATE INDEX IX_ADDR_EXT2     ON ADDR (EXT2);
 
+-- The contact list reads a page at a time in its order followed by the row's key, so
+-- the order by name (either way) and the order by key alone each have an index that
+-- walks straight to the next page.
+CREATE INDEX IX_ADDR_NAME_PAGE ON ADDR (NAME, OID, USERID, OFFICEID);
+CREATE DESCENDING INDEX IX_ADDR_NAME_PAGE_DESC ON ADDR (NAME, OID, USERID, OFFICEID);
+CREATE INDEX IX_ADDR_KEY_PAGE ON ADDR (OID, USERID, OFFICEID);
+
 -- The index tabs compare names in the order of their characters (UTF8), not of their
--- stored bytes; these indexes serve that range and the order of the rows under a tab.
+-- stored bytes; this index serves that range (the expression is the tabs' own).
 CREATE INDEX IX_ADDR_NAME_UNICODE ON ADDR COMPUTED BY (CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8));
-CREATE DESCENDING INDEX IX_ADDR_NAME_UNICODE_DESC ON ADDR COMPUTED BY (CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8));
 
 -- ---------------------------------------------------------------------------
 -- ADDRSEEK: search keys of the contacts, kept by the database itself (triggers

@@ -36,11 +36,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
 
 namespace {
 
@@ -214,12 +212,6 @@ QString UnicodeText(const QString &column)
     return QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8)").arg(column).arg(kWidestTextColumn);
 }
 
-// Columns with an index on that text (ascending and descending).
-bool HasUnicodeIndex(const QString &column)
-{
-    return column == QLatin1String("NAME");
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ pure parts
@@ -381,6 +373,20 @@ QString ContactListQuery::Sql() const
     return lines.join(QLatin1Char('\n'));
 }
 
+std::optional<SortField> SortOf(const QString &orderLine)
+{
+    const QStringList words = orderLine.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 3 || words.size() > 4 || words[0].compare("ORDER", Qt::CaseInsensitive) != 0
+        || words[1].compare("BY", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString column = AddrColumnName(words[2]);
+    const bool descending = words.size() == 4 && words[3].compare("DESC", Qt::CaseInsensitive) == 0;
+    if (column.isEmpty() || (words.size() == 4 && !descending) || column == QLatin1String("MEMO")
+        || column == QLatin1String("CONCERNS"))
+        return std::nullopt;
+    return SortField{column, descending};
+}
+
 QString ContactListQuery::CountSql() const
 {
     const QString rows = QStringList{fromLine, joinLine, whereLine}.join(QLatin1Char(' '));
@@ -388,7 +394,7 @@ QString ContactListQuery::CountSql() const
                  : QStringLiteral("SELECT COUNT(*) %1").arg(rows);
 }
 
-QString ServerOrderLine(const QString &orderLine, bool hasCondition, const QString &tabColumn)
+QString ServerOrderLine(const QString &orderLine, bool hasCondition)
 {
     static const QStringList notText = {"EXT1M", "EXT2M", "CASHPOINT", "MEMO", "CONCERNS"};
     const QStringList words = orderLine.simplified().split(QLatin1Char(' '));
@@ -399,9 +405,6 @@ QString ServerOrderLine(const QString &orderLine, bool hasCondition, const QStri
     const bool descending = words.size() == 4 && words[3].compare("DESC", Qt::CaseInsensitive) == 0;
     if (column.isEmpty() || notText.contains(column) || (words.size() == 4 && !descending))
         return orderLine;
-    const QString desc = descending ? QStringLiteral(" DESC") : QString();
-    if (column == AddrColumnName(tabColumn) && HasUnicodeIndex(column))
-        return QStringLiteral("ORDER BY %1").arg(UnicodeText(column)) + desc;
     return QStringLiteral("ORDER BY %1 || ''").arg(column) + (descending ? QStringLiteral(" DESC") : QString());
 }
 
@@ -455,105 +458,6 @@ std::optional<GridLayout> LoadGridLayout(const QString &fileName, const QString 
 }
 
 // ------------------------------------------------------------------ the window
-
-// Counts the rows of a query on a connection of its own in a thread of its own, so the first
-// screen of a large list is shown without waiting for the server to count every match.
-// Only the count of the newest query is reported.
-class TfrmListdata::Counter
-{
-public:
-    explicit Counter(TfrmListdata *list) : list_(list)
-    {
-        worker_.moveToThread(&thread_);
-        thread_.setObjectName(QStringLiteral("contact count"));
-        thread_.start();
-    }
-    ~Counter()
-    {
-        QMetaObject::invokeMethod(
-            &worker_,
-            [name = connection_] {
-                QSqlDatabase::database(name, false).close();
-                QSqlDatabase::removeDatabase(name);
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    void Count(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
-    {
-        const int generation = ++latest_;
-        const Target target{db.driverName(), db.databaseName(), db.hostName(), db.port(),
-                            db.userName(), db.password(), db.connectOptions()};
-        QMetaObject::invokeMethod(&worker_, [this, generation, target, sql, values] {
-            if (generation != latest_.load())
-                return;
-            int count = -1;
-            QString error;
-            {
-                QSqlDatabase db = Connection(target);
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                if (!db.isOpen())
-                    error = db.lastError().text();
-                else if (!q.prepare(sql))
-                    error = q.lastError().text();
-                else {
-                    for (const QVariant &v : values)
-                        q.addBindValue(v);
-                    if (q.exec() && q.next())
-                        count = q.value(0).toInt();
-                    else
-                        error = q.lastError().text();
-                }
-            }
-            QMetaObject::invokeMethod(list_, [this, generation, count, error] {
-                if (generation != latest_.load())
-                    return;
-                if (!error.isEmpty())
-                    ReportDatabaseError(QSqlError(QString(), error));
-                list_->ShowCount(std::max(count, 0));
-            });
-        });
-    }
-    // Forgets a count still under way.
-    void Drop() { ++latest_; }
-
-private:
-    struct Target
-    {
-        QString driver, database, host;
-        int port;
-        QString user, password, options;
-        bool operator==(const Target &) const = default;
-    };
-    // Runs on the worker's thread only.
-    QSqlDatabase Connection(const Target &t)
-    {
-        QSqlDatabase db = QSqlDatabase::contains(connection_) ? QSqlDatabase::database(connection_, false)
-                                                              : QSqlDatabase::addDatabase(t.driver, connection_);
-        if (!(t == target_) || !db.isOpen()) {
-            db.close();
-            db.setDatabaseName(t.database);
-            db.setHostName(t.host);
-            db.setPort(t.port);
-            db.setUserName(t.user);
-            db.setPassword(t.password);
-            db.setConnectOptions(t.options);
-            target_ = t;
-            db.open();
-        }
-        return db;
-    }
-
-    TfrmListdata *list_;
-    QThread thread_;
-    QObject worker_;
-    std::atomic<int> latest_{0};
-    const QString connection_ = QStringLiteral("contactlist-count-%1").arg(quintptr(this), 0, 16);
-    Target target_{};
-};
 
 TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
 {
@@ -618,7 +522,6 @@ TfrmListdata::~TfrmListdata()
         s.list_pc_mode = pcMemo->currentIndex();
         SaveListSettings(s);
     }
-    counter_.reset();
     // The dataset's handlers reach into this window: they go before its widgets do.
     fqrData->AfterScroll = nullptr;
     Rules.afterChange = nullptr;
@@ -1036,10 +939,24 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         SavedOrder = *order;
     }
     q.orderLine = SavedOrder;
-    q.serverOrderLine = ServerOrderLine(SavedOrder, !q.whereLine.isEmpty(), savedTabColumn_);
+    q.serverOrderLine = ServerOrderLine(SavedOrder, !q.whereLine.isEmpty());
     lastQuery_ = q;
 
-    fqrData->SetSelectSql(q.Sql(), q.AllValues());
+    // The whole table, or an index tab, is read a page at a time as the grid shows it, in the
+    // saved order (the tab's range narrows the index walk); a start limit, a search or a jump
+    // give few rows, sorted by the server and read at once.
+    const std::optional<SortField> sort = SortOf(SavedOrder);
+    const bool paged = SavedWhere.IsEmpty() || !savedTabColumn_.isEmpty();
+    if (!q.limit && paged && (sort || SavedOrder.trimmed().isEmpty())) {
+        WindowedSelect select;
+        select.where = SavedWhere.where;
+        select.values = SavedWhere.values;
+        if (sort)
+            select.order = {*sort};
+        fqrData->SetWindowedSelect(select);
+    } else {
+        fqrData->SetSelectSql(q.Sql(), q.AllValues());
+    }
     if (fqrData->Open())
         fqrData->First();
     if (waitCursor)
@@ -1054,18 +971,12 @@ void TfrmListdata::ShowRecordCount()
 
 void TfrmListdata::ShowRecordCount(bool justOpened)
 {
-    // The count of the whole query on the server, without fetching its rows; under a start
-    // limit the count stops at the limit. A query just opened whose rows all came with the
-    // first batch has been counted already; one with more rows is counted in the background
-    // while its first rows are on the screen.
-    if (counter_)
-        counter_->Drop();
+    // The count of the whole query on the server; under a start limit the count stops at the
+    // limit. A query just opened has been counted by its dataset already (the server's count
+    // of a paged list, or the rows of one read at once).
     int count = 0;
-    if (justOpened && fqrData->IsActive() && !fqrData->CanFetchMore()) {
+    if (justOpened && fqrData->IsActive()) {
         count = fqrData->RecordCount();
-    } else if (justOpened && fqrData->IsActive() && Dm) {
-        CountInBackground();
-        return;
     } else if (fqrData->IsActive() && Dm) {
         QSqlQuery q(Dm->fdbAddr);
         q.setForwardOnly(true);
@@ -1079,16 +990,6 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
         }
     }
     ShowCount(count);
-}
-
-void TfrmListdata::CountInBackground()
-{
-    recordCount_ = -1;
-    if (frmAddrmain && frmAddrmain->labTotalcount)
-        frmAddrmain->labTotalcount->setText(QString());
-    if (!counter_)
-        counter_ = std::make_unique<Counter>(this);
-    counter_->Count(Dm->fdbAddr, lastQuery_.CountSql(), lastQuery_.AllValues());
 }
 
 void TfrmListdata::ShowCount(int count)
@@ -1259,9 +1160,7 @@ void TfrmListdata::tsIndexChange(int tab)
     } else if (tab == kIndexTabAll) {
         RunQuickSearch();
     } else if (const auto condition = IndexTabCondition(tab, VisualColumnField(1))) {
-        // The syllable ranges are served by the index of the column's characters.
-        const bool range = tab > kIndexTabStart && IndexTabTable().at(tab).at(0) > QLatin1Char('Z');
-        LoadListWith(*condition, std::nullopt, std::nullopt, range ? VisualColumnField(1) : QString());
+        LoadListWith(*condition, std::nullopt, std::nullopt, VisualColumnField(1));
     }
     SelectTabSilently(tab);
 }

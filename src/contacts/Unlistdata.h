@@ -7,6 +7,7 @@
 // ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
 // slot frmListdata points to it.
 #include "contacts/Uncontactrules.h"
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/data/Unsubdatabase.h"
@@ -112,10 +113,11 @@ struct ContactListQuery
     QString CountSql() const;
 };
 
+// The column and direction of an order line the list made ("ORDER BY NAME DESC"), or nothing.
+std::optional<SortField> SortOf(const QString &orderLine);
+
 // The order line the server runs for the saved order (see ContactListQuery).
-// Under an index tab on the order column, rows come in the tab's own order of characters,
-// which an index of the database serves.
-QString ServerOrderLine(const QString &orderLine, bool hasCondition, const QString &tabColumn = QString());
+QString ServerOrderLine(const QString &orderLine, bool hasCondition);
 
 // The colours of one cell of the contact grid.
 struct ContactCellColours
@@ -258,9 +260,7 @@ public:
 
     // The statement of the last load and the count the server gave for it.
     const ContactListQuery &LastQuery() const { return lastQuery_; }
-    // The count shown; -1 while the server still counts a query whose first rows are shown.
     int RecordCountShown() const { return recordCount_; }
-    bool CountPending() const { return recordCount_ < 0; }
     // The field of the grid's column at visual position `position`.
     QString VisualColumnField(int position) const;
     // The grid's layout and the file it lives in.
@@ -294,18 +294,15 @@ private:
     void SelectTabSilently(int tab);
     void QuickSearchEntered(QObject *field);
     // LoadList with what the list knows of a new condition: the search key of a quick search,
-    // the column of an index tab.
+    // the column of an index tab (its rows are read a page at a time).
     void LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
                       const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
-    void CountInBackground();
     void ShowCount(int count);
 
     ContactListQuery lastQuery_;
     std::optional<ContactSeekKey> savedSeek_;
     QString savedTabColumn_;
     int recordCount_ = 0;
-    class Counter;
-    std::unique_ptr<Counter> counter_;
     bool shown_ = false;
     bool syncing_ = false;
 };

@@ -172,12 +172,32 @@ TEST(ServerOrder, UnderAConditionTheServerSortsTheMatches)
     EXPECT_EQ(ServerOrderLine("ORDER BY OFFICE DESC", true), "ORDER BY OFFICE || '' DESC");
     EXPECT_EQ(ServerOrderLine("ORDER BY EXT1M", true), "ORDER BY EXT1M");
     EXPECT_EQ(ServerOrderLine("", true), "");
-    // Under a syllable tab on the order column, the tab's order of characters and its index.
-    EXPECT_EQ(ServerOrderLine("ORDER BY NAME", true, "NAME"),
-              "ORDER BY CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8)");
-    EXPECT_EQ(ServerOrderLine("ORDER BY NAME DESC", true, "NAME"),
-              "ORDER BY CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8) DESC");
-    EXPECT_EQ(ServerOrderLine("ORDER BY OFFICE", true, "NAME"), "ORDER BY OFFICE || ''");
+}
+
+TEST(SortOfOrderLine, ColumnAndDirectionOfTheTableOnly)
+{
+    const struct
+    {
+        const char *line;
+        std::optional<SortField> sort;
+    } cases[] = {
+        {"ORDER BY NAME", SortField{"NAME", false}},
+        {"ORDER BY name", SortField{"NAME", false}},
+        {"ORDER BY OFFICE DESC", SortField{"OFFICE", true}},
+        {"", std::nullopt},
+        {"ORDER BY NOSUCH", std::nullopt},
+        {"ORDER BY NAME; DROP", std::nullopt},
+        {"ORDER BY NAME ASC", std::nullopt},
+        {"ORDER BY MEMO", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<SortField> got = SortOf(c.line);
+        EXPECT_EQ(got.has_value(), c.sort.has_value()) << c.line;
+        if (got && c.sort) {
+            EXPECT_EQ(got->field, c.sort->field) << c.line;
+            EXPECT_EQ(got->descending, c.sort->descending) << c.line;
+        }
+    }
 }
 
 TEST(StartLimitSetting, OnlyAPositiveNumberLimits)
@@ -676,40 +696,41 @@ TEST_F(ContactListTest, SearchKeysFindExactlyTheRowsOfTheCondition)
     EXPECT_EQ(NameSet(), (std::set<QString>{U("김민수"), U("최김민")}));
 }
 
-TEST_F(ContactListTest, ALargeCountArrivesAfterTheFirstScreenAndOnlyTheNewestCounts)
+TEST_F(ContactListTest, ALargeListIsCountedByTheServerAndHeldAPageAtATime)
 {
     db.transaction();
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 900; ++i)
         AddContact(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')),
-                   (i < 320 ? U("김") : U("한")) + QString::number(1000 + i));
+                   (i < 500 ? U("김") : U("한")) + QString::number(1000 + i));
     db.commit();
     WriteUserInfo("list_starting_maxlist", U("전체자료"));
     TfrmListdata &w = Open();
-    // The first screen did not wait for every row.
-    EXPECT_LT(w.fqrData->RecordCount(), 600);
-    QTRY_COMPARE(w.RecordCountShown(), 600);
+    EXPECT_EQ(w.RecordCountShown(), 900);
+    EXPECT_TRUE(w.fqrData->IsWindowed());
+    EXPECT_LE(w.fqrData->PagesInMemory(), 2);
+    // The last row is read where it is, in the list's order.
+    w.rdgData->scrollToBottom();
+    EXPECT_EQ(w.fqrData->ValueAt(899, w.fqrData->FieldIndex("NAME")).toString(), U("한1899"));
 
-    // Two tabs in a row: the count of the first is dropped, the second's is shown.
-    w.tsIndex->setCurrentIndex(2);
-    w.tsIndex->setCurrentIndex(15);
-    QTRY_COMPARE(w.RecordCountShown(), 280);
-    QTest::qWait(100);
-    EXPECT_EQ(w.RecordCountShown(), 280);
-    w.tsIndex->setCurrentIndex(2);
-    QTRY_COMPARE(w.RecordCountShown(), 320);
+    // The tabs page too, and count their own rows.
+    const struct
+    {
+        int tab;
+        int count;
+        const char *first;
+    } tabs[] = {{2, 500, "김1000"}, {15, 400, "한1500"}, {kIndexTabAll, 900, "김1000"}};
+    for (const auto &t : tabs) {
+        w.tsIndex->setCurrentIndex(t.tab);
+        EXPECT_EQ(w.RecordCountShown(), t.count) << t.tab;
+        EXPECT_TRUE(w.fqrData->IsWindowed()) << t.tab;
+        EXPECT_EQ(w.fqrData->ValueAt(0, w.fqrData->FieldIndex("NAME")).toString(), U(t.first)) << t.tab;
+    }
+    // A search reads its few rows at once.
+    w.edName->setText("1899");
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(w.RecordCountShown(), 1);
+    EXPECT_FALSE(w.fqrData->IsWindowed());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-}
-
-TEST_F(ContactListTest, UnderASyllableTabRowsComeInTheOrderOfTheirCharacters)
-{
-    // 갂 lies outside the 2,350 syllables of the older standard: its stored bytes sort before
-    // every other syllable, its character right after 가.
-    AddNamed({"나", "강감찬", "갂", "가방"});
-    TfrmListdata &w = Open();
-    w.tsIndex->setCurrentIndex(2);
-    EXPECT_EQ(Names(), (QStringList{U("가방"), U("갂"), U("강감찬"), U("나")}));
-    w.rdgDataTitleClick(Column("NAME"));
-    EXPECT_EQ(Names(), (QStringList{U("나"), U("강감찬"), U("갂"), U("가방")}));
 }
 
 TEST_F(ContactListTest, SizesFromTheSettingsStayInsideTheWindow)
