@@ -7,7 +7,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
 #include "core/ui/Unmessage.h"
 

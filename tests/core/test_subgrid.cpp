@@ -398,7 +398,6 @@ TEST_F(HandOffTest, OpenSmsWindowAddsTheRecipientFromTenCharacters)
 TEST(ExportGridToExcel, HandsTheGridOnWithTheTitleCut)
 {
     QTableView grid;
-    ExportGridToExcel(&grid, "stand-in", true, false); // nothing registered: nothing happens
 
     QTableView *seenGrid = nullptr;
     QString seenTitle;

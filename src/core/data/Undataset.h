@@ -97,6 +97,9 @@ public:
     void SetSelectSql(const QString &sql, const QVariantList &values = {});
     void SetSelectSql(const QString &sql, const QVariantMap &namedValues);
     const QString &SelectSql() const { return selectSql_; }
+    const QVariantList &SelectValues() const { return positional_; }
+    const QVariantMap &SelectNamedValues() const { return named_; }
+    const QSqlDatabase &ReadDatabase() const { return readDb_; }
     const QString &TableName() const { return table_; }
 
     // Windowed mode (see the top of this file).

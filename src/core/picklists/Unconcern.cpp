@@ -1,7 +1,7 @@
 #include "core/picklists/Unconcern.h"
 
 #include "core/data/Undatasetmodel.h"
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
 #include "core/ui/Unmessage.h"
 #include "core/data/Unrecordoid.h"

@@ -5,6 +5,7 @@
 #include "core/data/Undm.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
+#include "core/ui/Undatatoexcel.h"
 
 #include <QScreen>
 #include <QWidget>
@@ -17,8 +18,6 @@ ExcelExportHandler &ExportHandler()
     return handler;
 }
 
-// Until the spreadsheet export dialog registers itself there is nothing to hand the grid to.
-void ExcelExportStandIn(QTableView *, const QString &, bool, bool) {}
 
 
 bool HasRows(SqlDataSet *dataSet)
@@ -104,7 +103,7 @@ void RunExcelExport(QTableView *grid, const QString &title, bool memoFlag, bool 
     if (ExportHandler())
         ExportHandler()(grid, cut, memoFlag, titleFlag);
     else
-        ExcelExportStandIn(grid, cut, memoFlag, titleFlag);
+        ShowExcelExportDialog(grid, cut, memoFlag, titleFlag);
 }
 
 void SetExcelExportHandler(ExcelExportHandler handler)

@@ -39,8 +39,7 @@ void OpenSmsWindow(const QString &name, const QString &number, QWidget *owner = 
 // The spreadsheet export of a grid: hands on to RunExcelExport unchanged.
 void ExportGridToExcel(QTableView *grid, const QString &title, bool memoFlag, bool titleFlag);
 // Opens the export dialog for the grid with the title (at most 379 CP949 bytes) and the two
-// ticks. Until the export dialog registers itself through SetExcelExportHandler, the handler
-// is a stand-in that does nothing.
+// ticks. A handler set through SetExcelExportHandler takes the place of the dialog (tests).
 void RunExcelExport(QTableView *grid, const QString &title, bool memoFlag, bool titleFlag);
 using ExcelExportHandler = std::function<void(QTableView *grid, const QString &title, bool memoFlag, bool titleFlag)>;
 void SetExcelExportHandler(ExcelExportHandler handler);

@@ -1,4 +1,4 @@
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
