@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -113,6 +114,15 @@ void Setup()
         QFile::remove(path);
         QFile::copy(filled, path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (!reuse) {
+        // The fixture is written once in one go: without a disk flush per page write (the
+        // setting of this copy only; the delivered database keeps its forced writes).
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
+        if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
+            fprintf(stderr, "gfix could not switch off forced writes: the contacts are written slowly\n");
     }
     // The settings file names only the database: every list option has its delivered value.
     s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QSqlRecord>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
@@ -711,6 +712,21 @@ TEST_F(ContactListTest, ALargeListIsCountedByTheServerAndHeldAPageAtATime)
     // The last row is read where it is, in the list's order.
     w.rdgData->scrollToBottom();
     EXPECT_EQ(w.fqrData->ValueAt(899, w.fqrData->FieldIndex("NAME")).toString(), U("한1899"));
+    // Those who walk the whole list on their own (the spreadsheet export) get it as one
+    // statement, in the same order.
+    {
+        QSqlQuery whole(db);
+        ASSERT_TRUE(whole.prepare(w.fqrData->SelectSql())) << w.fqrData->SelectSql().toStdString();
+        for (const QVariant &v : w.fqrData->SelectValues())
+            whole.addBindValue(v);
+        ASSERT_TRUE(whole.exec());
+        QStringList names;
+        while (whole.next())
+            names << whole.value(whole.record().indexOf("NAME")).toString();
+        EXPECT_EQ(names.size(), 900);
+        EXPECT_EQ(names.value(0), U("김1000"));
+        EXPECT_EQ(names.value(899), U("한1899"));
+    }
 
     // The tabs page too, and count their own rows.
     const struct

@@ -134,7 +134,12 @@ void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
                 window_.columns += QStringLiteral(", ") + f.field;
         }
     }
-    selectSql_.clear();
+    // What the whole set is, as one statement, for those that walk it on their own (the
+    // spreadsheet export).
+    selectSql_ = QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
+                 OrderSql(false);
+    positional_ = window_.values;
+    named_.clear();
 }
 
 bool SqlDataSet::Fail(const QSqlError &error, const QString &what)

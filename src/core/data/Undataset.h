@@ -96,6 +96,7 @@ public:
     // The select and its bound values (positional '?' or named ':x' placeholders).
     void SetSelectSql(const QString &sql, const QVariantList &values = {});
     void SetSelectSql(const QString &sql, const QVariantMap &namedValues);
+    // In windowed mode: the statement of the whole set in its order.
     const QString &SelectSql() const { return selectSql_; }
     const QVariantList &SelectValues() const { return positional_; }
     const QVariantMap &SelectNamedValues() const { return named_; }
