@@ -1,24 +1,35 @@
-// The contact list on 100,000 contacts (embedded engine, a fresh copy of the empty
-// database): opening the list to its first screen, a quick search by name, a quick search
-// by phone digits and a switch of index tab. Beside each, the bare statement the list runs,
-// executed on its own connection and fetched as far as the list fetches (its first batch of
-// rows), so the list's own cost shows as the difference.
+// The contact list on 100,000 contacts (embedded engine, a fresh copy of the empty database,
+// the settings as delivered: the start tab lists every row, sorted by name): opening the list
+// to its first screen, a quick search by name, a quick search by phone digits, and the index
+// tabs ㄱ and ㅎ. Each is timed as the user waits for it: until its first rows and its
+// count are on the screen.
+//
+// Beside each, on a connection of its own, the bare statements of the same rows: the rows
+// statement the list sends, fetched as far as the list fetches (its first batch), plus the
+// count of the same rows ("Bare_"); and the plain statement without the search keys and the
+// tab index, as a search by the condition alone costs ("Plain_"). Memory is the resident size
+// after scrolling the grid to the last row, beside the size of the process before any list.
 #include "TestSupport.h"
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
-#include "core/settings/Uninifile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -26,18 +37,25 @@ namespace {
 
 constexpr int kContacts = 100000;
 constexpr int kFirstBatch = 256; // rows the list fetches when it opens a query
-
-struct Fixture
-{
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
-    QSqlDatabase bare; // a connection of its own for the bare statements
-    QString error;
-};
+constexpr int kTabG = 2;         // ㄱ
+constexpr int kTabH = 15;        // ㅎ
 
 QString U(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// Resident memory of this process in MB.
+double ResidentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 void InsertContacts(QSqlDatabase db, int count)
@@ -69,58 +87,84 @@ void InsertContacts(QSqlDatabase db, int count)
     db.commit();
 }
 
-Fixture &Setup()
+// Everything the benchmarks share; made by main before the benchmarks run and taken down
+// by main, in order, before the database client goes away.
+struct Fixture
 {
-    static Fixture f = [] {
-        Fixture s;
-        s.folder = std::make_unique<TempProgramFolder>();
-        const QString path = CopyEmptyDatabase(s.folder->Path());
-        s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
-                                                      + QFile::encodeName(s.folder->Path()) + "Database\r\n");
-        TIniFile ini(s.folder->File("system/Tarnwick.ini"));
-        ini.WriteString("USER_INFO", "list_starting_maxlist", "2000");
-        ini.WriteInteger("USER_INFO", "list_sort_mode", 1);
-        s.dm = std::make_unique<TDm>();
-        s.dm->connectErrorNotice = [] {};
-        if (!s.dm->ConnectDatabase(false))
-            qFatal("cannot connect the benchmark database");
-        LoadUserSettings(Dm->UserSettings);
-        Dm->UserSettings.user_id = "admin";
-        Dm->UserSettings.officeid = "HQ";
-        Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
-        Dm->UserSettings.is_tel_autoform = 1;
-        InsertContacts(Dm->fdbAddr_update, kContacts);
-        s.bare = OpenTestDatabase(path, "bench-bare");
-        return s;
-    }();
-    return f;
-}
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TDm> dm;
+    QString bareName = QStringLiteral("bench-bare");
+    std::unique_ptr<TfrmListdata> list; // the open list the search and tab benchmarks use
+    double processMb = 0;               // before any list was opened
+};
+Fixture *fixture = nullptr;
 
-void EnsureApp()
+void Setup()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
+    fixture = new Fixture;
+    Fixture &s = *fixture;
+    s.folder = std::make_unique<TempProgramFolder>();
+    const QString path = CopyEmptyDatabase(s.folder->Path());
+    // Writing the contacts (the database keeps their search keys) takes minutes: a filled copy
+    // made from the same empty database is kept beside the benchmark and used again.
+    const QString filled = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_contactlist_filled.fdb");
+    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
+    const bool reuse = QFileInfo(filled).exists() && QFileInfo(filled).lastModified() > empty.lastModified();
+    if (reuse) {
+        QFile::remove(path);
+        QFile::copy(filled, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
+    if (!reuse) {
+        // The fixture is written once in one go: without a disk flush per page write (the
+        // setting of this copy only; the delivered database keeps its forced writes).
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
+        if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
+            fprintf(stderr, "gfix could not switch off forced writes: the contacts are written slowly\n");
+    }
+    // The settings file names only the database: every list option has its delivered value.
+    s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
+                                                  + QFile::encodeName(s.folder->Path()) + "Database\r\n");
+    s.dm = std::make_unique<TDm>();
+    s.dm->connectErrorNotice = [] {};
+    if (!s.dm->ConnectDatabase(false))
+        qFatal("cannot connect the benchmark database");
+    LoadUserSettings(Dm->UserSettings);
+    Dm->UserSettings.user_id = "admin";
+    Dm->UserSettings.officeid = "HQ";
+    Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
+    Dm->UserSettings.is_tel_autoform = 1;
+    if (!reuse) {
+        QElapsedTimer filling;
+        filling.start();
+        InsertContacts(Dm->fdbAddr_update, kContacts);
+        fprintf(stderr, "%d contacts written in %.1f s\n", kContacts, filling.elapsed() / 1000.0);
+    }
+    if (QSqlQuery count(Dm->fdbAddr); !count.exec("SELECT COUNT(*) FROM ADDR") || !count.next()
+                                       || count.value(0).toInt() != kContacts)
+        qFatal("the benchmark database does not hold %d contacts", kContacts);
+    if (!reuse) {
+        // A copy of the filled file, taken while no statement is under way.
+        s.dm->fdbAddr.commit();
+        QFile::remove(filled);
+        QFile::copy(path, filled);
+    }
+    OpenTestDatabase(path, s.bareName);
+    s.processMb = ResidentMb();
 }
 
-// The statement the list ran last, on the bare connection: open and fetch the first batch.
-int RunBare(const ContactListQuery &query)
+void Teardown()
 {
-    QSqlQuery q(Setup().bare);
-    q.setForwardOnly(true);
-    q.prepare(query.Sql());
-    for (const QVariant &v : query.values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
-    int rows = 0;
-    while (rows < kFirstBatch && q.next())
-        ++rows;
-    return rows;
+    if (!fixture)
+        return;
+    fixture->list.reset();
+    QSqlDatabase::database(fixture->bareName, false).close();
+    QSqlDatabase::removeDatabase(fixture->bareName);
+    fixture->dm.reset();
+    delete fixture;
+    fixture = nullptr;
 }
 
 std::unique_ptr<TfrmListdata> OpenList()
@@ -131,16 +175,130 @@ std::unique_ptr<TfrmListdata> OpenList()
     return list;
 }
 
+TfrmListdata &SharedList()
+{
+    if (!fixture->list)
+        fixture->list = OpenList();
+    return *fixture->list;
+}
+
+// The actions, as the user starts them.
+using Action = std::function<void(TfrmListdata &)>;
+
+void SearchName(TfrmListdata &l)
+{
+    l.ClearQuickSearch();
+    l.edName->setText(U("김민"));
+    l.RunQuickSearch();
+}
+
+void SearchPhone(TfrmListdata &l)
+{
+    l.ClearQuickSearch();
+    l.edTel->setText(QStringLiteral("5678"));
+    l.RunQuickSearch();
+}
+
+Action Tab(int tab)
+{
+    return [tab](TfrmListdata &l) { l.tsIndex->setCurrentIndex(tab); };
+}
+
+// Before each timed run, untimed: the list shows all rows again, so every tab is a real switch.
+void ShowAll(TfrmListdata &l)
+{
+    l.tsIndex->setCurrentIndex(kIndexTabAll);
+}
+
+void ReloadFirstScreen(TfrmListdata &l)
+{
+    l.RefreshList();
+}
+
+// Times one action on the shared list, until its first rows and its count are on the screen.
+void RunList(benchmark::State &state, const Action &action)
+{
+    TfrmListdata &list = SharedList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShowAll(list);
+        state.ResumeTiming();
+        action(list);
+        list.rdgData->viewport()->repaint();
+    }
+    state.counters["rows_counted"] = list.RecordCountShown();
+    state.counters["pages_held"] = list.fqrData->IsWindowed() ? list.fqrData->PagesInMemory() : -1;
+}
+
+// The bare statements of the rows the action lists: fetched as the list fetches, then
+// counted. With plain, the condition alone, without the search keys and the tab's index.
+void RunBare(benchmark::State &state, const Action &action, bool plain)
+{
+    TfrmListdata &list = SharedList();
+    action(list);
+    ContactListQuery query = list.LastQuery();
+    int fetch = kFirstBatch;
+    if (!plain && list.fqrData->IsWindowed()) {
+        // The list reads its first page in its order followed by the row's key.
+        fetch = list.fqrData->PageSize();
+        query.selectLine = QStringLiteral("SELECT FIRST %1 * ").arg(fetch);
+        const std::optional<SortField> sort = SortOf(query.orderLine);
+        QString order = QStringLiteral("ORDER BY ");
+        if (sort)
+            order += sort->field + (sort->descending ? " DESC NULLS LAST, " : " ASC NULLS FIRST, ");
+        const char *direction = sort && sort->descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
+        order += QStringLiteral("OID%1, USERID%1, OFFICEID%1").arg(QLatin1String(direction));
+        query.serverOrderLine = order;
+    }
+    if (plain) {
+        query.selectLine = QStringLiteral("SELECT * ");
+        query.joinLine.clear();
+        query.joinValues.clear();
+        query.serverOrderLine = ServerOrderLine(query.orderLine, !query.whereLine.isEmpty());
+    }
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
+    int rows = 0;
+    int count = 0;
+    for (auto _ : state) {
+        QSqlQuery q(bare);
+        q.setForwardOnly(true);
+        q.prepare(query.Sql());
+        for (const QVariant &v : query.AllValues())
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
+        rows = 0;
+        while (rows < fetch && q.next())
+            ++rows;
+        QSqlQuery c(bare);
+        c.setForwardOnly(true);
+        c.prepare(query.CountSql());
+        for (const QVariant &v : query.AllValues())
+            c.addBindValue(v);
+        if (!c.exec() || !c.next())
+            qFatal("bare count failed: %s", qUtf8Printable(c.lastError().text()));
+        count = c.value(0).toInt();
+    }
+    state.counters["rows_fetched"] = rows;
+    state.counters["rows_counted"] = count;
+    if (count != list.RecordCountShown())
+        state.SkipWithError("the bare statement counts other rows than the list");
+    state.SetLabel(query.Sql().simplified().left(100).toStdString());
+}
+
+void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state);
+// First, while the heap holds nothing of the other benchmarks.
+BENCHMARK(BM_MemoryAfterScrollingToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_OpenListFirstScreen(benchmark::State &state)
 {
-    EnsureApp();
-    Setup();
     int count = 0;
     for (auto _ : state) {
         auto list = OpenList();
-        count = list->RecordCountShown();
-        benchmark::DoNotOptimize(count);
+        list->rdgData->viewport()->repaint();
+        benchmark::DoNotOptimize(list.get());
         state.PauseTiming();
+        count = list->RecordCountShown();
         list.reset();
         state.ResumeTiming();
     }
@@ -148,98 +306,57 @@ void BM_OpenListFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_OpenListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Search and tab benchmarks run on one open list.
-TfrmListdata &SharedList()
-{
-    static std::unique_ptr<TfrmListdata> list = OpenList();
-    return *list;
-}
+#define LIST_AND_BARE(name, action)                                                                                   \
+    void BM_List_##name(benchmark::State &state) { RunList(state, action); }                                         \
+    BENCHMARK(BM_List_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                         \
+    void BM_Bare_##name(benchmark::State &state) { RunBare(state, action, false); }                                  \
+    BENCHMARK(BM_Bare_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                         \
+    void BM_Plain_##name(benchmark::State &state) { RunBare(state, action, true); }                                  \
+    BENCHMARK(BM_Plain_##name)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_QuickSearchByName(benchmark::State &state)
-{
-    EnsureApp();
-    Setup();
-    TfrmListdata &list = SharedList();
-    for (auto _ : state) {
-        list.ClearQuickSearch();
-        list.edName->setText(U("김민"));
-        list.RunQuickSearch();
-    }
-    state.counters["rows_counted"] = list.RecordCountShown();
-}
-BENCHMARK(BM_QuickSearchByName)->Unit(benchmark::kMillisecond)->Iterations(10);
+LIST_AND_BARE(ReloadFirstScreen, ReloadFirstScreen)
+LIST_AND_BARE(SearchByName, SearchName)
+LIST_AND_BARE(SearchByPhoneDigits, SearchPhone)
+LIST_AND_BARE(TabG, Tab(kTabG))
+LIST_AND_BARE(TabH, Tab(kTabH))
 
-void BM_QuickSearchByPhoneDigits(benchmark::State &state)
+void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state)
 {
-    EnsureApp();
-    Setup();
-    TfrmListdata &list = SharedList();
-    for (auto _ : state) {
-        list.ClearQuickSearch();
-        list.edTel->setText(QStringLiteral("5678"));
-        list.RunQuickSearch();
-    }
-    state.counters["rows_counted"] = list.RecordCountShown();
-}
-BENCHMARK(BM_QuickSearchByPhoneDigits)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_IndexTabSwitch(benchmark::State &state)
-{
-    EnsureApp();
-    Setup();
-    TfrmListdata &list = SharedList();
-    int i = 0;
-    for (auto _ : state)
-        list.tsIndex->setCurrentIndex(i++ % 2 ? 15 : 2); // ㅎ and ㄱ
-    state.counters["rows_counted"] = list.RecordCountShown();
-}
-BENCHMARK(BM_IndexTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The bare statements of the same operations.
-void BareOf(benchmark::State &state, const std::function<void(TfrmListdata &)> &prepare)
-{
-    EnsureApp();
-    Setup();
-    TfrmListdata &list = SharedList();
-    prepare(list);
-    const ContactListQuery query = list.LastQuery();
+    double mb = 0;
     int rows = 0;
-    for (auto _ : state)
-        rows = RunBare(query);
-    state.counters["rows_fetched"] = rows;
-    state.SetLabel(query.Sql().simplified().left(90).toStdString());
+    fixture->list.reset();
+    for (auto _ : state) {
+        auto list = OpenList();
+        QTableView *grid = list->rdgData;
+        QScrollBar *bar = grid->verticalScrollBar();
+        // Scroll down to the end as the user drags, the grid showing the rows it passes.
+        for (int value = 0; value < bar->maximum(); value += bar->pageStep() * 5) {
+            bar->setValue(value);
+            grid->viewport()->repaint();
+        }
+        grid->scrollToBottom();
+        grid->viewport()->repaint();
+        rows = grid->model()->rowCount();
+        mb = ResidentMb();
+        list.reset();
+    }
+    state.counters["rows"] = rows;
+    state.counters["rss_mb"] = mb;
+    state.counters["process_mb_before_list"] = fixture->processMb;
 }
-
-void BM_Bare_OpenListFirstScreen(benchmark::State &state)
-{
-    BareOf(state, [](TfrmListdata &l) { l.RefreshList(); });
-}
-BENCHMARK(BM_Bare_OpenListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_Bare_QuickSearchByName(benchmark::State &state)
-{
-    BareOf(state, [](TfrmListdata &l) {
-        l.ClearQuickSearch();
-        l.edName->setText(U("김민"));
-        l.RunQuickSearch();
-    });
-}
-BENCHMARK(BM_Bare_QuickSearchByName)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_Bare_QuickSearchByPhoneDigits(benchmark::State &state)
-{
-    BareOf(state, [](TfrmListdata &l) {
-        l.ClearQuickSearch();
-        l.edTel->setText(QStringLiteral("5678"));
-        l.RunQuickSearch();
-    });
-}
-BENCHMARK(BM_Bare_QuickSearchByPhoneDigits)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_Bare_IndexTabSwitch(benchmark::State &state)
-{
-    BareOf(state, [](TfrmListdata &l) { l.tsIndex->setCurrentIndex(15); });
-}
-BENCHMARK(BM_Bare_IndexTabSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Setup();
+    benchmark::RunSpecifiedBenchmarks();
+    Teardown();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -120,13 +120,17 @@ ContactRecordRules::ContactRecordRules()
 
 void ContactRecordRules::Install(SqlDataSet &ds)
 {
-    ds.OnNewRecord = [this](SqlDataSet &d) { NewRecord(d); };
-    ds.BeforePost = [this](SqlDataSet &d) { return BeforePost(d); };
-    ds.AfterPost = [this](SqlDataSet &d) { AfterPost(d); };
-    ds.AfterDelete = [this](SqlDataSet &d) { AfterDelete(d); };
+    // Registered as the table's rules: a form that sets its own hooks on this dataset adds
+    // to them and cannot switch them off.
+    DataSetRules rules;
+    rules.OnNewRecord = [this](SqlDataSet &d) { NewRecord(d); };
+    rules.BeforePost = [this](SqlDataSet &d) { return BeforePost(d); };
+    rules.AfterPost = [this](SqlDataSet &d) { AfterPost(d); };
+    rules.AfterDelete = [this](SqlDataSet &d) { AfterDelete(d); };
     // Another window or another PC took the key in the same second: the row gets a key of
     // the process-wide generator and the insert is tried again, so the contact is not lost.
-    ds.OnKeyConflict = [](SqlDataSet &d) { d.SetValue(QStringLiteral("OID"), NewRecordOid()); };
+    rules.OnKeyConflict = [](SqlDataSet &d) { d.SetValue(QStringLiteral("OID"), NewRecordOid()); };
+    ds.AddRules(std::move(rules));
 }
 
 void ContactRecordRules::NewRecord(SqlDataSet &ds)
@@ -146,8 +150,9 @@ void ContactRecordRules::NewRecord(SqlDataSet &ds)
         SetText(ds, f, QString());
     ds.SetValue(QStringLiteral("EXT1M"), 0);
     ds.SetValue(QStringLiteral("EXT2M"), 0);
-    SetText(ds, "PRN_ADR", s.prnLabelDefault.isEmpty() ? AddrLabelHome() : s.prnLabelDefault);
-    SetText(ds, "JONCHING", s.prnJonchingDefault.isEmpty() ? U("귀하") : s.prnJonchingDefault);
+    // The settings as stored: a default the user emptied stays empty.
+    SetText(ds, "PRN_ADR", s.prnLabelDefault);
+    SetText(ds, "JONCHING", s.prnJonchingDefault);
     SetText(ds, "BIRTHCHK", QStringLiteral("+"));
     SetText(ds, "MARRDCHK", QStringLiteral("+"));
     SetText(ds, "MARRYCHK", QStringLiteral("F"));

@@ -39,8 +39,10 @@ struct ContactRuleSettings
     QString userName;          // the user's name, the default person in charge
     int isDdnameAutoadd = 0;   // 1: a new contact gets the user as person in charge
     int isTelAutoform = 0;     // the phone layout setting
-    QString prnLabelDefault;   // the mail-label address of a new contact ("집" when unset)
-    QString prnJonchingDefault; // the honorific of a new contact ("귀하" when unset)
+    // The mail-label address and the honorific of a new contact, as the settings hold them
+    // (an empty setting gives an empty value; without settings, "집" and "귀하").
+    QString prnLabelDefault = QString::fromUtf8("집");
+    QString prnJonchingDefault = QString::fromUtf8("귀하");
 
     static ContactRuleSettings FromUser(const UserSettings &settings);
 };
@@ -73,8 +75,8 @@ public:
     // Runs after a save or a delete: the list refreshes its picture pane and row count.
     std::function<void()> afterChange;
 
-    // Installs the handlers on the dataset (before the rights guard is installed), and a
-    // fresh key when a new row's key clashes with an existing one.
+    // Registers the contact rules on the dataset (a form's own hooks cannot replace them),
+    // and a fresh key when a new row's key clashes with an existing one.
     void Install(SqlDataSet &dataSet);
 
     void NewRecord(SqlDataSet &dataSet);

@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+
 namespace {
 
 QString U(const char *utf8)
@@ -65,6 +66,9 @@ struct DefaultColumn
 };
 
 constexpr int kDefaultColumnWidth = 80;
+
+// The least a pane of the window keeps when sizes from the settings would take it all.
+constexpr int kMinPaneSize = 100;
 
 // Characters of the widest text column of ADDR (UPMOO).
 constexpr int kWidestTextColumn = 160;
@@ -196,9 +200,16 @@ QComboBox *NewCombo(QWidget *parent)
     return c;
 }
 
-QString Like(const QString &value)
+// "contains" with the typed text taken literally.
+const QString kLikeContains = QStringLiteral(" LIKE ? ESCAPE '\\' ");
+
+// The first characters of a suffix that ADDRSEEK keeps as its key.
+constexpr int kSeekKeyLength = 16;
+
+// The column whose characters the tabs compare, as the database's index on it spells it.
+QString UnicodeText(const QString &column)
 {
-    return QLatin1Char('%') + value + QLatin1Char('%');
+    return QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8)").arg(column).arg(kWidestTextColumn);
 }
 
 } // namespace
@@ -269,12 +280,48 @@ std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column)
     // The syllable ranges compare in Unicode order. The table's own order is that of the
     // CP949 bytes, in which the syllables outside the 2,350 of the older standard (such as
     // 힣 or 똠) sort before 가 and would fall under no tab at all.
-    const QString text = (c == QLatin1String("MEMO") || c == QLatin1String("CONCERNS"))
-                             ? c
-                             : QStringLiteral("CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8)").arg(c).arg(kWidestTextColumn);
+    const QString text = (c == QLatin1String("MEMO") || c == QLatin1String("CONCERNS")) ? c : UnicodeText(c);
     if (t == U("하"))
         return SqlCondition(QStringLiteral(" %1 >= ? ").arg(text), {t});
     return SqlCondition(QStringLiteral(" %1 >= ? AND %1 <= ? ").arg(text), {t, table.at(tab + 1)});
+}
+
+QString LikeContainsPattern(const QString &typed)
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+namespace {
+
+QString QuickSearchNumber(const QString &tel, int isTelAutoform)
+{
+    return FormatPhoneNumber(tel.trimmed(), isTelAutoform).trimmed();
+}
+
+} // namespace
+
+std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &f, int isTelAutoform)
+{
+    // Any filled field narrows the rows; the name (or company) and the phone have keys. A
+    // number's digits are in every number that contains it, whatever its layout.
+    if (!f.name.isEmpty())
+        return ContactSeekKey{QStringLiteral("N"), f.name.toUpper().left(kSeekKeyLength)};
+    if (!f.tel.isEmpty()) {
+        QString digits;
+        for (const QChar c : QuickSearchNumber(f.tel, isTelAutoform)) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+        }
+        if (!digits.isEmpty())
+            return ContactSeekKey{QStringLiteral("T"), digits.left(kSeekKeyLength)};
+    }
+    return std::nullopt;
 }
 
 SqlCondition QuickSearchCondition(const QuickSearchFields &f, int isTelAutoform)
@@ -282,34 +329,33 @@ SqlCondition QuickSearchCondition(const QuickSearchFields &f, int isTelAutoform)
     QStringList groups;
     QVariantList values;
     if (!f.name.isEmpty()) {
-        groups << QStringLiteral(" ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ");
-        values << Like(f.name.toUpper()) << Like(f.name.toUpper());
+        groups << QStringLiteral(" ( UPPER(NAME)%1OR UPPER(OFFICE)%1) ").arg(kLikeContains);
+        values << LikeContainsPattern(f.name.toUpper()) << LikeContainsPattern(f.name.toUpper());
     }
     if (!f.namecode.isEmpty()) {
-        groups << QStringLiteral(" UPPER(NAMECODE) LIKE ? ");
-        values << Like(f.namecode.toUpper());
+        groups << QStringLiteral(" UPPER(NAMECODE)%1").arg(kLikeContains);
+        values << LikeContainsPattern(f.namecode.toUpper());
     }
     if (!f.user.isEmpty()) {
-        groups << QStringLiteral(" DDNAME LIKE ? ");
-        values << Like(f.user);
+        groups << QStringLiteral(" DDNAME%1").arg(kLikeContains);
+        values << LikeContainsPattern(f.user);
     }
     if (!f.concern1.trimmed().isEmpty()) {
-        groups << QStringLiteral(" ( CONCERN1 LIKE ? OR CONCERNS LIKE ? ) ");
-        values << Like(f.concern1.trimmed()) << Like(f.concern1.trimmed());
+        groups << QStringLiteral(" ( CONCERN1%1OR CONCERNS%1) ").arg(kLikeContains);
+        values << LikeContainsPattern(f.concern1.trimmed()) << LikeContainsPattern(f.concern1.trimmed());
     }
     if (!f.concern2.isEmpty()) {
-        groups << QStringLiteral(" CONCERN2 LIKE ? ");
-        values << Like(f.concern2);
+        groups << QStringLiteral(" CONCERN2%1").arg(kLikeContains);
+        values << LikeContainsPattern(f.concern2);
     }
     if (!f.tel.isEmpty()) {
-        const QString number = FormatPhoneNumber(f.tel.trimmed(), isTelAutoform).trimmed();
-        const SqlCondition phone = PhoneContainsCondition(number);
-        groups << phone.where;
-        values += phone.values;
+        const QString pattern = LikeContainsPattern(QuickSearchNumber(f.tel, isTelAutoform));
+        groups << QStringLiteral(" ( HPHONE%1OR TEL1%1OR TEL2%1OR TEL3%1OR FAX2%1) ").arg(kLikeContains);
+        values << pattern << pattern << pattern << pattern << pattern;
     }
     if (!f.seekstr.isEmpty()) {
-        groups << QStringLiteral(" UPPER(SEEKSTR) LIKE ? ");
-        values << Like(f.seekstr.toUpper());
+        groups << QStringLiteral(" UPPER(SEEKSTR)%1").arg(kLikeContains);
+        values << LikeContainsPattern(f.seekstr.toUpper());
     }
     return SqlCondition(groups.join(QStringLiteral(" AND ")), values);
 }
@@ -317,12 +363,35 @@ SqlCondition QuickSearchCondition(const QuickSearchFields &f, int isTelAutoform)
 QString ContactListQuery::Sql() const
 {
     QStringList lines = {selectLine, fromLine};
+    if (!joinLine.isEmpty())
+        lines << joinLine;
     if (!whereLine.isEmpty())
         lines << whereLine;
     const QString order = serverOrderLine.isEmpty() ? orderLine : serverOrderLine;
     if (!order.isEmpty())
         lines << order;
     return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<SortField> SortOf(const QString &orderLine)
+{
+    const QStringList words = orderLine.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 3 || words.size() > 4 || words[0].compare("ORDER", Qt::CaseInsensitive) != 0
+        || words[1].compare("BY", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString column = AddrColumnName(words[2]);
+    const bool descending = words.size() == 4 && words[3].compare("DESC", Qt::CaseInsensitive) == 0;
+    if (column.isEmpty() || (words.size() == 4 && !descending) || column == QLatin1String("MEMO")
+        || column == QLatin1String("CONCERNS"))
+        return std::nullopt;
+    return SortField{column, descending};
+}
+
+QString ContactListQuery::CountSql() const
+{
+    const QString rows = QStringList{fromLine, joinLine, whereLine}.join(QLatin1Char(' '));
+    return limit ? QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS X %2)").arg(*limit).arg(rows)
+                 : QStringLiteral("SELECT COUNT(*) %1").arg(rows);
 }
 
 QString ServerOrderLine(const QString &orderLine, bool hasCondition)
@@ -788,12 +857,15 @@ void TfrmListdata::FormShow()
     LoadListSettings(s);
     ShowStartCountTab();
 
-    const int total = std::max(RxSplitter1->height(), s.list_pnbottom_height + 100);
-    RxSplitter1->setSizes({total - s.list_pnbottom_height, s.list_pnbottom_height});
+    // Sizes from the settings file never push the grid or the memo out of the window.
+    const int total = std::max(RxSplitter1->height(), kMinPaneSize * 2);
+    const int bottom = std::clamp(s.list_pnbottom_height, 0, total - kMinPaneSize);
+    RxSplitter1->setSizes({total - bottom, bottom});
     const QList<int> widths = RxSplitter2->sizes();
-    const int across = std::max(RxSplitter2->width(), 600);
-    const int info = pnManinfo->isVisible() ? std::max(widths.value(0), 240) : 0;
-    RxSplitter2->setSizes({info, std::max(across - info - s.list_photo_width, 100), s.list_photo_width});
+    const int across = std::max(RxSplitter2->width(), kMinPaneSize * 3);
+    const int info = pnManinfo->isVisible() ? std::min(std::max(widths.value(0), 240), across / 3) : 0;
+    const int photo = std::clamp(s.list_photo_width, 0, across - info - kMinPaneSize);
+    RxSplitter2->setSizes({info, across - info - photo, photo});
     pcMemo->setCurrentWidget(s.list_pc_mode == 1 ? tsCash : s.list_pc_mode == 2 ? tsCti : tsMemo);
 
     RestoreLayout();
@@ -826,6 +898,12 @@ void TfrmListdata::SelectTabSilently(int tab)
 
 void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order)
 {
+    LoadListWith(where, order, std::nullopt, QString());
+}
+
+void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
+                                const std::optional<ContactSeekKey> &seek, const QString &tabColumn)
+{
     if (where)
         SelectTabSilently(kIndexTabBlank);
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
@@ -838,11 +916,21 @@ void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std:
         q.limit = StartLimit(tsIndex->tabText(kIndexTabStart));
     q.selectLine = q.limit ? QStringLiteral("SELECT FIRST %1 * ").arg(*q.limit) : QStringLiteral("SELECT * ");
     q.fromLine = QStringLiteral("FROM ADDR ");
-    if (where)
+    if (where) {
         SavedWhere = where->IsEmpty() ? SqlCondition() : *where;
+        savedSeek_ = SavedWhere.IsEmpty() ? std::nullopt : seek;
+        savedTabColumn_ = SavedWhere.IsEmpty() ? QString() : tabColumn;
+    }
     if (!SavedWhere.IsEmpty()) {
         q.whereLine = QStringLiteral("WHERE %1 ").arg(SavedWhere.where);
         q.values = SavedWhere.values;
+    }
+    if (savedSeek_ && !q.whereLine.isEmpty()) {
+        // The candidates come from the key's index; the condition still decides.
+        q.selectLine = q.limit ? QStringLiteral("SELECT FIRST %1 ADDR.* ").arg(*q.limit) : QStringLiteral("SELECT ADDR.* ");
+        q.joinLine = QStringLiteral("JOIN (SELECT DISTINCT ADDROID FROM ADDRSEEK WHERE KIND = ? AND SEEKKEY STARTING WITH ?) "
+                                    "SK ON SK.ADDROID = ADDR.OID ");
+        q.joinValues = {savedSeek_->kind, savedSeek_->key};
     }
     if (!order) {
         if (Dm && Dm->UserSettings.list_sort_mode == 1 && SavedOrder.isEmpty())
@@ -854,7 +942,21 @@ void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std:
     q.serverOrderLine = ServerOrderLine(SavedOrder, !q.whereLine.isEmpty());
     lastQuery_ = q;
 
-    fqrData->SetSelectSql(q.Sql(), q.values);
+    // The whole table, or an index tab, is read a page at a time as the grid shows it, in the
+    // saved order (the tab's range narrows the index walk); a start limit, a search or a jump
+    // give few rows, sorted by the server and read at once.
+    const std::optional<SortField> sort = SortOf(SavedOrder);
+    const bool paged = SavedWhere.IsEmpty() || !savedTabColumn_.isEmpty();
+    if (!q.limit && paged && (sort || SavedOrder.trimmed().isEmpty())) {
+        WindowedSelect select;
+        select.where = SavedWhere.where;
+        select.values = SavedWhere.values;
+        if (sort)
+            select.order = {*sort};
+        fqrData->SetWindowedSelect(select);
+    } else {
+        fqrData->SetSelectSql(q.Sql(), q.AllValues());
+    }
     if (fqrData->Open())
         fqrData->First();
     if (waitCursor)
@@ -869,22 +971,17 @@ void TfrmListdata::ShowRecordCount()
 
 void TfrmListdata::ShowRecordCount(bool justOpened)
 {
-    // The count of the whole query on the server, without fetching its rows; under a start
-    // limit the count stops at the limit. A query just opened whose rows all came with the
-    // first batch has been counted already.
+    // The count of the whole query on the server; under a start limit the count stops at the
+    // limit. A query just opened has been counted by its dataset already (the server's count
+    // of a paged list, or the rows of one read at once).
     int count = 0;
-    if (justOpened && fqrData->IsActive() && !fqrData->CanFetchMore()) {
+    if (justOpened && fqrData->IsActive()) {
         count = fqrData->RecordCount();
     } else if (fqrData->IsActive() && Dm) {
         QSqlQuery q(Dm->fdbAddr);
         q.setForwardOnly(true);
-        const QString sql = lastQuery_.limit
-                                ? QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS X FROM ADDR %2)")
-                                      .arg(*lastQuery_.limit)
-                                      .arg(lastQuery_.whereLine)
-                                : QStringLiteral("SELECT COUNT(*) FROM ADDR %1").arg(lastQuery_.whereLine);
-        if (q.prepare(sql)) {
-            for (const QVariant &v : lastQuery_.values)
+        if (q.prepare(lastQuery_.CountSql())) {
+            for (const QVariant &v : lastQuery_.AllValues())
                 q.addBindValue(v);
             if (q.exec() && q.next())
                 count = q.value(0).toInt();
@@ -892,6 +989,11 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
                 ReportDatabaseError(q.lastError());
         }
     }
+    ShowCount(count);
+}
+
+void TfrmListdata::ShowCount(int count)
+{
     recordCount_ = count;
     if (frmAddrmain && frmAddrmain->labTotalcount)
         frmAddrmain->labTotalcount->setText(QStringLiteral(" %1 ").arg(count) + U("건"));
@@ -914,7 +1016,8 @@ QuickSearchFields TfrmListdata::ReadQuickSearch() const
 void TfrmListdata::RunQuickSearch()
 {
     const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
-    LoadList(QuickSearchCondition(ReadQuickSearch(), autoform), std::nullopt);
+    const QuickSearchFields fields = ReadQuickSearch();
+    LoadListWith(QuickSearchCondition(fields, autoform), std::nullopt, QuickSearchSeekKey(fields, autoform), QString());
 }
 
 void TfrmListdata::ClearQuickSearch()
@@ -1057,7 +1160,7 @@ void TfrmListdata::tsIndexChange(int tab)
     } else if (tab == kIndexTabAll) {
         RunQuickSearch();
     } else if (const auto condition = IndexTabCondition(tab, VisualColumnField(1))) {
-        LoadList(*condition, std::nullopt);
+        LoadListWith(*condition, std::nullopt, std::nullopt, VisualColumnField(1));
     }
     SelectTabSilently(tab);
 }
@@ -1187,6 +1290,8 @@ void TfrmListdata::ApplyGridLayout(const GridLayout &layout)
     QHeaderView *header = rdgData->horizontalHeader();
     const QSignalBlocker block(header);
     const QList<DataSetModel::Column> &columns = dsData->Columns();
+    // A column is never wider than the window shows.
+    const int widest = std::max(std::max(rdgData->viewport()->width(), window()->width()), kMinPaneSize);
     int position = 0;
     for (const GridLayoutEntry &e : layout.columns) {
         int logical = -1;
@@ -1200,7 +1305,7 @@ void TfrmListdata::ApplyGridLayout(const GridLayout &layout)
             continue;
         header->moveSection(header->visualIndex(logical), position++);
         if (e.width > 0 && !header->isSectionHidden(logical))
-            header->resizeSection(logical, e.width);
+            header->resizeSection(logical, std::min(e.width, widest));
     }
     if (QWidget *active = findChild<QWidget *>(layout.activeControl); active && active != edName)
         active->setFocus();

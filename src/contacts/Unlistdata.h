@@ -7,6 +7,7 @@
 // ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
 // slot frmListdata points to it.
 #include "contacts/Uncontactrules.h"
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/data/Unsubdatabase.h"
@@ -18,6 +19,7 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DataSetModel;
@@ -70,14 +72,31 @@ struct QuickSearchFields
     QString tel;       // edTel
     QString seekstr;   // edSeekstr
 };
-// One condition of every field that is filled, joined by AND; empty when none is.
+// One condition of every field that is filled, joined by AND; empty when none is. A '%' or
+// '_' typed by the user is that character, not a wildcard.
 SqlCondition QuickSearchCondition(const QuickSearchFields &fields, int isTelAutoform);
+
+// The typed text as a LIKE pattern for "contains", its wildcards escaped with '\'.
+QString LikeContainsPattern(const QString &typed);
+
+// A search key of table ADDRSEEK that every row of a quick search carries: kind "N" for the
+// name or company text, "T" for the digits of a phone. The list reaches its candidates
+// through the key's index and keeps its condition on them, so the rows are the same.
+struct ContactSeekKey
+{
+    QString kind;
+    QString key;
+    bool operator==(const ContactSeekKey &) const = default;
+};
+std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &fields, int isTelAutoform);
 
 // The statement the list runs, line by line.
 struct ContactListQuery
 {
     QString selectLine; // "SELECT FIRST n * " or "SELECT * "
     QString fromLine;   // "FROM ADDR "
+    QString joinLine;   // the candidates of a search key, or empty
+    QVariantList joinValues;
     QString whereLine;  // "WHERE <condition> " or empty
     QString orderLine;  // "ORDER BY ..." or empty
     // The order as the server is given it: under a condition the sort column is written so
@@ -88,7 +107,14 @@ struct ContactListQuery
     std::optional<int> limit;
 
     QString Sql() const;
+    // The bound values in the order of the statement's placeholders.
+    QVariantList AllValues() const { return joinValues + values; }
+    // The statement that counts the rows of this query.
+    QString CountSql() const;
 };
+
+// The column and direction of an order line the list made ("ORDER BY NAME DESC"), or nothing.
+std::optional<SortField> SortOf(const QString &orderLine);
 
 // The order line the server runs for the saved order (see ContactListQuery).
 QString ServerOrderLine(const QString &orderLine, bool hasCondition);
@@ -267,8 +293,15 @@ private:
     QuickSearchFields ReadQuickSearch() const;
     void SelectTabSilently(int tab);
     void QuickSearchEntered(QObject *field);
+    // LoadList with what the list knows of a new condition: the search key of a quick search,
+    // the column of an index tab (its rows are read a page at a time).
+    void LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
+                      const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
+    void ShowCount(int count);
 
     ContactListQuery lastQuery_;
+    std::optional<ContactSeekKey> savedSeek_;
+    QString savedTabColumn_;
     int recordCount_ = 0;
     bool shown_ = false;
     bool syncing_ = false;

@@ -11,6 +11,7 @@
 #include "ContactFixture.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -94,14 +95,42 @@ TEST_F(ContactRulesTest, NewRowStartsWithTheDefaultsAndTheWindowsCounter)
 TEST_F(ContactRulesTest, PersonInChargeIsLeftEmptyUnlessTheSettingAsks)
 {
     Dm->UserSettings.is_ddname_autoadd = 0;
-    Dm->UserSettings.prn_label_default.clear();
-    Dm->UserSettings.prn_jonching_default.clear();
     OpenOn(QStringLiteral("none"));
     ASSERT_TRUE(ds->Append());
     EXPECT_EQ(ds->AsString("DDNAME"), "");
-    EXPECT_EQ(ds->AsString("PRN_ADR"), U("집"));
-    EXPECT_EQ(ds->AsString("JONCHING"), U("귀하"));
     ds->Cancel();
+}
+
+// The label address and the honorific of a new contact come from the settings file as
+// stored: a missing key gives the defaults, a key the user emptied gives an empty value.
+TEST_F(ContactRulesTest, NewRowTakesLabelAndHonorificFromTheSettingsAsStored)
+{
+    const struct
+    {
+        const char *what;
+        std::optional<QString> label, honorific; // nothing: the key is not in the file
+        QString expectLabel, expectHonorific;
+    } cases[] = {
+        {"keys missing", std::nullopt, std::nullopt, U("집"), U("귀하")},
+        {"keys stored empty", QString(""), QString(""), "", ""},
+        {"keys with values", U("직장"), U("님"), U("직장"), U("님")},
+        {"label empty, honorific set", QString(""), U("선생님"), "", U("선생님")},
+    };
+    for (const auto &c : cases) {
+        const QString file = folder->File(QStringLiteral("system/Tarnwick.ini"));
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), "[USER_INFO]\r\nbackup_days=7\r\n");
+        TIniFile ini(file);
+        if (c.label)
+            ini.WriteString("USER_INFO", "prn_label_default", *c.label);
+        if (c.honorific)
+            ini.WriteString("USER_INFO", "prn_jonching_default", *c.honorific);
+        LoadUserSettings(Dm->UserSettings);
+        OpenOn(QStringLiteral("none"));
+        ASSERT_TRUE(ds->Append()) << c.what;
+        EXPECT_EQ(ds->AsString("PRN_ADR"), c.expectLabel) << c.what;
+        EXPECT_EQ(ds->AsString("JONCHING"), c.expectHonorific) << c.what;
+        ds->Cancel();
+    }
 }
 
 TEST(ContactOid, CounterRunsFromZeroAndWrapsAtAMillion)

@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QSqlRecord>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -116,26 +118,52 @@ QuickSearchFields Fields(std::initializer_list<std::pair<const char *, QString>>
     return f;
 }
 
+#define NAME_GROUP " ( UPPER(NAME) LIKE ? ESCAPE '\\' OR UPPER(OFFICE) LIKE ? ESCAPE '\\' ) "
+#define PHONE_GROUP                                                                                                  \
+    " ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR TEL2 LIKE ? ESCAPE '\\' OR TEL3 LIKE ? ESCAPE '\\' OR "   \
+    "FAX2 LIKE ? ESCAPE '\\' ) "
+
 INSTANTIATE_TEST_SUITE_P(
     Fields, QuickSearch,
     ::testing::Values(
         QuickCase{"nothing filled", Fields({}), 1, "", {}},
-        QuickCase{"name kim", Fields({{"name", "kim"}}), 1, " ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ",
-                  {"%KIM%", "%KIM%"}},
-        QuickCase{"an apostrophe is a value, not SQL", Fields({{"name", "o'neil"}}), 1,
-                  " ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? ) ", {"%O'NEIL%", "%O'NEIL%"}},
-        QuickCase{"phone laid out before the search", Fields({{"tel", " 010-1234-5678 "}}), 1,
-                  " ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ",
+        QuickCase{"name kim", Fields({{"name", "kim"}}), 1, NAME_GROUP, {"%KIM%", "%KIM%"}},
+        QuickCase{"an apostrophe is a value, not SQL", Fields({{"name", "o'neil"}}), 1, NAME_GROUP,
+                  {"%O'NEIL%", "%O'NEIL%"}},
+        QuickCase{"typed wildcards are characters", Fields({{"name", "100%_a\\b"}}), 1, NAME_GROUP,
+                  {"%100\\%\\_A\\\\B%", "%100\\%\\_A\\\\B%"}},
+        QuickCase{"phone laid out before the search", Fields({{"tel", " 010-1234-5678 "}}), 1, PHONE_GROUP,
                   {"%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%", "%010)1234-5678%"}},
-        QuickCase{"a few digits stay digits", Fields({{"tel", "5678"}}), 1,
-                  " ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ",
+        QuickCase{"a few digits stay digits", Fields({{"tel", "5678"}}), 1, PHONE_GROUP,
                   {"%5678%", "%5678%", "%5678%", "%5678%", "%5678%"}},
         QuickCase{"relation also searches the groups, trimmed", Fields({{"concern1", U("  친구 ")}}), 1,
-                  " ( CONCERN1 LIKE ? OR CONCERNS LIKE ? ) ", {U("%친구%"), U("%친구%")}},
+                  " ( CONCERN1 LIKE ? ESCAPE '\\' OR CONCERNS LIKE ? ESCAPE '\\' ) ", {U("%친구%"), U("%친구%")}},
         QuickCase{"several fields joined by AND",
-                  Fields({{"namecode", "a1"}, {"user", U("관리자")}, {"concern2", U("동창")}, {"seekstr", "vip"}}), 1,
-                  " UPPER(NAMECODE) LIKE ?  AND  DDNAME LIKE ?  AND  CONCERN2 LIKE ?  AND  UPPER(SEEKSTR) LIKE ? ",
-                  {"%A1%", U("%관리자%"), U("%동창%"), "%VIP%"}}));
+                  Fields({{"namecode", "a_1"}, {"user", U("관리자")}, {"concern2", U("동창")}, {"seekstr", "vip"}}), 1,
+                  " UPPER(NAMECODE) LIKE ? ESCAPE '\\'  AND  DDNAME LIKE ? ESCAPE '\\'  AND  CONCERN2 LIKE ? ESCAPE '\\'  AND "
+                  " UPPER(SEEKSTR) LIKE ? ESCAPE '\\' ",
+                  {"%A\\_1%", U("%관리자%"), U("%동창%"), "%VIP%"}}));
+
+TEST(QuickSearchKey, NameFirstThenThePhonesDigits)
+{
+    const struct
+    {
+        const char *what;
+        QuickSearchFields fields;
+        std::optional<ContactSeekKey> key;
+    } cases[] = {
+        {"nothing", Fields({}), std::nullopt},
+        {"name upper-cased", Fields({{"name", "kim"}}), ContactSeekKey{"N", "KIM"}},
+        {"name before phone", Fields({{"name", U("김민")}, {"tel", "5678"}}), ContactSeekKey{"N", U("김민")}},
+        {"a long name keeps its first 16", Fields({{"name", "abcdefghijklmnopqrs"}}),
+         ContactSeekKey{"N", "ABCDEFGHIJKLMNOP"}},
+        {"phone digits whatever the layout", Fields({{"tel", "010-1234-5678"}}), ContactSeekKey{"T", "01012345678"}},
+        {"phone without digits has no key", Fields({{"tel", ")-"}}), std::nullopt},
+        {"other fields have no key", Fields({{"seekstr", "vip"}}), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuickSearchSeekKey(c.fields, 1), c.key) << c.what;
+}
 
 TEST(ServerOrder, UnderAConditionTheServerSortsTheMatches)
 {
@@ -145,6 +173,32 @@ TEST(ServerOrder, UnderAConditionTheServerSortsTheMatches)
     EXPECT_EQ(ServerOrderLine("ORDER BY OFFICE DESC", true), "ORDER BY OFFICE || '' DESC");
     EXPECT_EQ(ServerOrderLine("ORDER BY EXT1M", true), "ORDER BY EXT1M");
     EXPECT_EQ(ServerOrderLine("", true), "");
+}
+
+TEST(SortOfOrderLine, ColumnAndDirectionOfTheTableOnly)
+{
+    const struct
+    {
+        const char *line;
+        std::optional<SortField> sort;
+    } cases[] = {
+        {"ORDER BY NAME", SortField{"NAME", false}},
+        {"ORDER BY name", SortField{"NAME", false}},
+        {"ORDER BY OFFICE DESC", SortField{"OFFICE", true}},
+        {"", std::nullopt},
+        {"ORDER BY NOSUCH", std::nullopt},
+        {"ORDER BY NAME; DROP", std::nullopt},
+        {"ORDER BY NAME ASC", std::nullopt},
+        {"ORDER BY MEMO", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<SortField> got = SortOf(c.line);
+        EXPECT_EQ(got.has_value(), c.sort.has_value()) << c.line;
+        if (got && c.sort) {
+            EXPECT_EQ(got->field, c.sort->field) << c.line;
+            EXPECT_EQ(got->descending, c.sort->descending) << c.line;
+        }
+    }
 }
 
 TEST(StartLimitSetting, OnlyAPositiveNumberLimits)
@@ -308,8 +362,10 @@ TEST_F(ContactListTest, QuickSearchFindsByNameOrCompanyAndShowsTheBlankTab)
 
     w.edName->setText("kim");
     QTest::keyClick(w.edName, Qt::Key_Return);
-    EXPECT_EQ(w.LastQuery().whereLine, "WHERE  ( UPPER(NAME) LIKE ? OR UPPER(OFFICE) LIKE ? )  ");
-    EXPECT_EQ(w.LastQuery().selectLine, "SELECT * ");
+    EXPECT_EQ(w.LastQuery().whereLine, "WHERE " NAME_GROUP " ");
+    // The rows come through the name's search keys; the condition still decides.
+    EXPECT_EQ(w.LastQuery().selectLine, "SELECT ADDR.* ");
+    EXPECT_EQ(w.LastQuery().joinValues, (QVariantList{"N", "KIM"}));
     EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabBlank);
     EXPECT_EQ(NameSet(), (std::set<QString>{"Kimberly", U("박지성")}));
 
@@ -553,6 +609,159 @@ TEST_F(ContactListTest, ScreenshotWithKoreanContacts)
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save("/tmp/tarnwick-contacts.png"));
     EXPECT_EQ(w.RecordCountShown(), 5);
+}
+
+TEST_F(ContactListTest, TypedWildcardsAreCharacters)
+{
+    AddContact("240101:000000:000001", U("100%할인"));
+    AddContact("240101:000000:000002", U("1000원"));
+    AddContact("240101:000000:000003", "a_b");
+    AddContact("240101:000000:000004", "axb");
+    AddContact("240101:000000:000005", U("박지성"), U("50%상사"));
+    AddContact("240101:000000:000006", "back\\slash");
+    Exec("UPDATE ADDR SET SEEKSTR = ? WHERE OID = '240101:000000:000004'", {"vip_1"});
+    Exec("UPDATE ADDR SET SEEKSTR = ? WHERE OID = '240101:000000:000003'", {"vipx1"});
+    TfrmListdata &w = Open();
+    const struct
+    {
+        QLineEdit *field;
+        const char *typed;
+        std::set<QString> names;
+    } cases[] = {
+        {w.edName, "100%", {U("100%할인")}},
+        {w.edName, "a_b", {"a_b"}},
+        {w.edName, "%", {U("100%할인"), U("박지성")}},
+        {w.edName, "_", {"a_b"}},
+        {w.edName, "k\\s", {"back\\slash"}},
+        {w.edSeekstr, "vip_", {"axb"}},
+    };
+    for (const auto &c : cases) {
+        c.field->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_EQ(NameSet(), c.names) << c.typed;
+        c.field->clear();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The database keeps the search keys of every contact however it was written (here by plain
+// statements, as an import writes), and the list finds through them exactly the rows its
+// condition finds on its own.
+TEST_F(ContactListTest, SearchKeysFindExactlyTheRowsOfTheCondition)
+{
+    AddContact("240101:000000:000001", "Kimberly", "", "010)1234-5678");
+    AddContact("240101:000000:000002", U("박지성"), "KIM & Partners", "", "  02)5678-1234");
+    AddContact("240101:000000:000003", U("김민수"), U("한빛상사"), "011) 234-5678");
+    AddContact("240101:000000:000004", U("이민김"), "", "010)9999-0000");
+    AddContact("240101:000000:000005", U("최민"), U("가온김민"), "", "");
+    AddContact("240101:000000:000006", U("지워질"), U("김민"), "010)5678-0000");
+    Exec("UPDATE ADDR SET FAX2 = ? WHERE OID = '240101:000000:000004'", {" 031)555-6789"});
+    Exec("UPDATE ADDR SET NAME = ? WHERE OID = '240101:000000:000005'", {U("최김민")});
+    Exec("UPDATE ADDR SET HPHONE = ? WHERE OID = '240101:000000:000001'", {"010)4321-0000"});
+    Exec("DELETE FROM ADDR WHERE OID = '240101:000000:000006'");
+    // A key search must not leave rows behind, nor keys of rows that are gone.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDRSEEK WHERE ADDROID = '240101:000000:000006'").toInt(), 0);
+
+    TfrmListdata &w = Open();
+    const struct
+    {
+        QLineEdit *field;
+        const char *typed;
+    } cases[] = {
+        {w.edName, "kim"}, {w.edName, "김민"}, {w.edName, "민"},     {w.edName, "M & P"}, {w.edName, "zzz"},
+        {w.edTel, "5678"}, {w.edTel, "1234"},  {w.edTel, "02)5678"}, {w.edTel, "6789"},  {w.edTel, "0000"},
+        {w.edTel, "4321"},
+    };
+    for (const auto &c : cases) {
+        w.ClearQuickSearch();
+        c.field->setText(U(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        QuickSearchFields fields;
+        (c.field == w.edName ? fields.name : fields.tel) = U(c.typed);
+        const SqlCondition condition = QuickSearchCondition(fields, 1);
+        QSqlQuery plain(db);
+        ASSERT_TRUE(plain.prepare("SELECT NAME FROM ADDR WHERE " + condition.where));
+        for (const QVariant &v : condition.values)
+            plain.addBindValue(v);
+        ASSERT_TRUE(plain.exec()) << plain.lastError().text().toStdString();
+        std::set<QString> expected;
+        while (plain.next())
+            expected.insert(plain.value(0).toString());
+        EXPECT_FALSE(w.LastQuery().joinLine.isEmpty()) << c.typed;
+        EXPECT_EQ(NameSet(), expected) << c.typed;
+    }
+    // The plain condition found something in most cases, so the comparison means something.
+    w.ClearQuickSearch();
+    w.edName->setText(U("김민"));
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(NameSet(), (std::set<QString>{U("김민수"), U("최김민")}));
+}
+
+TEST_F(ContactListTest, ALargeListIsCountedByTheServerAndHeldAPageAtATime)
+{
+    db.transaction();
+    for (int i = 0; i < 900; ++i)
+        AddContact(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')),
+                   (i < 500 ? U("김") : U("한")) + QString::number(1000 + i));
+    db.commit();
+    WriteUserInfo("list_starting_maxlist", U("전체자료"));
+    TfrmListdata &w = Open();
+    EXPECT_EQ(w.RecordCountShown(), 900);
+    EXPECT_TRUE(w.fqrData->IsWindowed());
+    EXPECT_LE(w.fqrData->PagesInMemory(), 2);
+    // The last row is read where it is, in the list's order.
+    w.rdgData->scrollToBottom();
+    EXPECT_EQ(w.fqrData->ValueAt(899, w.fqrData->FieldIndex("NAME")).toString(), U("한1899"));
+    // Those who walk the whole list on their own (the spreadsheet export) get it as one
+    // statement, in the same order.
+    {
+        QSqlQuery whole(db);
+        ASSERT_TRUE(whole.prepare(w.fqrData->SelectSql())) << w.fqrData->SelectSql().toStdString();
+        for (const QVariant &v : w.fqrData->SelectValues())
+            whole.addBindValue(v);
+        ASSERT_TRUE(whole.exec());
+        QStringList names;
+        while (whole.next())
+            names << whole.value(whole.record().indexOf("NAME")).toString();
+        EXPECT_EQ(names.size(), 900);
+        EXPECT_EQ(names.value(0), U("김1000"));
+        EXPECT_EQ(names.value(899), U("한1899"));
+    }
+
+    // The tabs page too, and count their own rows.
+    const struct
+    {
+        int tab;
+        int count;
+        const char *first;
+    } tabs[] = {{2, 500, "김1000"}, {15, 400, "한1500"}, {kIndexTabAll, 900, "김1000"}};
+    for (const auto &t : tabs) {
+        w.tsIndex->setCurrentIndex(t.tab);
+        EXPECT_EQ(w.RecordCountShown(), t.count) << t.tab;
+        EXPECT_TRUE(w.fqrData->IsWindowed()) << t.tab;
+        EXPECT_EQ(w.fqrData->ValueAt(0, w.fqrData->FieldIndex("NAME")).toString(), U(t.first)) << t.tab;
+    }
+    // A search reads its few rows at once.
+    w.edName->setText("1899");
+    QTest::keyClick(w.edName, Qt::Key_Return);
+    EXPECT_EQ(w.RecordCountShown(), 1);
+    EXPECT_FALSE(w.fqrData->IsWindowed());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListTest, SizesFromTheSettingsStayInsideTheWindow)
+{
+    WriteUserInfo("list_pnbottom_height", "5000");
+    WriteUserInfo("list_photo_width", "9000");
+    folder->WriteFile("system/griddata.ini", "[NORMAL_DATA]\r\nColumns=SELEC:16,NAME:3999,OFFICE:120\r\n");
+    TfrmListdata &w = Open();
+    QTest::qWait(20);
+    EXPECT_GE(w.rdgData->height(), 60);
+    EXPECT_LT(w.pnBottom->height(), w.height() - 60);
+    EXPECT_GE(w.pcMemo->width(), 60);
+    EXPECT_LT(w.pnPhoto->width(), w.width());
+    EXPECT_LE(w.rdgData->horizontalHeader()->sectionSize(Column("NAME")), w.width());
+    EXPECT_EQ(w.rdgData->horizontalHeader()->sectionSize(Column("OFFICE")), 120);
 }
 
 } // namespace
