@@ -76,10 +76,10 @@ CREATE TABLE ADDR (
   EXT2       VARCHAR(40),
   EXT1M      INTEGER,                 -- spare amounts
   EXT2M      INTEGER,
-  CUSTOID    VARCHAR(40),             -- width not given; chosen (carried unchanged, never set)
-  CUSTREG    VARCHAR(20),             -- width not given; chosen (carried unchanged, never set)
+  CUSTOID    VARCHAR(40),             -- carried unchanged, never set
+  CUSTREG    VARCHAR(20),             -- carried unchanged, never set
   PICPATH    VARCHAR(120),            -- folder of the contact's own files
-  CASHPOINT  DOUBLE PRECISION,        -- type not given; chosen (carried unchanged, never set)
+  CASHPOINT  DOUBLE PRECISION,        -- carried unchanged, never set
   DDNAME     VARCHAR(40),             -- person in charge
   CONCERNS   BLOB SUB_TYPE TEXT,      -- groups, one per line
   MEMO       BLOB SUB_TYPE TEXT,
@@ -253,9 +253,9 @@ CREATE TABLE CTI (
   CTIMES         DOUBLE PRECISION DEFAULT 0,   -- call seconds
   RTIMES         DOUBLE PRECISION DEFAULT 0,   -- recording seconds
   RFSIZE         DOUBLE PRECISION DEFAULT 0,   -- recording size
-  CHANNEL        VARCHAR(40),         -- width not given; chosen (carried, never set)
+  CHANNEL        VARCHAR(40),         -- carried, never set
   DDNAME         VARCHAR(40),
-  DDID           VARCHAR(40),         -- width not given; chosen (carried, never set)
+  DDID           VARCHAR(40),         -- carried, never set
   CALLER         VARCHAR(36),
   CALLEE         VARCHAR(36),
   CALLERSID      VARCHAR(70),         -- link call ids hold up to 70 bytes
@@ -266,9 +266,9 @@ CREATE TABLE CTI (
   MEMO1          BLOB SUB_TYPE TEXT,
   MEMO2          BLOB SUB_TYPE TEXT,
   TRUNKNUM       VARCHAR(36),
-  USERNAME       VARCHAR(80),         -- width not given; chosen (carried, never set)
+  USERNAME       VARCHAR(80),         -- carried, never set
   STATE          VARCHAR(20),         -- progress state from the call-state pick list
-  SOSOCK         VARCHAR(40),         -- width not given; chosen (carried, never set)
+  SOSOCK         VARCHAR(40),         -- carried, never set
   CONSTRAINT PK_CTI PRIMARY KEY (OID)
 );
 
@@ -354,12 +354,12 @@ CREATE INDEX IX_ADDRINFO_FDOC  ON ADDRINFO (FDOC);
 -- (SORTNO 'USERFLD0'..'USERFLD4').
 -- ---------------------------------------------------------------------------
 CREATE TABLE USERFLD (
-  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
-  USERID    VARCHAR(40),              -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
-  SORTNO    VARCHAR(20),              -- width not given; chosen (holds 'USERFLD%d')
-  TITLE     VARCHAR(80),              -- width not given; chosen (never written)
-  DOC       VARCHAR(120),             -- width not given; chosen: the EXTSTR width
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  SORTNO    VARCHAR(20),              -- holds 'USERFLD%d'
+  TITLE     VARCHAR(80),              -- never written
+  DOC       VARCHAR(120),             -- the EXTSTR width
   CONSTRAINT PK_USERFLD PRIMARY KEY (OID)
 );
 
@@ -395,11 +395,11 @@ CREATE INDEX IX_CONCERN2_CONCERN2 ON CONCERN2 (CONCERN2);
 -- ITEMS: the pick lists, told apart by ITEMOID (1..13), ordered by SORTNO.
 -- ---------------------------------------------------------------------------
 CREATE TABLE ITEMS (
-  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
-  USERID    VARCHAR(40),              -- width not given; chosen
+  OID       VARCHAR(40) NOT NULL,
+  OFFICEID  VARCHAR(40),
+  USERID    VARCHAR(40),
   ITEMOID   INTEGER,
-  DOC       VARCHAR(40),              -- width not given; chosen: the longest list entry
+  DOC       VARCHAR(40),              -- the longest list entry
   SORTNO    INTEGER,
   CONSTRAINT PK_ITEMS PRIMARY KEY (OID)
 );
@@ -410,9 +410,9 @@ CREATE INDEX IX_ITEMS_ITEMOID ON ITEMS (ITEMOID, SORTNO);
 -- JONCHING: honorifics printed after a name on mail labels.
 -- ---------------------------------------------------------------------------
 CREATE TABLE JONCHING (
-  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
-  USERID    VARCHAR(40),              -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
   ITEM      VARCHAR(6),
   CONSTRAINT PK_JONCHING PRIMARY KEY (OID)
 );
@@ -446,8 +446,8 @@ CREATE TABLE CASH (
   EA        INTEGER,
   ITEMUNIT  VARCHAR(20),
   TOTMONEY  DOUBLE PRECISION DEFAULT 0,
-  WDATE     VARCHAR(20),              -- width not given; chosen like the other tables
-  EDATE     VARCHAR(20),              -- width not given; chosen like the other tables
+  WDATE     VARCHAR(20),              -- as in the other tables
+  EDATE     VARCHAR(20),              -- as in the other tables
   CONSTRAINT PK_CASH PRIMARY KEY (OID)
 );
 
@@ -510,12 +510,12 @@ CREATE INDEX IX_DAILYMM_SDATE ON DAILYMM (SDATE);
 -- SPECDAY: holidays and anniversaries, a month-day "mm-dd" each year.
 -- ---------------------------------------------------------------------------
 CREATE TABLE SPECDAY (
-  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
-  USERID    VARCHAR(40),              -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
-  SPECDATE  VARCHAR(10),              -- width not given; chosen (5 characters are entered)
-  TITLE     VARCHAR(80),              -- width not given; chosen (40 characters are entered)
-  BIGO      VARCHAR(160),             -- width not given; chosen
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  SPECDATE  VARCHAR(10),              -- 5 characters are entered
+  TITLE     VARCHAR(80),              -- 40 characters are entered
+  BIGO      VARCHAR(160),
   ISMOON    VARCHAR(2),               -- 'T' lunar
   ISOFF     VARCHAR(2),               -- 'T' day off
   CONSTRAINT PK_SPECDAY PRIMARY KEY (OID)
@@ -580,10 +580,10 @@ CREATE INDEX IX_PIC_ADDROID ON PIC (ADDROID);
 -- PHONELIST: the office's trunk (representative) numbers with their titles.
 -- ---------------------------------------------------------------------------
 CREATE TABLE PHONELIST (
-  OID           VARCHAR(40) NOT NULL, -- width not given; chosen
-  USERID        VARCHAR(40),          -- width not given; chosen
-  OFFICEID      VARCHAR(40),          -- width not given; chosen
-  PHONENUM      VARCHAR(20),          -- width not given; chosen: the trunk table's width
+  OID           VARCHAR(40) NOT NULL,
+  USERID        VARCHAR(40),
+  OFFICEID      VARCHAR(40),
+  PHONENUM      VARCHAR(20),          -- the trunk table's width
   STATUS        INTEGER DEFAULT 1,
   TITLE         VARCHAR(60),
   DOC           VARCHAR(60),
@@ -597,13 +597,13 @@ CREATE INDEX IX_PHONELIST_PHONENUM ON PHONELIST (PHONENUM);
 -- SMSEXAM: text samples of the message window, under ten tabs 'TAB0'..'TAB9'.
 -- ---------------------------------------------------------------------------
 CREATE TABLE SMSEXAM (
-  OID       VARCHAR(40) NOT NULL,     -- width not given; chosen
-  USERID    VARCHAR(40),              -- width not given; chosen (left NULL)
-  OFFICEID  VARCHAR(40),              -- width not given; chosen (left NULL)
-  TABOID    VARCHAR(10),              -- width not given; chosen
+  OID       VARCHAR(40) NOT NULL,
+  USERID    VARCHAR(40),              -- left NULL
+  OFFICEID  VARCHAR(40),              -- left NULL
+  TABOID    VARCHAR(10),
   TITLE     VARCHAR(80),
-  EXT1      VARCHAR(40),              -- width not given; chosen (left NULL)
-  EXT2      VARCHAR(40),              -- width not given; chosen (left NULL)
+  EXT1      VARCHAR(40),              -- left NULL
+  EXT2      VARCHAR(40),              -- left NULL
   DOC       VARCHAR(250),
   CONSTRAINT PK_SMSEXAM PRIMARY KEY (OID)
 );
@@ -635,15 +635,15 @@ CREATE TABLE BROWSE (
 -- ---------------------------------------------------------------------------
 CREATE TABLE FAMILY (
   OID       VARCHAR(40) NOT NULL,     -- row key of this installation's tables
-  USERID    VARCHAR(40),              -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
-  ADDROID   VARCHAR(40),              -- width not given; chosen: an OID
-  CONCERN   VARCHAR(40),              -- width not given; chosen (relation to the contact)
-  NAME      VARCHAR(40),              -- width not given; chosen like ADDR.NAME
-  BIRTHDAY  VARCHAR(20),              -- width not given; chosen like ADDR.BIRTHDAY
-  BIRTHCHK  VARCHAR(2),               -- width not given; chosen like ADDR.BIRTHCHK
-  EXT1      VARCHAR(40),              -- width not given; chosen like ADDR.EXT1
-  JUMINNO   VARCHAR(28),              -- width not given; chosen like ADDR.JUMINNO
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  ADDROID   VARCHAR(40),              -- an OID
+  CONCERN   VARCHAR(40),              -- relation to the contact
+  NAME      VARCHAR(40),              -- as ADDR.NAME
+  BIRTHDAY  VARCHAR(20),              -- as ADDR.BIRTHDAY
+  BIRTHCHK  VARCHAR(2),               -- as ADDR.BIRTHCHK
+  EXT1      VARCHAR(40),              -- as ADDR.EXT1
+  JUMINNO   VARCHAR(28),              -- as ADDR.JUMINNO
   CONSTRAINT PK_FAMILY PRIMARY KEY (OID)
 );
 
@@ -656,11 +656,11 @@ CREATE INDEX IX_FAMILY_ADDROID ON FAMILY (ADDROID);
 -- ---------------------------------------------------------------------------
 CREATE TABLE ADDRMEMO (
   OID       VARCHAR(40) NOT NULL,
-  USERID    VARCHAR(40),              -- width not given; chosen
-  OFFICEID  VARCHAR(40),              -- width not given; chosen
-  ADDROID   VARCHAR(40),              -- width not given; chosen: an OID
-  WDATE     VARCHAR(20),              -- width not given; chosen like ADDR.WDATE
-  EDATE     VARCHAR(20),              -- width not given; chosen like ADDR.EDATE
+  USERID    VARCHAR(40),
+  OFFICEID  VARCHAR(40),
+  ADDROID   VARCHAR(40),              -- an OID
+  WDATE     VARCHAR(20),              -- as ADDR.WDATE
+  EDATE     VARCHAR(20),              -- as ADDR.EDATE
   MEMO      BLOB SUB_TYPE TEXT,
   CONSTRAINT PK_ADDRMEMO PRIMARY KEY (OID)
 );

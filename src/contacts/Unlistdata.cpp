@@ -670,7 +670,7 @@ void TfrmListdata::BuildGrid()
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setDefaultSectionSize(kDefaultColumnWidth);
-    // The designed widths fit the phone layout in the original list font; a wider font
+    // The designed widths fit the phone layout in the default list font; a wider font
     // still shows whole numbers (a saved layout of the user's comes after this).
     const int phoneWidth = rdgData->fontMetrics().horizontalAdvance(QStringLiteral("0000)0000-0000")) + 10;
     for (int i = 0; i < int(std::size(kDefaultColumns)); ++i) {

@@ -79,7 +79,7 @@ inline constexpr int kFindEndsWith = 1;    // column LIKE %value
 std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &table, const QString &column,
                                         const QString &value, CustomerSummary &summary, int mode,
                                         FoundCustomerQuery *queryOut = nullptr);
-// The same with a whole condition (the original's mode 2); an empty condition returns
+// The same with a whole condition (search mode 2); an empty condition returns
 // nothing at once.
 std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &table, const SqlCondition &condition,
                                         CustomerSummary &summary, FoundCustomerQuery *queryOut = nullptr);

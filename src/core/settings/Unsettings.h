@@ -25,7 +25,7 @@ using FieldTitleTable = std::array<FieldTitleEntry, 15>;
 
 // The logged-in user's identity, rights and options. Fields marked "login" are filled from
 // the user's USERINFO row at login; no settings key feeds them, so a reload keeps them.
-// Text widths are the byte sizes of the original NUL-terminated CP949 fields: a text holds
+// Text widths are the byte sizes of the stored NUL-terminated CP949 fields: a text holds
 // at most width - 1 bytes.
 struct UserSettings
 {

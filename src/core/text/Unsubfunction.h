@@ -4,9 +4,9 @@
 // the month-day test of anniversaries on the solar or lunar calendar, the local IP address,
 // the cut of an address for the map search and the empty marker file.
 //
-// The original handed results out of one static slot per function; these return values, so
-// one result never overwrites another. Where a slot's size cut the text, the cut is kept
-// (in CP949 bytes, on a whole double-byte character).
+// Results are returned by value, so one result never overwrites another. Where a result's
+// field width cuts the text, the cut is kept (in CP949 bytes, on a whole double-byte
+// character).
 //
 // Functions that depend on a user setting take its value as a parameter; the caller passes
 // it from the settings record, so these stay pure and testable.
