@@ -120,13 +120,17 @@ ContactRecordRules::ContactRecordRules()
 
 void ContactRecordRules::Install(SqlDataSet &ds)
 {
-    ds.OnNewRecord = [this](SqlDataSet &d) { NewRecord(d); };
-    ds.BeforePost = [this](SqlDataSet &d) { return BeforePost(d); };
-    ds.AfterPost = [this](SqlDataSet &d) { AfterPost(d); };
-    ds.AfterDelete = [this](SqlDataSet &d) { AfterDelete(d); };
+    // Registered as the table's rules: a form that sets its own hooks on this dataset adds
+    // to them and cannot switch them off.
+    DataSetRules rules;
+    rules.OnNewRecord = [this](SqlDataSet &d) { NewRecord(d); };
+    rules.BeforePost = [this](SqlDataSet &d) { return BeforePost(d); };
+    rules.AfterPost = [this](SqlDataSet &d) { AfterPost(d); };
+    rules.AfterDelete = [this](SqlDataSet &d) { AfterDelete(d); };
     // Another window or another PC took the key in the same second: the row gets a key of
     // the process-wide generator and the insert is tried again, so the contact is not lost.
-    ds.OnKeyConflict = [](SqlDataSet &d) { d.SetValue(QStringLiteral("OID"), NewRecordOid()); };
+    rules.OnKeyConflict = [](SqlDataSet &d) { d.SetValue(QStringLiteral("OID"), NewRecordOid()); };
+    ds.AddRules(std::move(rules));
 }
 
 void ContactRecordRules::NewRecord(SqlDataSet &ds)

@@ -73,8 +73,8 @@ public:
     // Runs after a save or a delete: the list refreshes its picture pane and row count.
     std::function<void()> afterChange;
 
-    // Installs the handlers on the dataset (before the rights guard is installed), and a
-    // fresh key when a new row's key clashes with an existing one.
+    // Registers the contact rules on the dataset (a form's own hooks cannot replace them),
+    // and a fresh key when a new row's key clashes with an existing one.
     void Install(SqlDataSet &dataSet);
 
     void NewRecord(SqlDataSet &dataSet);

@@ -5,10 +5,47 @@
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Unrecordoid.h"
 
+#include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+#include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/ui/Unmessage.h"
 
 namespace {
+
+// Qt's model tester, its complaints collected so that a test can assert there are none.
+class ModelChecks
+{
+public:
+    explicit ModelChecks(QAbstractItemModel *model)
+    {
+        failures_ = &failures;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QByteArray(context.category ? context.category : "").contains("modeltest") || text.contains("FAIL"))
+                *failures_ << text;
+        });
+        tester_ = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~ModelChecks()
+    {
+        tester_.reset();
+        qInstallMessageHandler(previous_);
+        failures_ = nullptr;
+    }
+    QStringList Failures() const { return failures; }
+
+private:
+    QStringList failures;
+    static inline QStringList *failures_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
 
 const QString kSelect = QStringLiteral("SELECT OID, NAME, OFFICE, HPHONE, MEMO FROM ADDR ORDER BY NAME");
 
@@ -159,29 +196,122 @@ TEST_F(DataSetTest, EditOfARowDeletedElsewhereFailsLoudly)
     EXPECT_FALSE(ds->LastError().isEmpty());
 }
 
-TEST_F(DataSetTest, FetchesInBatchesAndLocatesBeyondThem)
+TEST_F(DataSetTest, WindowedSetReadsPagesAndLocatesOnTheServer)
 {
     for (int i = 0; i < 50; ++i)
         AddContact(QStringLiteral("k%1").arg(i, 3, 10, QChar('0')), QStringLiteral("N%1").arg(i, 3, 10, QChar('0')));
-    auto ds = std::make_unique<SqlDataSet>(db, updateDb, "ADDR");
-    ds->SetFetchBatch(10);
-    ds->SetSelectSql(kSelect);
-    ASSERT_TRUE(ds->Open());
-    EXPECT_EQ(ds->RecordCount(), 10);
-    EXPECT_TRUE(ds->CanFetchMore());
-    ASSERT_TRUE(ds->Locate("NAME", "N042"));
-    EXPECT_EQ(ds->RecNo(), 42);
-    ASSERT_TRUE(ds->Locate("NAME", "n04", true, true));
-    EXPECT_EQ(ds->RecNo(), 40);
-    EXPECT_FALSE(ds->Locate("NAME", "missing"));
-    ds->Last();
-    EXPECT_EQ(ds->RecordCount(), 50);
-    EXPECT_FALSE(ds->CanFetchMore());
+    SqlDataSet ds(db, updateDb, "ADDR");
+    ds.SetPageSize(10);
+    ds.SetCachedPages(2);
+    ds.SetWindowedSelect({"OID, NAME, OFFICE", "", {}, {{"NAME", false}}});
+    ASSERT_TRUE(ds.Open()) << ds.LastError().toStdString();
+    EXPECT_EQ(ds.RecordCount(), 50);
+    EXPECT_EQ(ds.AsString("NAME"), "N000");
+    EXPECT_EQ(ds.PagesInMemory(), 1);
+    ASSERT_TRUE(ds.Locate("NAME", "N042"));
+    EXPECT_EQ(ds.RecNo(), 42);
+    EXPECT_EQ(ds.AsString("OID"), "k042");
+    ASSERT_TRUE(ds.Locate("NAME", "n04", true, true));
+    EXPECT_EQ(ds.RecNo(), 40);
+    EXPECT_FALSE(ds.Locate("NAME", "missing"));
+    EXPECT_EQ(ds.RecNo(), 40);
+    ds.Last();
+    EXPECT_EQ(ds.AsString("NAME"), "N049");
+    EXPECT_TRUE(ds.Eof());
 
     int walked = 0;
-    for (ds->First(); !ds->Eof(); ds->Next())
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        EXPECT_EQ(ds.AsString("NAME"), QStringLiteral("N%1").arg(walked, 3, 10, QChar('0')));
         ++walked;
+    }
     EXPECT_EQ(walked, 50);
+    EXPECT_LE(ds.PagesInMemory(), 2);
+
+    const auto bookmark = ds.GetBookmark();
+    ds.First();
+    ASSERT_TRUE(ds.GotoBookmark(bookmark));
+    EXPECT_EQ(ds.RecNo(), 49);
+}
+
+TEST_F(DataSetTest, WindowedOrderAgreesWithTheServerWhateverTheWay)
+{
+    // Duplicates and NULLs in the sort field are where a page boundary goes wrong: every
+    // row must come exactly once, in the server's order, walking forward, backward and by
+    // jumps.
+    const char *offices[] = {"b", nullptr, "a", "b", nullptr, "c", "a", "b", "b", nullptr, "a", "c", "b"};
+    int n = 0;
+    for (const char *office : offices) {
+        Exec("INSERT INTO ADDR (OID, NAME, OFFICE) VALUES (?, ?, ?)",
+             {QStringLiteral("o%1").arg(n, 2, 10, QChar('0')), QStringLiteral("n%1").arg(n % 4),
+              office ? QVariant(QString::fromLatin1(office)) : QVariant(QMetaType(QMetaType::QString))});
+        ++n;
+    }
+    const struct
+    {
+        QList<SortField> order;
+        const char *orderBy;
+    } cases[] = {
+        {{{"OFFICE", false}}, "OFFICE ASC NULLS FIRST, OID"},
+        {{{"OFFICE", true}}, "OFFICE DESC NULLS LAST, OID"},
+        {{{"NAME", true}, {"OFFICE", false}}, "NAME DESC NULLS LAST, OFFICE ASC NULLS FIRST, OID"},
+        {{}, "OID"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.orderBy);
+        QStringList expected;
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT OID FROM ADDR WHERE OID <> 'o05' ORDER BY ") + c.orderBy));
+        while (q.next())
+            expected << q.value(0).toString();
+        q.finish();
+
+        for (int pageSize : {1, 2, 3, 5}) {
+            SCOPED_TRACE(pageSize);
+            SqlDataSet ds(db, updateDb, "ADDR");
+            ds.SetPageSize(pageSize);
+            ds.SetCachedPages(2);
+            ds.SetWindowedSelect({"OID, OFFICE", "OID <> ?", {"o05"}, c.order});
+            ASSERT_TRUE(ds.Open()) << ds.LastError().toStdString();
+            ASSERT_EQ(ds.RecordCount(), expected.size());
+            QStringList forward, backward, jumps;
+            for (ds.First(); !ds.Eof(); ds.Next())
+                forward << ds.AsString("OID");
+            EXPECT_EQ(forward, expected);
+            for (ds.Last(), ds.MoveTo(ds.RecordCount() - 1); !ds.Bof(); ds.Prior())
+                backward.prepend(ds.AsString("OID"));
+            EXPECT_EQ(backward, expected);
+            for (int row : {7, 0, 11, 3, 6}) {
+                ds.MoveTo(row);
+                jumps << ds.AsString("OID");
+            }
+            EXPECT_EQ(jumps, (QStringList{expected[7], expected[0], expected[11], expected[3], expected[6]}));
+        }
+    }
+}
+
+TEST_F(DataSetTest, WindowedInsertAndDeleteKeepTheOrderAndTheCount)
+{
+    for (int i = 0; i < 30; ++i)
+        AddContact(QStringLiteral("k%1").arg(i, 2, 10, QChar('0')), QStringLiteral("N%1").arg(i, 2, 10, QChar('0')));
+    SqlDataSet ds(db, updateDb, "ADDR");
+    ds.SetPageSize(10);
+    ds.SetWindowedSelect({"*", "", {}, {{"NAME", false}}});
+    ASSERT_TRUE(ds.Open());
+    ASSERT_TRUE(ds.Append());
+    ds.SetValue("OID", "new");
+    ds.SetValue("NAME", "N15a");
+    ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
+    EXPECT_EQ(ds.RecordCount(), 31);
+    EXPECT_EQ(ds.RecNo(), 16); // where the order puts it
+    EXPECT_EQ(ds.AsString("OID"), "new");
+    ds.MoveTo(17);
+    EXPECT_EQ(ds.AsString("NAME"), "N16");
+
+    ASSERT_TRUE(ds.Locate("OID", "k03"));
+    ASSERT_TRUE(ds.Delete());
+    EXPECT_EQ(ds.RecordCount(), 30);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.AsString("NAME"), "N04");
 }
 
 TEST_F(DataSetTest, OverlongTextIsCutToTheColumnOnAWholeCharacter)
@@ -224,6 +354,7 @@ TEST_F(DataSetTest, ModelFollowsTheDataSet)
     AddContact("b", "B");
     auto ds = Open();
     DataSetModel model(ds.get());
+    ModelChecks checks(&model);
     model.SetColumns({{"NAME", QString::fromUtf8("이름")}, {"HPHONE", QString::fromUtf8("휴대폰")}});
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.columnCount(), 2);
@@ -239,6 +370,7 @@ TEST_F(DataSetTest, ModelFollowsTheDataSet)
     ASSERT_TRUE(ds->Delete());
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "B");
+    EXPECT_EQ(checks.Failures(), QStringList());
 }
 
 } // namespace
@@ -258,23 +390,6 @@ TEST_F(DataSetTest, RowsWithEmptyKeyColumnsCanBeSaved)
     EXPECT_EQ(Scalar("SELECT NAME FROM ADDR WHERE OID = 'k1'").toString(), "B");
     ASSERT_TRUE(ds.Delete()) << ds.LastError().toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR").toInt(), 0);
-}
-
-TEST_F(DataSetTest, AppendDoesNotFetchTheWholeTable)
-{
-    for (int i = 0; i < 30; ++i)
-        AddContact(QStringLiteral("k%1").arg(i, 2, 10, QChar('0')), QStringLiteral("N%1").arg(i, 2, 10, QChar('0')));
-    SqlDataSet ds(db, updateDb, "ADDR");
-    ds.SetFetchBatch(10);
-    ds.SetSelectSql(kSelect);
-    ASSERT_TRUE(ds.Open());
-    ASSERT_TRUE(ds.Append());
-    ds.SetValue("OID", "new");
-    ds.SetValue("NAME", "zz");
-    ASSERT_TRUE(ds.Post());
-    EXPECT_EQ(ds.RecordCount(), 11);
-    EXPECT_EQ(ds.AsString("OID"), "new");
-    EXPECT_TRUE(ds.CanFetchMore());
 }
 
 } // namespace
@@ -321,6 +436,392 @@ TEST_F(DataSetTest, RightsHoldWhateverHooksAreSetLater)
     ds->Cancel();
     EXPECT_FALSE(ds->Delete());
     EXPECT_EQ(Scalar("SELECT NAME FROM ADDR WHERE OID = 'k1'").toString(), "A");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetTest, ModelPassesQtsModelTesterThroughEveryChange)
+{
+    for (int i = 0; i < 12; ++i)
+        AddContact(QStringLiteral("k%1").arg(i, 2, 10, QChar('0')), QStringLiteral("N%1").arg(i, 2, 10, QChar('0')));
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "cached");
+        SqlDataSet ds(db, updateDb, "ADDR");
+        ds.SetPageSize(4);
+        if (windowed)
+            ds.SetWindowedSelect({"OID, NAME", "", {}, {{"NAME", false}}});
+        else
+            ds.SetSelectSql("SELECT OID, NAME FROM ADDR ORDER BY NAME");
+        DataSetModel model(&ds);
+        ModelChecks checks(&model);
+        ASSERT_TRUE(ds.Open());
+        EXPECT_EQ(model.rowCount(), ds.RecordCount());
+        // An insert in the middle of the list, one at the end, a delete in the middle.
+        ds.MoveTo(5);
+        ASSERT_TRUE(ds.Insert());
+        ds.SetValue("OID", windowed ? "w-mid" : "c-mid");
+        ds.SetValue("NAME", "N04a");
+        ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
+        ASSERT_TRUE(ds.Append());
+        ds.SetValue("OID", windowed ? "w-end" : "c-end");
+        ds.SetValue("NAME", "N99");
+        ASSERT_TRUE(ds.Post());
+        EXPECT_EQ(model.rowCount(), ds.RecordCount());
+        ds.MoveTo(3);
+        ASSERT_TRUE(ds.Delete());
+        ASSERT_TRUE(ds.Edit());
+        ds.SetValue("NAME", "N03x");
+        ASSERT_TRUE(ds.Post());
+        ASSERT_TRUE(ds.Refresh());
+        EXPECT_EQ(model.rowCount(), ds.RecordCount());
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_FALSE(model.data(model.index(row, 0)).toString().isEmpty()) << row;
+        // Rows read back match what the set says, row by row.
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.data(model.index(row, 1)), ds.ValueAt(row, ds.FieldIndex("NAME")));
+        ds.Close();
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_EQ(checks.Failures(), QStringList());
+        Exec("DELETE FROM ADDR WHERE OID IN ('w-mid', 'w-end', 'c-mid', 'c-end')");
+    }
+}
+
+// The transactions the engine has open for one attachment, seen from another one.
+int OpenTransactionsOf(const QString &dbPath, int attachment)
+{
+    const QString name = "mon-" + QUuid::createUuid().toString(QUuid::Id128);
+    int count = -1;
+    {
+        QSqlDatabase mon = OpenTestDatabase(dbPath, name);
+        QSqlQuery q(mon);
+        q.prepare("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = ?");
+        q.addBindValue(attachment);
+        if (q.exec() && q.next())
+            count = q.value(0).toInt();
+        q.finish();
+        mon.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+TEST_F(DataSetTest, NoReadTransactionOutlivesAReadAndOthersRowsAppear)
+{
+    for (int i = 0; i < 40; ++i)
+        AddContact(QStringLiteral("k%1").arg(i, 2, 10, QChar('0')), QStringLiteral("N%1").arg(i, 2, 10, QChar('0')));
+    const int attachment = Scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toInt();
+
+    SqlDataSet windowed(db, updateDb, "ADDR");
+    windowed.SetPageSize(10);
+    windowed.SetWindowedSelect({"OID, NAME", "", {}, {{"NAME", false}}});
+    ASSERT_TRUE(windowed.Open());
+    SqlDataSet cached(db, updateDb, "ADDR");
+    cached.SetSelectSql(kSelect);
+    ASSERT_TRUE(cached.Open());
+    EXPECT_EQ(windowed.AsString("NAME"), "N00"); // one page of four read so far
+    EXPECT_EQ(OpenTransactionsOf(dbPath, attachment), 0);
+
+    // Another PC commits a row that sorts into a page not read yet, and one at the end.
+    AddContact("x1", "N25a");
+    AddContact("x2", "N99");
+    windowed.MoveTo(26);
+    EXPECT_EQ(windowed.AsString("NAME"), "N25a");
+    ASSERT_TRUE(windowed.Refresh());
+    ASSERT_TRUE(cached.Refresh());
+    EXPECT_EQ(windowed.RecordCount(), 42);
+    EXPECT_EQ(cached.RecordCount(), 42);
+    windowed.Last();
+    EXPECT_EQ(windowed.AsString("NAME"), "N99");
+    EXPECT_TRUE(cached.Locate("OID", "x2"));
+    EXPECT_EQ(OpenTransactionsOf(dbPath, attachment), 0);
+}
+
+TEST_F(DataSetTest, RulesStayWhateverHooksAFormSets)
+{
+    AddContact("k1", "A");
+    auto ds = Open();
+    QStringList calls;
+    DataSetRules rules;
+    rules.OnNewRecord = [&](SqlDataSet &d) {
+        calls << "rule new";
+        d.SetValue("OFFICE", "rule");
+    };
+    rules.BeforePost = [&](SqlDataSet &d) {
+        calls << "rule before";
+        return d.AsString("NAME") != "bad";
+    };
+    rules.AfterPost = [&](SqlDataSet &) { calls << "rule after"; };
+    rules.BeforeDelete = [&](SqlDataSet &d) { return d.AsString("OID") != "k1"; };
+    ds->AddRules(rules);
+    // The form sets its hooks afterwards, and then replaces them: the rules stay.
+    ds->OnNewRecord = [&](SqlDataSet &) { calls << "form new"; };
+    ds->BeforePost = [&](SqlDataSet &) { return true; };
+    ds->BeforePost = [&](SqlDataSet &) {
+        calls << "form before";
+        return true;
+    };
+    ds->AfterPost = nullptr;
+
+    ASSERT_TRUE(ds->Append());
+    EXPECT_EQ(ds->AsString("OFFICE"), "rule");
+    ds->SetValue("OID", "k2");
+    ds->SetValue("NAME", "bad");
+    EXPECT_FALSE(ds->Post());
+    ds->SetValue("NAME", "good");
+    ASSERT_TRUE(ds->Post());
+    EXPECT_EQ(calls, (QStringList{"rule new", "form new", "rule before", "rule before", "form before", "rule after"}));
+    ASSERT_TRUE(ds->Locate("OID", "k1"));
+    ds->BeforeDelete = [](SqlDataSet &) { return true; };
+    EXPECT_FALSE(ds->Delete());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR").toInt(), 2);
+}
+
+TEST_F(DataSetTest, PostedRowShowsWhatTheTableStored)
+{
+    // CTIMES has a default; the insert leaves it out, the row must not show NULL.
+    SqlDataSet ds(db, updateDb, "CTI");
+    ds.SetSelectSql("SELECT OID, NAME, CTIMES, RTIMES FROM CTI");
+    ASSERT_TRUE(ds.Open());
+    ASSERT_TRUE(ds.Append());
+    ds.SetValue("OID", "c1");
+    ds.SetValue("NAME", "A");
+    ds.SetValue("RTIMES", 7);
+    ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
+    EXPECT_FALSE(ds.Value("CTIMES").isNull());
+    EXPECT_EQ(ds.AsFloat("CTIMES"), 0.0);
+    EXPECT_EQ(ds.AsFloat("RTIMES"), 7.0);
+    EXPECT_EQ(ds.ValueAt(0, ds.FieldIndex("CTIMES")).toDouble(), 0.0);
+}
+
+TEST_F(DataSetTest, TableDescriptionsStayValidWhileOthersAreRead)
+{
+    const auto addr = ColumnsOf(db, "ADDR");
+    ASSERT_TRUE(addr->names.contains("NAME"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"));
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    q.finish();
+    for (const QString &t : tables)
+        ColumnsOf(db, t);
+    EXPECT_TRUE(addr->names.contains("NAME"));
+    EXPECT_EQ(addr->widths.value("NAME"), 40);
+    EXPECT_TRUE(ColumnsOf(db, "NO_SUCH_TABLE")->names.isEmpty());
+}
+
+TEST_F(DataSetTest, MoveWithAPendingEditThatCannotBeSavedStays)
+{
+    AddContact("a", "A");
+    AddContact("b", "B");
+    auto ds = Open();
+    ASSERT_TRUE(ds->Edit());
+    ds->SetValue("NAME", "A2");
+    Exec("DELETE FROM ADDR WHERE OID = 'a'");
+    EXPECT_FALSE(ds->MoveTo(1));
+    EXPECT_EQ(ds->RecNo(), 0);
+    EXPECT_EQ(ds->GetState(), SqlDataSet::State::Edit);
+    EXPECT_EQ(ds->AsString("NAME"), "A2"); // the typing is not lost
+    EXPECT_FALSE(ds->LastError().isEmpty());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR").toInt(), 1);
+}
+
+TEST_F(DataSetTest, ASecondWriterOfTheSameFieldIsToldAndSeesTheFirstOnesValue)
+{
+    Exec("INSERT INTO ADDR (OID, NAME, OFFICE, HPHONE, MEMO) VALUES ('k1', 'A', NULL, '010', 'memo')");
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase otherRead = OpenTestDatabase(dbPath, "other-read-" + tag);
+    QSqlDatabase otherUpdate = OpenTestDatabase(dbPath, "other-update-" + tag);
+    {
+        const struct
+        {
+            const char *field;
+            QVariant first;
+            QVariant second;
+        } cases[] = {
+            {"NAME", "first", "second"},
+            {"OFFICE", "first", "second"}, // was NULL when both read it
+            {"MEMO", QString::fromUtf8("첫째 메모"), QString::fromUtf8("둘째 메모")},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.field);
+            SqlDataSet mine(db, updateDb, "ADDR");
+            mine.SetSelectSql(kSelect);
+            SqlDataSet theirs(otherRead, otherUpdate, "ADDR");
+            theirs.SetSelectSql(kSelect);
+            ASSERT_TRUE(mine.Open());
+            ASSERT_TRUE(theirs.Open());
+            ASSERT_TRUE(mine.Edit());
+            ASSERT_TRUE(theirs.Edit());
+            mine.SetValue(c.field, c.first);
+            theirs.SetValue(c.field, c.second);
+            ASSERT_TRUE(mine.Post()) << mine.LastError().toStdString();
+            EXPECT_FALSE(theirs.Post());
+            EXPECT_TRUE(theirs.LastErrorWasConflict());
+            EXPECT_EQ(theirs.LastError(), QString::fromUtf8("다른 사용자가 이 자료를 먼저 수정했습니다. 현재 값을 다시 읽었습니다."));
+            EXPECT_EQ(theirs.GetState(), SqlDataSet::State::Browse);
+            EXPECT_EQ(theirs.AsString(c.field), c.first.toString());
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM ADDR WHERE OID = 'k1'").arg(c.field)).toString(), c.first.toString());
+            // Now that they have seen it, their change goes through.
+            ASSERT_TRUE(theirs.Edit());
+            theirs.SetValue(c.field, c.second);
+            ASSERT_TRUE(theirs.Post()) << theirs.LastError().toStdString();
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM ADDR WHERE OID = 'k1'").arg(c.field)).toString(), c.second.toString());
+        }
+
+        // Different fields of one row: both changes stay.
+        SqlDataSet mine(db, updateDb, "ADDR");
+        mine.SetSelectSql(kSelect);
+        SqlDataSet theirs(otherRead, otherUpdate, "ADDR");
+        theirs.SetSelectSql(kSelect);
+        ASSERT_TRUE(mine.Open());
+        ASSERT_TRUE(theirs.Open());
+        mine.Edit();
+        theirs.Edit();
+        mine.SetValue("NAME", "mine");
+        theirs.SetValue("HPHONE", "011");
+        ASSERT_TRUE(mine.Post());
+        ASSERT_TRUE(theirs.Post()) << theirs.LastError().toStdString();
+        EXPECT_EQ(Scalar("SELECT NAME || '/' || HPHONE FROM ADDR WHERE OID = 'k1'").toString(), "mine/011");
+    }
+    otherRead.close();
+    otherUpdate.close();
+    otherRead = QSqlDatabase();
+    otherUpdate = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other-read-" + tag);
+    QSqlDatabase::removeDatabase("other-update-" + tag);
+}
+
+TEST(DatabaseErrorKind, OnlyTheNetworkFamilyIsALostConnection)
+{
+    const struct
+    {
+        const char *text;
+        const char *code;
+        bool lost;
+    } cases[] = {
+        {"Error reading data from the connection.", "-902", true},
+        {"Error writing data to the connection.", "-902", true},
+        {"Unable to complete network request to host \"127.0.0.1\".", "-902", true},
+        {"connection shutdown", "-902", true},
+        {"Connection lost to database", "-902", true},
+        {"", "335544726", true},
+        {"internal Firebird consistency check (wrong record length (183), file: vio.cpp line: 1591)", "-902", false},
+        {"database file appears corrupt ()\nwrong page type\npage 212 is of wrong type (expected 5, found 165)", "-902", false},
+        {"I/O error during \"read\" operation for file", "-902", false},
+        {"violation of PRIMARY or UNIQUE KEY constraint \"PK_ADDR\" on table \"ADDR\"", "-803", false},
+        {"", "-902", false},
+    };
+    for (const auto &c : cases) {
+        const QSqlError error(QString(), QString::fromUtf8(c.text), QSqlError::StatementError, QString::fromLatin1(c.code));
+        EXPECT_EQ(IsLostConnectionError(error), c.lost) << c.text << " " << c.code;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class DataSetConnectionTest : public DataModuleTest
+{
+protected:
+    void Fill(int rows)
+    {
+        // One statement on the server: a loop of client round trips would take the test's time.
+        QSqlQuery q(updateDb);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+            "INSERT INTO ADDR (OID, NAME, OFFICE, ADD12, MEMO) VALUES ('k' || LPAD(i, 6, '0'), 'N' || LPAD(i, 6, '0'), "
+            "'office ' || i, LPAD('', 150, 'x'), 'memo'); i = i + 1; END END").arg(rows)))
+            << q.lastError().text().toStdString();
+    }
+};
+
+TEST_F(DataSetConnectionTest, ADamagedTableIsReportedNotTakenForALostConnection)
+{
+    Fill(3000);
+    const int relation = Scalar("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDR'").toInt();
+    dm->DisconnectDatabase();
+    db.close();
+    updateDb.close();
+
+    // Overwrite the middle data page of the table with garbage.
+    QFile file(dbPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int pageSize = quint8(bytes[16]) | (quint8(bytes[17]) << 8);
+    ASSERT_GE(pageSize, 1024);
+    QList<qint64> dataPages;
+    for (qint64 at = 0; at + pageSize <= bytes.size(); at += pageSize) {
+        const int relationOfPage = quint8(bytes[at + 20]) | (quint8(bytes[at + 21]) << 8);
+        if (bytes[at] == 5 && relationOfPage == relation)
+            dataPages << at;
+    }
+    ASSERT_GT(dataPages.size(), 10);
+    const qint64 victim = dataPages[dataPages.size() / 2];
+    file.seek(victim);
+    file.write(QByteArray(pageSize, char(0xA5)));
+    file.close();
+
+    ASSERT_TRUE(dm->ConnectDatabase(false));
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "cached");
+        messages.clear();
+        SqlDataSet ds(dm->fdbAddr, dm->fdbAddr_update, "ADDR");
+        if (windowed)
+            ds.SetWindowedSelect({"OID, NAME", "", {}, {{"NAME", false}}});
+        else
+            ds.SetSelectSql("SELECT OID, NAME FROM ADDR ORDER BY NAME");
+        if (ds.Open()) {
+            // The count could be read: the rows it counts cannot all be, and nobody may be
+            // left believing the list is whole.
+            for (ds.First(); !ds.Eof() && messages.isEmpty(); ds.Next()) {
+            }
+        } else {
+            EXPECT_EQ(ds.RecordCount(), 0);
+        }
+        EXPECT_FALSE(IsLostConnectionError(ds.LastSqlError())) << ds.LastError().toStdString();
+        EXPECT_FALSE(dm->IsConnectionLost());
+        ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8("데이터베이스 오류"))) << messages[0].toStdString();
+        EXPECT_FALSE(ds.LastError().isEmpty());
+    }
+}
+
+TEST_F(DataSetConnectionTest, AnOpenListComesBackAfterTheConnectionIsRestored)
+{
+    Fill(100);
+    SqlDataSet ds(dm->fdbAddr, dm->fdbAddr_update, "ADDR");
+    ds.SetPageSize(10);
+    ds.SetWindowedSelect({"OID, NAME", "", {}, {{"NAME", false}}});
+    ASSERT_TRUE(ds.Open());
+    EXPECT_EQ(ds.AsString("NAME"), "N000000");
+
+    // The server drops the list's connection (as when it restarts).
+    int attachment = 0;
+    {
+        QSqlQuery q(dm->fdbAddr);
+        ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next());
+        attachment = q.value(0).toInt();
+    }
+    Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment});
+
+    ds.MoveTo(55);
+    EXPECT_TRUE(ds.LastErrorSilent()) << ds.LastError().toStdString();
+    EXPECT_TRUE(dm->IsConnectionLost());
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm->IsConnectionLost(); }, 10000));
+
+    ASSERT_TRUE(ds.Refresh()) << ds.LastError().toStdString();
+    EXPECT_EQ(ds.RecordCount(), 100);
+    ds.MoveTo(55);
+    EXPECT_EQ(ds.AsString("NAME"), "N000055");
+    ASSERT_TRUE(ds.Edit());
+    ds.SetValue("OFFICE", "after");
+    ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
+    EXPECT_EQ(Scalar("SELECT OFFICE FROM ADDR WHERE OID = 'k000055'").toString(), "after");
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "core/data/Unsubdatabase.h"
 
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -52,9 +55,19 @@ TEST_F(SubDatabaseTest, FindCustomerByPhoneEndListsTheFurtherRows)
     ASSERT_TRUE(others.has_value());
     EXPECT_EQ(others->size(), 2);
     EXPECT_TRUE(QStringList({"c1", "c2", "c3"}).contains(summary.OID)) << summary.OID.toStdString();
-    EXPECT_EQ(query.sql, "SELECT * FROM ADDR \nWHERE HPHONE LIKE ? ");
-    EXPECT_EQ(query.condition.where, "HPHONE LIKE ?");
-    EXPECT_EQ(query.condition.values, QVariantList{"%5678"});
+    // The query handed back finds the same rows when run again.
+    QStringList again;
+    {
+        QSqlQuery q(Dm->fdbAddr);
+        ASSERT_TRUE(q.prepare(query.sql)) << q.lastError().text().toStdString();
+        for (const QVariant &v : query.condition.values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        while (q.next())
+            again << q.value(q.record().indexOf("OID")).toString();
+    }
+    again.sort();
+    EXPECT_EQ(again, QStringList({"c1", "c2", "c3"}));
 
     // The same rows through a whole condition, as the telephony side looks callers up.
     const auto byAnyPhone = FindCustomer(Dm->fdbAddr, "ADDR", PhoneContainsCondition("5678"), summary);

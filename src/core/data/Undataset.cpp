@@ -17,37 +17,40 @@ QString Upper(const QString &s)
 
 } // namespace
 
-const TableColumns &ColumnsOf(const QSqlDatabase &db, const QString &table)
+std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table)
 {
     // The program never creates or alters tables, so a table's description is read once
     // per database and kept; an answer that came back empty (a lost connection) is not kept.
-    static QHash<QString, TableColumns> cache;
-    static const TableColumns none;
+    static QHash<QString, std::shared_ptr<const TableColumns>> cache;
+    static const auto none = std::make_shared<const TableColumns>();
     const QString key = db.databaseName() + QLatin1Char('|') + table.toUpper();
     if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$CHARACTER_LENGTH "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE RF.RDB$RELATION_NAME = ?"));
-    q.addBindValue(table.toUpper());
-    TableColumns info;
-    if (q.exec()) {
-        while (q.next()) {
-            const QString name = q.value(0).toString().trimmed().toUpper();
-            const int type = q.value(1).toInt();
-            info.names << name;
-            if (type == 261 && q.value(2).toInt() == 1)
-                info.textBlobs << name;
-            else if ((type == 37 || type == 14) && !q.value(3).isNull())
-                info.widths.insert(name, q.value(3).toInt());
+    auto info = std::make_shared<TableColumns>();
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral(
+            "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$CHARACTER_LENGTH "
+            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"));
+        q.addBindValue(table.toUpper());
+        if (q.exec()) {
+            while (q.next()) {
+                const QString name = q.value(0).toString().trimmed().toUpper();
+                const int type = q.value(1).toInt();
+                info->names << name;
+                if (type == 261 && q.value(2).toInt() == 1)
+                    info->textBlobs << name;
+                else if ((type == 37 || type == 14) && !q.value(3).isNull())
+                    info->widths.insert(name, q.value(3).toInt());
+            }
         }
     }
-    if (info.names.isEmpty())
+    if (info->names.isEmpty())
         return none;
-    return *cache.insert(key, info);
+    cache.insert(key, info);
+    return info;
 }
 
 namespace {
@@ -75,6 +78,11 @@ bool IsUniqueKeyViolation(const QSqlError &error)
            error.databaseText().contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive);
 }
 
+
+namespace {
+const QString kConflictText = QString::fromUtf8("다른 사용자가 이 자료를 먼저 수정했습니다. 현재 값을 다시 읽었습니다.");
+} // namespace
+
 SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table, QStringList keyFields, QObject *parent)
     : QObject(parent), readDb_(std::move(readDb)), updateDb_(std::move(updateDb)), table_(std::move(table)),
       keyFields_(std::move(keyFields))
@@ -87,6 +95,7 @@ SqlDataSet::~SqlDataSet() = default;
 
 void SqlDataSet::SetSelectSql(const QString &sql, const QVariantList &values)
 {
+    windowed_ = false;
     selectSql_ = sql;
     positional_ = values;
     named_.clear();
@@ -94,15 +103,45 @@ void SqlDataSet::SetSelectSql(const QString &sql, const QVariantList &values)
 
 void SqlDataSet::SetSelectSql(const QString &sql, const QVariantMap &namedValues)
 {
+    windowed_ = false;
     selectSql_ = sql;
     positional_.clear();
     named_ = namedValues;
+}
+
+void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
+{
+    windowed_ = true;
+    window_ = select;
+    if (window_.columns.trimmed().isEmpty())
+        window_.columns = QStringLiteral("*");
+    order_.clear();
+    for (const SortField &f : select.order)
+        order_.push_back({Upper(f.field), f.descending});
+    for (const QString &key : std::as_const(keyFields_)) {
+        const bool listed = std::any_of(order_.cbegin(), order_.cend(), [&](const SortField &f) { return f.field == key; });
+        if (!listed)
+            order_.push_back({key, false});
+    }
+    // The select shows what the form asked for; the order fields are read as well, since the
+    // next page starts after the last row's values of them.
+    if (window_.columns.trimmed() != QLatin1String("*")) {
+        const QStringList listed = window_.columns.toUpper().split(QLatin1Char(','));
+        for (const SortField &f : std::as_const(order_)) {
+            const bool present = std::any_of(listed.cbegin(), listed.cend(),
+                                             [&](const QString &c) { return c.trimmed() == f.field; });
+            if (!present)
+                window_.columns += QStringLiteral(", ") + f.field;
+        }
+    }
+    selectSql_.clear();
 }
 
 bool SqlDataSet::Fail(const QSqlError &error, const QString &what)
 {
     lastSqlError_ = error;
     lastError_ = what + QStringLiteral(": ") + error.text();
+    lastErrorConflict_ = false;
     lastErrorSilent_ = ReportDatabaseError(error);
     Q_EMIT DatabaseError(error);
     return false;
@@ -113,6 +152,7 @@ bool SqlDataSet::FailText(const QString &text)
     lastSqlError_ = QSqlError();
     lastError_ = text;
     lastErrorSilent_ = false;
+    lastErrorConflict_ = false;
     return false;
 }
 
@@ -132,66 +172,6 @@ void SqlDataSet::SetCurrent(int row)
         AfterScroll(*this);
 }
 
-bool SqlDataSet::Execute()
-{
-    query_ = std::make_unique<QSqlQuery>(readDb_);
-    query_->setForwardOnly(true);
-    if (!query_->prepare(selectSql_)) {
-        const QSqlError e = query_->lastError();
-        query_.reset();
-        return Fail(e, QStringLiteral("prepare"));
-    }
-    for (const QVariant &v : std::as_const(positional_))
-        query_->addBindValue(v);
-    for (auto it = named_.cbegin(); it != named_.cend(); ++it)
-        query_->bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
-    if (!query_->exec()) {
-        const QSqlError e = query_->lastError();
-        query_.reset();
-        return Fail(e, QStringLiteral("open"));
-    }
-    const QSqlRecord rec = query_->record();
-    fieldNames_.clear();
-    for (int i = 0; i < rec.count(); ++i)
-        fieldNames_ << Upper(rec.fieldName(i));
-    const QStringList &blobs = ColumnsOf(readDb_, table_).textBlobs;
-    textBlob_.fill(false, fieldNames_.size());
-    for (int i = 0; i < fieldNames_.size(); ++i)
-        textBlob_[i] = blobs.contains(fieldNames_[i]);
-    rows_.clear();
-    return true;
-}
-
-bool SqlDataSet::Open()
-{
-    Close();
-    if (!Execute())
-        return false;
-    state_ = State::Browse;
-    FetchMore(batch_);
-    Q_EMIT DataReset();
-    Q_EMIT StateChanged(state_);
-    bof_ = true;
-    eof_ = rows_.isEmpty();
-    SetCurrent(rows_.isEmpty() ? -1 : 0);
-    return true;
-}
-
-void SqlDataSet::Close()
-{
-    query_.reset();
-    rows_.clear();
-    buffer_.clear();
-    original_.clear();
-    current_ = -1;
-    eof_ = bof_ = true;
-    if (state_ != State::Inactive) {
-        state_ = State::Inactive;
-        Q_EMIT DataReset();
-        Q_EMIT StateChanged(state_);
-    }
-}
-
 QVariant SqlDataSet::FromDb(int column, const QVariant &v) const
 {
     if (v.isNull())
@@ -208,44 +188,410 @@ QVariant SqlDataSet::FromDb(int column, const QVariant &v) const
     return v;
 }
 
-int SqlDataSet::FetchMore(int count)
+bool SqlDataSet::Describe(const QSqlRecord &rec)
 {
-    if (!query_)
-        return 0;
-    const int first = int(rows_.size());
-    int fetched = 0;
-    const int columns = int(fieldNames_.size());
-    while (fetched < count) {
-        if (!query_->next()) {
-            // A fetch that fails because the connection went away must not look like the
-            // end of the data to the caller.
-            if (query_->lastError().isValid())
-                Fail(query_->lastError(), QStringLiteral("fetch"));
-            query_.reset();
-            break;
-        }
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = FromDb(c, query_->value(c));
-        rows_.push_back(std::move(row));
-        ++fetched;
-    }
-    if (fetched > 0)
-        Q_EMIT RowsFetched(first, first + fetched - 1);
-    return fetched;
+    fieldNames_.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        fieldNames_ << Upper(rec.fieldName(i));
+    const QStringList blobs = ColumnsOf(readDb_, table_)->textBlobs;
+    textBlob_.fill(false, fieldNames_.size());
+    for (int i = 0; i < fieldNames_.size(); ++i)
+        textBlob_[i] = blobs.contains(fieldNames_[i]);
+    orderColumns_.clear();
+    for (const SortField &f : std::as_const(order_))
+        orderColumns_ << int(fieldNames_.indexOf(f.field));
+    return true;
 }
 
-void SqlDataSet::FetchAll()
+bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what)
 {
-    while (query_)
-        FetchMore(4096);
+    // The query lives only inside this function: QIBASE ends the statement's transaction
+    // when the query goes, so no read transaction stays open once the rows are in.
+    QSqlError error;
+    {
+        QSqlQuery q(readDb_);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            error = q.lastError();
+        } else {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                error = q.lastError();
+            } else {
+                if (fieldNames_.isEmpty())
+                    Describe(q.record());
+                const int columns = int(fieldNames_.size());
+                while (q.next()) {
+                    Row row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = FromDb(c, q.value(c));
+                    rows.push_back(std::move(row));
+                }
+                // A fetch that fails partway must not look like the end of the data.
+                if (q.lastError().isValid())
+                    error = q.lastError();
+            }
+        }
+    }
+    if (error.isValid())
+        return Fail(error, what);
+    return true;
+}
+
+bool SqlDataSet::ReadAll(QVector<Row> &rows)
+{
+    QSqlError error;
+    {
+        QSqlQuery q(readDb_);
+        q.setForwardOnly(true);
+        if (!q.prepare(selectSql_)) {
+            error = q.lastError();
+        } else {
+            for (const QVariant &v : std::as_const(positional_))
+                q.addBindValue(v);
+            for (auto it = named_.cbegin(); it != named_.cend(); ++it)
+                q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
+            if (!q.exec()) {
+                error = q.lastError();
+            } else {
+                Describe(q.record());
+                const int columns = int(fieldNames_.size());
+                while (q.next()) {
+                    Row row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = FromDb(c, q.value(c));
+                    rows.push_back(std::move(row));
+                }
+                if (q.lastError().isValid())
+                    error = q.lastError();
+            }
+        }
+    }
+    if (error.isValid()) {
+        // A list that could not be read whole is not shown in part: its rows and its count
+        // would disagree without anyone saying so.
+        return Fail(error, QStringLiteral("open"));
+    }
+    return true;
+}
+
+QString SqlDataSet::WhereSql(const QString &extra) const
+{
+    QStringList parts;
+    if (!window_.where.trimmed().isEmpty())
+        parts << QLatin1Char('(') + window_.where + QLatin1Char(')');
+    if (!extra.isEmpty())
+        parts << QLatin1Char('(') + extra + QLatin1Char(')');
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString SqlDataSet::OrderSql(bool reversed) const
+{
+    // NULLs first going up and last going down, said out loud so that the keyset conditions
+    // below agree with the order whatever the server's default.
+    QStringList parts;
+    for (const SortField &f : order_) {
+        const bool desc = f.descending != reversed;
+        parts << f.field + (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    }
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values) const
+{
+    // (a, b, key) > (x, y, k) written out, since dialect 1 has no row comparison:
+    // a after x, or a = x and b after y, or ... ; NULL sorts first going up.
+    QStringList terms;
+    QStringList equal;
+    QVariantList equalValues;
+    for (int i = 0; i < order_.size(); ++i) {
+        const SortField &f = order_[i];
+        const bool desc = f.descending != reversed;
+        const bool nullsFirst = !desc;
+        const QVariant v = orderValues.value(i);
+        QString after;
+        QVariantList afterValues;
+        if (v.isNull()) {
+            after = nullsFirst ? f.field + QStringLiteral(" IS NOT NULL") : QString();
+        } else {
+            const QString op = desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?");
+            after = nullsFirst ? f.field + op : QLatin1Char('(') + f.field + op + QStringLiteral(" OR ") + f.field + QStringLiteral(" IS NULL)");
+            afterValues << v;
+        }
+        if (!after.isEmpty()) {
+            QStringList term = equal;
+            term << after;
+            terms << QLatin1Char('(') + term.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            values << equalValues << afterValues;
+        }
+        if (v.isNull()) {
+            equal << f.field + QStringLiteral(" IS NULL");
+        } else {
+            equal << f.field + QStringLiteral(" = ?");
+            equalValues << v;
+        }
+    }
+    return terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "));
+}
+
+bool SqlDataSet::CountRows(int &count)
+{
+    QSqlError error;
+    {
+        QSqlQuery q(readDb_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
+        for (const QVariant &v : std::as_const(window_.values))
+            q.addBindValue(v);
+        if (q.exec() && q.next())
+            count = q.value(0).toInt();
+        else
+            error = q.lastError();
+    }
+    if (error.isValid())
+        return Fail(error, QStringLiteral("count"));
+    return true;
+}
+
+QVariantList SqlDataSet::OrderValuesOf(const Row &row) const
+{
+    QVariantList values;
+    for (int column : orderColumns_)
+        values << (column >= 0 ? row.value(column) : QVariant());
+    return values;
+}
+
+bool SqlDataSet::LoadPage(int page) const
+{
+    if (pages_.count(page))
+        return true;
+    if (loadingPage_ || pageFailed_ || page < 0 || page * pageSize_ >= count_)
+        return false;
+    auto *self = const_cast<SqlDataSet *>(this);
+    const int first = page * pageSize_;
+    const int wanted = std::min(pageSize_, count_ - first);
+    QString sql;
+    QVariantList values = window_.values;
+    // Pages are always read going the set's own way: the other way would need an index of
+    // the opposite direction, and without one the server sorts the whole table per page.
+    if (const auto start = boundaries_.find(page); start != boundaries_.end()) {
+        // By key: the server starts right after the last row of the page before.
+        sql = QStringLiteral("SELECT FIRST %1 ").arg(wanted) + window_.columns + QStringLiteral(" FROM ") + table_ +
+              WhereSql(AfterSql(start->second, false, values)) + OrderSql(false);
+    } else {
+        // A jump to a place not seen yet (the scroll bar dragged, the last row).
+        sql = QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
+              OrderSql(false) + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(first + wanted);
+    }
+    QVector<Row> rows;
+    loadingPage_ = true;
+    const bool ok = self->ReadRows(sql, values, rows, QStringLiteral("fetch"));
+    loadingPage_ = false;
+    if (!ok) {
+        // Reported once; the view asking again for every cell must not repeat the error
+        // until the list is read afresh (Refresh, Open).
+        pageFailed_ = true;
+        return false;
+    }
+    // Where the next page starts is kept (a few values a page), so that scrolling back to
+    // a page that was dropped reads it by key again.
+    if (rows.size() == pageSize_)
+        boundaries_[page + 1] = OrderValuesOf(rows.back());
+    pages_[page] = std::move(rows);
+    lastPage_ = page;
+    TrimPages(page);
+    return true;
+}
+
+void SqlDataSet::TrimPages(int keep) const
+{
+    const int currentPage = current_ >= 0 ? current_ / pageSize_ : -1;
+    while (int(pages_.size()) > maxPages_) {
+        // Drop the page farthest from the one just asked for; the current row's page stays.
+        auto far = pages_.end();
+        int distance = -1;
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            if (it->first == keep || it->first == currentPage)
+                continue;
+            const int d = std::abs(it->first - keep);
+            if (d > distance) {
+                distance = d;
+                far = it;
+            }
+        }
+        if (far == pages_.end())
+            break;
+        pages_.erase(far);
+    }
+}
+
+void SqlDataSet::DropPages()
+{
+    pages_.clear();
+    boundaries_.clear();
+    pageFailed_ = false;
+}
+
+const SqlDataSet::Row *SqlDataSet::RowAt(int row) const
+{
+    if (!windowed_)
+        return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr;
+    if (row < 0 || row >= count_)
+        return nullptr;
+    const int page = row / pageSize_;
+    if (!LoadPage(page))
+        return nullptr;
+    const QVector<Row> &rows = pages_[page];
+    const int at = row - page * pageSize_;
+    return at < rows.size() ? &rows[at] : nullptr;
+}
+
+SqlDataSet::Row *SqlDataSet::MutableRowAt(int row)
+{
+    return const_cast<Row *>(RowAt(row));
+}
+
+QVariantList SqlDataSet::KeysOf(const Row &row) const
+{
+    QVariantList keys;
+    for (const QString &key : keyFields_) {
+        const int i = FieldIndex(key);
+        keys << (i >= 0 ? row.value(i) : QVariant());
+    }
+    return keys;
+}
+
+bool SqlDataSet::ReRead(const QVariantList &keys, Row &row, bool *gone)
+{
+    if (gone)
+        *gone = false;
+    QStringList where;
+    for (const QString &key : std::as_const(keyFields_))
+        where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    const QString sql = QStringLiteral("SELECT * FROM ") + table_ + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QSqlError error;
+    bool found = false;
+    {
+        QSqlQuery q(readDb_);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (const QVariant &v : keys)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            error = q.lastError();
+        } else if (q.next()) {
+            found = true;
+            const QSqlRecord rec = q.record();
+            for (int c = 0; c < fieldNames_.size(); ++c) {
+                const int at = rec.indexOf(fieldNames_[c]);
+                if (at >= 0)
+                    row[c] = FromDb(c, q.value(at));
+            }
+        }
+    }
+    if (error.isValid())
+        return Fail(error, QStringLiteral("read again"));
+    if (!found && gone)
+        *gone = true;
+    return found;
+}
+
+int SqlDataSet::PositionOf(const Row &orderRow)
+{
+    // The row's place is the count of rows before it in the order.
+    QVariantList values = window_.values;
+    const QString before = AfterSql(OrderValuesOf(orderRow), true, values);
+    QSqlError error;
+    int position = -1;
+    {
+        QSqlQuery q(readDb_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(before));
+        for (const QVariant &v : std::as_const(values))
+            q.addBindValue(v);
+        if (q.exec() && q.next())
+            position = q.value(0).toInt();
+        else
+            error = q.lastError();
+    }
+    if (error.isValid()) {
+        Fail(error, QStringLiteral("locate"));
+        return -1;
+    }
+    return position;
+}
+
+bool SqlDataSet::WindowedLocate(const QString &condition, const QVariantList &conditionValues)
+{
+    QVariantList values = window_.values;
+    values << conditionValues;
+    QVector<Row> found;
+    if (!ReadRows(QStringLiteral("SELECT FIRST 1 ") + window_.columns + QStringLiteral(" FROM ") + table_ +
+                      WhereSql(condition) + OrderSql(false),
+                  values, found, QStringLiteral("locate")))
+        return false;
+    if (found.isEmpty())
+        return false;
+    const int position = PositionOf(found.front());
+    if (position < 0)
+        return false;
+    return MoveTo(position);
+}
+
+bool SqlDataSet::Open()
+{
+    Close();
+    DropPages();
+    if (windowed_) {
+        fieldNames_.clear();
+        // An empty read describes the columns; then the server counts.
+        QVector<Row> none;
+        if (!ReadRows(QStringLiteral("SELECT FIRST 0 ") + window_.columns + QStringLiteral(" FROM ") + table_ +
+                          WhereSql(QString()),
+                      window_.values, none, QStringLiteral("open")))
+            return false;
+        int count = 0;
+        if (!CountRows(count))
+            return false;
+        count_ = count;
+    }
+    QVector<Row> rows;
+    if (!windowed_ && !ReadAll(rows))
+        return false;
+    Q_EMIT AboutToReset();
+    rows_ = std::move(rows);
+    state_ = State::Browse;
+    Q_EMIT DataReset();
+    Q_EMIT StateChanged(state_);
+    bof_ = true;
+    eof_ = RecordCount() == 0;
+    SetCurrent(RecordCount() == 0 ? -1 : 0);
+    return true;
+}
+
+void SqlDataSet::Close()
+{
+    const bool wasActive = state_ != State::Inactive;
+    if (wasActive)
+        Q_EMIT AboutToReset();
+    rows_.clear();
+    DropPages();
+    count_ = 0;
+    buffer_.clear();
+    original_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    if (wasActive) {
+        state_ = State::Inactive;
+        Q_EMIT DataReset();
+        Q_EMIT StateChanged(state_);
+    }
 }
 
 bool SqlDataSet::IsEmpty()
 {
-    if (rows_.isEmpty() && query_)
-        FetchMore(1);
-    return rows_.isEmpty() && state_ != State::Insert;
+    return RecordCount() == 0 && state_ != State::Insert;
 }
 
 bool SqlDataSet::MoveTo(int row)
@@ -254,16 +600,17 @@ bool SqlDataSet::MoveTo(int row)
         if (!Post())
             return false;
     }
-    while (row >= rows_.size() && query_)
-        FetchMore(batch_);
-    if (rows_.isEmpty()) {
+    const int count = RecordCount();
+    if (count == 0) {
         eof_ = bof_ = true;
         SetCurrent(-1);
         return false;
     }
     bof_ = row < 0;
-    eof_ = row >= rows_.size();
-    row = std::clamp(row, 0, int(rows_.size()) - 1);
+    eof_ = row >= count;
+    row = std::clamp(row, 0, count - 1);
+    if (windowed_)
+        RowAt(row); // the page comes in before the hooks read the row
     if (row != current_)
         SetCurrent(row);
     return !bof_ && !eof_;
@@ -288,8 +635,7 @@ bool SqlDataSet::Prior()
 
 bool SqlDataSet::Last()
 {
-    FetchAll();
-    const bool ok = MoveTo(int(rows_.size()) - 1);
+    const bool ok = MoveTo(RecordCount() - 1);
     eof_ = true;
     return ok;
 }
@@ -306,9 +652,8 @@ QVariant SqlDataSet::Value(const QString &name) const
         return {};
     if (state_ == State::Edit || state_ == State::Insert)
         return buffer_.value(i);
-    if (current_ < 0 || current_ >= rows_.size())
-        return {};
-    return rows_[current_][i];
+    const Row *row = RowAt(current_);
+    return row ? row->value(i) : QVariant();
 }
 
 QString SqlDataSet::AsString(const QString &name) const
@@ -328,11 +673,12 @@ double SqlDataSet::AsFloat(const QString &name) const
 
 QVariant SqlDataSet::ValueAt(int row, int column) const
 {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= fieldNames_.size())
+    if (column < 0 || column >= fieldNames_.size())
         return {};
     if (row == current_ && state_ == State::Edit)
         return buffer_.value(column);
-    return rows_[row][column];
+    const Row *r = RowAt(row);
+    return r ? r->value(column) : QVariant();
 }
 
 bool SqlDataSet::SetValue(const QString &name, const QVariant &value)
@@ -352,10 +698,13 @@ bool SqlDataSet::Insert()
         return FailText(QStringLiteral("dataset is closed"));
     if ((state_ == State::Edit || state_ == State::Insert) && !Post())
         return false;
-    buffer_ = QVector<QVariant>(fieldNames_.size());
+    buffer_ = Row(fieldNames_.size());
     original_.clear();
     insertAt_ = std::max(current_, 0);
     SetState(State::Insert);
+    for (const DataSetRules &r : std::as_const(rules_))
+        if (r.OnNewRecord)
+            r.OnNewRecord(*this);
     if (OnNewRecord)
         OnNewRecord(*this);
     return true;
@@ -365,11 +714,9 @@ bool SqlDataSet::Append()
 {
     if (state_ == State::Inactive)
         return FailText(QStringLiteral("dataset is closed"));
-    // The new row goes after the rows fetched so far: fetching a whole large table first
-    // would make every "new contact" wait for it.
     if (!Insert())
         return false;
-    insertAt_ = int(rows_.size());
+    insertAt_ = RecordCount();
     return true;
 }
 
@@ -377,10 +724,11 @@ bool SqlDataSet::Edit()
 {
     if (state_ == State::Edit || state_ == State::Insert)
         return true;
-    if (state_ != State::Browse || current_ < 0 || current_ >= rows_.size())
+    const Row *row = state_ == State::Browse ? RowAt(current_) : nullptr;
+    if (!row)
         return FailText(QStringLiteral("no current row to edit"));
-    buffer_ = rows_[current_];
-    original_ = rows_[current_];
+    buffer_ = *row;
+    original_ = *row;
     SetState(State::Edit);
     return true;
 }
@@ -401,10 +749,10 @@ void SqlDataSet::CutToColumnWidths()
     // A KSC_5601 column takes more bytes than it gives back (n characters are read, 2n bytes
     // are accepted), so an uncut value would leave a row nobody can read. Every text is cut
     // to the column's width in CP949 bytes, on a whole character.
-    const QHash<QString, int> &widths = ColumnsOf(updateDb_, table_).widths;
+    const auto columns = ColumnsOf(updateDb_, table_);
     for (int i = 0; i < fieldNames_.size(); ++i) {
-        const auto width = widths.constFind(fieldNames_[i]);
-        if (width == widths.cend() || buffer_[i].typeId() != QMetaType::QString)
+        const auto width = columns->widths.constFind(fieldNames_[i]);
+        if (width == columns->widths.cend() || buffer_[i].typeId() != QMetaType::QString)
             continue;
         const QString text = buffer_[i].toString();
         const QString cut = CutToBytes(text, *width);
@@ -433,7 +781,7 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
 
 bool SqlDataSet::InsertRow()
 {
-    const QStringList &columns = ColumnsOf(updateDb_, table_).names;
+    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
     QStringList names;
     QVariantList values;
     for (int i = 0; i < fieldNames_.size(); ++i) {
@@ -464,7 +812,7 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
         }
         if (rowsAffected) {
             *rowsAffected = q.numRowsAffected();
-            // A row that vanished is rolled back like any failure.
+            // A row that vanished or changed underneath is rolled back like any failure.
             if (*rowsAffected == 0)
                 return false;
         }
@@ -477,9 +825,11 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
 
 bool SqlDataSet::UpdateRow()
 {
-    const QStringList &columns = ColumnsOf(updateDb_, table_).names;
+    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
     QStringList sets;
     QVariantList values;
+    QStringList unchanged;
+    QVariantList readValues;
     for (int i = 0; i < fieldNames_.size(); ++i) {
         if (!columns.contains(fieldNames_[i]))
             continue;
@@ -488,24 +838,89 @@ bool SqlDataSet::UpdateRow()
             continue;
         sets << fieldNames_[i] + QStringLiteral(" = ?");
         values << buffer_[i];
+        // The field must still hold what this user read: a change someone made meanwhile
+        // is not overwritten unseen. Fields this edit leaves alone are not checked, so edits
+        // of different fields of one row both stay.
+        unchanged << fieldNames_[i] + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        readValues << original_[i];
     }
     if (sets.isEmpty())
         return true;
     QStringList where;
+    QVariantList keys;
     for (const QString &key : std::as_const(keyFields_)) {
         const int i = FieldIndex(key);
         if (i < 0)
             return FailText(QStringLiteral("key field not selected: ") + key);
         where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
-        values << original_[i];
+        keys << original_[i];
     }
+    values << keys << readValues;
+    where << unchanged;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(", "), where.join(" AND "));
     int affected = -1;
     if (ExecChange(sql, values, QStringLiteral("update of "), &affected))
         return true;
-    if (affected == 0)
-        return FailText(QStringLiteral("the row was deleted by another user"));
+    if (affected != 0)
+        return false;
+    Row current = original_;
+    bool gone = false;
+    if (!ReRead(keys, current, &gone)) {
+        if (gone)
+            return FailText(QStringLiteral("the row was deleted by another user"));
+        return false;
+    }
+    // Someone else changed a field this edit changes: the user sees the row as it is now
+    // and decides again.
+    if (Row *row = MutableRowAt(current_))
+        *row = current;
+    buffer_.clear();
+    original_.clear();
+    SetState(State::Browse);
+    Q_EMIT RowChanged(current_);
+    FailText(kConflictText);
+    lastErrorConflict_ = true;
     return false;
+}
+
+bool SqlDataSet::RunBeforePost()
+{
+    for (const DataSetRules &r : std::as_const(rules_))
+        if (r.BeforePost && !r.BeforePost(*this))
+            return false;
+    return !BeforePost || BeforePost(*this);
+}
+
+bool SqlDataSet::RunBeforeDelete()
+{
+    for (const DataSetRules &r : std::as_const(rules_))
+        if (r.BeforeDelete && !r.BeforeDelete(*this))
+            return false;
+    return !BeforeDelete || BeforeDelete(*this);
+}
+
+void SqlDataSet::RunAfter(std::function<void(SqlDataSet &)> DataSetRules::*rule, const std::function<void(SqlDataSet &)> &hook)
+{
+    for (const DataSetRules &r : std::as_const(rules_))
+        if (r.*rule)
+            (r.*rule)(*this);
+    if (hook)
+        hook(*this);
+}
+
+bool SqlDataSet::HandleKeyConflict()
+{
+    if (OnKeyConflict) {
+        OnKeyConflict(*this);
+        return true;
+    }
+    for (const DataSetRules &r : std::as_const(rules_)) {
+        if (r.OnKeyConflict) {
+            r.OnKeyConflict(*this);
+            return true;
+        }
+    }
+    return RegenerateGeneratedKey();
 }
 
 bool SqlDataSet::Post()
@@ -514,29 +929,41 @@ bool SqlDataSet::Post()
         return true;
     if (!allowEdit_)
         return FailText(QStringLiteral("no right to change rows"));
-    if (BeforePost && !BeforePost(*this))
+    lastError_.clear();
+    if (!RunBeforePost())
         return FailText(lastError_.isEmpty() ? QStringLiteral("post refused") : lastError_);
     CutToColumnWidths();
     if (state_ == State::Insert) {
-        bool ok = InsertRow();
-        if (!ok && IsUniqueKeyViolation(lastSqlError_)) {
-            // Two windows or PCs made the same key in the same second: one more try with a
-            // fresh one. Keys the program did not generate are never changed behind the
-            // caller's back.
-            bool retry = false;
-            if (OnKeyConflict) {
-                OnKeyConflict(*this);
-                retry = true;
-            } else {
-                retry = RegenerateGeneratedKey();
-            }
-            if (retry)
-                ok = InsertRow();
+        if (windowed_) {
+            // The rows beside the new one are read before it exists, so the views compare
+            // them as they were.
+            const int guess = PositionOf(buffer_);
+            RowAt(guess - 1);
+            RowAt(guess);
         }
+        bool ok = InsertRow();
+        // Two windows or PCs made the same key in the same second: one more try with a
+        // fresh one. Keys the program did not generate are never changed behind the
+        // caller's back.
+        if (!ok && IsUniqueKeyViolation(lastSqlError_) && HandleKeyConflict())
+            ok = InsertRow();
         if (!ok)
             return false;
-        const int at = std::clamp(insertAt_, 0, int(rows_.size()));
-        rows_.insert(at, buffer_);
+        // The table fills in what the insert left out (defaults, triggers): the row shown is
+        // the row stored.
+        ReRead(KeysOf(buffer_), buffer_);
+        int at = std::clamp(insertAt_, 0, RecordCount());
+        if (windowed_) {
+            const int position = PositionOf(buffer_);
+            at = position >= 0 ? std::min(position, count_) : std::min(at, count_);
+        }
+        Q_EMIT RowAboutToBeInserted(at);
+        if (windowed_) {
+            DropPages();
+            ++count_;
+        } else {
+            rows_.insert(at, buffer_);
+        }
         buffer_.clear();
         SetState(State::Browse);
         Q_EMIT RowInserted(at);
@@ -545,15 +972,16 @@ bool SqlDataSet::Post()
     } else {
         if (!UpdateRow())
             return false;
-        rows_[current_] = buffer_;
+        ReRead(KeysOf(buffer_), buffer_);
+        if (Row *row = MutableRowAt(current_))
+            *row = buffer_;
         buffer_.clear();
         original_.clear();
         SetState(State::Browse);
         Q_EMIT RowChanged(current_);
     }
     lastError_.clear();
-    if (AfterPost)
-        AfterPost(*this);
+    RunAfter(&DataSetRules::AfterPost, AfterPost);
     return true;
 }
 
@@ -577,37 +1005,47 @@ bool SqlDataSet::Delete()
     }
     if (state_ == State::Edit)
         Cancel();
-    if (state_ != State::Browse || current_ < 0 || current_ >= rows_.size())
+    const Row *row = state_ == State::Browse ? RowAt(current_) : nullptr;
+    if (!row)
         return FailText(QStringLiteral("no current row to delete"));
     if (!allowDelete_)
         return FailText(QStringLiteral("no right to delete rows"));
-    if (BeforeDelete && !BeforeDelete(*this))
+    if (!RunBeforeDelete())
         return FailText(QStringLiteral("delete refused"));
+    row = RowAt(current_);
+    if (!row)
+        return FailText(QStringLiteral("no current row to delete"));
     QStringList where;
-    QVariantList values;
     for (const QString &key : std::as_const(keyFields_)) {
-        const int i = FieldIndex(key);
-        if (i < 0)
+        if (FieldIndex(key) < 0)
             return FailText(QStringLiteral("key field not selected: ") + key);
         where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
-        values << rows_[current_][i];
     }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where.join(" AND "));
-    if (!ExecChange(sql, values, QStringLiteral("delete from ")))
+    const QVariantList keys = KeysOf(*row);
+    if (windowed_) {
+        // The neighbours are read while the row still exists (see Post).
+        RowAt(current_ - 1);
+        RowAt(current_ + 1);
+    }
+    if (!ExecChange(sql, keys, QStringLiteral("delete from ")))
         return false;
     const int removed = current_;
-    rows_.removeAt(removed);
+    Q_EMIT RowAboutToBeRemoved(removed);
+    if (windowed_) {
+        DropPages();
+        --count_;
+    } else {
+        rows_.removeAt(removed);
+    }
     Q_EMIT RowRemoved(removed);
-    if (rows_.isEmpty() && query_)
-        FetchMore(1);
-    if (rows_.isEmpty()) {
+    if (RecordCount() == 0) {
         eof_ = bof_ = true;
         SetCurrent(-1);
     } else {
-        SetCurrent(std::min(removed, int(rows_.size()) - 1));
+        SetCurrent(std::min(removed, RecordCount() - 1));
     }
-    if (AfterDelete)
-        AfterDelete(*this);
+    RunAfter(&DataSetRules::AfterDelete, AfterDelete);
     return true;
 }
 
@@ -617,55 +1055,48 @@ bool SqlDataSet::Locate(const QString &field, const QVariant &value, bool caseIn
     if (column < 0)
         return false;
     const QString wanted = value.toString();
-    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = 0;; ++row) {
-        if (row >= rows_.size()) {
-            if (!query_)
-                return false;
-            FetchMore(batch_);
-            if (row >= rows_.size())
-                return false;
+    if (windowed_) {
+        // The server searches; the name is one of the set's own fields, never outside text.
+        QString target = fieldNames_[column];
+        QString bound = wanted;
+        if (caseInsensitive) {
+            target = QStringLiteral("UPPER(") + target + QLatin1Char(')');
+            bound = wanted.toUpper();
         }
+        const QString condition = target + (partial ? QStringLiteral(" STARTING WITH ?") : QStringLiteral(" = ?"));
+        return WindowedLocate(condition, {bound});
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int row = 0; row < rows_.size(); ++row) {
         const QString text = rows_[row][column].toString();
         const bool match = partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0;
         if (match)
             return MoveTo(row);
     }
+    return false;
 }
 
 SqlDataSet::Bookmark SqlDataSet::GetBookmark() const
 {
-    Bookmark bm;
-    if (current_ < 0 || current_ >= rows_.size())
-        return bm;
-    for (const QString &key : keyFields_) {
-        const int i = FieldIndex(key);
-        bm << (i >= 0 ? rows_[current_][i] : QVariant());
-    }
-    return bm;
+    const Row *row = RowAt(current_);
+    return row ? KeysOf(*row) : Bookmark();
 }
 
 int SqlDataSet::FindBookmark(const Bookmark &bookmark)
 {
     if (bookmark.isEmpty())
         return -1;
-    QVector<int> columns;
-    for (const QString &key : std::as_const(keyFields_))
-        columns << FieldIndex(key);
-    for (int row = 0;; ++row) {
-        if (row >= rows_.size()) {
-            if (!query_)
-                return -1;
-            FetchMore(batch_);
-            if (row >= rows_.size())
-                return -1;
-        }
-        bool same = true;
-        for (int k = 0; k < columns.size() && same; ++k)
-            same = columns[k] >= 0 && rows_[row][columns[k]] == bookmark.value(k);
-        if (same)
+    if (windowed_) {
+        Row row(fieldNames_.size());
+        if (!ReRead(bookmark, row))
+            return -1;
+        return PositionOf(row);
+    }
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (KeysOf(rows_[row]) == bookmark)
             return row;
     }
+    return -1;
 }
 
 bool SqlDataSet::GotoBookmark(const Bookmark &bookmark)
@@ -684,16 +1115,26 @@ bool SqlDataSet::Refresh()
         Cancel();
     const Bookmark bm = GetBookmark();
     const int oldRow = current_;
-    if (!Execute()) {
-        return false;
+    if (windowed_) {
+        int count = 0;
+        if (!CountRows(count))
+            return false;
+        Q_EMIT AboutToReset();
+        DropPages();
+        count_ = count;
+    } else {
+        QVector<Row> rows;
+        if (!ReadAll(rows))
+            return false;
+        Q_EMIT AboutToReset();
+        rows_ = std::move(rows);
     }
-    FetchMore(batch_);
     Q_EMIT DataReset();
     int row = FindBookmark(bm);
     if (row < 0)
-        row = std::min(oldRow, int(rows_.size()) - 1);
-    eof_ = rows_.isEmpty();
+        row = std::min(oldRow, RecordCount() - 1);
+    eof_ = RecordCount() == 0;
     bof_ = row <= 0;
-    SetCurrent(rows_.isEmpty() ? -1 : std::max(row, 0));
+    SetCurrent(RecordCount() == 0 ? -1 : std::max(row, 0));
     return true;
 }

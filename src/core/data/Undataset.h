@@ -3,19 +3,42 @@
 // open a select, walk its rows, read fields by name, and insert, edit, post, cancel or
 // delete the current row with hooks before and after. Changes go to one table, keyed by the
 // key values the row had when it was read, through a separate update connection with its
-// own transaction; reads run on the read connection. Rows are fetched in batches as they
-// are needed, so a large table opens at once.
+// own transaction; reads run on the read connection.
+//
+// Two ways of holding rows:
+//  - Cached (SetSelectSql): the whole result is read when the set opens or refreshes, in one
+//    short statement. For the small lists (users, pick lists, a contact's calls).
+//  - Windowed (SetWindowedSelect): for tables that grow without bound (the call log, the
+//    contact list). The server counts the rows; rows are read in pages of PageSize() rows
+//    by key (the sort fields followed by the table's key fields, which make the order
+//    unique), a page is read when a row of it is asked for (ValueAt, MoveTo), and at most
+//    CachedPages() pages are kept: pages far from the rows last asked for are dropped.
+//    Locate and GotoBookmark ask the server where the row is. A row inserted here is placed
+//    where the order puts it; rows others add appear on Refresh.
+//      SqlDataSet log(readDb, updateDb, "CTI");
+//      log.SetWindowedSelect({"*", "ADDROID = ?", {oid}, {{"CSTIME", true}}});
+//      log.Open();                  // count + first page
+//      DataSetModel model(&log);    // rowCount() is the server's count
+// In both ways no read transaction outlives the statement that reads: every read is one
+// statement whose transaction ends when its rows are in, so a list left open all day holds
+// no old record versions and sees what others commit on the next page or refresh.
+//
+// Hooks: the subsystem that owns a table registers its rules (AddRules); a form sets its
+// own hooks (BeforePost, ...) for its own needs. Rules run first and a form cannot remove
+// them.
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 // What the database says of a table's columns: their names, the text blobs, and the
@@ -26,7 +49,38 @@ struct TableColumns
     QStringList textBlobs;
     QHash<QString, int> widths;
 };
-const TableColumns &ColumnsOf(const QSqlDatabase &db, const QString &table);
+class SqlDataSet;
+
+// Read once per database and table; an empty description (unknown table, lost connection)
+// is not kept. The answer stays valid however many tables are described after it.
+std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table);
+
+// The rules of a table, registered by the subsystem that owns it (see SqlDataSet::AddRules).
+struct DataSetRules
+{
+    std::function<void(SqlDataSet &)> OnNewRecord;
+    std::function<bool(SqlDataSet &)> BeforePost;
+    std::function<void(SqlDataSet &)> AfterPost;
+    std::function<bool(SqlDataSet &)> BeforeDelete;
+    std::function<void(SqlDataSet &)> AfterDelete;
+    std::function<void(SqlDataSet &)> OnKeyConflict;
+};
+
+// A windowed select: the select list, the condition with its bound values, and the order.
+// Column lists, the condition text and the field names are program constants; every value
+// from outside goes in `values`.
+struct SortField
+{
+    QString field;
+    bool descending = false;
+};
+struct WindowedSelect
+{
+    QString columns = QStringLiteral("*");
+    QString where; // may be empty; '?' marks bound in order from `values`
+    QVariantList values;
+    QList<SortField> order; // the key fields are added after these
+};
 
 class SqlDataSet : public QObject
 {
@@ -47,7 +101,15 @@ public:
     const QVariantMap &SelectNamedValues() const { return named_; }
     const QSqlDatabase &ReadDatabase() const { return readDb_; }
     const QString &TableName() const { return table_; }
-    void SetFetchBatch(int rows) { batch_ = std::max(1, rows); }
+
+    // Windowed mode (see the top of this file).
+    void SetWindowedSelect(const WindowedSelect &select);
+    bool IsWindowed() const { return windowed_; }
+    void SetPageSize(int rows) { pageSize_ = std::max(1, rows); }
+    int PageSize() const { return pageSize_; }
+    void SetCachedPages(int pages) { maxPages_ = std::max(2, pages); }
+    int CachedPages() const { return maxPages_; }
+    int PagesInMemory() const { return int(pages_.size()); }
 
     bool Open();
     void Close();
@@ -55,11 +117,12 @@ public:
     bool IsActive() const { return state_ != State::Inactive; }
     State GetState() const { return state_; }
 
-    // Rows: the count of rows fetched so far; FetchAll brings the rest.
-    int RecordCount() const { return int(rows_.size()); }
-    bool CanFetchMore() const { return query_ != nullptr; }
-    int FetchMore(int rows);
-    void FetchAll();
+    // Rows: all of them (cached: read at open; windowed: the server's count). Nothing is
+    // left to fetch in either way: CanFetchMore is false and FetchAll does nothing; they stay
+    // for the callers that walk a list and want to be sure it is whole.
+    int RecordCount() const { return windowed_ ? count_ : int(rows_.size()); }
+    bool CanFetchMore() const { return false; }
+    void FetchAll() {}
     bool IsEmpty();
 
     // Cursor.
@@ -104,11 +167,18 @@ public:
     }
 
     const QString &LastError() const { return lastError_; }
+    // True when the last post failed because another user had changed a field this edit
+    // changes; the row then holds the values now in the table.
+    bool LastErrorWasConflict() const { return lastErrorConflict_; }
     // True when the last failure was swallowed by the error handler (a lost connection).
     bool LastErrorSilent() const { return lastErrorSilent_; }
     const QSqlError &LastSqlError() const { return lastSqlError_; }
 
-    // Hooks. A before-hook that returns false stops the operation (the state stays as it was).
+    // Rules of the table; they run before the form's hooks and stay for the life of the set.
+    void AddRules(DataSetRules rules) { rules_.push_back(std::move(rules)); }
+
+    // The form's hooks. A before-hook that returns false stops the operation (the state
+    // stays as it was).
     std::function<void(SqlDataSet &)> OnNewRecord;
     std::function<bool(SqlDataSet &)> BeforePost;
     std::function<void(SqlDataSet &)> AfterPost;
@@ -120,17 +190,20 @@ public:
     std::function<void(SqlDataSet &)> OnKeyConflict;
 
 Q_SIGNALS:
+    // Each change of the rows is announced before it happens and told after it.
+    void AboutToReset();
     void DataReset();
-    void RowsFetched(int first, int last);
     void RowChanged(int row);
+    void RowAboutToBeInserted(int row);
     void RowInserted(int row);
+    void RowAboutToBeRemoved(int row);
     void RowRemoved(int row);
     void CurrentChanged(int row);
     void StateChanged(SqlDataSet::State state);
     void DatabaseError(const QSqlError &error);
 
 private:
-    bool Execute();
+    using Row = QVector<QVariant>;
     bool Fail(const QSqlError &error, const QString &what);
     bool FailText(const QString &text);
     void SetState(State s);
@@ -143,6 +216,34 @@ private:
     bool InsertRow();
     bool RegenerateGeneratedKey();
     bool UpdateRow();
+    bool RunBeforePost();
+    bool RunBeforeDelete();
+    void RunAfter(std::function<void(SqlDataSet &)> DataSetRules::*rule, const std::function<void(SqlDataSet &)> &hook);
+    bool HandleKeyConflict();
+
+    // Reading.
+    bool ReadAll(QVector<Row> &rows); // cached mode: the whole select
+    bool Describe(const QSqlRecord &record);
+    bool ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what);
+    // The row of the table with these key values, as the fields of this set (fields the table
+    // does not have keep their value in `row`); false when it is gone.
+    bool ReRead(const QVariantList &keys, Row &row, bool *gone = nullptr);
+    QVariantList KeysOf(const Row &row) const;
+    const Row *RowAt(int row) const;
+    Row *MutableRowAt(int row);
+
+    // Windowed mode.
+    QString WhereSql(const QString &extra) const;
+    QString OrderSql(bool reversed) const;
+    // "Strictly after this row" in the set's order (or in the reversed order).
+    QString AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values) const;
+    QVariantList OrderValuesOf(const Row &row) const;
+    bool CountRows(int &count);
+    bool LoadPage(int page) const;
+    void TrimPages(int keep) const;
+    void DropPages();
+    int PositionOf(const Row &orderRow); // -1 on failure
+    bool WindowedLocate(const QString &condition, const QVariantList &values);
     int FindBookmark(const Bookmark &bookmark);
 
     QSqlDatabase readDb_;
@@ -152,14 +253,25 @@ private:
     QString selectSql_;
     QVariantList positional_;
     QVariantMap named_;
-    int batch_ = 256;
 
-    std::unique_ptr<QSqlQuery> query_;
+    bool windowed_ = false;
+    WindowedSelect window_;
+    QList<SortField> order_; // the sort fields and then the key fields
+    QVector<int> orderColumns_;
+    int pageSize_ = 200;
+    int maxPages_ = 40;
+    int count_ = 0;
+    mutable std::map<int, QVector<Row>> pages_;
+    mutable std::map<int, QVariantList> boundaries_; // page -> order values of the row before it
+    mutable int lastPage_ = 0;
+    mutable bool loadingPage_ = false;
+    mutable bool pageFailed_ = false;
+
     QStringList fieldNames_;
     QVector<bool> textBlob_;
-    QVector<QVector<QVariant>> rows_;
-    QVector<QVariant> buffer_;
-    QVector<QVariant> original_;
+    QVector<Row> rows_;
+    Row buffer_;
+    Row original_;
     int current_ = -1;
     int insertAt_ = -1;
     bool eof_ = true;
@@ -167,9 +279,11 @@ private:
     State state_ = State::Inactive;
     QString lastError_;
     bool lastErrorSilent_ = false;
+    bool lastErrorConflict_ = false;
     bool allowEdit_ = true;
     bool allowDelete_ = true;
     QSqlError lastSqlError_;
+    QList<DataSetRules> rules_;
 };
 
 // The error handler of the database layer: it sees every failed statement first and

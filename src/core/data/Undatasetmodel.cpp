@@ -4,31 +4,34 @@
 
 DataSetModel::DataSetModel(SqlDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), dataSet_(dataSet)
 {
-    connect(dataSet, &SqlDataSet::DataReset, this, [this] {
-        beginResetModel();
-        Rebuild();
-        endResetModel();
-    });
-    connect(dataSet, &SqlDataSet::RowsFetched, this, [this](int, int last) {
-        // Rows fetched on the dataset's own account (a locate, a bookmark) show at once.
-        if (last >= shownRows_) {
-            beginInsertRows({}, shownRows_, last);
-            shownRows_ = last + 1;
-            endInsertRows();
+    // The dataset announces every change of its rows before it makes it, so the views are
+    // told in the order Qt's models require (begin, change, end).
+    connect(dataSet, &SqlDataSet::AboutToReset, this, [this] {
+        if (!resetting_) {
+            resetting_ = true;
+            beginResetModel();
         }
     });
-    connect(dataSet, &SqlDataSet::RowInserted, this, [this](int row) {
-        beginInsertRows({}, row, row);
+    connect(dataSet, &SqlDataSet::DataReset, this, [this] {
+        if (!resetting_)
+            beginResetModel();
+        Rebuild();
+        resetting_ = false;
+        endResetModel();
+    });
+    connect(dataSet, &SqlDataSet::RowAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(dataSet, &SqlDataSet::RowInserted, this, [this](int) {
         ++shownRows_;
         endInsertRows();
     });
-    connect(dataSet, &SqlDataSet::RowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
+    connect(dataSet, &SqlDataSet::RowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(dataSet, &SqlDataSet::RowRemoved, this, [this](int) {
         --shownRows_;
         endRemoveRows();
     });
     connect(dataSet, &SqlDataSet::RowChanged, this, [this](int row) {
-        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (row >= 0 && row < shownRows_ && columnCount() > 0)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     Rebuild();
 }
@@ -51,7 +54,7 @@ void DataSetModel::Rebuild()
     fieldIndex_.clear();
     for (const Column &c : std::as_const(effective_))
         fieldIndex_ << (dataSet_ ? dataSet_->FieldIndex(c.field) : -1);
-    shownRows_ = dataSet_ ? dataSet_->RecordCount() : 0;
+    shownRows_ = dataSet_ && dataSet_->IsActive() ? dataSet_->RecordCount() : 0;
 }
 
 int DataSetModel::FieldColumn(int column) const
@@ -71,10 +74,11 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!dataSet_ || !index.isValid())
+    if (!dataSet_ || !index.isValid() || index.row() >= shownRows_)
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
+    // A windowed set reads the row's page here when the view first shows it.
     return dataSet_->ValueAt(index.row(), FieldColumn(index.column()));
 }
 
@@ -83,17 +87,6 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section < effective_.size() ? QVariant(effective_[section].title) : QVariant();
+        return section >= 0 && section < effective_.size() ? QVariant(effective_[section].title) : QVariant();
     return section + 1;
-}
-
-bool DataSetModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && dataSet_ && dataSet_->CanFetchMore();
-}
-
-void DataSetModel::fetchMore(const QModelIndex &parent)
-{
-    if (!parent.isValid() && dataSet_)
-        dataSet_->FetchMore(256);
 }

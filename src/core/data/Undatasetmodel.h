@@ -1,6 +1,6 @@
 #pragma once
-// Shows a SqlDataSet in a QTableView: one column per chosen field, rows fetched as the view
-// scrolls, and the view's current row kept in step with the dataset's cursor.
+// Shows a SqlDataSet in a QTableView: one column per chosen field. Over a windowed set the
+// row count is the server's and a row's page is read when the view first shows it.
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
@@ -28,8 +28,6 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
 
 private:
     int FieldColumn(int column) const;
@@ -40,4 +38,5 @@ private:
     QList<Column> effective_;
     QVector<int> fieldIndex_;
     int shownRows_ = 0;
+    bool resetting_ = false;
 };

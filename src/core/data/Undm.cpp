@@ -2,6 +2,7 @@
 #include "core/data/Undm.h"
 
 #include "core/ui/Undatabase_connect_error.h"
+#include "core/ui/Unmessage.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
 #include "core/settings/Uninifile.h"
@@ -135,8 +136,16 @@ void TDm::DisconnectDatabase()
 
 bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
 {
-    if (!IsLostConnectionError(error))
+    if (!IsLostConnectionError(error)) {
+        // A fatal error that is not the network's (a damaged page, a bug check) will not go
+        // away by reconnecting: the user is told what the database said, here, once for all
+        // the windows that hit it.
+        if (error.nativeErrorCode() == QLatin1String("-902")) {
+            ShowMessage(QString::fromUtf8("데이터베이스 오류입니다. 관리자에게 알려 주십시오.\n") + error.databaseText());
+            return true;
+        }
         return false;
+    }
     if (!lost_) {
         lost_ = true;
         Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));

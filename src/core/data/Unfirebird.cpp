@@ -139,18 +139,34 @@ QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString 
 
 bool IsLostConnectionError(const QSqlError &error)
 {
-    // isc_network_error (-902 class, 335544721), isc_net_read_err (335544726),
-    // isc_net_write_err (335544727), isc_lost_db_connection (335544741),
-    // isc_att_shutdown (335544856), isc_shutdown (335544528).
-    static const QStringList kCodes = {QStringLiteral("-902"), QStringLiteral("335544721"),
+    // Only the network family counts: the connection went and reconnecting brings it back.
+    // SQLCODE -902 alone says nothing of the kind; every fatal error has it, a damaged page
+    // ("internal Firebird consistency check") as much as a dead server, and a damaged
+    // database must be reported, not retried in silence. QIBASE gives the SQLCODE as the
+    // native code and the messages of the whole status vector as the database text, so the
+    // family is told by its gds numbers where a caller has them, else by the messages
+    // Firebird prints for those numbers:
+    //   335544721 isc_network_error   "Unable to complete network request to host"
+    //   335544722 isc_net_connect_err "Failed to establish a connection."
+    //   335544726 isc_net_read_err    "Error reading data from the connection."
+    //   335544727 isc_net_write_err   "Error writing data to the connection."
+    //   335544741 isc_lost_db_connection "Connection lost to database"
+    //   335544856 isc_att_shutdown    "connection shutdown"
+    static const QStringList kCodes = {QStringLiteral("335544721"), QStringLiteral("335544722"),
                                        QStringLiteral("335544726"), QStringLiteral("335544727"),
-                                       QStringLiteral("335544741"), QStringLiteral("335544856"),
-                                       QStringLiteral("335544528")};
+                                       QStringLiteral("335544741"), QStringLiteral("335544856")};
     if (kCodes.contains(error.nativeErrorCode()))
         return true;
-    const QString text = error.databaseText();
-    return text.contains(QLatin1String("Error reading data from the connection")) ||
-           text.contains(QLatin1String("Error writing data to the connection")) ||
-           text.contains(QLatin1String("connection lost"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("Unable to complete network request"));
+    static const char *const kTexts[] = {"Unable to complete network request", "Failed to establish a connection",
+                                         "Error reading data from the connection",
+                                         "Error writing data to the connection", "connection lost to database",
+                                         "connection shutdown"};
+    const QString text = error.databaseText() + QLatin1Char('\n') + error.driverText();
+    if (text.contains(QLatin1String("consistency check"), Qt::CaseInsensitive))
+        return false;
+    for (const char *known : kTexts) {
+        if (text.contains(QLatin1String(known), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -231,12 +231,12 @@ SqlCondition PhoneContainsCondition(const QString &number)
 
 bool IsKnownTable(const QSqlDatabase &db, const QString &table)
 {
-    return IsIdentifier(table) && db.isOpen() && !ColumnsOf(db, table).names.isEmpty();
+    return IsIdentifier(table) && db.isOpen() && !ColumnsOf(db, table)->names.isEmpty();
 }
 
 bool IsTableColumn(const QSqlDatabase &db, const QString &table, const QString &column)
 {
-    return IsIdentifier(column) && IsKnownTable(db, table) && ColumnsOf(db, table).names.contains(column.toUpper());
+    return IsIdentifier(column) && IsKnownTable(db, table) && ColumnsOf(db, table)->names.contains(column.toUpper());
 }
 
 std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &table, const QString &column,
@@ -329,7 +329,7 @@ bool UpdateColumn(const QSqlDatabase &db, const QString &table, const SqlConditi
 
     QVariant stored = value;
     if (value.typeId() == QMetaType::QString) {
-        const int width = ColumnsOf(db, table).widths.value(column.toUpper(), -1);
+        const int width = ColumnsOf(db, table)->widths.value(column.toUpper(), -1);
         if (width > 0)
             stored = CutToBytes(value.toString(), width);
     }
