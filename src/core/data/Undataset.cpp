@@ -302,6 +302,7 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
 {
     // (a, b, key) > (x, y, k) written out, since dialect 1 has no row comparison:
     // a after x, or a = x and b after y, or ... ; NULL sorts first going up.
+    const qsizetype valuesBefore = values.size();
     QStringList terms;
     QStringList equal;
     QVariantList equalValues;
@@ -332,7 +333,19 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
             equalValues << v;
         }
     }
-    return terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "));
+    if (terms.isEmpty())
+        return QStringLiteral("1 = 0");
+    // A plain bound on the first field in front, which the server can answer from that
+    // field's index; the OR chain alone makes it read the whole table.
+    const SortField &lead = order_.front();
+    const QVariant leadValue = orderValues.value(0);
+    if (!leadValue.isNull() && lead.descending == reversed) {
+        QVariantList all;
+        all << leadValue << values.mid(valuesBefore);
+        values = values.mid(0, valuesBefore) + all;
+        return lead.field + QStringLiteral(" >= ? AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    return terms.join(QStringLiteral(" OR "));
 }
 
 bool SqlDataSet::CountRows(int &count)
