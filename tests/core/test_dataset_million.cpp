@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,6 +34,23 @@ TEST_F(DataSetMillionRows, WindowedCallLogScrollsToTheEndAndBackInBoundedMemory)
     constexpr int kRows = 1000000;
     QElapsedTimer clock;
     clock.start();
+    // A test fixture, not the program: its copy of the database writes without waiting for
+    // the disk, and the call table's secondary indexes are built once after the rows are in.
+    {
+        const QString readName = db.connectionName();
+        const QString updateName = updateDb.connectionName();
+        db.close();
+        updateDb.close();
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), dbPath});
+        gfix.waitForFinished(60000);
+        ASSERT_TRUE(db.open() && updateDb.open()) << readName.toStdString() << updateName.toStdString();
+    }
+    const QStringList indexes = {"IX_CTI_CSTIME", "IX_CTI_TELNO", "IX_CTI_ADDROID", "IX_CTI_CIDOID", "IX_CTI_CALLERSID",
+                                 "IX_CTI_CALLEESID", "IX_CTI_NAME", "IX_CTI_DDNAME", "IX_CTI_USERID"};
+    for (const QString &index : indexes)
+        Exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
     {
         // One statement on the server; a million client round trips would take minutes.
         QSqlQuery q(updateDb);
@@ -44,6 +62,8 @@ TEST_F(DataSetMillionRows, WindowedCallLogScrollsToTheEndAndBackInBoundedMemory)
             "i = i + 1; END END").arg(kRows)))
             << q.lastError().text().toStdString();
     }
+    for (const QString &index : indexes)
+        Exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(index));
     const qint64 fillMs = clock.restart();
 
     SqlDataSet log(db, updateDb, QStringLiteral("CTI"));
