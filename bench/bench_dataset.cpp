@@ -71,14 +71,7 @@ void EnsureApp()
 
 qint64 PeakResidentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return ProcessStatusKb("VmHWM");
 }
 
 // A call log of a million rows, made once for the benchmarks below by one statement on the

@@ -205,6 +205,18 @@ bool SqlDataSet::Describe(const QSqlRecord &rec)
 
 bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what)
 {
+    return ReadRows(
+        sql,
+        [&](QSqlQuery &q) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+        },
+        rows, what, fieldNames_.isEmpty());
+}
+
+bool SqlDataSet::ReadRows(const QString &sql, const std::function<void(QSqlQuery &)> &bind, QVector<Row> &rows,
+                          const QString &what, bool describe)
+{
     // The query lives only inside this function: QIBASE ends the statement's transaction
     // when the query goes, so no read transaction stays open once the rows are in.
     QSqlError error;
@@ -214,12 +226,11 @@ bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVecto
         if (!q.prepare(sql)) {
             error = q.lastError();
         } else {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
+            bind(q);
             if (!q.exec()) {
                 error = q.lastError();
             } else {
-                if (fieldNames_.isEmpty())
+                if (describe)
                     Describe(q.record());
                 const int columns = int(fieldNames_.size());
                 while (q.next()) {
@@ -241,39 +252,17 @@ bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVecto
 
 bool SqlDataSet::ReadAll(QVector<Row> &rows)
 {
-    QSqlError error;
-    {
-        QSqlQuery q(readDb_);
-        q.setForwardOnly(true);
-        if (!q.prepare(selectSql_)) {
-            error = q.lastError();
-        } else {
+    // A list that could not be read whole is not shown in part: its rows and its count
+    // would disagree without anyone saying so.
+    return ReadRows(
+        selectSql_,
+        [this](QSqlQuery &q) {
             for (const QVariant &v : std::as_const(positional_))
                 q.addBindValue(v);
             for (auto it = named_.cbegin(); it != named_.cend(); ++it)
                 q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
-            if (!q.exec()) {
-                error = q.lastError();
-            } else {
-                Describe(q.record());
-                const int columns = int(fieldNames_.size());
-                while (q.next()) {
-                    Row row(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row[c] = FromDb(c, q.value(c));
-                    rows.push_back(std::move(row));
-                }
-                if (q.lastError().isValid())
-                    error = q.lastError();
-            }
-        }
-    }
-    if (error.isValid()) {
-        // A list that could not be read whole is not shown in part: its rows and its count
-        // would disagree without anyone saying so.
-        return Fail(error, QStringLiteral("open"));
-    }
-    return true;
+        },
+        rows, QStringLiteral("open"), true);
 }
 
 QString SqlDataSet::WhereSql(const QString &extra) const
@@ -412,7 +401,6 @@ bool SqlDataSet::LoadPage(int page) const
     if (rows.size() == pageSize_)
         boundaries_[page + 1] = OrderValuesOf(rows.back());
     pages_[page] = std::move(rows);
-    lastPage_ = page;
     TrimPages(page);
     return true;
 }

@@ -225,6 +225,8 @@ private:
     bool ReadAll(QVector<Row> &rows); // cached mode: the whole select
     bool Describe(const QSqlRecord &record);
     bool ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what);
+    bool ReadRows(const QString &sql, const std::function<void(QSqlQuery &)> &bind, QVector<Row> &rows,
+                  const QString &what, bool describe);
     // The row of the table with these key values, as the fields of this set (fields the table
     // does not have keep their value in `row`); false when it is gone.
     bool ReRead(const QVariantList &keys, Row &row, bool *gone = nullptr);
@@ -263,7 +265,6 @@ private:
     int count_ = 0;
     mutable std::map<int, QVector<Row>> pages_;
     mutable std::map<int, QVariantList> boundaries_; // page -> order values of the row before it
-    mutable int lastPage_ = 0;
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
 
