@@ -109,6 +109,14 @@ void SqlDataSet::SetSelectSql(const QString &sql, const QVariantMap &namedValues
     named_ = namedValues;
 }
 
+QString SqlDataSet::SelectSql() const
+{
+    if (!windowed_)
+        return selectSql_;
+    return QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
+           OrderSql(false);
+}
+
 void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
 {
     windowed_ = true;

@@ -96,8 +96,10 @@ public:
     // The select and its bound values (positional '?' or named ':x' placeholders).
     void SetSelectSql(const QString &sql, const QVariantList &values = {});
     void SetSelectSql(const QString &sql, const QVariantMap &namedValues);
-    const QString &SelectSql() const { return selectSql_; }
-    const QVariantList &SelectValues() const { return positional_; }
+    // The select and its values; for a windowed set, the whole select in the set's order
+    // (what an export walks from the first row to the last).
+    QString SelectSql() const;
+    QVariantList SelectValues() const { return windowed_ ? window_.values : positional_; }
     const QVariantMap &SelectNamedValues() const { return named_; }
     const QSqlDatabase &ReadDatabase() const { return readDb_; }
     const QString &TableName() const { return table_; }

@@ -68,7 +68,7 @@ public:
             return;
         }
         const QSqlRecord record = query_.record();
-        const TableColumns table = ColumnsOf(db_, dataSet->TableName());
+        const TableColumns table = *ColumnsOf(db_, dataSet->TableName());
         oidIndex_ = record.indexOf(QStringLiteral("OID"));
         for (const DataSetModel::Column &c : gridColumns) {
             if (c.field.isEmpty())
