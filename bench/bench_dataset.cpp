@@ -71,14 +71,7 @@ void EnsureApp()
 
 qint64 PeakResidentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return ProcessStatusKb("VmHWM");
 }
 
 // A call log of a million rows, made once for the benchmarks below by one statement on the
@@ -99,8 +92,8 @@ struct MillionCallRows
         q.exec(QStringLiteral(
             "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 1000000) DO BEGIN "
             "INSERT INTO CTI (OID, SUBAL, NAME, TELNO, CSTIME, CETIME, CTIMES, DOC) VALUES ("
-            "LPAD(i, 9, '0'), 'IN', 'caller ' || MOD(i, 5000), '010' || LPAD(MOD(i, 99991), 8, '0'), "
-            "'2026-01-01 00:00:00', '2026-01-01 00:01:00', MOD(i, 600), 'consultation ' || i); "
+            "LPAD(:i, 9, '0'), 'IN', 'caller ' || MOD(:i, 5000), '010' || LPAD(MOD(:i, 99991), 8, '0'), "
+            "'2026-01-01 00:00:00', '2026-01-01 00:01:00', MOD(:i, 600), 'consultation ' || :i); "
             "i = i + 1; END END"));
     }
     static MillionCallRows &Get()

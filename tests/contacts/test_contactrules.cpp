@@ -326,3 +326,30 @@ TEST(ContactRuleHelpers, AddressLabelAndDates)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContactRulesTest, AFormsOwnHooksDoNotSwitchTheRulesOff)
+{
+    int counter = 0;
+    rules.oidCounter = &counter;
+    OpenOn(QStringLiteral("none"));
+    // A form sets every hook for its own needs.
+    int formPosts = 0;
+    ds->OnNewRecord = [](SqlDataSet &) {};
+    ds->BeforePost = [&](SqlDataSet &) { return ++formPosts > 0; };
+    ds->AfterPost = [](SqlDataSet &) {};
+    ASSERT_TRUE(ds->Append());
+    EXPECT_EQ(ds->AsString("OID"), "240301:153012:000000");
+    ds->SetValue("NAME", U("홍길동"));
+    ds->SetValue("HPHONE", "01012345678");
+    ds->SetValue("EDATE", "1999-01-01");
+    ASSERT_TRUE(ds->Post()) << ds->LastError().toStdString();
+    EXPECT_EQ(formPosts, 1);
+    const QString oid = QStringLiteral("240301:153012:000000");
+    EXPECT_EQ(Stored(oid, "EDATE"), "2024-03-01");
+    EXPECT_EQ(Stored(oid, "USERLV"), "5");
+    EXPECT_EQ(afterChanges, 1);
+}
+
+} // namespace

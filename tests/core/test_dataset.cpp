@@ -733,8 +733,8 @@ protected:
         QSqlQuery q(updateDb);
         ASSERT_TRUE(q.exec(QStringLiteral(
             "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
-            "INSERT INTO ADDR (OID, NAME, OFFICE, ADD12, MEMO) VALUES ('k' || LPAD(i, 6, '0'), 'N' || LPAD(i, 6, '0'), "
-            "'office ' || i, LPAD('', 150, 'x'), 'memo'); i = i + 1; END END").arg(rows)))
+            "INSERT INTO ADDR (OID, NAME, OFFICE, ADD12, MEMO) VALUES ('k' || LPAD(:i, 6, '0'), 'N' || LPAD(:i, 6, '0'), "
+            "'office ' || :i, LPAD('', 150, 'x'), 'memo'); i = i + 1; END END").arg(rows)))
             << q.lastError().text().toStdString();
     }
 };
@@ -761,8 +761,12 @@ TEST_F(DataSetConnectionTest, ADamagedTableIsReportedNotTakenForALostConnection)
     }
     ASSERT_GT(dataPages.size(), 10);
     const qint64 victim = dataPages[dataPages.size() / 2];
+    // Garbage with clear flags (a set flag would read as an encrypted page): the engine
+    // finds a page of the wrong type where the table's data should be.
+    QByteArray garbage(pageSize, char(0xA5));
+    garbage[1] = 0;
     file.seek(victim);
-    file.write(QByteArray(pageSize, char(0xA5)));
+    file.write(garbage);
     file.close();
 
     ASSERT_TRUE(dm->ConnectDatabase(false));
@@ -819,9 +823,9 @@ TEST_F(DataSetConnectionTest, AnOpenListComesBackAfterTheConnectionIsRestored)
     ds.MoveTo(55);
     EXPECT_EQ(ds.AsString("NAME"), "N000055");
     ASSERT_TRUE(ds.Edit());
-    ds.SetValue("OFFICE", "after");
+    ASSERT_TRUE(ds.SetValue("NAME", "after"));
     ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
-    EXPECT_EQ(Scalar("SELECT OFFICE FROM ADDR WHERE OID = 'k000055'").toString(), "after");
+    EXPECT_EQ(Scalar("SELECT NAME FROM ADDR WHERE OID = 'k000055'").toString(), "after");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -14,14 +15,7 @@ namespace {
 
 qint64 ResidentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return ProcessStatusKb("VmRSS");
 }
 
 class DataSetMillionRows : public DatabaseTest
@@ -33,17 +27,36 @@ TEST_F(DataSetMillionRows, WindowedCallLogScrollsToTheEndAndBackInBoundedMemory)
     constexpr int kRows = 1000000;
     QElapsedTimer clock;
     clock.start();
+    // A test fixture, not the program: its copy of the database writes without waiting for
+    // the disk, and the call table's secondary indexes are built once after the rows are in.
+    {
+        const QString readName = db.connectionName();
+        const QString updateName = updateDb.connectionName();
+        db.close();
+        updateDb.close();
+        QProcess gfix;
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), dbPath});
+        gfix.waitForFinished(60000);
+        ASSERT_TRUE(db.open() && updateDb.open()) << readName.toStdString() << updateName.toStdString();
+    }
+    const QStringList indexes = {"IX_CTI_CSTIME", "IX_CTI_TELNO", "IX_CTI_ADDROID", "IX_CTI_CIDOID", "IX_CTI_CALLERSID",
+                                 "IX_CTI_CALLEESID", "IX_CTI_NAME", "IX_CTI_DDNAME", "IX_CTI_USERID"};
+    for (const QString &index : indexes)
+        Exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
     {
         // One statement on the server; a million client round trips would take minutes.
         QSqlQuery q(updateDb);
         ASSERT_TRUE(q.exec(QStringLiteral(
             "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
             "INSERT INTO CTI (OID, SUBAL, NAME, TELNO, CSTIME, CETIME, CTIMES, DOC) VALUES ("
-            "LPAD(i, 9, '0'), 'IN', 'caller ' || MOD(i, 5000), '010' || LPAD(MOD(i, 99991), 8, '0'), "
-            "'2026-01-01 00:00:00', '2026-01-01 00:01:00', MOD(i, 600), 'consultation ' || i); "
+            "LPAD(:i, 9, '0'), 'IN', 'caller ' || MOD(:i, 5000), '010' || LPAD(MOD(:i, 99991), 8, '0'), "
+            "'2026-01-01 00:00:00', '2026-01-01 00:01:00', MOD(:i, 600), 'consultation ' || :i); "
             "i = i + 1; END END").arg(kRows)))
             << q.lastError().text().toStdString();
     }
+    for (const QString &index : indexes)
+        Exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(index));
     const qint64 fillMs = clock.restart();
 
     SqlDataSet log(db, updateDb, QStringLiteral("CTI"));

@@ -142,6 +142,19 @@ QString EnvOrEmpty(const char *name)
     return qEnvironmentVariable(name);
 }
 
+qint64 ProcessStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 QByteArray DatabasePathIni(const TempProgramFolder &folder)
 {
     return "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder.Path()) + "Database\r\n";

@@ -95,6 +95,9 @@ QByteArray DatabasePathIni(const TempProgramFolder &folder);
 // skips (with the reason) when it is missing, so a bare ctest run still works.
 QString EnvOrEmpty(const char *name);
 
+// A size line of /proc/self/status in kB ("VmRSS" now, "VmHWM" the peak); -1 when unreadable.
+qint64 ProcessStatusKb(const char *field);
+
 // Where a screenshot test writes its picture: the folder TARNWICK_SCREENS_DIR names
 // (scripts/screens.sh points it at docs/screens), otherwise "screens" in the build folder.
 // Screenshot tests have "Screen" in their suite name so that scripts/screens.sh finds them.

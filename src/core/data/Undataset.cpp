@@ -109,6 +109,14 @@ void SqlDataSet::SetSelectSql(const QString &sql, const QVariantMap &namedValues
     named_ = namedValues;
 }
 
+QString SqlDataSet::SelectSql() const
+{
+    if (!windowed_)
+        return selectSql_;
+    return QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
+           OrderSql(false);
+}
+
 void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
 {
     windowed_ = true;
@@ -134,12 +142,7 @@ void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
                 window_.columns += QStringLiteral(", ") + f.field;
         }
     }
-    // What the whole set is, as one statement, for those that walk it on their own (the
-    // spreadsheet export).
-    selectSql_ = QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
-                 OrderSql(false);
-    positional_ = window_.values;
-    named_.clear();
+    selectSql_.clear();
 }
 
 bool SqlDataSet::Fail(const QSqlError &error, const QString &what)
@@ -210,6 +213,18 @@ bool SqlDataSet::Describe(const QSqlRecord &rec)
 
 bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what)
 {
+    return ReadRows(
+        sql,
+        [&](QSqlQuery &q) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+        },
+        rows, what, fieldNames_.isEmpty());
+}
+
+bool SqlDataSet::ReadRows(const QString &sql, const std::function<void(QSqlQuery &)> &bind, QVector<Row> &rows,
+                          const QString &what, bool describe)
+{
     // The query lives only inside this function: QIBASE ends the statement's transaction
     // when the query goes, so no read transaction stays open once the rows are in.
     QSqlError error;
@@ -219,12 +234,11 @@ bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVecto
         if (!q.prepare(sql)) {
             error = q.lastError();
         } else {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
+            bind(q);
             if (!q.exec()) {
                 error = q.lastError();
             } else {
-                if (fieldNames_.isEmpty())
+                if (describe)
                     Describe(q.record());
                 const int columns = int(fieldNames_.size());
                 while (q.next()) {
@@ -246,39 +260,17 @@ bool SqlDataSet::ReadRows(const QString &sql, const QVariantList &values, QVecto
 
 bool SqlDataSet::ReadAll(QVector<Row> &rows)
 {
-    QSqlError error;
-    {
-        QSqlQuery q(readDb_);
-        q.setForwardOnly(true);
-        if (!q.prepare(selectSql_)) {
-            error = q.lastError();
-        } else {
+    // A list that could not be read whole is not shown in part: its rows and its count
+    // would disagree without anyone saying so.
+    return ReadRows(
+        selectSql_,
+        [this](QSqlQuery &q) {
             for (const QVariant &v : std::as_const(positional_))
                 q.addBindValue(v);
             for (auto it = named_.cbegin(); it != named_.cend(); ++it)
                 q.bindValue(it.key().startsWith(':') ? it.key() : ':' + it.key(), it.value());
-            if (!q.exec()) {
-                error = q.lastError();
-            } else {
-                Describe(q.record());
-                const int columns = int(fieldNames_.size());
-                while (q.next()) {
-                    Row row(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row[c] = FromDb(c, q.value(c));
-                    rows.push_back(std::move(row));
-                }
-                if (q.lastError().isValid())
-                    error = q.lastError();
-            }
-        }
-    }
-    if (error.isValid()) {
-        // A list that could not be read whole is not shown in part: its rows and its count
-        // would disagree without anyone saying so.
-        return Fail(error, QStringLiteral("open"));
-    }
-    return true;
+        },
+        rows, QStringLiteral("open"), true);
 }
 
 QString SqlDataSet::WhereSql(const QString &extra) const
@@ -307,6 +299,7 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
 {
     // (a, b, key) > (x, y, k) written out, since dialect 1 has no row comparison:
     // a after x, or a = x and b after y, or ... ; NULL sorts first going up.
+    const qsizetype valuesBefore = values.size();
     QStringList terms;
     QStringList equal;
     QVariantList equalValues;
@@ -337,7 +330,19 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
             equalValues << v;
         }
     }
-    return terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" OR "));
+    if (terms.isEmpty())
+        return QStringLiteral("1 = 0");
+    // A plain bound on the first field in front, which the server can answer from that
+    // field's index; the OR chain alone makes it read the whole table.
+    const SortField &lead = order_.front();
+    const QVariant leadValue = orderValues.value(0);
+    if (!leadValue.isNull() && lead.descending == reversed) {
+        QVariantList all;
+        all << leadValue << values.mid(valuesBefore);
+        values = values.mid(0, valuesBefore) + all;
+        return lead.field + QStringLiteral(" >= ? AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    return terms.join(QStringLiteral(" OR "));
 }
 
 bool SqlDataSet::CountRows(int &count)
@@ -404,7 +409,6 @@ bool SqlDataSet::LoadPage(int page) const
     if (rows.size() == pageSize_)
         boundaries_[page + 1] = OrderValuesOf(rows.back());
     pages_[page] = std::move(rows);
-    lastPage_ = page;
     TrimPages(page);
     return true;
 }

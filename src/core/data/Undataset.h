@@ -96,9 +96,10 @@ public:
     // The select and its bound values (positional '?' or named ':x' placeholders).
     void SetSelectSql(const QString &sql, const QVariantList &values = {});
     void SetSelectSql(const QString &sql, const QVariantMap &namedValues);
-    // In windowed mode: the statement of the whole set in its order.
-    const QString &SelectSql() const { return selectSql_; }
-    const QVariantList &SelectValues() const { return positional_; }
+    // The select and its values; for a windowed set, the whole select in the set's order
+    // (what an export walks from the first row to the last).
+    QString SelectSql() const;
+    QVariantList SelectValues() const { return windowed_ ? window_.values : positional_; }
     const QVariantMap &SelectNamedValues() const { return named_; }
     const QSqlDatabase &ReadDatabase() const { return readDb_; }
     const QString &TableName() const { return table_; }
@@ -226,6 +227,8 @@ private:
     bool ReadAll(QVector<Row> &rows); // cached mode: the whole select
     bool Describe(const QSqlRecord &record);
     bool ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what);
+    bool ReadRows(const QString &sql, const std::function<void(QSqlQuery &)> &bind, QVector<Row> &rows,
+                  const QString &what, bool describe);
     // The row of the table with these key values, as the fields of this set (fields the table
     // does not have keep their value in `row`); false when it is gone.
     bool ReRead(const QVariantList &keys, Row &row, bool *gone = nullptr);
@@ -264,7 +267,6 @@ private:
     int count_ = 0;
     mutable std::map<int, QVector<Row>> pages_;
     mutable std::map<int, QVariantList> boundaries_; // page -> order values of the row before it
-    mutable int lastPage_ = 0;
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
 
