@@ -3,7 +3,6 @@
 
 #include "core/text/Uncodec.h"
 #include "core/settings/Uninifile.h"
-#include "core/ui/Unmessage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -249,7 +248,7 @@ TEST_F(IniTest, AFileOverTheLimitIsRefusedWithAMessageAndLeftAlone)
     big += QByteArray(2 * 1024 * 1024, 'x');
     Write(big);
     QStringList messages;
-    SetMessageSink([&](const QString &text) { messages << text; });
+    TIniFile::SetProblemReporter([&](const QString &text) { messages << text; });
     const auto before = TIniFile::Counts();
     {
         TIniFile ini(path);
@@ -260,11 +259,12 @@ TEST_F(IniTest, AFileOverTheLimitIsRefusedWithAMessageAndLeftAlone)
         ini.WriteString("S", "b", "3");
         EXPECT_FALSE(ini.EndUpdate());
     }
-    SetMessageSink({});
+    EXPECT_TRUE(TIniFile(path).Refused());
+    TIniFile::SetProblemReporter({});
     EXPECT_EQ(TIniFile::Counts().reads, before.reads) << "a refused file is not even opened";
     EXPECT_EQ(TIniFile::Counts().writes, before.writes);
     EXPECT_EQ(Bytes(), big);
-    ASSERT_FALSE(messages.isEmpty());
+    ASSERT_EQ(messages.size(), 1) << "told once, however often the file is looked at";
     EXPECT_TRUE(messages.front().contains(QString::fromUtf8("설정 파일이 1 MB보다 커서"))) << messages.front().toStdString();
     EXPECT_TRUE(messages.front().contains(QStringLiteral("t.ini")));
 

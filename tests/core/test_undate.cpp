@@ -334,23 +334,21 @@ TEST(Conversion, EverySolarDayOfTheRange)
 // other text shapes the validation accepts.
 TEST(Conversion, FastPathAgreesWithTheTableWalkEverywhere)
 {
-    auto compareSolar = [](const QString &solar) {
-        QString fast = QStringLiteral("untouched");
-        QString walk = fast;
-        const int fastResult = sunDate.SolarToLunar(solar, fast);
-        const int walkResult = sunDate.SolarToLunarByTableWalk(solar, walk);
-        EXPECT_EQ(fastResult, walkResult) << str(solar);
-        EXPECT_EQ(fast, walk) << str(solar);
-        return fastResult == walkResult && fast == walk;
+    // Both ways of one direction on one text: same result, same output (or none).
+    auto agree = [](auto fast, auto walk, const QString &text) {
+        QString fastOut = QStringLiteral("untouched");
+        QString walkOut = fastOut;
+        const auto fastResult = (sunDate.*fast)(text, fastOut);
+        const auto walkResult = (sunDate.*walk)(text, walkOut);
+        EXPECT_EQ(fastResult, walkResult) << str(text);
+        EXPECT_EQ(fastOut, walkOut) << str(text);
+        return fastResult == walkResult && fastOut == walkOut;
     };
-    auto compareLunar = [](const QString &lunar) {
-        QString fast = QStringLiteral("untouched");
-        QString walk = fast;
-        const bool fastResult = sunDate.LunarToSolar(lunar, fast);
-        const bool walkResult = sunDate.LunarToSolarByTableWalk(lunar, walk);
-        EXPECT_EQ(fastResult, walkResult) << str(lunar);
-        EXPECT_EQ(fast, walk) << str(lunar);
-        return fastResult == walkResult && fast == walk;
+    auto compareSolar = [&](const QString &solar) {
+        return agree(&sunDate_::SolarToLunar, &sunDate_::SolarToLunarByTableWalk, solar);
+    };
+    auto compareLunar = [&](const QString &lunar) {
+        return agree(&sunDate_::LunarToSolar, &sunDate_::LunarToSolarByTableWalk, lunar);
     };
 
     int converted = 0;

@@ -1,18 +1,32 @@
 #include "core/settings/Uninifile.h"
 
 #include "core/text/Uncodec.h"
-#include "core/ui/Unmessage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <optional>
 
 namespace {
 
 TIniFile::IoCounts g_counts;
+std::function<void(const QString &)> g_reporter;
+
+// Each refused file is told once: a start reads the same file several times.
+void Report(const QString &fileName, const QString &text)
+{
+    static QSet<QString> told;
+    if (told.contains(fileName))
+        return;
+    told.insert(fileName);
+    if (g_reporter)
+        g_reporter(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}
 
 bool IsBlank(char c)
 {
@@ -250,6 +264,11 @@ TIniFile::~TIniFile()
         Commit();
 }
 
+void TIniFile::SetProblemReporter(std::function<void(const QString &)> reporter)
+{
+    g_reporter = std::move(reporter);
+}
+
 TIniFile::IoCounts TIniFile::Counts()
 {
     return g_counts;
@@ -263,7 +282,7 @@ void TIniFile::EnsureLoaded() const
     FileBytes file = ReadWhole(fileName_);
     if (!file.error.isEmpty()) {
         error_ = file.error;
-        ShowMessage(error_);
+        Report(fileName_, error_);
     }
     lineBreak_ = LineBreakOf(file.data);
     lines_ = SplitLines(file.data);
@@ -294,7 +313,7 @@ bool TIniFile::Commit()
     if (!file.error.isEmpty()) {
         if (error_.isEmpty()) { // not told yet by a read of this object
             error_ = file.error;
-            ShowMessage(error_);
+            Report(fileName_, error_);
         }
         return false;
     }

@@ -18,11 +18,13 @@
 //
 // A file larger than kMaxFileSize is refused with a message: it reads as empty (every key
 // gives its default) and is never written, so nothing in it is lost. A file that exists but
-// cannot be read is never written either.
+// cannot be read is never written either. The message goes, once per file, to the reporter
+// the program sets at its start (a message box); without one it is logged.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TIniFile
@@ -74,6 +76,10 @@ public:
         int writes = 0;
     };
     static IoCounts Counts();
+
+    // Receives the message of a refused file, once per file while the program runs; an
+    // empty function logs it.
+    static void SetProblemReporter(std::function<void(const QString &)> reporter);
 
 private:
     struct Write
