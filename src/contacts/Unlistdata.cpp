@@ -433,8 +433,10 @@ bool SaveGridLayout(const QString &fileName, const QString &section, const GridL
     for (const GridLayoutEntry &e : layout.columns)
         columns << QStringLiteral("%1:%2").arg(e.field).arg(e.width);
     TIniFile ini(fileName);
-    return ini.WriteString(section, kLayoutColumnsKey, columns.join(QLatin1Char(',')))
-           && ini.WriteString(section, kLayoutActiveKey, layout.activeControl);
+    ini.BeginUpdate();
+    ini.WriteString(section, kLayoutColumnsKey, columns.join(QLatin1Char(',')));
+    ini.WriteString(section, kLayoutActiveKey, layout.activeControl);
+    return ini.EndUpdate();
 }
 
 std::optional<GridLayout> LoadGridLayout(const QString &fileName, const QString &section)

@@ -152,6 +152,11 @@ struct SaveCase
     std::map<QString, QString> stored;
 };
 
+void PrintTo(const SaveCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ContactSaveRulesTest : public ContactRulesTest, public ::testing::WithParamInterface<SaveCase>
 {
 };
@@ -208,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"PRN_ADR", U("집")}, {"ADD11", U("서울")}, {"ADD21", U("부산")}}, {{"PRN_ADR", U("집")}}},
         SaveCase{"no label stays no label", 1, {{"PRN_ADR", "No"}, {"ADD11", U("서울")}, {"ADD21", U("부산")}},
                  {{"PRN_ADR", "No"}}}),
-    [](const ::testing::TestParamInfo<SaveCase> &info) { return "case" + std::to_string(info.index); });
+    NameFromWhat{});
 
 TEST_F(ContactRulesTest, AToggleOnAnOldRowRenewsOwnerAndDateAndKeepsTheRest)
 {

@@ -34,6 +34,11 @@ struct TabCase
     QVariantList values;
 };
 
+void PrintTo(const TabCase &c, std::ostream *os)
+{
+    *os << "tab " << c.tab << " on " << c.column;
+}
+
 class IndexTabs : public ::testing::TestWithParam<TabCase>
 {
 };
@@ -66,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{2, "office", " CAST(OFFICE AS VARCHAR(160) CHARACTER SET UTF8) >= ? AND "
                                            "CAST(OFFICE AS VARCHAR(160) CHARACTER SET UTF8) <= ? ", {U("가"), U("나")}},
                       TabCase{0, "NAME", "", {}}, TabCase{1, "NAME", "", {}}, TabCase{43, "NAME", "", {}},
-                      TabCase{2, "NAME) OR (1=1", "", {}}));
+                      TabCase{2, "NAME) OR (1=1", "", {}}),
+    [](const ::testing::TestParamInfo<TabCase> &info) {
+        return ParamName(QStringLiteral("Tab%1_%2").arg(info.param.tab).arg(QLatin1String(info.param.column)), info.index);
+    });
 
 TEST(IndexTabTexts, FortyFourTabsWithTheirRangeStarts)
 {
@@ -89,6 +97,11 @@ struct QuickCase
     const char *where;
     QVariantList values;
 };
+
+void PrintTo(const QuickCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class QuickSearch : public ::testing::TestWithParam<QuickCase>
 {
@@ -142,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Fields({{"namecode", "a_1"}, {"user", U("관리자")}, {"concern2", U("동창")}, {"seekstr", "vip"}}), 1,
                   " UPPER(NAMECODE) LIKE ? ESCAPE '\\'  AND  DDNAME LIKE ? ESCAPE '\\'  AND  CONCERN2 LIKE ? ESCAPE '\\'  AND "
                   " UPPER(SEEKSTR) LIKE ? ESCAPE '\\' ",
-                  {"%A\\_1%", U("%관리자%"), U("%동창%"), "%VIP%"}}));
+                  {"%A\\_1%", U("%관리자%"), U("%동창%"), "%VIP%"}}),
+    NameFromWhat{});
 
 TEST(QuickSearchKey, NameFirstThenThePhonesDigits)
 {
@@ -583,7 +597,11 @@ TEST_F(ContactListTest, ListOptionsAreStoredWhenTheWindowCloses)
     EXPECT_EQ(TIniFile(folder->File("system/Tarnwick.ini")).ReadInteger("USER_INFO", "list_pc_mode", -1), 3);
 }
 
-TEST_F(ContactListTest, ScreenshotWithKoreanContacts)
+class ContactListScreenTest : public ContactListTest
+{
+};
+
+TEST_F(ContactListScreenTest, ContactListWithKoreanContacts)
 {
     const struct
     {
@@ -605,10 +623,30 @@ TEST_F(ContactListTest, ScreenshotWithKoreanContacts)
     TfrmListdata &w = Open();
     w.resize(1280, 700);
     QTest::qWait(50);
-    const QImage image = w.grab().toImage();
+    const QImage image = SaveScreenshot(&w, QStringLiteral("contacts.png"));
     ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save("/tmp/tarnwick-contacts.png"));
+    EXPECT_EQ(image.size(), w.size() * w.devicePixelRatio());
     EXPECT_EQ(w.RecordCountShown(), 5);
+
+    // What the picture shows: every contact's name, office and mobile number in the grid,
+    // under the columns' captions.
+    const QAbstractItemModel *model = w.rdgData->model();
+    ASSERT_EQ(model->rowCount(), 5);
+    std::set<QString> shown, wanted;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (const char *field : {"NAME", "OFFICE", "HPHONE"})
+            cells << model->index(r, Column(QLatin1String(field))).data(Qt::DisplayRole).toString().trimmed();
+        shown.insert(cells.join(QLatin1Char('|')));
+    }
+    for (const auto &r : rows)
+        wanted.insert(U(r.name) + '|' + U(r.office) + '|' + U(r.hphone));
+    EXPECT_EQ(shown, wanted);
+    for (const char *field : {"NAME", "OFFICE", "HPHONE"}) {
+        const int column = Column(QLatin1String(field));
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), Title(QLatin1String(field)));
+        EXPECT_FALSE(w.rdgData->isColumnHidden(column)) << field;
+    }
 }
 
 TEST_F(ContactListTest, TypedWildcardsAreCharacters)

@@ -601,19 +601,24 @@ TEST_F(MainWindowDatabaseTest, AdminOpensUserAdministrationOnce)
 
 // ---------------------------------------------------------------------------- picture
 
-TEST_F(MainWindowTest, ScreenshotShowsTheCaptions)
+class MainWindowScreenTest : public MainWindowTest
+{
+};
+
+TEST_F(MainWindowScreenTest, MainWindowShowsItsCaptions)
 {
     dm->UserSettings.SHARE = kNewUserRights;
     TfrmAddrmain &w = Show();
     w.labTotalcount->setText(QStringLiteral("1234"));
     QCoreApplication::processEvents();
 
-    const QImage image = w.grab().toImage();
+    const QImage image = SaveScreenshot(&w, QStringLiteral("main.png"));
     ASSERT_FALSE(image.isNull());
-    QTemporaryDir out;
-    ASSERT_TRUE(image.save(out.filePath(QStringLiteral("main.png"))));
-    image.save(QStringLiteral("/tmp/tarnwick-main.png"));
-    EXPECT_TRUE(QImage(out.filePath(QStringLiteral("main.png"))).size() == image.size());
+    EXPECT_EQ(QImage(ScreenshotPath(QStringLiteral("main.png"))).size(), image.size());
+    EXPECT_TRUE(w.labTotalcount->isVisible());
+    EXPECT_EQ(w.labTotalcount->text(), QStringLiteral("1234"));
+    EXPECT_EQ(w.tbData->text(), U("주소록"));
+    EXPECT_TRUE(w.tbBase->isVisible());
 
     // Menu titles carry their captions.
     const QList<QAction *> titles = w.mmMenu->actions();

@@ -4,11 +4,25 @@
 #include "core/text/Uncodec.h"
 #include "core/settings/Uninifile.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray K(const char *utf8)
 {
     return ToCp949(QString::fromUtf8(utf8));
+}
+
+// A write goes through a temporary file that replaces the old one, so the file's inode
+// tells whether it was written.
+ino_t InodeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 class IniTest : public ::testing::Test
@@ -141,13 +155,152 @@ TEST_F(IniTest, CreatesFileAndFolderAndKeepsLineEndings)
     EXPECT_EQ(Bytes(), QByteArray("[S]\na=1\nb=2\n"));
 }
 
-TEST_F(IniTest, NothingIsCached)
+TEST_F(IniTest, EachObjectReadsTheFileOnceAndWritesKeepOtherProgramsChanges)
 {
     Write("[S]\r\na=1\r\n");
+    const auto before = TIniFile::Counts();
     TIniFile ini(path);
-    EXPECT_EQ(ini.ReadInteger("S", "a", 0), 1);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(ini.ReadInteger("S", "a", 0), 1);
+    EXPECT_EQ(TIniFile::Counts().reads - before.reads, 1);
+
     Write("[S]\r\na=2\r\n"); // the companion program writes the same file
+    EXPECT_EQ(ini.ReadInteger("S", "a", 0), 1) << "one object is one look at the file";
+    EXPECT_EQ(TIniFile(path).ReadInteger("S", "a", 0), 2) << "the next load sees the change";
+
+    // Our write goes onto the file as it is now: the companion's value stays.
+    ASSERT_TRUE(ini.WriteString("S", "b", "x"));
+    EXPECT_EQ(Bytes(), QByteArray("[S]\r\na=2\r\nb=x\r\n"));
     EXPECT_EQ(ini.ReadInteger("S", "a", 0), 2);
+}
+
+TEST_F(IniTest, ABatchWritesTheFileOnceAndOnlyWhenItChanges)
+{
+    const QByteArray start = "[A]\r\nkeep=1\r\n";
+    auto writeAll = [](TIniFile &ini) {
+        for (int i = 0; i < 40; ++i)
+            ini.WriteInteger(QStringLiteral("S%1").arg(i % 3), QStringLiteral("k%1").arg(i), i);
+        ini.WriteString("A", "keep", "2");
+    };
+
+    // The same writes one by one give the reference bytes.
+    Write(start);
+    {
+        TIniFile ini(path);
+        writeAll(ini);
+    }
+    const QByteArray oneByOne = Bytes();
+
+    Write(start);
+    const auto before = TIniFile::Counts();
+    {
+        TIniFile ini(path);
+        ini.BeginUpdate();
+        writeAll(ini);
+        EXPECT_EQ(Bytes(), start) << "nothing reaches the disk before the batch ends";
+        EXPECT_EQ(ini.ReadInteger("S1", "k4", -1), 4) << "reads see the batch's writes";
+        EXPECT_TRUE(ini.EndUpdate());
+    }
+    auto after = TIniFile::Counts();
+    EXPECT_EQ(after.writes - before.writes, 1);
+    EXPECT_LE(after.reads - before.reads, 2);
+    EXPECT_EQ(Bytes(), oneByOne);
+
+    // Writing what is already there leaves the file alone: no write, no sync.
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    const auto inode = InodeOf(path);
+    {
+        TIniFile ini(path);
+        ini.BeginUpdate();
+        writeAll(ini);
+    } // the batch is written when the object goes
+    EXPECT_EQ(TIniFile::Counts().writes, after.writes);
+    EXPECT_EQ(InodeOf(path), inode) << "a write would have replaced the file";
+    EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
+    EXPECT_EQ(Bytes(), oneByOne);
+
+    // A batch left open is written when the object goes.
+    {
+        TIniFile ini(path);
+        ini.BeginUpdate();
+        ini.WriteString("A", "keep", "3");
+    }
+    EXPECT_EQ(TIniFile(path).ReadInteger("A", "keep", 0), 3);
+}
+
+TEST_F(IniTest, UntouchedLinesKeepTheirBytesEvenWhenTheyAreNoText)
+{
+    // Invalid CP949 (a lone lead byte, 0xFF, a NUL), a lone CR inside a line, a line without
+    // '=', a duplicate section and no final line break: all kept as they are.
+    const QByteArray odd("[A]\r\nbroken=\x81\xFF\x00z\r\nlone\rcr=1\r\n\x80\x80 no equals\n\r\n[B]\r\nk=v\r\n[a]\r\nx=y", 62);
+    Write(odd);
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("B", "k", "w"));
+    QByteArray want = odd;
+    want.replace("k=v", "k=w");
+    EXPECT_EQ(Bytes(), want);
+    EXPECT_EQ(ini.ReadBytes("A", "broken", {}), QByteArray("\x81\xFF\x00z", 4));
+}
+
+TEST_F(IniTest, AFileOverTheLimitIsRefusedWithAMessageAndLeftAlone)
+{
+    QByteArray big = "[S]\r\na=1\r\n";
+    big += QByteArray(2 * 1024 * 1024, 'x');
+    Write(big);
+    QStringList messages;
+    TIniFile::SetProblemReporter([&](const QString &text) { messages << text; });
+    const auto before = TIniFile::Counts();
+    {
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("S", "a", 7), 7);
+        EXPECT_TRUE(ini.Refused());
+        EXPECT_FALSE(ini.WriteString("S", "a", "2"));
+        ini.BeginUpdate();
+        ini.WriteString("S", "b", "3");
+        EXPECT_FALSE(ini.EndUpdate());
+    }
+    EXPECT_TRUE(TIniFile(path).Refused());
+    TIniFile::SetProblemReporter({});
+    EXPECT_EQ(TIniFile::Counts().reads, before.reads) << "a refused file is not even opened";
+    EXPECT_EQ(TIniFile::Counts().writes, before.writes);
+    EXPECT_EQ(Bytes(), big);
+    ASSERT_EQ(messages.size(), 1) << "told once, however often the file is looked at";
+    EXPECT_TRUE(messages.front().contains(QString::fromUtf8("설정 파일이 1 MB보다 커서"))) << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("t.ini")));
+
+    // Just under the limit is an ordinary file.
+    Write("[S]\r\na=1\r\n;" + QByteArray(TIniFile::kMaxFileSize - 13, 'x') + "\r\n");
+    EXPECT_EQ(TIniFile(path).ReadInteger("S", "a", 7), 1);
+}
+
+TEST_F(IniTest, ALineBreakInAValueCannotStartASectionOrKey)
+{
+    struct Case
+    {
+        const char *value;
+        const char *stored;
+    } cases[] = {
+        {"a\r\n[RUN_MODE]\r\nx=1", "a [RUN_MODE] x=1"},
+        {"a\n[RUN_MODE]\nIS_DEBUG_MODE=1", "a [RUN_MODE] IS_DEBUG_MODE=1"},
+        {"a\r[RUN_MODE]\rx=1", "a [RUN_MODE] x=1"},
+        {"Seoul\r\n\r\nGangnam 12", "Seoul Gangnam 12"},
+        {"\r\nx=1", " x=1"},
+    };
+    for (const Case &c : cases) {
+        Write("[RUN_MODE]\r\nIS_DEBUG_MODE=0\r\n[USER_INFO]\r\naddr1=old\r\n");
+        {
+            TIniFile ini(path);
+            ASSERT_TRUE(ini.WriteString("USER_INFO", "addr1", QString::fromUtf8(c.value)));
+            ASSERT_TRUE(ini.WriteString("USER_INFO\r\n[X]", "new\nkey", QString::fromUtf8(c.value)));
+        }
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("USER_INFO", "addr1", {}), QString::fromUtf8(c.stored).trimmed()) << c.stored;
+        EXPECT_EQ(ini.ReadSection("RUN_MODE"), QStringList{"IS_DEBUG_MODE"}) << c.stored;
+        EXPECT_EQ(ini.ReadInteger("RUN_MODE", "IS_DEBUG_MODE", -1), 0) << c.stored;
+        EXPECT_EQ(ini.ReadSection("USER_INFO"), QStringList{"addr1"}) << c.stored;
+        EXPECT_FALSE(ini.SectionExists("X")) << c.stored;
+        EXPECT_EQ(Bytes().count('\n'), 6) << c.stored; // the four lines, and two for the odd names
+    }
 }
 
 TEST_F(IniTest, RawBytesRoundTrip)

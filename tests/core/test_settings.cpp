@@ -5,6 +5,7 @@
 #include "core/settings/Unsettings.h"
 
 #include "core/text/Uncodec.h"
+#include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/Registry.h"
 
@@ -960,6 +961,56 @@ TEST_F(SettingsTest, RegistryValues)
               1);
     LoadNetworkFlag(s);
     EXPECT_EQ(s.is_network, 1);
+}
+
+// A record load reads each of its files once, and a save writes each once, with one sync:
+// at start-up a per-key rewrite cost a disk sync for every key. A save that changes nothing
+// writes nothing.
+TEST_F(SettingsTest, RecordLoadAndSaveTouchEachFileOnce)
+{
+    WriteIni("[USER_INFO]\noffice=Kept\n[LINK_TOOLS]\ntb_link_0=x\n");
+    folder->WriteFile(QStringLiteral("system/version.ini"), Ini("[VERSION]\nversion=1\n"));
+    UserSettings s;
+    auto before = TIniFile::Counts();
+    LoadUserSettings(s);
+    auto after = TIniFile::Counts();
+    EXPECT_EQ(after.reads - before.reads, 2); // Tarnwick.ini and version.ini
+    EXPECT_EQ(after.writes, before.writes);
+
+    s.addr1 = U("서울시 강남구");
+    before = TIniFile::Counts();
+    SaveUserSettings(s);
+    after = TIniFile::Counts();
+    EXPECT_EQ(after.writes - before.writes, 2);
+    EXPECT_EQ(after.reads - before.reads, 2);
+
+    before = after;
+    SaveUserSettings(s);
+    SaveListSettings(s);
+    SavePhotoPaths(s);
+    EXPECT_EQ(TIniFile::Counts().writes, before.writes) << "nothing changed, nothing written";
+
+    UserSettings again;
+    LoadUserSettings(again);
+    EXPECT_EQ(S(again.office), "Kept");
+    EXPECT_EQ(S(again.addr1), S(s.addr1));
+}
+
+// An address from the database may hold a line break; stored, it must not become a section
+// of its own that a later load reads (here: the debug switch).
+TEST_F(SettingsTest, ALineBreakInARecordTextStaysInItsKey)
+{
+    UserSettings s;
+    LoadUserSettings(s);
+    s.addr1 = U("a\r\n[RUN_MODE]\r\nIS_DEBUG_MODE=1");
+    s.addr2 = U("b\nx=1");
+    SaveUserSettings(s);
+    UserSettings again;
+    LoadUserSettings(again);
+    EXPECT_EQ(again.IS_DEBUG_MODE, 0);
+    EXPECT_EQ(S(again.addr1), S(U("a [RUN_MODE] IS_DEBUG_MODE=1")));
+    EXPECT_EQ(S(again.addr2), "b x=1");
+    EXPECT_FALSE(TIniFile(folder->File(QStringLiteral("system/Tarnwick.ini"))).ValueExists("USER_INFO", "x"));
 }
 
 TEST_F(SettingsTest, FilesAreFoundFromAnyCurrentDirectory)

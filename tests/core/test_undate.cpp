@@ -328,6 +328,65 @@ TEST(Conversion, EverySolarDayOfTheRange)
     EXPECT_LE(shifted, 59 * 30);
 }
 
+// The fast conversions (year found by binary search in day counts built from the table)
+// must agree with the walk through the table on every input: every solar day of the range
+// and a little beyond, every lunar year, month and day number 0..31 (valid or not), and the
+// other text shapes the validation accepts.
+TEST(Conversion, FastPathAgreesWithTheTableWalkEverywhere)
+{
+    // Both ways of one direction on one text: same result, same output (or none).
+    auto agree = [](auto fast, auto walk, const QString &text) {
+        QString fastOut = QStringLiteral("untouched");
+        QString walkOut = fastOut;
+        const auto fastResult = (sunDate.*fast)(text, fastOut);
+        const auto walkResult = (sunDate.*walk)(text, walkOut);
+        EXPECT_EQ(fastResult, walkResult) << str(text);
+        EXPECT_EQ(fastOut, walkOut) << str(text);
+        return fastResult == walkResult && fastOut == walkOut;
+    };
+    auto compareSolar = [&](const QString &solar) {
+        return agree(&sunDate_::SolarToLunar, &sunDate_::SolarToLunarByTableWalk, solar);
+    };
+    auto compareLunar = [&](const QString &lunar) {
+        return agree(&sunDate_::LunarToSolar, &sunDate_::LunarToSolarByTableWalk, lunar);
+    };
+
+    int converted = 0;
+    for (QDate d(1881, 12, 1); d <= QDate(2044, 3, 1); d = d.addDays(1)) {
+        const QString solar = d.toString(QStringLiteral("yyyy-MM-dd"));
+        ASSERT_TRUE(compareSolar(solar));
+        QString lunar;
+        if (sunDate.SolarToLunar(solar, lunar) == 1)
+            ++converted;
+    }
+    EXPECT_EQ(converted, QDate(1882, 1, 1).daysTo(QDate(2044, 1, 29)) + 1);
+
+    int lunarConverted = 0;
+    for (int year = 1880; year <= 2044; ++year) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 31; ++day) {
+                const QString lunar = QString::asprintf("%04d-%02d-%02d", year, month, day);
+                ASSERT_TRUE(compareLunar(lunar));
+                QString solar;
+                if (sunDate.LunarToSolar(lunar, solar))
+                    ++lunarConverted;
+            }
+        }
+    }
+    EXPECT_GT(lunarConverted, 162 * 12 * 29);
+
+    // Shapes other than "yyyy-mm-dd", and texts that are no date at all.
+    const char *const others[] = {"20230304", "230304", "23.3.4", "2023/03/04", "1999-2-28", "2000-02-29",
+                                  "2023-02-29", "2023-02-30", "0000-01-01", "2023-13-01", "2023-00-10",
+                                  "12/25", "", "abcd-ef-gh", "2023-03-04 ", " 2023-03-04", "2023-3-04",
+                                  "2043-12-30", "2044-01-29", "2044-01-30", "1882-01-01", "1881-12-31",
+                                  "9999-12-31", "2023_03_04"};
+    for (const char *text : others) {
+        compareSolar(QString::fromLatin1(text));
+        compareLunar(QString::fromLatin1(text));
+    }
+}
+
 // ---------------------------------------------------------------- validation
 
 TEST(IsValidDate, NormalisesOrRefuses)

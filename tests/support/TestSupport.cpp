@@ -199,3 +199,22 @@ QImage SaveScreenshot(QWidget *widget, const QString &fileName)
     image.save(ScreenshotPath(fileName));
     return image;
 }
+
+std::string ParamName(const QString &text, size_t index)
+{
+    std::string name;
+    bool gap = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!keep) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap)
+            name += '_';
+        gap = false;
+        name += char(u);
+    }
+    return name.empty() ? "case_" + std::to_string(index) : name;
+}

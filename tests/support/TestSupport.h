@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
@@ -104,6 +105,20 @@ qint64 ProcessStatusKb(const char *field);
 class QImage;
 class QWidget;
 QString ScreenshotPath(const QString &fileName);
+
+// Names of parameterised cases, so that ctest -R and the test history see the same name in
+// every build: the letters and digits of the text, each other run of characters one '_'
+// ("case_<n>" when nothing is left).
+std::string ParamName(const QString &text, size_t index);
+// The generator for cases that carry their description in `what`; the case prints as it.
+struct NameFromWhat
+{
+    template<class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param> &info) const
+    {
+        return ParamName(QString::fromUtf8(info.param.what), info.index);
+    }
+};
 // Grabs the widget (laid out and shown offscreen first) and saves it as fileName there;
 // returns the picture so the test can check what it shows.
 QImage SaveScreenshot(QWidget *widget, const QString &fileName);

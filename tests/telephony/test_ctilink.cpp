@@ -16,6 +16,11 @@ struct NumbersCase
     QVariantList patterns; // the LIKE values, in order
 };
 
+void PrintTo(const NumbersCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CallLinkNumbers : public ::testing::TestWithParam<NumbersCase>
 {
 };
@@ -45,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumbersCase{"blanks do not count toward the length", {"   1234567   ", "", "", "", ""}, {}},
         NumbersCase{"at most five numbers", {"", "", "", "", "", "010)1111-2222"}, {}},
         NumbersCase{"several numbers", {"010)1234-5678", "  02)1234-5678", "", " 031) 123-4567", ""},
-                    {"%010)1234-5678%", "%02)1234-5678%", "%031) 123-4567%"}}));
+                    {"%010)1234-5678%", "%02)1234-5678%", "%031) 123-4567%"}}),
+    NameFromWhat{});
 
 TEST(CallLinkStatementValues, ContactValuesAreBoundAndCutToTheColumns)
 {

@@ -88,6 +88,8 @@ int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
     QApplication app(argc, argv);
+    // A settings file the store refuses (too large, unreadable) is told in a box.
+    TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     // The carrier's COM server is registered at every start; failures change nothing.
     const QString comServer = GetExeRelativePath(QStringLiteral("KTOpenAPI.dll"));
     platform::RegisterComServer(comServer);

@@ -397,8 +397,10 @@ bool LoadSortSetting(QString &column, const QString &defaultColumn)
 void SaveSortSetting(const QString &column, bool descending)
 {
     TIniFile ini(SettingsFile());
+    ini.BeginUpdate();
     ini.WriteString(kSortSection, kSortColumnKey, column);
     ini.WriteInteger(kSortSection, kSortDescKey, descending ? 1 : 0);
+    ini.EndUpdate();
 }
 
 void LoadFieldTitles(FieldTitleTable &table)

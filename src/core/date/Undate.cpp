@@ -10,7 +10,7 @@ bool isAsciiDigit(QChar c)
 }
 
 // Lengths of the codes of LunarYearTable.
-int lunarMonthLength(std::uint8_t code)
+constexpr int lunarMonthLength(std::uint8_t code)
 {
     switch (code) {
     case 1:
@@ -54,7 +54,97 @@ int readGroup(const QString &text, qsizetype &pos, int maxDigits, int &taken)
     return value;
 }
 
-constexpr int kSolarMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Days of a common year before month 1..12; [13] is the whole year.
+constexpr int kDaysBeforeMonth[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+constexpr std::uint8_t kLunarRows[sunDate_::kLunarYearCount][13] =
+#include "LunarYearTable.inc"
+    ;
+
+// Where every lunar year and month starts, counted in days from lunar 1881-01-01 (= 0),
+// computed from the table when the program is built.
+struct LunarIndex
+{
+    int yearStart[sunDate_::kLunarYearCount + 1] = {};      // [count]: the day after the table
+    int monthStart[sunDate_::kLunarYearCount][14] = {};     // within the year, per entry
+    std::uint8_t monthOfEntry[sunDate_::kLunarYearCount][13] = {}; // regular month number
+    std::uint8_t entryOfMonth[sunDate_::kLunarYearCount][13] = {}; // entry of regular month 1..12
+};
+
+constexpr LunarIndex buildLunarIndex()
+{
+    LunarIndex index;
+    for (int row = 0; row < sunDate_::kLunarYearCount; ++row) {
+        int days = 0;
+        int month = 0;
+        for (int i = 0; i < 13; ++i) {
+            const std::uint8_t code = kLunarRows[row][i];
+            if (code == 1 || code == 2)
+                index.entryOfMonth[row][++month] = std::uint8_t(i);
+            index.monthOfEntry[row][i] = std::uint8_t(month);
+            index.monthStart[row][i] = days;
+            days += lunarMonthLength(code);
+        }
+        index.monthStart[row][13] = days;
+        index.yearStart[row + 1] = index.yearStart[row] + days;
+    }
+    return index;
+}
+
+constexpr LunarIndex kLunar = buildLunarIndex();
+
+// The row of the lunar year holding day `offset` (0 = lunar 1881-01-01), by binary search.
+int lunarRowOf(int offset)
+{
+    int lo = 0;
+    int hi = sunDate_::kLunarYearCount - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (kLunar.yearStart[mid] <= offset)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// Gregorian year, month and day of a day number (DayNumber's count, 0001-01-01 = 1).
+void civilFromDayNumber(int dayNumber, int &year, int &month, int &day)
+{
+    // Days counted from 0000-03-01 (= 0), so that the leap day ends each 4-, 100- and
+    // 400-year cycle.
+    const int z = dayNumber + 305;
+    const int era = z / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    day = doy - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Reads exactly four, two and two digits around two separators; false for another shape.
+bool readIsoShape(const QString &text, QChar sep, int &year, int &month, int &day)
+{
+    if (text.size() != 10)
+        return false;
+    const QChar *p = text.constData();
+    if (p[4] != sep || p[7] != sep)
+        return false;
+    int digits[8];
+    static constexpr int kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = p[kAt[i]].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        digits[i] = c - u'0';
+    }
+    year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    month = digits[4] * 10 + digits[5];
+    day = digits[6] * 10 + digits[7];
+    return true;
+}
 
 } // namespace
 
@@ -206,12 +296,96 @@ int sunDate_::DayNumber(int year, int month, int day)
 {
     const int y = year - 1;
     int n = 365 * y + y / 4 - y / 100 + y / 400;
-    for (int m = 1; m < month && m <= 12; ++m)
-        n += (m == 2 && IsLeapYear(year)) ? 29 : kSolarMonthDays[m];
+    const int m = month < 1 ? 1 : month > 13 ? 13 : month;
+    n += kDaysBeforeMonth[m] + (m > 2 && IsLeapYear(year) ? 1 : 0);
     return n + day;
 }
 
+bool sunDate_::ReadFullDate(const QString &text, int &year, int &month, int &day) const
+{
+    if (readIsoShape(text, Separator(), year, month, day)) {
+        // The rule IsValidDate applies, including a lunar February 29 of any year.
+        if (year < 1 || month < 1 || month > 12 || day < 1)
+            return false;
+        return day <= DaysInMonth(year, month) || (month == 2 && day == 29);
+    }
+    QString normalised = text;
+    if (!IsValidDate(normalised))
+        return false;
+    DateRecord date;
+    if (!ParseFullDate(normalised, date))
+        return false;
+    year = date.year;
+    month = date.month;
+    day = date.day;
+    return true;
+}
+
+void sunDate_::WriteDate(QString &out, int year, int month, int day) const
+{
+    if (year < 0 || year > 9999)
+        year = 0; // never within the table's range; keeps the four digits
+    out.resize(10);
+    QChar *p = out.data();
+    p[0] = QLatin1Char(char('0' + year / 1000));
+    p[1] = QLatin1Char(char('0' + year / 100 % 10));
+    p[2] = QLatin1Char(char('0' + year / 10 % 10));
+    p[3] = QLatin1Char(char('0' + year % 10));
+    p[4] = Separator();
+    p[5] = QLatin1Char(char('0' + month / 10));
+    p[6] = QLatin1Char(char('0' + month % 10));
+    p[7] = Separator();
+    p[8] = QLatin1Char(char('0' + day / 10));
+    p[9] = QLatin1Char(char('0' + day % 10));
+}
+
 int sunDate_::SolarToLunar(const QString &solar, QString &lunar) const
+{
+    int year = 0, month = 0, day = 0;
+    if (!ReadFullDate(solar, year, month, day))
+        return 0;
+    static const int kFirst = DayNumber(1882, 1, 1);
+    static const int kLast = DayNumber(2044, 1, 29);
+    const int dayNumber = DayNumber(year, month, day);
+    if (dayNumber < kFirst || dayNumber > kLast)
+        return -1;
+
+    const int offset = dayNumber - kLunarEpochDayNumber;
+    const int row = lunarRowOf(offset);
+    const int inYear = offset - kLunar.yearStart[row];
+    const int *starts = kLunar.monthStart[row];
+    int entry = 0;
+    while (entry < 12 && starts[entry + 1] <= inYear)
+        ++entry;
+    WriteDate(lunar, kFirstLunarYear + row, kLunar.monthOfEntry[row][entry], inYear - starts[entry] + 1);
+    return 1;
+}
+
+bool sunDate_::LunarToSolar(const QString &lunar, QString &solar) const
+{
+    int year = 0, month = 0, day = 0;
+    if (!ReadFullDate(lunar, year, month, day))
+        return false;
+    if (year < 1882 || year > kLastLunarYear || month < 1 || month > 12 || day < 1)
+        return false;
+
+    const int row = year - kFirstLunarYear;
+    const std::uint8_t(&codes)[13] = LunarYearTable[row];
+    // The leap month wins when it follows month m directly and the day fits.
+    const bool inLeap = codes[12] != 0 && isLeapCode(codes[month]) && day <= lunarMonthLength(codes[month]);
+    const int entry = kLunar.entryOfMonth[row][month];
+    const int regularLength = lunarMonthLength(codes[entry]);
+    if (!inLeap && day > regularLength)
+        return false;
+
+    const int offset = kLunar.yearStart[row] + kLunar.monthStart[row][entry] + (inLeap ? regularLength : 0) + day - 1;
+    int solarYear = 0, solarMonth = 0, solarDay = 0;
+    civilFromDayNumber(kLunarEpochDayNumber + offset, solarYear, solarMonth, solarDay);
+    WriteDate(solar, solarYear, solarMonth, solarDay);
+    return true;
+}
+
+int sunDate_::SolarToLunarByTableWalk(const QString &solar, QString &lunar) const
 {
     QString text = solar;
     if (!IsValidDate(text))
@@ -248,7 +422,7 @@ int sunDate_::SolarToLunar(const QString &solar, QString &lunar) const
     return 1;
 }
 
-bool sunDate_::LunarToSolar(const QString &lunar, QString &solar) const
+bool sunDate_::LunarToSolarByTableWalk(const QString &lunar, QString &solar) const
 {
     QString text = lunar;
     if (!IsValidDate(text))

@@ -84,9 +84,19 @@ public:
     // valid full date, a year out of range or a day beyond its month.
     bool LunarToSolar(const QString &lunar, QString &solar) const;
 
+    // The same two conversions done by walking the table from its first row, month code
+    // by month code. Slow; the fast ones above are checked against them on every day.
+    int SolarToLunarByTableWalk(const QString &solar, QString &lunar) const;
+    bool LunarToSolarByTableWalk(const QString &lunar, QString &solar) const;
+
     QChar Separator() const { return QChar(m_separator); }
 
 private:
+    // A full date of either calendar as the conversions accept it: "yyyy-mm-dd" read
+    // directly, any other text through IsValidDate. False for no valid full date.
+    bool ReadFullDate(const QString &text, int &year, int &month, int &day) const;
+    // "yyyy-mm-dd" into `out`, reusing its buffer.
+    void WriteDate(QString &out, int year, int month, int day) const;
     // Reads a validated text as a full date; false when ParseDate would have
     // to fall back to today (month-day texts and the like).
     static bool ParseFullDate(const QString &text, DateRecord &out);

@@ -47,6 +47,7 @@ void LoadDatabasePath(DatabasePathSettings &s)
 void SaveDatabasePath(DatabasePathSettings s)
 {
     TIniFile ini(TarnwickIniPath());
+    ini.BeginUpdate(); // one write of the file for the whole record
     ini.WriteInteger(kSection, QStringLiteral("clientserver_mode"), s.clientserver_mode);
     ini.WriteString(kSection, QStringLiteral("database_name"), s.database_name);
     ini.WriteString(kSection, QStringLiteral("database_server_ip"), s.database_server_ip);
@@ -58,4 +59,5 @@ void SaveDatabasePath(DatabasePathSettings s)
     ini.WriteString(kSection, QStringLiteral("doc_path"), s.doc_path);
     ini.WriteString(kSection, QStringLiteral("photo_path"), s.photo_path);
     ini.WriteString(kSection, QStringLiteral("voice_path"), s.voice_path);
+    ini.EndUpdate();
 }

@@ -6,38 +6,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <optional>
-#include <vector>
 
 namespace {
 
-struct Line
-{
-    qsizetype begin = 0; // offset of the first byte of the line
-    qsizetype end = 0;   // offset just past the line's text (before CR/LF)
-    qsizetype next = 0;  // offset of the following line
-};
+TIniFile::IoCounts g_counts;
+std::function<void(const QString &)> g_reporter;
 
-std::vector<Line> SplitLines(const QByteArray &data)
+// Each refused file is told once: a start reads the same file several times.
+void Report(const QString &fileName, const QString &text)
 {
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        qsizetype nl = data.indexOf('\n', pos);
-        Line line;
-        line.begin = pos;
-        if (nl < 0) {
-            line.end = data.size();
-            line.next = data.size();
-        } else {
-            line.end = (nl > pos && data[nl - 1] == '\r') ? nl - 1 : nl;
-            line.next = nl + 1;
-        }
-        lines.push_back(line);
-        pos = line.next;
-    }
-    return lines;
+    static QSet<QString> told;
+    if (told.contains(fileName))
+        return;
+    told.insert(fileName);
+    if (g_reporter)
+        g_reporter(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
 }
 
 bool IsBlank(char c)
@@ -72,6 +60,82 @@ std::optional<QByteArray> SectionName(const QByteArray &trimmedLine)
     return Trimmed(trimmedLine.mid(1, close - 1));
 }
 
+// The lines of the file, each with its own line break (the last one may have none), so
+// that joining them gives back the file byte for byte.
+std::vector<QByteArray> SplitLines(const QByteArray &data)
+{
+    std::vector<QByteArray> lines;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype nl = data.indexOf('\n', pos);
+        const qsizetype next = nl < 0 ? data.size() : nl + 1;
+        lines.push_back(data.mid(pos, next - pos));
+        pos = next;
+    }
+    return lines;
+}
+
+QByteArray JoinLines(const std::vector<QByteArray> &lines)
+{
+    qsizetype size = 0;
+    for (const QByteArray &line : lines)
+        size += line.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &line : lines)
+        out += line;
+    return out;
+}
+
+// Length of the line's text without its line break (LF, or CR LF).
+qsizetype TextLength(const QByteArray &line)
+{
+    qsizetype n = line.size();
+    if (n > 0 && line[n - 1] == '\n') {
+        --n;
+        if (n > 0 && line[n - 1] == '\r')
+            --n;
+    }
+    return n;
+}
+
+QByteArray TextOf(const QByteArray &line)
+{
+    return line.left(TextLength(line));
+}
+
+bool EndsWithBreak(const QByteArray &line)
+{
+    return line.endsWith('\n');
+}
+
+QByteArray LineBreakOf(const QByteArray &data)
+{
+    const qsizetype nl = data.indexOf('\n');
+    if (nl > 0 && data[nl - 1] != '\r')
+        return "\n";
+    return "\r\n";
+}
+
+// Each run of CR and LF becomes one blank: a stored text is one line, whatever it holds.
+QByteArray OneLine(const QByteArray &text)
+{
+    if (!text.contains('\r') && !text.contains('\n'))
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (char c : text) {
+        const bool isBreak = c == '\r' || c == '\n';
+        if (isBreak && !inBreak)
+            out += ' ';
+        else if (!isBreak)
+            out += c;
+        inBreak = isBreak;
+    }
+    return out;
+}
+
 struct Located
 {
     bool sectionFound = false;
@@ -81,25 +145,27 @@ struct Located
     QByteArray value;             // the raw text after '='
 };
 
-Located Locate(const QByteArray &data, const std::vector<Line> &lines, const QByteArray &section,
-               const QByteArray &key)
+Located Locate(const std::vector<QByteArray> &lines, const QByteArray &section, const QByteArray &key)
 {
     Located found;
     bool inSection = false;
+    const QByteArray wantedSection = Trimmed(section);
     const QByteArray wantedKey = Trimmed(key);
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QByteArray text = data.mid(lines[i].begin, lines[i].end - lines[i].begin);
+        const QByteArray text = TextOf(lines[size_t(i)]);
         const QByteArray trimmed = Trimmed(text);
-        if (auto name = SectionName(trimmed)) {
-            if (inSection)
-                break; // a later section of the same name is never looked at
-            if (SameName(*name, Trimmed(section))) {
-                inSection = true;
-                found.sectionFound = true;
-                found.sectionHeader = i;
-                found.lastContent = i;
+        if (trimmed.startsWith('[')) {
+            if (auto name = SectionName(trimmed)) {
+                if (inSection)
+                    break; // a later section of the same name is never looked at
+                if (SameName(*name, wantedSection)) {
+                    inSection = true;
+                    found.sectionFound = true;
+                    found.sectionHeader = i;
+                    found.lastContent = i;
+                }
+                continue;
             }
-            continue;
         }
         if (!inSection)
             continue;
@@ -118,12 +184,27 @@ Located Locate(const QByteArray &data, const std::vector<Line> &lines, const QBy
     return found;
 }
 
-QByteArray ReadFile(const QString &name)
+void Apply(std::vector<QByteArray> &lines, const QByteArray &br, const QByteArray &section, const QByteArray &key,
+           const QByteArray &value)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    const Located found = Locate(lines, section, key);
+    if (found.keyLine >= 0) {
+        // Keep the key's own spelling as it stands in the file, replace only the value.
+        QByteArray &line = lines[size_t(found.keyLine)];
+        const QByteArray text = TextOf(line);
+        const QByteArray name = Trimmed(text.left(text.indexOf('=')));
+        line = name + '=' + value + line.mid(TextLength(line));
+    } else if (found.sectionFound) {
+        QByteArray &last = lines[size_t(found.lastContent)];
+        if (!EndsWithBreak(last))
+            last += br;
+        lines.insert(lines.begin() + found.lastContent + 1, key + '=' + value + br);
+    } else {
+        if (!lines.empty() && !EndsWithBreak(lines.back()))
+            lines.back() += br;
+        lines.push_back('[' + section + ']' + br);
+        lines.push_back(key + '=' + value + br);
+    }
 }
 
 QByteArray StripValue(const QByteArray &raw)
@@ -134,23 +215,147 @@ QByteArray StripValue(const QByteArray &raw)
     return v;
 }
 
-QByteArray LineBreakOf(const QByteArray &data)
+struct FileBytes
 {
-    const qsizetype nl = data.indexOf('\n');
-    if (nl > 0 && data[nl - 1] != '\r')
-        return "\n";
-    return "\r\n";
+    QByteArray data;
+    QString error; // set when the file must be neither used nor written
+};
+
+QString TooLargeMessage(const QString &name)
+{
+    return QString::fromUtf8("설정 파일이 %1 MB보다 커서 읽지 않았습니다.\n%2\n파일은 그대로 두고 기본값을 씁니다.")
+        .arg(TIniFile::kMaxFileSize / (1024 * 1024))
+        .arg(QDir::toNativeSeparators(name));
+}
+
+FileBytes ReadWhole(const QString &name)
+{
+    FileBytes result;
+    const QFileInfo info(name);
+    if (!info.exists())
+        return result;
+    if (info.size() > TIniFile::kMaxFileSize) {
+        result.error = TooLargeMessage(name);
+        return result;
+    }
+    QFile file(name);
+    ++g_counts.reads;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QString::fromUtf8("설정 파일을 읽을 수 없습니다.\n%1\n%2")
+                           .arg(QDir::toNativeSeparators(name), file.errorString());
+        return result;
+    }
+    // The file may grow between the size check and the read: read no more than the limit.
+    result.data = file.read(TIniFile::kMaxFileSize + 1);
+    if (result.data.size() > TIniFile::kMaxFileSize) {
+        result.data.clear();
+        result.error = TooLargeMessage(name);
+    }
+    return result;
 }
 
 } // namespace
 
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
+TIniFile::~TIniFile()
+{
+    if (!pending_.empty())
+        Commit();
+}
+
+void TIniFile::SetProblemReporter(std::function<void(const QString &)> reporter)
+{
+    g_reporter = std::move(reporter);
+}
+
+TIniFile::IoCounts TIniFile::Counts()
+{
+    return g_counts;
+}
+
+void TIniFile::EnsureLoaded() const
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    FileBytes file = ReadWhole(fileName_);
+    if (!file.error.isEmpty()) {
+        error_ = file.error;
+        Report(fileName_, error_);
+    }
+    lineBreak_ = LineBreakOf(file.data);
+    lines_ = SplitLines(file.data);
+    for (const Write &w : pending_)
+        Apply(lines_, lineBreak_, w.section, w.key, w.value);
+}
+
+bool TIniFile::Refused() const
+{
+    EnsureLoaded();
+    return !error_.isEmpty();
+}
+
+QString TIniFile::ErrorText() const
+{
+    EnsureLoaded();
+    return error_;
+}
+
+bool TIniFile::Commit()
+{
+    std::vector<Write> writes;
+    writes.swap(pending_);
+    if (writes.empty())
+        return true;
+
+    const FileBytes file = ReadWhole(fileName_);
+    if (!file.error.isEmpty()) {
+        if (error_.isEmpty()) { // not told yet by a read of this object
+            error_ = file.error;
+            Report(fileName_, error_);
+        }
+        return false;
+    }
+    const QByteArray br = LineBreakOf(file.data);
+    std::vector<QByteArray> lines = SplitLines(file.data);
+    for (const Write &w : writes)
+        Apply(lines, br, w.section, w.key, w.value);
+    const QByteArray out = JoinLines(lines);
+
+    // What this object reads from now on is the file as written.
+    loaded_ = true;
+    lines_ = std::move(lines);
+    lineBreak_ = br;
+    if (out == file.data && QFileInfo::exists(fileName_))
+        return true;
+
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    // Whole-file replacement through a temporary file: a crash mid-write leaves the old file.
+    QSaveFile save(fileName_);
+    if (!save.open(QIODevice::WriteOnly))
+        return false;
+    save.write(out);
+    ++g_counts.writes;
+    return save.commit();
+}
+
+void TIniFile::BeginUpdate()
+{
+    ++updateDepth_;
+}
+
+bool TIniFile::EndUpdate()
+{
+    if (updateDepth_ > 0)
+        --updateDepth_;
+    return updateDepth_ > 0 || Commit();
+}
+
 QByteArray TIniFile::ReadBytes(const QString &section, const QString &key, const QByteArray &def) const
 {
-    const QByteArray data = ReadFile(fileName_);
-    const auto lines = SplitLines(data);
-    const Located found = Locate(data, lines, ToCp949(section), ToCp949(key));
+    EnsureLoaded();
+    const Located found = Locate(lines_, ToCp949(section), ToCp949(key));
     if (found.keyLine < 0)
         return def;
     return StripValue(found.value);
@@ -158,9 +363,8 @@ QByteArray TIniFile::ReadBytes(const QString &section, const QString &key, const
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const QByteArray data = ReadFile(fileName_);
-    const auto lines = SplitLines(data);
-    const Located found = Locate(data, lines, ToCp949(section), ToCp949(key));
+    EnsureLoaded();
+    const Located found = Locate(lines_, ToCp949(section), ToCp949(key));
     if (found.keyLine < 0)
         return def;
     return FromCp949(StripValue(found.value));
@@ -190,41 +394,13 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 
 bool TIniFile::WriteBytes(const QString &section, const QString &key, const QByteArray &value)
 {
-    const QByteArray data = ReadFile(fileName_);
-    const auto lines = SplitLines(data);
-    const QByteArray sectionBytes = ToCp949(section);
-    const QByteArray keyBytes = ToCp949(key);
-    const Located found = Locate(data, lines, sectionBytes, keyBytes);
-    const QByteArray br = LineBreakOf(data);
-
-    QByteArray out;
-    if (found.keyLine >= 0) {
-        // Keep the key's own spelling as it stands in the file, replace only the value.
-        const Line &line = lines[size_t(found.keyLine)];
-        const QByteArray text = data.mid(line.begin, line.end - line.begin);
-        const QByteArray name = Trimmed(text.left(text.indexOf('=')));
-        out = data.left(line.begin) + name + '=' + value + data.mid(line.end);
-    } else if (found.sectionFound) {
-        const Line &after = lines[size_t(found.lastContent)];
-        QByteArray head = data.left(after.next);
-        if (after.next == after.end) // the section's last line had no line break
-            head += br;
-        out = head + keyBytes + '=' + value + br + data.mid(after.next);
-    } else {
-        out = data;
-        if (!out.isEmpty() && !out.endsWith('\n'))
-            out += br;
-        out += '[' + sectionBytes + ']' + br + keyBytes + '=' + value + br;
-    }
-
-    const QFileInfo info(fileName_);
-    QDir().mkpath(info.absolutePath());
-    // Whole-file replacement through a temporary file: a crash mid-write leaves the old file.
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(out);
-    return file.commit();
+    Write w{OneLine(ToCp949(section)), OneLine(ToCp949(key)), OneLine(value)};
+    if (loaded_)
+        Apply(lines_, lineBreak_, w.section, w.key, w.value);
+    pending_.push_back(std::move(w));
+    if (updateDepth_ > 0)
+        return error_.isEmpty();
+    return Commit();
 }
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -244,26 +420,25 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    const QByteArray data = ReadFile(fileName_);
-    return Locate(data, SplitLines(data), ToCp949(section), QByteArray()).sectionFound;
+    EnsureLoaded();
+    return Locate(lines_, ToCp949(section), QByteArray()).sectionFound;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    const QByteArray data = ReadFile(fileName_);
-    return Locate(data, SplitLines(data), ToCp949(section), ToCp949(key)).keyLine >= 0;
+    EnsureLoaded();
+    return Locate(lines_, ToCp949(section), ToCp949(key)).keyLine >= 0;
 }
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    const QByteArray data = ReadFile(fileName_);
-    const auto lines = SplitLines(data);
-    const Located found = Locate(data, lines, ToCp949(section), QByteArray());
+    EnsureLoaded();
+    const Located found = Locate(lines_, ToCp949(section), QByteArray());
     QStringList keys;
     if (!found.sectionFound)
         return keys;
     for (qsizetype i = found.sectionHeader + 1; i <= found.lastContent; ++i) {
-        const QByteArray text = data.mid(lines[size_t(i)].begin, lines[size_t(i)].end - lines[size_t(i)].begin);
+        const QByteArray text = TextOf(lines_[size_t(i)]);
         const qsizetype eq = text.indexOf('=');
         if (eq >= 0)
             keys << FromCp949(Trimmed(text.left(eq)));

@@ -1,22 +1,42 @@
 #pragma once
 // Settings files in the Windows private-profile format, read and written the way the
-// original programs' INI class did, so that files stay interchangeable with them:
+// Windows programs' INI class does, so that files stay interchangeable with them:
 // - section and key names match without regard to case; the first match wins;
 // - a value read loses surrounding blanks and one enclosing pair of ' or " quotes;
 // - a present key with an empty value reads as empty, a missing one as the default;
 // - a write replaces the value where the key stands, or adds the key after the last line
 //   of its section, or adds the section at the end of the file, or creates the file;
-//   every other byte of the file stays as it was;
-// - nothing is cached: every call reads (and a write rewrites) the file;
+//   every other byte of the file stays as it was (invalid CP949 bytes included);
 // - texts are CP949 bytes on disk.
+//
+// One object is one look at the file: the file is read once, at the first call, and the
+// reads come from memory. A write changes the memory image and is written at once, or,
+// between BeginUpdate() and EndUpdate(), once for all the writes of the batch. Writing
+// reads the file afresh and applies this object's writes to it, so a key that another
+// program changed meanwhile is kept. The file goes to disk through a temporary file and one
+// sync, and not at all when its bytes would not change.
+//
+// A file larger than kMaxFileSize is refused with a message: it reads as empty (every key
+// gives its default) and is never written, so nothing in it is lost. A file that exists but
+// cannot be read is never written either. The message goes, once per file, to the reporter
+// the program sets at its start (a message box); without one it is logged.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class TIniFile
 {
 public:
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
     explicit TIniFile(QString fileName);
+    // Writes what a batch left pending.
+    ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
 
     const QString &FileName() const { return fileName_; }
 
@@ -27,15 +47,54 @@ public:
     // are not CP949 text, such as scrambled passwords.
     QByteArray ReadBytes(const QString &section, const QString &key, const QByteArray &def) const;
 
+    // A value never holds a line break: each run of CR and LF is stored as one blank, so a
+    // text from outside (an address typed with Enter) cannot start a line of its own and
+    // with it a section or key. Section and key names are treated the same way.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
     bool WriteBytes(const QString &section, const QString &key, const QByteArray &value);
 
+    // Batches writes: the file is written once, at EndUpdate() (or at destruction).
+    // EndUpdate() returns false when the file could not be written.
+    void BeginUpdate();
+    bool EndUpdate();
+
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSection(const QString &section) const; // key names in file order
 
+    // True when the file was refused (too large) or could not be read; the text says why.
+    bool Refused() const;
+    QString ErrorText() const;
+
+    // Disk traffic of every TIniFile of the process: files opened for reading and files
+    // written. Lets callers check that a record load or save touches its file once.
+    struct IoCounts
+    {
+        int reads = 0;
+        int writes = 0;
+    };
+    static IoCounts Counts();
+
+    // Receives the message of a refused file, once per file while the program runs; an
+    // empty function logs it.
+    static void SetProblemReporter(std::function<void(const QString &)> reporter);
+
 private:
+    struct Write
+    {
+        QByteArray section, key, value;
+    };
+
+    void EnsureLoaded() const;
+    bool Commit();
+
     QString fileName_;
+    mutable bool loaded_ = false;
+    mutable std::vector<QByteArray> lines_; // each line with its own line break
+    mutable QByteArray lineBreak_;
+    mutable QString error_;
+    std::vector<Write> pending_;
+    int updateDepth_ = 0;
 };

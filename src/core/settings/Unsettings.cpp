@@ -138,6 +138,19 @@ void KeepFilePrivate(const QString &path)
         ::chmod(native.constData(), 0600);
 }
 
+// Holds the writes of one record save so that its file is written once.
+class WriteBatch
+{
+public:
+    explicit WriteBatch(TIniFile &ini) : ini_(ini) { ini_.BeginUpdate(); }
+    ~WriteBatch() { NoteWrite(ini_.EndUpdate()); }
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+private:
+    TIniFile &ini_;
+};
+
 class SectionWriter
 {
 public:
@@ -221,6 +234,48 @@ QString DefaultToolLink(int slot)
         break;
     }
     return CutToBytes(found, 99);
+}
+
+// The groups of the user record, on a file the caller has open.
+void LoadListSettingsFrom(const TIniFile &ini, UserSettings &s)
+{
+    const SectionReader ui(ini, kUserInfo);
+    s.list_starting_maxlist = ui.Text("list_starting_maxlist", QStringLiteral("전체자료"), 20);
+    s.list_pnbottom_height = std::max(ui.Int("list_pnbottom_height", 150), 150);
+    const int width = ScreenWidth();
+    s.list_photo_width = ui.Int("list_photo_width", (width > 0 && width <= 1024) ? 113 : 170);
+    s.list_pc_mode = ui.Int("list_pc_mode", 0);
+    s.list_fixed_col = ui.Int("list_fixed_col", 0);
+    s.list_sort_mode = ui.Int("list_sort_mode", 1);
+    s.working_photo_path = ui.Text("working_photo_path", QStringLiteral("C:\\"), 255);
+    s.zipcode_seekmode = ui.Int("zipcode_seekmode", 1);
+}
+
+void SaveListSettingsFrom(TIniFile &ini, const UserSettings &s)
+{
+    SectionWriter ui(ini, kUserInfo);
+    ui.Text("list_starting_maxlist", s.list_starting_maxlist);
+    ui.Int("list_pnbottom_height", s.list_pnbottom_height);
+    ui.Int("list_photo_width", s.list_photo_width);
+    ui.Int("list_pc_mode", s.list_pc_mode);
+    ui.Int("list_fixed_col", s.list_fixed_col);
+    ui.Int("list_sort_mode", s.list_sort_mode);
+    ui.Text("working_photo_path", s.working_photo_path);
+    ui.Int("zipcode_seekmode", s.zipcode_seekmode);
+}
+
+void LoadPhotoPathsFrom(const TIniFile &ini, UserSettings &s)
+{
+    const SectionReader photo(ini, kPhotoPathInfo);
+    s.photo_path_man = photo.Text("photo_path_man", QStringLiteral("c:\\"), 255);
+    s.photo_path_man_etc = photo.Text("photo_path_man_etc", QStringLiteral("c:\\"), 255);
+}
+
+void SavePhotoPathsFrom(TIniFile &ini, const UserSettings &s)
+{
+    SectionWriter photo(ini, kPhotoPathInfo);
+    photo.Text("photo_path_man", s.photo_path_man);
+    photo.Text("photo_path_man_etc", s.photo_path_man_etc);
 }
 
 } // namespace
@@ -365,11 +420,12 @@ void LoadUserSettings(UserSettings &s)
             s.FONT_NAME = kDefaultFont;
         s.FONT_SIZE = font.Int("FONT_SIZE", 10);
         s.FONT_BOLD = font.Int("FONT_BOLD", 0);
+
+        LoadListSettingsFrom(ini, s);
+        LoadPhotoPathsFrom(ini, s);
     }
     LoadVersionInfo(s);
     LoadNetworkFlag(s);
-    LoadListSettings(s);
-    LoadPhotoPaths(s);
 }
 
 bool SaveUserSettings(const UserSettings &s)
@@ -380,6 +436,7 @@ bool SaveUserSettings(const UserSettings &s)
     KeepFilePrivate(VersionIniPath());
     {
         TIniFile ini(TarnwickIniPath());
+        WriteBatch batch(ini);
         SectionWriter ui(ini, kUserInfo);
         ui.Text("name", s.name);
         ui.Text("office", s.office);
@@ -485,11 +542,12 @@ bool SaveUserSettings(const UserSettings &s)
         font.Text("FONT_NAME", s.FONT_NAME);
         font.Int("FONT_SIZE", s.FONT_SIZE);
         font.Int("FONT_BOLD", s.FONT_BOLD);
+
+        SaveListSettingsFrom(ini, s);
+        SavePhotoPathsFrom(ini, s);
     }
     SaveVersionInfo(s);
     SaveNetworkFlag(s);
-    SaveListSettings(s);
-    SavePhotoPaths(s);
     return g_failedWrites == failedBefore;
 }
 
@@ -498,46 +556,27 @@ bool SaveUserSettings(const UserSettings &s)
 void LoadListSettings(UserSettings &s)
 {
     const TIniFile ini(TarnwickIniPath());
-    const SectionReader ui(ini, kUserInfo);
-    s.list_starting_maxlist = ui.Text("list_starting_maxlist", QStringLiteral("전체자료"), 20);
-    s.list_pnbottom_height = std::max(ui.Int("list_pnbottom_height", 150), 150);
-    const int width = ScreenWidth();
-    s.list_photo_width = ui.Int("list_photo_width", (width > 0 && width <= 1024) ? 113 : 170);
-    s.list_pc_mode = ui.Int("list_pc_mode", 0);
-    s.list_fixed_col = ui.Int("list_fixed_col", 0);
-    s.list_sort_mode = ui.Int("list_sort_mode", 1);
-    s.working_photo_path = ui.Text("working_photo_path", QStringLiteral("C:\\"), 255);
-    s.zipcode_seekmode = ui.Int("zipcode_seekmode", 1);
+    LoadListSettingsFrom(ini, s);
 }
 
 void SaveListSettings(const UserSettings &s)
 {
     TIniFile ini(TarnwickIniPath());
-    SectionWriter ui(ini, kUserInfo);
-    ui.Text("list_starting_maxlist", s.list_starting_maxlist);
-    ui.Int("list_pnbottom_height", s.list_pnbottom_height);
-    ui.Int("list_photo_width", s.list_photo_width);
-    ui.Int("list_pc_mode", s.list_pc_mode);
-    ui.Int("list_fixed_col", s.list_fixed_col);
-    ui.Int("list_sort_mode", s.list_sort_mode);
-    ui.Text("working_photo_path", s.working_photo_path);
-    ui.Int("zipcode_seekmode", s.zipcode_seekmode);
+    WriteBatch batch(ini);
+    SaveListSettingsFrom(ini, s);
 }
 
 void LoadPhotoPaths(UserSettings &s)
 {
     const TIniFile ini(TarnwickIniPath());
-    const SectionReader photo(ini, kPhotoPathInfo);
-    s.photo_path_man = photo.Text("photo_path_man", QStringLiteral("c:\\"), 255);
-    s.photo_path_man_etc = photo.Text("photo_path_man_etc", QStringLiteral("c:\\"), 255);
+    LoadPhotoPathsFrom(ini, s);
 }
 
 void SavePhotoPaths(const UserSettings &s)
 {
     TIniFile ini(TarnwickIniPath());
-    SectionWriter photo(ini, kPhotoPathInfo);
-    photo.Text("photo_path_man", s.photo_path_man);
-    photo.Text("photo_path_man_etc", s.photo_path_man_etc);
+    WriteBatch batch(ini);
+    SavePhotoPathsFrom(ini, s);
 }
 
 void LoadGraphReportSettings(UserSettings &s)
@@ -551,6 +590,7 @@ void LoadGraphReportSettings(UserSettings &s)
 void SaveGraphReportSettings(const UserSettings &s)
 {
     TIniFile ini(TarnwickIniPath());
+    WriteBatch batch(ini);
     SectionWriter graph(ini, kGraphReportInfo);
     graph.Text("graph_addr_start", s.graph_addr_start);
     graph.Text("graph_addr_gugan", s.graph_addr_gugan);
@@ -569,6 +609,7 @@ void LoadSeekStartDates(UserSettings &s)
 void SaveSeekStartDates(const UserSettings &s)
 {
     TIniFile ini(TarnwickIniPath());
+    WriteBatch batch(ini);
     SectionWriter seek(ini, kSeekStartDate);
     seek.Text("seek_cash_startdate", s.seek_cash_startdate);
     seek.Text("seek_cti_startdate", s.seek_cti_startdate);
@@ -578,6 +619,7 @@ void SaveSeekStartDates(const UserSettings &s)
 void SaveMenuTools(int mode, const QString &pictureFile, int colour)
 {
     TIniFile ini(TarnwickIniPath());
+    WriteBatch batch(ini);
     SectionWriter menu(ini, kMenuTools);
     menu.Int("toolbar_batang_mode", mode);
     menu.Text("toolbar_batang_img", pictureFile);
@@ -619,6 +661,7 @@ void LoadVersionInfo(UserSettings &s)
 void SaveVersionInfo(const UserSettings &s)
 {
     TIniFile ini(VersionIniPath());
+    WriteBatch batch(ini);
     SectionWriter(ini, QStringLiteral("VERSION")).Text("version", s.version);
     SectionWriter(ini, QStringLiteral("UPGRADE")).Text("host", s.upgrade_host);
 }
@@ -645,6 +688,7 @@ void LoadBrowseSettings(BrowseSettings &b)
 void SaveBrowseSettings(const BrowseSettings &b)
 {
     TIniFile ini(BrowseIniPath());
+    WriteBatch batch(ini);
     SectionWriter(ini, QStringLiteral("SHOW_MODE")).Int("show_url", b.show_url);
     SectionWriter link(ini, QStringLiteral("WEB_LINK"));
     link.Text("www_address", b.www_address);

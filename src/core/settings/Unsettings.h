@@ -9,7 +9,8 @@
 // included), from the key's default otherwise. Texts are cut to their field's width on a
 // whole double-byte character, so a hand-edited file can't make a field overrun. Every
 // saver writes its keys in a fixed order, which is the order they take in a file it
-// creates. Nothing is cached: each call opens, reads or writes, and closes the file.
+// creates. Each call reads its file once, and a saver writes it once, however many keys
+// it holds.
 #include <QDateTime>
 #include <QString>
 

@@ -43,6 +43,7 @@ void LoadAlarmInfo(AlarmInfo &info)
 void SaveAlarmInfo(AlarmInfo info)
 {
     TIniFile ini(AlarmIniPath());
+    ini.BeginUpdate();
     ini.WriteString(kSection, QStringLiteral("alram_sound_filename"), info.alram_sound_filename);
     ini.WriteString(kSection, QStringLiteral("alram_doc"), info.alram_doc);
     ini.WriteInteger(kSection, QStringLiteral("alram_isalram"), info.alram_isalram);
@@ -50,6 +51,7 @@ void SaveAlarmInfo(AlarmInfo info)
     ini.WriteInteger(kSection, QStringLiteral("alram_sound_bun"), info.alram_sound_bun);
     ini.WriteInteger(kSection, QStringLiteral("alram_sound_cho"), info.alram_sound_cho);
     ini.WriteInteger(kSection, QStringLiteral("alram_isloop"), info.alram_isloop);
+    ini.EndUpdate();
 }
 
 bool IsAlarmDue(const AlarmInfo &info, const QDateTime &last, const QDateTime &now)

@@ -1,0 +1,153 @@
+// Start-up to the main window, offscreen: the steps the program takes from the splash to
+// the shown main window (data module, marker file, admin reset, silent login with the
+// stored account, the daily hand-over check, the connection, the main window), on an
+// empty database and on one of 100,000 contacts. The single-instance check and the COM
+// server registration are left out: they need no disk or database.
+//   build/bench/bench_startup --benchmark_min_time=20x
+#include "TestSupport.h"
+
+#include "contacts/Unlistdata.h"
+#include "core/app/Unlogo.h"
+#include "core/app/Unstartup.h"
+#include "core/data/Undm.h"
+#include "core/settings/Uninifile.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/ui/Unmessage.h"
+#include "core/users/Ungetkey.h"
+#include "telephony/Unctilink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString kPassword = QStringLiteral("dovrenix");
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_startup";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+        RegisterTelephonySubsystem();
+        RegisterContactBook();
+        // A message box would wait for a click that never comes; a question means the start
+        // took a path it should not.
+        SetMessageSink([](const QString &text) { qInfo("message: %s", qUtf8Printable(text)); });
+        SetQuestionAnswerer([](const QString &text) -> bool {
+            qFatal("unexpected question: %s", qUtf8Printable(text));
+        });
+    }
+}
+
+void InsertContacts(QSqlDatabase db, int count)
+{
+    QRandomGenerator random(20240301);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, USERLV, SELEC, NAME, OFFICE, HPHONE, TEL1, WDATE, EDATE) "
+              "VALUES (?, 'admin', 'HQ', '5', '  ', ?, ?, ?, ?, '2024-01-01', '2024-01-01')");
+    for (int i = 0; i < count; ++i) {
+        q.addBindValue(QStringLiteral("240101:%1:%2").arg(i / 1000000, 6, 10, QChar('0')).arg(i % 1000000, 6, 10, QChar('0')));
+        q.addBindValue(QString::fromUtf8("홍길동") + QString::number(i));
+        q.addBindValue(QString::fromUtf8("한빛상사"));
+        q.addBindValue(QStringLiteral("010)%1-%2").arg(random.bounded(1000, 10000)).arg(random.bounded(0, 10000), 4, 10, QChar('0')));
+        q.addBindValue(QStringLiteral("  02)%1-%2").arg(random.bounded(100, 1000)).arg(random.bounded(0, 10000), 4, 10, QChar('0')));
+        if (!q.exec())
+            qFatal("insert failed: %s", qUtf8Printable(q.lastError().text()));
+    }
+    db.commit();
+}
+
+// One program folder per contact count, with the database, the stored account and the
+// admin password set, built once.
+TempProgramFolder &Folder(int contacts)
+{
+    static std::map<int, std::unique_ptr<TempProgramFolder>> folders;
+    auto &slot = folders[contacts];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<TempProgramFolder>();
+    const QString path = CopyEmptyDatabase(slot->Path());
+    slot->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
+                                               + QFile::encodeName(slot->Path()) + "Database\r\n");
+    TIniFile ini(slot->File("system/Tarnwick.ini"));
+    ini.BeginUpdate();
+    ini.WriteString("USER_INFO", "user_id", "admin");
+    ini.WriteBytes("USER_INFO", "user_pwd", ScrambleText(kPassword));
+    ini.WriteInteger("USER_INFO", "show_login_pwd", 0);
+    ini.WriteInteger("USER_INFO", "is_daily_tidewatch_show", 0);
+    ini.EndUpdate();
+    {
+        TDm dm;
+        dm.connectErrorNotice = [] {};
+        ResetAdminPassword(QStringLiteral("RESETPWD"));
+        if (contacts > 0) {
+            if (!dm.ConnectDatabase(false))
+                qFatal("cannot connect the benchmark database");
+            InsertContacts(dm.fdbAddr_update, contacts);
+            dm.DisconnectDatabase();
+        }
+    }
+    return *slot;
+}
+
+void BM_StartupToMainWindow(benchmark::State &state)
+{
+    EnsureApp();
+    const int contacts = int(state.range(0));
+    TempProgramFolder &folder = Folder(contacts);
+    // The folder's TARNWICK_HOME belongs to the last one made; point it at this one.
+    qputenv("TARNWICK_HOME", QFile::encodeName(folder.Path()));
+    const QString first = QStringLiteral("PARAM_TODAY");
+    int writes = 0;
+    for (auto _ : state) {
+        const auto before = TIniFile::Counts();
+        QElapsedTimer timer;
+        timer.start();
+        frmLogo = new TfrmLogo();
+        frmLogo->show();
+        QCoreApplication::processEvents();
+        auto dm = std::make_unique<TDm>();
+        ApplyRestructMarker(QStringLiteral("restruct.rbd"));
+        ResetAdminPassword(first);
+        if (!RunStartupLogin(first))
+            qFatal("the stored account did not log in");
+        if (RunDailyHandOver(first))
+            qFatal("the hand-over ran");
+        if (!Dm->ConnectDatabase(true))
+            qFatal("no connection");
+        auto *mainWindow = new TfrmAddrmain();
+        mainWindow->show();
+        if (!QTest::qWaitForWindowExposed(mainWindow))
+            qFatal("the main window was not shown");
+        if (frmLogo) // the main window may have closed the splash itself
+            frmLogo->hide();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        writes += TIniFile::Counts().writes - before.writes;
+
+        delete mainWindow;
+        Dm->DisconnectDatabase();
+        dm.reset();
+        delete frmLogo;
+        frmLogo = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["settings_writes_per_start"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StartupToMainWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
