@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlRecord>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -187,6 +189,44 @@ void BM_MonthViewBareSql(benchmark::State &state)
 }
 BENCHMARK(BM_MonthViewBareSql)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The contact statement alone: counted in the engine (the scan), and fetched.
+void BM_ContactQueryCountOnly(benchmark::State &state)
+{
+    const Fixture &f = Setup();
+    const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+    QString count = contacts.sql;
+    count.replace(QRegularExpression(QStringLiteral("^SELECT .* FROM ADDR")), QStringLiteral("SELECT COUNT(*) FROM ADDR"));
+    int rows = 0;
+    for (auto _ : state)
+        rows = FetchAll(f.bare, count, contacts.values);
+    state.counters["rows_fetched"] = rows;
+}
+BENCHMARK(BM_ContactQueryCountOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ContactQueryFetch(benchmark::State &state)
+{
+    const Fixture &f = Setup();
+    const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+    int rows = 0;
+    for (auto _ : state)
+        rows = FetchAll(f.bare, contacts.sql, contacts.values);
+    state.counters["rows_fetched"] = rows;
+}
+BENCHMARK(BM_ContactQueryFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same rows with the key column alone: what fetching costs per row.
+void BM_ContactQueryFetchKeyOnly(benchmark::State &state)
+{
+    const Fixture &f = Setup();
+    daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+    contacts.sql.replace(QRegularExpression(QStringLiteral("^SELECT .* FROM ADDR")), QStringLiteral("SELECT OID FROM ADDR"));
+    int rows = 0;
+    for (auto _ : state)
+        rows = FetchAll(f.bare, contacts.sql, contacts.values);
+    state.counters["rows_fetched"] = rows;
+}
+BENCHMARK(BM_ContactQueryFetchKeyOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The contact search as one statement per day with LIKE '%mm-dd' (28 to 31 scans of the
 // table), for comparison.
 void BM_ContactSearchPerDay(benchmark::State &state)
@@ -202,7 +242,7 @@ void BM_ContactSearchPerDay(benchmark::State &state)
             const QString md = day.mid(5);
             const QString lmd = lunar.mid(5);
             fetched += FetchAll(f.bare,
-                                "SELECT DISTINCT '' AS NAME, NAME, BIRTHDAY, BIRTHCHK, MARRYCHK, EXT1, EXT2, MARRYDAY, MARRDCHK, "
+                                "SELECT NAME, BIRTHDAY, BIRTHCHK, MARRYCHK, EXT1, EXT2, MARRYDAY, MARRDCHK, "
                                 "HPHONE, TEL1, TEL2, CONCERN1, CONCERN2, OID FROM ADDR WHERE "
                                 "( ( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) OR ( BIRTHDAY LIKE ? AND BIRTHCHK = '-' ) ) OR "
                                 "( ( MARRYDAY LIKE ? AND MARRDCHK = '+' ) OR ( MARRYDAY LIKE ? AND MARRDCHK = '-' ) ) OR "
@@ -212,6 +252,6 @@ void BM_ContactSearchPerDay(benchmark::State &state)
     }
     state.counters["rows_fetched"] = fetched;
 }
-BENCHMARK(BM_ContactSearchPerDay)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ContactSearchPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <numeric>
 
 namespace daily {
 
@@ -337,7 +338,7 @@ MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &op
         return q;
     }
     q.sql = QStringLiteral("SELECT NAME, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK, EXT1, EXT2, OID FROM ADDR WHERE ")
-            + clauses.join(QStringLiteral(" OR ")) + QStringLiteral(" ORDER BY NAME");
+            + clauses.join(QStringLiteral(" OR "));
     return q;
 }
 
@@ -385,13 +386,29 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     if (!RunSelect(q, mq.sql, mq.values))
         return;
 
-    // The rows in name order, and per kind of test the rows by the month-day (or the whole
-    // date) a day must have to take them.
+    // The rows in name order (the engine's order of the KSC_5601 names is their byte order;
+    // sorting here spares the engine a sort of every matching row), and per kind of test the
+    // rows by the month-day (or the whole date) a day must have to take them.
     QVector<ContactDates> rows;
+    while (q.next())
+        rows.push_back({Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7)});
+    {
+        QVector<QByteArray> keys;
+        keys.reserve(rows.size());
+        for (const ContactDates &c : std::as_const(rows))
+            keys.push_back(ToCp949(c.name));
+        QVector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+        QVector<ContactDates> sorted;
+        sorted.reserve(rows.size());
+        for (int i : std::as_const(order))
+            sorted.push_back(std::move(rows[i]));
+        rows = std::move(sorted);
+    }
     Buckets solarBirth, lunarBirth, solarMarry, lunarMarry, ext1, ext2;
-    while (q.next()) {
-        ContactDates c{Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7)};
-        const int i = int(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const ContactDates &c = rows.at(i);
         if (options.birthday && c.birthday.size() >= 5) {
             if (c.birthchk == QLatin1String("+"))
                 AddBucket(solarBirth, c.birthday.right(5), i);
@@ -408,7 +425,6 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
             AddBucket(ext1, c.ext1, i);
         if (options.userday1)
             AddBucket(ext2, c.ext2, i);
-        rows.push_back(std::move(c));
     }
     if (rows.isEmpty())
         return;

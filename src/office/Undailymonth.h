@@ -150,8 +150,9 @@ void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOpt
 // All four, in that order.
 void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
 
-// The contact query of a month: the SQL with '?' placeholders and its values. Empty SQL when
-// no contact box is ticked (no contact item can result).
+// The contact query of a month: the SQL with '?' placeholders and its values, unordered (the
+// loader puts the rows in name order). Empty SQL when no contact box is ticked (no contact
+// item can result).
 struct MonthQuery
 {
     QString sql;

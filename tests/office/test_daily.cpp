@@ -5,7 +5,7 @@
 #include "office/Undaily.h"
 
 #include "core/data/Undataset.h"
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Unrtf.h"

@@ -253,6 +253,9 @@ TEST_F(DailyMonthDb, SolarAndLunarContactDatesAcrossTheYearEnd)
     AddContact(QStringLiteral("c7"), U("지난해"), QString(), QString(), QString(), QString(), QStringLiteral("2020-01-12"));
     AddContact(QStringLiteral("c8"), U("음력결혼"), QString(), QString(), QStringLiteral("2000-11-20"), QStringLiteral("-"));
     AddContact(QStringLiteral("c9"), U("표시없음"), QStringLiteral("1980-01-16"), QString());
+    // Two contacts of one day come in name order (CP949 bytes), whatever order the table has.
+    AddContact(QStringLiteral("c10"), U("하나"), QStringLiteral("1975-01-20"), QStringLiteral("+"));
+    AddContact(QStringLiteral("c11"), U("가나"), QStringLiteral("1976-01-20"), QStringLiteral("+"));
 
     const MonthCells jan = Load(2024, 1);
     // Lunar 2023-11-20 is 1 January 2024; lunar 2023-12-15 is 25 January 2024.
@@ -262,12 +265,13 @@ TEST_F(DailyMonthDb, SolarAndLunarContactDatesAcrossTheYearEnd)
                                  U("10=4:입사 입사일"),
                                  U("11=0:겸사 생일|4:겸사 입사일"),
                                  U("15=0:김철수 생일|2:김철수 결혼기념일"),
+                                 U("20=0:가나 생일|0:하나 생일"),
                                  U("25=0:이음력 생일"),
                              }));
     EXPECT_EQ(jan.anniversaries[15], 1);
     EXPECT_EQ(jan.anniversaries[16], 0);
     EXPECT_TRUE(jan.HasMark(25));
-    EXPECT_FALSE(jan.HasMark(20));
+    EXPECT_FALSE(jan.HasMark(21));
     // The cross-check with the single-day test the rest of the system uses.
     EXPECT_TRUE(MatchesMarkedDay(QStringLiteral("2024-01-25"), QStringLiteral("1970-12-15"), QStringLiteral("-")));
 
