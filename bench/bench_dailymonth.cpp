@@ -103,9 +103,11 @@ void Fill(QSqlDatabase db)
     db.commit();
 }
 
+// Made once and left to the end of the process: the database must not be closed while the
+// engine's own exit handlers run.
 Fixture &Setup()
 {
-    static Fixture f = [] {
+    static Fixture &f = *new Fixture([] {
         static int argc = 1;
         static char name[] = "bench";
         static char *argv[] = {name, nullptr};
@@ -122,7 +124,7 @@ Fixture &Setup()
         Fill(Dm->fdbAddr_update);
         s.bare = OpenTestDatabase(path, "bench-bare");
         return s;
-    }();
+    }());
     return f;
 }
 
@@ -144,8 +146,9 @@ int FetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
     if (!q.exec())
         qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
     int rows = 0;
+    const int columns = q.record().count();
     while (q.next()) {
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(q.value(c));
         ++rows;
     }

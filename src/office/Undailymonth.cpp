@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace daily {
 
@@ -48,6 +49,13 @@ bool RunSelect(QSqlQuery &q, const QString &sql, const QVariantList &values)
     if (!ok && !ReportDatabaseError(q.lastError()))
         ShowMessage(q.lastError().text());
     return ok;
+}
+
+// The text cut to n CP949 bytes; a text of at most n / 2 characters always fits (no
+// character takes more than two bytes), so most texts skip the encoding.
+QString FitBytes(const QString &text, int n)
+{
+    return text.size() <= n / 2 ? text : CutToBytes(text, n);
 }
 
 } // namespace
@@ -244,8 +252,8 @@ QVector<MonthRow> MonthCells::BuildMonthGrid() const
                 const QVector<MonthItem> &cell = sorted[std::size_t(w * 7 + k)];
                 if (cell.size() > j) {
                     // The table's fields: text 80 and OID 22 bytes.
-                    row.text[std::size_t(k)] = CutToBytes(cell.at(j).text, 80);
-                    row.oid[std::size_t(k)] = CutToBytes(cell.at(j).oid, 22);
+                    row.text[std::size_t(k)] = FitBytes(cell.at(j).text, 80);
+                    row.oid[std::size_t(k)] = FitBytes(cell.at(j).oid, 22);
                     row.kind[std::size_t(k)] = cell.at(j).kind;
                 }
             }
@@ -354,6 +362,14 @@ struct ContactDates
     QString ext1;
     QString ext2;
     QString oid;
+    // The name as items show it: cut to 10 bytes, made once per contact.
+    const QString &ShortName() const
+    {
+        if (!shortName)
+            shortName = CutTextBytes(name, 10);
+        return *shortName;
+    }
+    mutable std::optional<QString> shortName;
 };
 
 // The month-day test of a stored date against a day: both texts of 10 characters; a lunar
@@ -391,7 +407,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     // rows by the month-day (or the whole date) a day must have to take them.
     QVector<ContactDates> rows;
     while (q.next())
-        rows.push_back({Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7)});
+        rows.push_back({Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7), {}});
     {
         QVector<QByteArray> keys;
         keys.reserve(rows.size());
@@ -467,7 +483,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
             if (!(birth || marry || user0 || user1) || c.oid == lastOid)
                 continue;
             lastOid = c.oid;
-            const QString name = CutTextBytes(c.name, 10);
+            const QString &name = c.ShortName();
             if (birth)
                 cells.Add(d, {name + birthdayText, c.oid, kBirthday});
             if (marry)
