@@ -346,6 +346,24 @@ TEST_F(MainWindowTest, OneListWindowAtATimeByTag)
     EXPECT_EQ(w.pnView->findChildren<FakeListWindow *>().size(), 1);
 }
 
+TEST_F(MainWindowTest, MenuItemsWithARegisteredDialogAreLiveTheOthersStayDisabled)
+{
+    QWidget *openedWith = nullptr;
+    int opened = 0;
+    RegisterMenuDialog(QStringLiteral("nnSpecdays"), [&](QWidget *owner) {
+        openedWith = owner;
+        ++opened;
+    });
+    TfrmAddrmain &w = Show();
+    RegisterMenuDialog(QStringLiteral("nnSpecdays"), {});
+    EXPECT_TRUE(w.nnSpecdays->isEnabled());
+    EXPECT_FALSE(w.N24->isEnabled());
+    w.nnSpecdays->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(openedWith, &w);
+    EXPECT_FALSE(FindMenuDialog(QStringLiteral("nnSpecdays")));
+}
+
 TEST_F(MainWindowTest, ListWindowThatClosesItselfLeavesThePanelFree)
 {
     TfrmAddrmain &w = Show();

@@ -6,6 +6,9 @@
 #include <array>
 #include <memory>
 
+class QTextDocument;
+class QWidget;
+
 // The 11 report titles of "prnsetup.ini".
 struct PrintTitles
 {
@@ -17,6 +20,10 @@ class PrintingService
 public:
     virtual ~PrintingService() = default;
     virtual void LoadPrintTitles(PrintTitles &titles);
+    // A rich-text print-out (memos, the schedule's day and month) with its preview; false
+    // while no printing engine has registered, so callers keep their print controls disabled.
+    virtual bool CanPrintDocument() const { return false; }
+    virtual void PrintDocument(const QString &title, const QTextDocument &document, QWidget *parent);
 };
 
 PrintingService &Printing();

@@ -77,6 +77,8 @@ void PrintingService::LoadPrintTitles(PrintTitles &titles)
     titles = PrintTitles();
 }
 
+void PrintingService::PrintDocument(const QString &, const QTextDocument &, QWidget *) {}
+
 PrintingService &Printing()
 {
     return Get<PrintingService>();

@@ -342,9 +342,15 @@ void TfrmAddrmain::BuildMenu()
     resturctrbdMake1 = item(N4, "resturctrbdMake1", "DATABASE 구조 재 구성");
     N3 = item(N4, "N3", "방화벽 포트 오픈 (필수 포트만)");
 
-    // Items whose dialogs are not part of this program yet stay in their place, disabled.
-    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert})
+    // Items whose dialogs are not part of this program yet stay in their place, disabled;
+    // a subsystem that provides the item's dialog makes it live.
+    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert}) {
+        if (const MenuDialogOpener open = FindMenuDialog(pending->objectName())) {
+            connect(pending, &QAction::triggered, this, [this, open] { open(this); });
+            continue;
+        }
         pending->setEnabled(false);
+    }
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
     connect(nnUser, &QAction::triggered, this, &TfrmAddrmain::nnUserClick);

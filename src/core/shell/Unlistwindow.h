@@ -4,6 +4,8 @@
 // 9 customer statistics, 12 call log, 13 cash book, 15 call statistics, 16 work log.
 // Each subsystem registers the factory of its window at start; a tag without a factory
 // leaves the main window as it is.
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -38,3 +40,10 @@ constexpr int kWorkLog = 16;
 // An empty factory removes the tag.
 void RegisterListWindow(int tag, ListWindowFactory factory);
 ListWindowFactory FindListWindow(int tag);
+
+// Modal dialogs that a subsystem provides for a menu item of the main window, found by the
+// item's object name ("nnSpecdays"). The main window enables such an item and opens the
+// dialog with itself as owner; items without a dialog stay disabled.
+using MenuDialogOpener = std::function<void(QWidget *owner)>;
+void RegisterMenuDialog(const QString &itemName, MenuDialogOpener open);
+MenuDialogOpener FindMenuDialog(const QString &itemName);

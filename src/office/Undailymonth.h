@@ -1,0 +1,163 @@
+#pragma once
+// The month of the schedule as data: the calendar arithmetic of the shown date, the items of
+// every day (contact birthdays, wedding days and user dates on the solar or lunar calendar,
+// appointments, day memos, holidays and anniversaries) and the month table the month grid,
+// the month print and the spreadsheet export read.
+//
+// Each kind is read with one query for the whole month and matched to its days in memory;
+// the rows each day gets are those of the per-day conditions of the contact search (a
+// contact is taken for a day when its solar or lunar month-day or its exact user date falls
+// on it). Nothing is ever placed outside the 6 x 7 grid: a stored date naming a day the month
+// lacks ("02-29" in a common year, "01-45", "03-00") lands in no cell.
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <array>
+
+namespace daily {
+
+// The years the schedule offers: those whose every day the lunar calendar can convert.
+constexpr int kFirstYear = 1882;
+constexpr int kLastYear = 2043;
+
+struct ShownDate
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool operator==(const ShownDate &) const = default;
+};
+
+// Days of the month (0 for an impossible month) and the weekday of its 1st, 0 = Sunday.
+int DaysInMonth(int year, int month);
+int FirstWeekdayOfMonth(int year, int month);
+// The day kept unless the month is shorter: then its last day.
+ShownDate ClampDay(ShownDate date);
+// One month back or forward; the day clamped. The first and last month of the offered years
+// stay where they are.
+ShownDate PrevMonth(ShownDate date);
+ShownDate NextMonth(ShownDate date);
+// The year moved by delta inside the offered years; the day clamped.
+ShownDate ShiftYear(ShownDate date, int delta);
+// A typed year: its leading digits; 0 when they are no offered year.
+int ParseTypedYear(const QString &text);
+bool IsOfferedYear(int year);
+
+// The small calendar: rows 1..6 under the weekday row, columns 0..6; 0 for a cell without
+// a day.
+using DayGrid = std::array<std::array<int, 7>, 7>;
+DayGrid MakeDayGrid(int year, int month);
+
+// What an arrow key does in the small calendar on the day in the given column.
+enum class CalendarMove { Default, PrevMonth, NextMonth, EndOfRowAbove, StartOfRowBelow };
+CalendarMove CalendarKeyMove(int key, int day, int column, int daysInMonth);
+
+// Item kinds of the month view and the day marks.
+enum ItemKind { kBirthday = 0, kMarryday = 2, kUserday0 = 4, kUserday1 = 5, kEntry = 7, kMemo = 8, kSpecday = 9 };
+
+struct MonthItem
+{
+    QString text;
+    QString oid;
+    int kind = -1;
+};
+
+// What the view-option boxes ask for, and the captions of the two user dates.
+struct MonthViewOptions
+{
+    bool birthday = true;
+    bool marryday = true;
+    bool userday0 = true;
+    bool userday1 = true;
+    bool specdate = true; // holidays and anniversaries of SPECDAY
+    QString userday0Caption;
+    QString userday1Caption;
+};
+
+// One row of the month table (rmtbMonth).
+struct MonthRow
+{
+    int tag0 = 0; // header row of week w: (w + 1) * 1000; item row: w + 1
+    int tag1 = 0; // running number
+    std::array<QString, 7> text;
+    std::array<QString, 7> oid;
+    std::array<int, 7> kind{-1, -1, -1, -1, -1, -1, -1}; // -1: no item
+    bool IsHeader() const { return tag0 >= 1000; }
+    int Week() const { return IsHeader() ? tag0 / 1000 - 1 : tag0 - 1; }
+};
+
+// The 49 cells of one refresh (only the first six weeks are used) and the day counters the
+// small calendar marks days by.
+class MonthCells
+{
+public:
+    MonthCells(int year, int month);
+
+    int Year() const { return year_; }
+    int Month() const { return month_; }
+    int Days() const { return days_; }
+    int FirstWeekday() const { return firstWeekday_; }
+    QString Prefix() const; // "yyyy-mm"
+    QString DayText(int day) const; // "yyyy-mm-dd"
+
+    // The cell of a day, -1 for a day the month does not have.
+    int CellOfDay(int day) const;
+    // Appends to the day's cell; false (and nothing stored) for a day the month lacks.
+    bool Add(int day, const MonthItem &item);
+    const QVector<MonthItem> &Cell(int cell) const { return cells_.at(std::size_t(cell)); }
+
+    // Per-day counters, days 1..31.
+    std::array<int, 32> entries{};
+    std::array<int, 32> memos{};
+    std::array<int, 32> anniversaries{};
+    bool HasMark(int day) const;
+
+    // Sorts every cell and lays the month out as the month table.
+    QVector<MonthRow> BuildMonthGrid() const;
+
+private:
+    int year_;
+    int month_;
+    int days_;
+    int firstWeekday_;
+    std::array<QVector<MonthItem>, 49> cells_;
+};
+
+// Sorts one cell's items by their text compared byte by byte in CP949 (an exchange sort, so
+// equal texts keep the order the exchange sort gives them).
+void SortCellItems(QVector<MonthItem> &items);
+
+// The day number a stored text names at the given position ("yyyy-mm-dd" position 8,
+// "mm-dd" position 3): two digits, else 0.
+int DayAt(const QString &text, int position);
+
+// The lunar month-day "mm-dd" of each day of the month (index 1..31), empty where the day
+// cannot be converted, and whether the day lies in a leap month.
+struct LunarMonthDays
+{
+    std::array<QString, 32> monthDay;
+    std::array<bool, 32> leap{};
+};
+LunarMonthDays LunarDaysOf(int year, int month);
+
+// The loaders, each one query on the database. The database must be open.
+void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells);
+void LoadMonthMemos(QSqlDatabase db, MonthCells &cells);
+void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+// All four, in that order.
+void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+
+// The contact query of a month: the SQL with '?' placeholders and its values, unordered (the
+// loader puts the rows in name order). Empty SQL when no contact box is ticked (no contact
+// item can result).
+struct MonthQuery
+{
+    QString sql;
+    QVariantList values;
+};
+MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options);
+
+} // namespace daily

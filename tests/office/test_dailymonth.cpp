@@ -1,0 +1,365 @@
+// The schedule's month as data: the calendar arithmetic, the month table's layout, and the
+// four loaders on a real database with solar and lunar anniversaries (leap months, the late
+// lunar months of the year before), appointments, memos and holidays.
+#include "office/Undailymonth.h"
+
+#include "core/text/Unsubfunction.h"
+
+#include "TestSupport.h"
+
+#include <QDate>
+
+namespace {
+
+using namespace daily;
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The items of one day as "kind:text" in cell order.
+QStringList DayItems(const MonthCells &cells, int day)
+{
+    QStringList out;
+    const int cell = cells.CellOfDay(day);
+    if (cell < 0)
+        return out;
+    for (const MonthItem &item : cells.Cell(cell))
+        out << QStringLiteral("%1:%2").arg(item.kind).arg(item.text);
+    return out;
+}
+
+// Every day that has items, as "day=items" lines.
+QStringList AllItems(const MonthCells &cells)
+{
+    QStringList out;
+    for (int d = 1; d <= cells.Days(); ++d) {
+        const QStringList items = DayItems(cells, d);
+        if (!items.isEmpty())
+            out << QStringLiteral("%1=%2").arg(d).arg(items.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ calendar arithmetic
+
+TEST(DailyCalendar, DaysAndFirstWeekdays)
+{
+    const struct
+    {
+        int year, month, days, first;
+    } cases[] = {{2015, 2, 28, 0}, {2016, 2, 29, 1}, {2024, 1, 31, 1}, {2024, 12, 31, 0},
+                 {1900, 2, 28, 4}, {2000, 2, 29, 2}, {2023, 4, 30, 6}, {2024, 13, 0, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+        if (c.days > 0) {
+            EXPECT_EQ(FirstWeekdayOfMonth(c.year, c.month), c.first) << c.year << "-" << c.month;
+        }
+    }
+}
+
+TEST(DailyCalendar, NavigationKeepsOrClampsTheDay)
+{
+    const struct
+    {
+        const char *name;
+        ShownDate from;
+        ShownDate (*step)(ShownDate);
+        ShownDate to;
+    } cases[] = {
+        {"31 Jan -> next", {2023, 1, 31}, NextMonth, {2023, 2, 28}},
+        {"31 Jan leap -> next", {2024, 1, 31}, NextMonth, {2024, 2, 29}},
+        {"28 Feb -> prev keeps 28", {2023, 2, 28}, PrevMonth, {2023, 1, 28}},
+        {"Dec -> next year", {2023, 12, 31}, NextMonth, {2024, 1, 31}},
+        {"Jan -> previous year", {2024, 1, 15}, PrevMonth, {2023, 12, 15}},
+        {"29 Feb 2016 -> next year", {2016, 2, 29}, [](ShownDate d) { return ShiftYear(d, 1); }, {2017, 2, 28}},
+        {"last offered month stays", {kLastYear, 12, 20}, NextMonth, {kLastYear, 12, 20}},
+        {"first offered month stays", {kFirstYear, 1, 20}, PrevMonth, {kFirstYear, 1, 20}},
+        {"year after the last stays", {kLastYear, 5, 1}, [](ShownDate d) { return ShiftYear(d, 1); }, {kLastYear, 5, 1}},
+        {"year before the first stays", {kFirstYear, 5, 1}, [](ShownDate d) { return ShiftYear(d, -1); }, {kFirstYear, 5, 1}},
+    };
+    for (const auto &c : cases) {
+        const ShownDate got = c.step(c.from);
+        EXPECT_EQ(got, c.to) << c.name << ": " << got.year << "-" << got.month << "-" << got.day;
+    }
+}
+
+TEST(DailyCalendar, TypedYearsAgreeWithTheOfferedRange)
+{
+    const struct
+    {
+        const char *text;
+        int year;
+    } cases[] = {{"2024", 2024}, {"1882", 1882}, {"2043", 2043}, {"2044", 0}, {"1881", 0}, {"20", 0},
+                 {"2024x", 2024}, {" 2030 ", 2030}, {"", 0}, {"abcd", 0}, {"99999999", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseTypedYear(QString::fromLatin1(c.text)), c.year) << c.text;
+    // Every offered year converts on each of its days, so no day gets the failed-conversion path.
+    for (int year : {kFirstYear, kLastYear}) {
+        for (int month : {1, 12}) {
+            const LunarMonthDays lunar = LunarDaysOf(year, month);
+            for (int d = 1; d <= DaysInMonth(year, month); ++d)
+                EXPECT_FALSE(lunar.monthDay[std::size_t(d)].isEmpty()) << year << "-" << month << "-" << d;
+        }
+    }
+}
+
+TEST(DailyCalendar, ArrowKeysChangeTheMonthAtTheEdges)
+{
+    const struct
+    {
+        int key, day, column, days;
+        CalendarMove move;
+    } cases[] = {
+        {Qt::Key_Left, 1, 3, 30, CalendarMove::PrevMonth},
+        {Qt::Key_Left, 8, 0, 30, CalendarMove::EndOfRowAbove},
+        {Qt::Key_Left, 9, 1, 30, CalendarMove::Default},
+        {Qt::Key_Right, 30, 2, 30, CalendarMove::NextMonth},
+        {Qt::Key_Right, 7, 6, 30, CalendarMove::StartOfRowBelow},
+        {Qt::Key_Right, 8, 0, 30, CalendarMove::Default},
+        {Qt::Key_Up, 7, 6, 30, CalendarMove::PrevMonth},
+        {Qt::Key_Up, 8, 0, 30, CalendarMove::Default},
+        {Qt::Key_Down, 24, 3, 30, CalendarMove::NextMonth}, // 24 April
+        {Qt::Key_Down, 23, 3, 30, CalendarMove::Default},
+        {Qt::Key_Home, 1, 0, 30, CalendarMove::Default},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(int(CalendarKeyMove(c.key, c.day, c.column, c.days)), int(c.move)) << c.key << " on " << c.day;
+}
+
+TEST(DailyCalendar, DayGridOfAMonthStartingOnSunday)
+{
+    const DayGrid grid = MakeDayGrid(2015, 2);
+    EXPECT_EQ(grid[1][0], 1);
+    EXPECT_EQ(grid[4][6], 28);
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(grid[0][std::size_t(j)], 0);
+        EXPECT_EQ(grid[5][std::size_t(j)], 0);
+        EXPECT_EQ(grid[6][std::size_t(j)], 0);
+    }
+}
+
+// ------------------------------------------------------------------ the month table
+
+TEST(DailyMonthTable, CellsAreBoundsChecked)
+{
+    MonthCells cells(2015, 2); // 1st is a Sunday, 28 days
+    for (int day : {0, -1, 29, 31, 45, 100000})
+        EXPECT_FALSE(cells.Add(day, {QStringLiteral("x"), QString(), kSpecday})) << day;
+    EXPECT_TRUE(cells.Add(28, {QStringLiteral("x"), QString(), kSpecday}));
+    EXPECT_EQ(cells.CellOfDay(28), 27);
+    for (int c = 0; c < 49; ++c)
+        EXPECT_EQ(cells.Cell(c).size(), c == 27 ? 1 : 0);
+}
+
+TEST(DailyMonthTable, SixHeaderRowsAndItemRowsForTheBusiestDay)
+{
+    MonthCells cells(2015, 2);
+    cells.Add(3, {QStringLiteral("14:30  b"), QStringLiteral("o1"), kEntry});
+    cells.Add(3, {QStringLiteral("09:00  a"), QStringLiteral("o2"), kEntry});
+    cells.Add(3, {U("나 생일"), QStringLiteral("o3"), kBirthday});
+    cells.Add(3, {U("가 생일"), QStringLiteral("o4"), kBirthday});
+    cells.Add(7, {U("설날"), QStringLiteral("o5"), kSpecday});
+    cells.Add(28, {QString(100, QLatin1Char('x')), QStringLiteral("123456789012345678901234567"), kMemo});
+
+    const QVector<MonthRow> rows = cells.BuildMonthGrid();
+    // Week 0: header + 4 item rows; weeks 1-3: header + (week 3) 1 row; weeks 4, 5 empty.
+    QStringList shape;
+    for (const MonthRow &r : rows)
+        shape << QStringLiteral("%1/%2").arg(r.tag0).arg(r.tag1);
+    EXPECT_EQ(shape.join(QLatin1Char(' ')),
+              QStringLiteral("1000/0 1/1 1/2 1/3 1/4 2000/5 3000/6 4000/7 4/8 5000/9 6000/10"));
+
+    EXPECT_EQ(rows[0].text[0], QStringLiteral("1"));
+    EXPECT_EQ(rows[0].text[6], QStringLiteral("7"));
+    EXPECT_EQ(rows[7].text[6], QStringLiteral("28"));
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_TRUE(rows[9].text[std::size_t(k)].isEmpty());
+        EXPECT_TRUE(rows[10].text[std::size_t(k)].isEmpty());
+    }
+    // Day 3 (Tuesday): bytes order, times first and Hangul by their CP949 codes.
+    QStringList day3;
+    for (int i = 1; i <= 4; ++i)
+        day3 << rows[i].text[2];
+    EXPECT_EQ(day3, (QStringList{QStringLiteral("09:00  a"), QStringLiteral("14:30  b"), U("가 생일"), U("나 생일")}));
+    EXPECT_EQ(rows[1].oid[2], QStringLiteral("o2"));
+    EXPECT_EQ(rows[1].kind[2], kEntry);
+    EXPECT_EQ(rows[1].text[6], U("설날"));
+    EXPECT_EQ(rows[2].kind[6], -1);
+    EXPECT_EQ(rows[1].kind[0], -1);
+    // The table's fields hold 80 and 22 bytes.
+    EXPECT_EQ(rows[8].text[6].size(), 80);
+    EXPECT_EQ(rows[8].oid[6].size(), 22);
+}
+
+TEST(DailyMonthTable, SortComparesCp949Bytes)
+{
+    QVector<MonthItem> items = {{U("하"), {}, 0}, {QStringLiteral("b"), {}, 0}, {U("가"), {}, 0},
+                                {QStringLiteral("B"), {}, 0}, {U("똠"), {}, 0}};
+    SortCellItems(items);
+    QStringList texts;
+    for (const MonthItem &i : items)
+        texts << i.text;
+    // "똠" is 8C63 in CP949: below "가" (B0A1), above ASCII.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("B"), QStringLiteral("b"), U("똠"), U("가"), U("하")}));
+}
+
+// ------------------------------------------------------------------ the loaders
+
+class DailyMonthDb : public DatabaseTest
+{
+protected:
+    void AddContact(const QString &oid, const QString &name, const QString &birthday, const QString &birthchk,
+                    const QString &marryday = QString(), const QString &marrdchk = QString(),
+                    const QString &ext1 = QString(), const QString &ext2 = QString())
+    {
+        Exec(QStringLiteral("INSERT INTO ADDR (OID, NAME, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK, EXT1, EXT2) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+             {oid, name, birthday, birthchk, marryday, marrdchk, ext1, ext2});
+    }
+    void AddSpecday(const QString &oid, const QString &specdate, const QString &title, const QString &ismoon)
+    {
+        Exec(QStringLiteral("INSERT INTO SPECDAY (OID, SPECDATE, TITLE, ISMOON, ISOFF) VALUES (?, ?, ?, ?, 'T')"),
+             {oid, specdate, title, ismoon});
+    }
+    MonthCells Load(int year, int month, const MonthViewOptions &options = Options())
+    {
+        MonthCells cells(year, month);
+        LoadMonth(db, cells, options);
+        return cells;
+    }
+    static MonthViewOptions Options()
+    {
+        MonthViewOptions o;
+        o.userday0Caption = U("입사일");
+        o.userday1Caption = U("창립일");
+        return o;
+    }
+};
+
+TEST_F(DailyMonthDb, SolarAndLunarContactDatesAcrossTheYearEnd)
+{
+    AddContact(QStringLiteral("c1"), U("김철수"), QStringLiteral("1980-01-15"), QStringLiteral("+"),
+               QStringLiteral("2010-01-15"), QStringLiteral("+"));
+    AddContact(QStringLiteral("c2"), U("이음력"), QStringLiteral("1970-12-15"), QStringLiteral("-")); // lunar 12-15
+    AddContact(QStringLiteral("c3"), U("짧은날"), QStringLiteral("01-20"), QStringLiteral("+"));       // 5 characters
+    AddContact(QStringLiteral("c4"), U("가나다라마바사"), QStringLiteral("1990-01-03"), QStringLiteral("+"));
+    AddContact(QStringLiteral("c5"), U("입사"), QString(), QString(), QString(), QString(), QStringLiteral("2024-01-10"));
+    // Taken by its birthday; its user date of another year then matches on the month-day too.
+    AddContact(QStringLiteral("c6"), U("겸사"), QStringLiteral("1985-01-11"), QStringLiteral("+"), QString(), QString(),
+               QStringLiteral("2020-01-11"));
+    // Only a user date of another year: the exact-date search does not take it.
+    AddContact(QStringLiteral("c7"), U("지난해"), QString(), QString(), QString(), QString(), QStringLiteral("2020-01-12"));
+    AddContact(QStringLiteral("c8"), U("음력결혼"), QString(), QString(), QStringLiteral("2000-11-20"), QStringLiteral("-"));
+    AddContact(QStringLiteral("c9"), U("표시없음"), QStringLiteral("1980-01-16"), QString());
+    // Two contacts of one day come in name order (CP949 bytes), whatever order the table has.
+    AddContact(QStringLiteral("c10"), U("하나"), QStringLiteral("1975-01-20"), QStringLiteral("+"));
+    AddContact(QStringLiteral("c11"), U("가나"), QStringLiteral("1976-01-20"), QStringLiteral("+"));
+
+    const MonthCells jan = Load(2024, 1);
+    // Lunar 2023-11-20 is 1 January 2024; lunar 2023-12-15 is 25 January 2024.
+    EXPECT_EQ(AllItems(jan), (QStringList{
+                                 U("1=2:음력결혼 결혼기념일"),
+                                 U("3=0:가나다라마 생일"),
+                                 U("10=4:입사 입사일"),
+                                 U("11=0:겸사 생일|4:겸사 입사일"),
+                                 U("15=0:김철수 생일|2:김철수 결혼기념일"),
+                                 U("20=0:가나 생일|0:하나 생일"),
+                                 U("25=0:이음력 생일"),
+                             }));
+    EXPECT_EQ(jan.anniversaries[15], 1);
+    EXPECT_EQ(jan.anniversaries[16], 0);
+    EXPECT_TRUE(jan.HasMark(25));
+    EXPECT_FALSE(jan.HasMark(21));
+    // The cross-check with the single-day test the rest of the system uses.
+    EXPECT_TRUE(MatchesMarkedDay(QStringLiteral("2024-01-25"), QStringLiteral("1970-12-15"), QStringLiteral("-")));
+
+    // The boxes: nothing of a kind whose box is off, nothing at all with all four off.
+    MonthViewOptions noBirth = Options();
+    noBirth.birthday = false;
+    EXPECT_EQ(DayItems(Load(2024, 1, noBirth), 15), (QStringList{U("2:김철수 결혼기념일")}));
+    MonthViewOptions none = Options();
+    none.birthday = none.marryday = none.userday0 = none.userday1 = false;
+    EXPECT_TRUE(AllItems(Load(2024, 1, none)).isEmpty());
+}
+
+TEST_F(DailyMonthDb, LunarBirthdayInALeapMonthShowsOnBothMonthsOfThatNumber)
+{
+    // 2023 repeats its second lunar month: lunar 02-10 is 1 March and, in the leap month,
+    // 31 March 2023.
+    AddContact(QStringLiteral("c1"), U("윤달"), QStringLiteral("1960-02-10"), QStringLiteral("-"));
+    const MonthCells march = Load(2023, 3);
+    EXPECT_EQ(AllItems(march), (QStringList{U("1=0:윤달 생일"), U("31=0:윤달 생일")}));
+}
+
+TEST_F(DailyMonthDb, HolidaysSolarLunarAndBroken)
+{
+    AddSpecday(QStringLiteral("s1"), QStringLiteral("01-01"), U("신정"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s2"), QStringLiteral("01-01"), U("설날"), QStringLiteral("T"));
+    AddSpecday(QStringLiteral("s3"), QStringLiteral("12-30"), U("섣달그믐"), QStringLiteral("T"));
+    AddSpecday(QStringLiteral("s4"), QStringLiteral("12-15"), U("음력보름"), QStringLiteral("T"));
+    AddSpecday(QStringLiteral("s5"), QStringLiteral("02-29"), U("윤일"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s6"), QStringLiteral("01-45"), U("없는날"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s7"), QStringLiteral("01-00"), U("영일"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s8"), QStringLiteral("xx-00"), U("글자"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s9"), QStringLiteral("8-5"), U("짧음"), QStringLiteral("F"));
+    AddSpecday(QStringLiteral("s10"), QStringLiteral("04-08"), U("부처님오신날"), QStringLiteral("T"));
+    AddSpecday(QStringLiteral("s11"), QStringLiteral("13-45"), U("이상"), QStringLiteral("T"));
+
+    // January 2024: solar New Year; lunar 2023-12-15 on the 25th. Lunar 12-30 of 2023 is
+    // 9 February, so January has none.
+    EXPECT_EQ(AllItems(Load(2024, 1)), (QStringList{U("1=9:신정"), U("25=9:음력보름")}));
+    // February 2024: the last day of lunar 2023 and Seollal; 29 February exists.
+    EXPECT_EQ(AllItems(Load(2024, 2)), (QStringList{U("9=9:섣달그믐"), U("10=9:설날"), U("29=9:윤일")}));
+    // February 2023 has no 29th: the row lands nowhere.
+    const MonthCells feb2023 = Load(2023, 2);
+    for (const QString &line : AllItems(feb2023))
+        EXPECT_FALSE(line.contains(U("윤일"))) << line.toStdString();
+    // Lunar 2024-12 has 29 days: no 12-30 in January 2025 (Seollal is 29 January 2025).
+    EXPECT_EQ(AllItems(Load(2025, 1)), (QStringList{U("1=9:신정"), U("14=9:음력보름"), U("29=9:설날")}));
+    // 2020 repeats the fourth lunar month: the holiday keeps to the regular one (30 April).
+    EXPECT_EQ(AllItems(Load(2020, 4)), (QStringList{U("30=9:부처님오신날")}));
+    EXPECT_TRUE(AllItems(Load(2020, 5)).isEmpty());
+
+    MonthViewOptions off = Options();
+    off.specdate = false;
+    EXPECT_TRUE(AllItems(Load(2024, 2, off)).isEmpty());
+}
+
+TEST_F(DailyMonthDb, AppointmentsAndMemosOfTheMonth)
+{
+    auto addEntry = [this](const QString &oid, const QString &sdate, const QString &stime, const QString &title) {
+        Exec(QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES (?, ?, ?, ?, ?)"),
+             {oid, QString(sdate).remove(QLatin1Char('-')) + QLatin1Char('_') + stime, sdate, stime, title});
+    };
+    addEntry(QStringLiteral("d1"), QStringLiteral("2024-01-31"), QStringLiteral("14:30"), U("회의"));
+    addEntry(QStringLiteral("d2"), QStringLiteral("2024-01-31"), QStringLiteral("09:00"), U("출장"));
+    addEntry(QStringLiteral("d3"), QStringLiteral("2024-01-05"), QStringLiteral("10:00"), U("점검"));
+    addEntry(QStringLiteral("d4"), QStringLiteral("2024-02-01"), QStringLiteral("10:00"), U("다음달"));
+    addEntry(QStringLiteral("d5"), QStringLiteral("2024-01-5"), QStringLiteral("10:00"), U("깨진날"));
+    addEntry(QStringLiteral("d6"), QStringLiteral("2024-01-32"), QStringLiteral("10:00"), U("없는날"));
+
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}}"
+                                       "\\pard\\b \\'c8\\'b8\\'c0\\'c7\\b0  ")
+                        + QString(70, QLatin1Char('x')) + QStringLiteral("\\par}");
+    Exec(QStringLiteral("INSERT INTO DAILYMM (OID, SDATE, MEMO) VALUES (?, ?, ?)"),
+         {QStringLiteral("m1"), QStringLiteral("2024-01-05"), rtf});
+    Exec(QStringLiteral("INSERT INTO DAILYMM (OID, SDATE, MEMO) VALUES (?, ?, ?)"),
+         {QStringLiteral("m2"), QStringLiteral("2024-01-06"), U("평문 메모")});
+
+    const MonthCells jan = Load(2024, 1);
+    EXPECT_EQ(DayItems(jan, 31), (QStringList{U("7:09:00  출장"), U("7:14:30  회의")}));
+    EXPECT_EQ(jan.entries[31], 2);
+    EXPECT_EQ(jan.entries[5], 1);
+    // The memo's plain text, cut to 60 CP949 bytes: "회의 " is 5 bytes, then 55 x.
+    const QStringList day5 = DayItems(jan, 5);
+    ASSERT_EQ(day5.size(), 2);
+    EXPECT_EQ(day5[1], U("8:회의 ") + QString(55, QLatin1Char('x')));
+    EXPECT_EQ(DayItems(jan, 6), (QStringList{U("8:평문 메모")}));
+    EXPECT_EQ(jan.memos[5], 1);
+    EXPECT_EQ(jan.memos[7], 0);
+    EXPECT_TRUE(DayItems(jan, 1).isEmpty());
+}
+
+} // namespace
