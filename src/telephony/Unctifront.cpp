@@ -192,7 +192,7 @@ QString TCtiFront::GetTrunkTitle(const QString &trunk) const
     for (const PhoneListRow &row : Trunks) {
         if (row.phonenum.isEmpty())
             break;
-        if (row.phonenum == trunk)
+        if (row.phonenum.trimmed() == trunk.trimmed())
             return row.title;
     }
     return QString();
