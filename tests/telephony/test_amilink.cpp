@@ -7,6 +7,7 @@
 #include "AmiPeer.h"
 #include "CtiFixture.h"
 
+#include <QAction>
 #include <QRandomGenerator>
 
 namespace {
@@ -437,6 +438,33 @@ TEST_F(AmiPeerTest, AutoRecordingNamesStayInsideTheirFolder)
     EXPECT_TRUE(file.endsWith(".0101234..5678.201")) << file.toStdString();
     EXPECT_EQ(peer.actions.last().value("channel"), "sip/201-0012");
     EXPECT_EQ(peer.actions.last().value("mix"), "1");
+}
+
+TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
+{
+    link.reset();
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "cti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                                            + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_pwd=mirabelt\r\n");
+    Telephony().StartCti();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    EXPECT_EQ(Dm->CtiSettings.cti_keyphoneno, "201");
+    TTelephonySubsystem *cti = TelephonySubsystem();
+    ASSERT_TRUE(cti);
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return cti->Ami()->IsLoggedIn(); }));
+    // The caller list's "전화 걸기" dials through the exchange.
+    CtiFront()->AddCallerListLine(kCallerIncoming, FormatCallerListText("010)1234-5678"), "13 10:20");
+    CtiFront()->UpdateDialAction();
+    ASSERT_TRUE(CtiFront()->nnCti_hangup->isEnabled());
+    CtiFront()->nnCti_hangupClick();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
+    EXPECT_EQ(peer.actions.last().value("exten"), "01012345678");
+    Play(Incoming("800", "01012345678", "NOANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("800.1") == U("부재"); }));
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    Telephony().StopCti();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.HasClient() || peer.actions.size() > 0; }));
+    EXPECT_FALSE(cti->Ami()->IsConnected());
 }
 
 // ---------------------------------------------------------------- fuzz
