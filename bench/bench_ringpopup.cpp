@@ -65,10 +65,15 @@ void Fill(QSqlDatabase db)
             qFatal("contact insert failed: %s", qUtf8Printable(q.lastError().text()));
     }
     db.commit();
-    db.transaction();
-    q.prepare("INSERT INTO CTI (OID, USERID, OFFICEID, SUBAL, NAME, GUBUN, TELNO, ADDROID, CSTIME, CETIME, CALLERSID) "
-              "VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString insertCall = "INSERT INTO CTI (OID, USERID, OFFICEID, SUBAL, NAME, GUBUN, TELNO, ADDROID, CSTIME, "
+                               "CETIME, CALLERSID) VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?, ?, ?, ?)";
     for (int i = 0; i < kCallRows; ++i) {
+        // A prepared statement lives in its transaction: one per batch.
+        if (i % 100000 == 0) {
+            q = QSqlQuery(db);
+            db.transaction();
+            q.prepare(insertCall);
+        }
         const int c = int(random.bounded(kContacts));
         const QString t = QStringLiteral("2025-%1-%2 10:%3:00").arg(1 + i % 12, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'));
         q.addBindValue(QStringLiteral("250101:%1:%2").arg(i / 1000000, 6, 10, QChar('0')).arg(i % 1000000, 6, 10, QChar('0')));
@@ -83,11 +88,10 @@ void Fill(QSqlDatabase db)
         if (!q.exec())
             qFatal("call insert failed: %s", qUtf8Printable(q.lastError().text()));
         if (i % 100000 == 99999) {
+            q.finish();
             db.commit();
-            db.transaction();
         }
     }
-    db.commit();
 }
 
 struct Fixture
@@ -156,6 +160,47 @@ Fixture &Setup()
 
 constexpr int kCaller = 54321; // a contact in the middle of the table
 
+// The contact book's phone search keys (as the contact list keeps them, table ADDRSEEK kind
+// 'T': every suffix of the digits of each phone, at most 16 characters), made here for the
+// benchmark database when the schema does not have them.
+void EnsureKeys()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QSqlDatabase db = Dm->fdbAddr_update;
+    if (!IsKnownTable(db, "ADDRSEEK")) {
+        QSqlQuery ddl(db);
+        ddl.exec("CREATE TABLE ADDRSEEK (ADDROID VARCHAR(40) NOT NULL, KIND CHAR(1) NOT NULL, SEEKKEY VARCHAR(16) NOT NULL)");
+        ddl.exec("CREATE INDEX IX_ADDRSEEK_KEY ON ADDRSEEK (KIND, SEEKKEY)");
+        ddl.exec("CREATE INDEX IX_ADDRSEEK_ADDROID ON ADDRSEEK (ADDROID)");
+    }
+    QSqlQuery read(Dm->fdbAddr);
+    read.setForwardOnly(true);
+    read.exec("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR");
+    QList<QStringList> rows;
+    while (read.next())
+        rows << QStringList{read.value(0).toString(), read.value(1).toString(), read.value(2).toString(),
+                            read.value(3).toString(), read.value(4).toString(), read.value(5).toString()};
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO ADDRSEEK (ADDROID, KIND, SEEKKEY) VALUES (?, 'T', ?)");
+    for (const QStringList &r : rows)
+        for (int c = 1; c < r.size(); ++c) {
+            QString digits;
+            for (const QChar ch : r[c])
+                if (ch.isDigit())
+                    digits += ch;
+            for (int i = 0; i < digits.size(); ++i) {
+                q.addBindValue(r[0]);
+                q.addBindValue(digits.mid(i, 16));
+                q.exec();
+            }
+        }
+    db.commit();
+}
+
 void BM_BareLookupCaller(benchmark::State &state)
 {
     EnsureApp();
@@ -203,5 +248,38 @@ void BM_RingToPopup(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same two with the phone search keys in the database. The bare statement is the one the
+// ring runs: the keys' candidates (part of it) and the condition on them.
+void BM_KeyedBareLookupCaller(benchmark::State &state)
+{
+    EnsureApp();
+    Setup();
+    EnsureKeys();
+    int rows = 0;
+    for (auto _ : state) {
+        const SqlCondition c = CallerLookupConditionOn(Setup().bare, Mobile(kCaller));
+        QSqlQuery q(Setup().bare);
+        q.setForwardOnly(true);
+        q.prepare("SELECT * FROM ADDR WHERE " + c.where);
+        for (const QVariant &v : c.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("keyed look-up failed: %s", qUtf8Printable(q.lastError().text()));
+        rows = 0;
+        while (q.next())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_KeyedRingToPopup(benchmark::State &state)
+{
+    EnsureKeys();
+    BM_RingToPopup(state);
+}
+BENCHMARK(BM_KeyedRingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

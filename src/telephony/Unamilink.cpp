@@ -1,3 +1,4 @@
+#include "telephony/Unctiutil.h"
 #include "telephony/Unamilink.h"
 
 #include "core/data/Undm.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
-CtiSettings &Cti()
-{
-    static CtiSettings none;
-    return Dm ? Dm->CtiSettings : none;
-}
 
 void ShowState(const QString &text, const QColor &colour = Qt::white)
 {
@@ -127,11 +119,11 @@ void TAmiLink::Start()
 {
     stopped_ = false;
     retryMs_ = ConnectIntervalMs;
-    if (Cti().autorun != 1) {
-        ShowState(U("포트가 닫혀 있고 사용 모드가 아닙니다."));
+    if (CurrentCtiSettings().autorun != 1) {
+        ShowState(CtiText("포트가 닫혀 있고 사용 모드가 아닙니다."));
         return;
     }
-    ShowState(U("(*) IP-PBX 시스템과 연결을 시도 합니다."));
+    ShowState(CtiText("(*) IP-PBX 시스템과 연결을 시도 합니다."));
     ConnectAmiSocket();
 }
 
@@ -142,7 +134,7 @@ void TAmiLink::Stop()
     connectTimeout_->stop();
     socket_->abort();
     loggedIn_ = false;
-    Cti().is_open = 0;
+    CurrentCtiSettings().is_open = 0;
 }
 
 void TAmiLink::ScheduleReconnect()
@@ -162,7 +154,7 @@ void TAmiLink::ConnectAmiSocket()
     loggedIn_ = false;
     refused_ = false;
     awaitingChallenge_ = false;
-    QString host = Cti().cti_mypbx_ip.trimmed();
+    QString host = CurrentCtiSettings().cti_mypbx_ip.trimmed();
     if (!host.isEmpty() && host.at(0).isLetter()) {
         // Resolved without blocking the window; the link goes on when the answer comes.
         QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
@@ -170,34 +162,34 @@ void TAmiLink::ConnectAmiSocket()
                 return;
             for (const QHostAddress &a : info.addresses()) {
                 if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    ShowState(U("(*) IP-PBX 시스템과 연결중 ..."));
-                    socket_->connectToHost(a, quint16(Cti().cti_mypbx_port));
+                    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+                    socket_->connectToHost(a, quint16(CurrentCtiSettings().cti_mypbx_port));
                     connectTimeout_->start(kConnectTimeoutMs);
                     return;
                 }
             }
-            ShowState(U("MyPBX 도메인 -> IP 호출 에러! "));
+            ShowState(CtiText("MyPBX 도메인 -> IP 호출 에러! "));
             ScheduleReconnect();
         });
         return;
     }
-    ShowState(U("(*) IP-PBX 시스템과 연결중 ..."));
-    socket_->connectToHost(host, quint16(Cti().cti_mypbx_port));
+    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+    socket_->connectToHost(host, quint16(CurrentCtiSettings().cti_mypbx_port));
     connectTimeout_->start(kConnectTimeoutMs);
 }
 
 void TAmiLink::OnConnected()
 {
     connectTimeout_->stop();
-    Cti().is_open = 1;
+    CurrentCtiSettings().is_open = 1;
     connectTimer_->stop();
-    ShowState(U("연결 : * IP-PBX 시스템에 로그인 중...."));
-    LinkLog(U("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    ShowState(CtiText("연결 : * IP-PBX 시스템에 로그인 중...."));
+    LinkLog(CtiText("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
 }
 
 void TAmiLink::OnDisconnected()
 {
-    Cti().is_open = 0;
+    CurrentCtiSettings().is_open = 0;
     loggedIn_ = false;
     if (stopped_)
         return;
@@ -207,8 +199,8 @@ void TAmiLink::OnDisconnected()
             ScheduleReconnect();
         return;
     }
-    ShowState(U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
-    LinkLog(U("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    ShowState(CtiText("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
+    LinkLog(CtiText("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     emit Disconnected();
     ScheduleReconnect();
 }
@@ -220,15 +212,15 @@ void TAmiLink::OnError()
         return;
     if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
         return; // the disconnect handler takes it
-    Cti().is_open = 0;
-    ShowState(U("오류 : IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::red);
+    CurrentCtiSettings().is_open = 0;
+    ShowState(CtiText("오류 : IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::red);
     if (!connectTimer_->isActive())
         ScheduleReconnect();
 }
 
 void TAmiLink::OnBanner()
 {
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     bool sent;
     if (cti.cti_mypbx_auth_md5 == 1) {
         awaitingChallenge_ = true;
@@ -238,8 +230,8 @@ void TAmiLink::OnBanner()
                                        .arg(AmiHeaderText(cti.cti_mypbx_id), AmiHeaderText(cti.cti_mypbx_pwd))));
     }
     if (!sent) {
-        Cti().is_open = 0;
-        ShowState(U("오류 : MyPBX IP-PBX 로그인 실패"), Qt::yellow);
+        CurrentCtiSettings().is_open = 0;
+        ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::yellow);
         socket_->abort();
         ScheduleReconnect();
     }
@@ -268,7 +260,7 @@ bool TAmiLink::SendAmiText(const QByteArray &text)
 
 bool TAmiLink::AmiOriginate(const QString &number)
 {
-    const QString own = GetDialDigits(Cti().cti_keyphoneno);
+    const QString own = GetDialDigits(CurrentCtiSettings().cti_keyphoneno);
     const QString digits = GetDialDigits(number);
     if (!loggedIn_ || own.isEmpty() || digits.isEmpty())
         return false;
@@ -281,7 +273,7 @@ bool TAmiLink::AmiOriginate(const QString &number)
 bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2,
                           const QString &channel)
 {
-    if (Cti().is_info_save != 1 || RecordButtonTag == -1 || uniqueid.isEmpty() || RecordingClockRunning)
+    if (CurrentCtiSettings().is_info_save != 1 || RecordButtonTag == -1 || uniqueid.isEmpty() || RecordingClockRunning)
         return false;
     State.monitorFileBase =
         AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
@@ -308,7 +300,7 @@ void TAmiLink::ResetAmiCallState(int part)
         State.called = AmiSide();
     if (part == 4)
         State.monitoredChannel.clear(), State.monitoredUniqueId.clear(), State.monitorFileBase.clear();
-    State.ownPrefix = QStringLiteral("sip/%1-").arg(Cti().cti_keyphoneno.trimmed().toLower());
+    State.ownPrefix = QStringLiteral("sip/%1-").arg(CurrentCtiSettings().cti_keyphoneno.trimmed().toLower());
 }
 
 void TAmiLink::HandleBlock(const QByteArray &block)
@@ -320,7 +312,7 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         awaitingChallenge_ = false;
         const int at = block.indexOf("challenge: ") + 11;
         QByteArray challenge = block.mid(at, block.indexOf('\n', at) - at).trimmed();
-        const CtiSettings &cti = Cti();
+        const CtiSettings &cti = CurrentCtiSettings();
         SendAmiText(ToCp949(QStringLiteral("Action: Login\r\nAuthType: MD5\r\nUsername: %1\r\nKey: ")
                                 .arg(AmiHeaderText(cti.cti_mypbx_id)))
                     + AmiMd5Key(challenge, ToCp949(cti.cti_mypbx_pwd)) + "\r\n\r\n");
@@ -330,14 +322,14 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         if (r.loginResult == QLatin1String("200")) {
             loggedIn_ = true;
             retryMs_ = ConnectIntervalMs;
-            ShowState(U("AMI IP-PBX 로그인 성공"));
+            ShowState(CtiText("AMI IP-PBX 로그인 성공"));
             emit LoggedIn();
         } else {
             // A refused login: a clear state, then a new attempt after a growing pause (the
             // disconnect handler schedules it).
-            Cti().is_open = 0;
+            CurrentCtiSettings().is_open = 0;
             refused_ = true;
-            ShowState(U("오류 : MyPBX IP-PBX 로그인 실패"), Qt::red);
+            ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::red);
             emit LoginRefused();
             socket_->abort();
             if (!connectTimer_->isActive())
@@ -522,7 +514,7 @@ void TAmiLink::StoreAmiCallSides(AmiEventRecord &r, bool ownIsCalled)
 
 void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
 {
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     const bool dial = r.kind == 0;
     if (r.direction == 0 || r.direction == 3) {
         if (dial && State.own.channel.isEmpty())
@@ -553,14 +545,14 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
             if (Dm)
-                Dm->CurrentCallRecord.GUBUN = U("통화");
+                Dm->CurrentCallRecord.GUBUN = CtiText("통화");
         }
     }
 }
 
 void TAmiLink::PostAmiRing(const AmiEventRecord &r)
 {
-    CtiSettings &cti = Cti();
+    CtiSettings &cti = CurrentCtiSettings();
     CtiEventRecord event(' ');
     event.SetLine('1');
     event.SetCommand('I');
@@ -660,7 +652,7 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
 {
     if (r.kind == 0 || r.kind == 11) {
         const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
-        SetCallResultBySid(r.H(AmiHeader::uniqueid), U(word));
+        SetCallResultBySid(r.H(AmiHeader::uniqueid), CtiText(word));
         // The call is over: its extension must ring for the next caller.
         ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
         ResetAmiCallState(1);

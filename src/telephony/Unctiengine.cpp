@@ -1,3 +1,4 @@
+#include "telephony/Unctiutil.h"
 #include "telephony/Unctiengine.h"
 
 #include "contacts/Unlistdata.h"
@@ -11,20 +12,12 @@
 #include "telephony/Unctipopup.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QLabel>
 
 namespace {
 
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
-const CtiSettings &Cti()
-{
-    static const CtiSettings none;
-    return Dm ? Dm->CtiSettings : none;
-}
 
 bool ListOpen()
 {
@@ -78,10 +71,20 @@ QString ListStamp(const QString &time)
 
 // The customer summary's defaults for a number that matched no contact: the number waits in
 // HPHONE (a mobile number) or TEL3 for a new contact.
+void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    record.NAME = summary.NAME;
+    record.OFFICE = summary.OFFICE;
+    record.DDNAME = summary.DDNAME;
+    record.CONCERN1 = summary.CONCERN1;
+    record.CONCERN2 = summary.CONCERN2;
+    record.ADDROID = summary.OID;
+}
+
 void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 {
     summary = CustomerSummary();
-    summary.NAME = U("미확인");
+    summary.NAME = CtiText("미확인");
     if (number.startsWith(QLatin1String("01")))
         summary.HPHONE = number;
     else
@@ -89,6 +92,8 @@ void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 }
 
 } // namespace
+
+constexpr int kMaxLookupCandidates = 400;
 
 QString ContainsPattern(const QString &number)
 {
@@ -109,10 +114,42 @@ SqlCondition CallerLookupCondition(const QString &number)
                         {p, p, p, p, p});
 }
 
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+{
+    SqlCondition c = CallerLookupCondition(number);
+    const QString digits = GetDigits(number.trimmed()).left(16);
+    if (digits.isEmpty() || !IsTableColumn(db, QStringLiteral("ADDRSEEK"), QStringLiteral("SEEKKEY")))
+        return c;
+    // The candidates first, by the keys' index; then the condition on those rows only.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM ADDRSEEK WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?")))
+        return c;
+    q.addBindValue(digits);
+    if (!q.exec())
+        return c;
+    QVariantList oids;
+    while (q.next()) {
+        oids << q.value(0).toString();
+        if (oids.size() > kMaxLookupCandidates)
+            return c; // a number that many contacts share: the plain scan is as good
+    }
+    if (oids.isEmpty()) {
+        c.where = QStringLiteral(" 1 = 0 AND ") + c.where;
+        return c;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < oids.size(); ++i)
+        marks << QStringLiteral("?");
+    c.where = QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) AND ") + c.where;
+    c.values = oids + c.values;
+    return c;
+}
+
 void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
 {
     TraceCallEvent(event);
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     if (cti.cti_keyphone_cid_mode == 0) {
         // Digits against digits: an extension typed with separators still matches.
         const QString callee = GetDigits(event.Text(CtiField::callee));
@@ -128,7 +165,7 @@ void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
 
 void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message)
 {
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) before"), QString());
     const QString number = GetEventNumber(event);
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
@@ -137,13 +174,13 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
         // Extension to extension.
         CloseCallerPopups();
         CurrentCallRecord record;
-        NewCallRecord(record, U("수신"));
-        record.NAME = U("내선");
+        NewCallRecord(record, CtiText("수신"));
+        record.NAME = CtiText("내선");
         record.TELNO = number.trimmed();
         record.LINE = QString(QLatin1Char(event.Line()));
         if (Dm)
             Dm->CurrentCallRecord = record;
-        ShowInPanel(U("수신"), record);
+        ShowInPanel(CtiText("수신"), record);
         if ((cti.is_autoip != 1 || cti.is_info_save != 0) && cti.cti_is_in2in_skip != 1 && Dm)
             WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
         if (cti.cti_connect_sound == 1)
@@ -159,7 +196,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
     if (!Dm)
         return;
     Dm->CurrentCallRecord = record;
-    ShowInPanel(U("수신"), record);
+    ShowInPanel(CtiText("수신"), record);
     bool written = true;
     if (event.LogFlag() != 'N' && cti.is_info_save == 1)
         written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
@@ -189,7 +226,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
 
 void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord *message)
 {
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     const QString number = GetEventNumber(event);
     if (number.trimmed().size() < 7 || !Dm)
         return;
@@ -213,7 +250,7 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEv
                                         CurrentCallRecord &record, CustomerSummary &summary)
 {
     summary = CustomerSummary();
-    NewCallRecord(record, U("수신"));
+    NewCallRecord(record, CtiText("수신"));
     record.LINE = QString(QLatin1Char(event.Line())).trimmed();
     record.TELNO = GetEventNumber(event);
     record.CALLER = record.TELNO;
@@ -243,15 +280,10 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEv
     }
     std::optional<QStringList> others;
     if (Dm && Dm->IsDatabaseConnected())
-        others = FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupCondition(number), summary);
+        others = FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary);
     if (others) {
         AddLine(kCallerIncoming, FormatCallerListText(number, summary.NAME, summary.OFFICE));
-        record.NAME = summary.NAME;
-        record.OFFICE = summary.OFFICE;
-        record.DDNAME = summary.DDNAME;
-        record.CONCERN1 = summary.CONCERN1;
-        record.CONCERN2 = summary.CONCERN2;
-        record.ADDROID = summary.OID;
+        TakeContact(record, summary);
         return others;
     }
     AddLine(kCallerUnknown, FormatCallerListText(number));
@@ -307,7 +339,7 @@ bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message)
     if (!Dm)
         return true;
     CurrentCallRecord record;
-    NewCallRecord(record, U("걸기"));
+    NewCallRecord(record, CtiText("걸기"));
     record.CALLER = ReformPhoneNumber(message.H(AmiHeader::callerid1));
     record.CALLEE = ReformPhoneNumber(message.H(AmiHeader::callerid2));
     record.CALLERSID = message.H(AmiHeader::uniqueid1);
@@ -317,27 +349,22 @@ bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message)
     record.TRUNKNUM = record.CALLER;
     if (number.size() < 7) {
         record.TELNO = ReformPhoneNumber(number);
-        record.NAME = U("내선");
-        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, U("내선"), QString()), ListStamp(record.CSTIME));
+        record.NAME = CtiText("내선");
+        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, CtiText("내선"), QString()), ListStamp(record.CSTIME));
     } else {
         record.TELNO = ReformPhoneNumber(StripOutsidePrefix(number, Dm->CtiSettings.cti_prenum)).trimmed();
         CustomerSummary summary;
-        summary.NAME = U("미확인");
+        summary.NAME = CtiText("미확인");
         if (Dm->IsDatabaseConnected() && record.TELNO.size() > 0)
-            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupCondition(record.TELNO), summary);
+            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, record.TELNO), summary);
         if (summary.NAME.isEmpty())
-            summary.NAME = U("미확인");
+            summary.NAME = CtiText("미확인");
         AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, summary.NAME, summary.OFFICE), ListStamp(record.CSTIME));
-        record.NAME = summary.NAME;
-        record.OFFICE = summary.OFFICE;
-        record.DDNAME = summary.DDNAME;
-        record.CONCERN1 = summary.CONCERN1;
-        record.CONCERN2 = summary.CONCERN2;
-        record.ADDROID = summary.OID;
+        TakeContact(record, summary);
     }
     Dm->CurrentCallRecord = record;
     const bool written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
-    ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
+    ShowInPanel(CtiText("걸기"), Dm->CurrentCallRecord);
     return written;
 }
 
@@ -347,7 +374,7 @@ void FindCustomerByPhone(const QString &number)
     if (!list || number.trimmed().isEmpty())
         return;
     if (Dm->frmEditdata) {
-        ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
+        ShowMessage(CtiText("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
         return;
     }
     list->LoadList(CallerLookupCondition(number), std::nullopt);

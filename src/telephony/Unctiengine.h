@@ -18,6 +18,11 @@ struct AmiEventRecord;
 // The contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contain the number: the number is a
 // bound value and its LIKE wildcards are escaped, so it only ever matches itself.
 SqlCondition CallerLookupCondition(const QString &number);
+// The same rows, found faster where the contact book keeps its phone search keys (table
+// ADDRSEEK, kind 'T': every suffix of the digits of each phone column, at most 16 of them):
+// a contact whose phone contains the number has the number's digits at the start of one of
+// those keys, so the keys only narrow the candidates and the condition above still decides.
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number);
 // A LIKE pattern "%number%" with '%', '_' and '\' escaped by '\'.
 QString ContainsPattern(const QString &number);
 

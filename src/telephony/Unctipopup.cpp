@@ -1,3 +1,4 @@
+#include "telephony/Unctiutil.h"
 #include "telephony/Unctipopup.h"
 
 #include "core/data/Undm.h"
@@ -16,23 +17,14 @@
 
 namespace {
 
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
-const CtiSettings &Cti()
-{
-    static const CtiSettings none;
-    return Dm ? Dm->CtiSettings : none;
-}
 
 Qt::WindowFlags PopupFlags(bool frameless)
 {
     Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (frameless)
         f = Qt::Tool | Qt::FramelessWindowHint;
-    if (Cti().top_show == 1)
+    if (CurrentCtiSettings().top_show == 1)
         f |= Qt::WindowStaysOnTopHint;
     return f;
 }
@@ -55,7 +47,7 @@ QLabel *Named(QWidget *parent, const char *name, const QString &text = QString()
 
 QPushButton *Button(QWidget *parent, const char *name, const char *caption)
 {
-    auto *b = new QPushButton(U(caption), parent);
+    auto *b = new QPushButton(CtiText(caption), parent);
     b->setObjectName(QLatin1String(name));
     return b;
 }
@@ -86,7 +78,7 @@ TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, Po
 {
     setObjectName(QLatin1String(objectName));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(U("발신자 정보 확인"));
+    setWindowTitle(CtiText("발신자 정보 확인"));
     mmledTel = Named(this, "mmledTel");
     mmledTel->setAlignment(Qt::AlignCenter);
     mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); padding: 4px; }"));
@@ -103,7 +95,7 @@ TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, Po
 void TCtiPopup::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const CtiSettings &cti = Cti();
+    const CtiSettings &cti = CurrentCtiSettings();
     mmledTel->setFont(PopupFont(cti.view_main_fontname, cti.view_main_fontsize, cti.view_main_fontbold));
     labTrunknumtitle->setFont(PopupFont(cti.view_sub_fontname, cti.view_sub_fontsize, cti.view_sub_fontbold));
     // view_time 0: the pop-up waits for a button.
@@ -118,7 +110,7 @@ void TCtiPopup::showEvent(QShowEvent *event)
 
 QLabel *TCtiPopup::Row(QGridLayout *grid, int row, const char *caption, const char *name)
 {
-    grid->addWidget(new QLabel(U(caption), this), row, 0);
+    grid->addWidget(new QLabel(CtiText(caption), this), row, 0);
     QLabel *value = Named(this, name);
     grid->addWidget(value, row, 1);
     return value;
@@ -197,11 +189,11 @@ TfrmCtiViewNoManinfo::TfrmCtiViewNoManinfo(QWidget *owner) : TCtiPopup(owner, "f
     top->addWidget(labTrunknumtitle);
     auto *grid = new QGridLayout;
     labName = Row(grid, 0, "이    름", "labName");
-    labName->setText(U("미등록자"));
+    labName->setText(CtiText("미등록자"));
     labPhone = Row(grid, 1, "휴 대 폰", "labPhone");
     labTel = Row(grid, 2, "전    화", "labTel");
     top->addLayout(grid);
-    labMsg->setText(U("등록되어 있지 않는 전화 번호 입니다."));
+    labMsg->setText(CtiText("등록되어 있지 않는 전화 번호 입니다."));
     top->addWidget(labMsg);
     auto *buttons = new QHBoxLayout;
     bcmdNew = Button(this, "bcmdNew", "신규등록");
@@ -244,7 +236,7 @@ TfrmCtiCallmini::TfrmCtiCallmini(QWidget *owner) : QWidget(owner, PopupFlags(tru
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(4, 1, 1, 1);
     labChannel = Named(strip, "labChannel", QStringLiteral("1"));
-    auto *grey = new QLabel(U("전화가 왔습니다"), strip);
+    auto *grey = new QLabel(CtiText("전화가 왔습니다"), strip);
     grey->setStyleSheet(QStringLiteral("color: silver;"));
     sbClose = new QToolButton(strip);
     sbClose->setObjectName(QStringLiteral("sbClose"));
@@ -260,12 +252,12 @@ TfrmCtiCallmini::TfrmCtiCallmini(QWidget *owner) : QWidget(owner, PopupFlags(tru
     labOffice = Named(this, "labOffice");
     labConcern1 = Named(this, "labConcern1");
     labConcern2 = Named(this, "labConcern2");
-    grid->addWidget(new QLabel(U("발신자"), this), 0, 0);
+    grid->addWidget(new QLabel(CtiText("발신자"), this), 0, 0);
     grid->addWidget(labTel, 0, 1);
     grid->addWidget(labName, 0, 2);
-    grid->addWidget(new QLabel(U("회  사"), this), 1, 0);
+    grid->addWidget(new QLabel(CtiText("회  사"), this), 1, 0);
     grid->addWidget(labOffice, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(U("관  계"), this), 2, 0);
+    grid->addWidget(new QLabel(CtiText("관  계"), this), 2, 0);
     grid->addWidget(labConcern1, 2, 1);
     grid->addWidget(labConcern2, 2, 2);
     top->addLayout(grid);
@@ -319,12 +311,12 @@ TfrmCtiNew::TfrmCtiNew(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmCtiNew"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(U("확인"));
+    setWindowTitle(CtiText("확인"));
     auto *top = new QVBoxLayout(this);
     mmledTel = Named(this, "mmledTel");
     mmledTel->setAlignment(Qt::AlignCenter);
     mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); font-size: 20pt; }"));
-    labMsg = Named(this, "labMsg", U("등록되어 있지 않는 전화 번호 입니다."));
+    labMsg = Named(this, "labMsg", CtiText("등록되어 있지 않는 전화 번호 입니다."));
     top->addWidget(mmledTel);
     top->addWidget(labMsg);
     auto *buttons = new QHBoxLayout;
@@ -363,8 +355,8 @@ TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const 
     if (others.isEmpty())
         w->labEtc_number->hide();
     else
-        w->labEtc_number->setText(U("(외 %1명)").arg(others.size()));
-    w->labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
+        w->labEtc_number->setText(CtiText("(외 %1명)").arg(others.size()));
+    w->labMsg->setText(CtiText("%1 일치하는 자료가 있습니다.").arg(CtiText("걸려온 전화번호와 ")));
     w->mmledTel->setText(record.TELNO);
     w->labCallee->setText(record.CALLEE);
     w->labName->setText(summary.NAME);

@@ -7,6 +7,7 @@
 #include "CtiFixture.h"
 
 #include <QDateTime>
+#include <QSqlError>
 
 namespace {
 
@@ -320,6 +321,47 @@ TEST_F(CtiDatabaseTest, EarlierCallsCountTwoOrMore)
     Exec("UPDATE CTI SET CSTIME = '2001-01-01 00:00:00'");
     EXPECT_EQ(CheckEarlierCalls("02)555-0000", 1, 0), "FOUND");
     EXPECT_EQ(CheckEarlierCalls("02)555-0000", 1, 30), "NOTFOUND");
+}
+
+// Where the contact book keeps phone search keys, the look-up uses them and returns the same
+// rows as the plain condition.
+TEST_F(CtiDatabaseTest, PhoneSearchKeysNarrowTheLookupToTheSameRows)
+{
+    AddContact("k1", U("갑"), "", "010)1234-5678");
+    AddContact("k2", U("을"), "", "", "02)1234-5678");
+    AddContact("k3", U("병"), "", "010)5555-1234");
+    AddContact("k4", U("정"), "", "010)1234-5678"); // its keys are missing below
+    auto found = [&](const SqlCondition &c) {
+        QSqlQuery q(db);
+        q.prepare("SELECT OID FROM ADDR WHERE " + c.where + " ORDER BY OID");
+        for (const QVariant &v : c.values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList oids;
+        while (q.next())
+            oids << q.value(0).toString();
+        return oids;
+    };
+    EXPECT_EQ(CallerLookupConditionOn(Dm->fdbAddr, "010)1234-5678").values.size(), 5); // no keys table yet
+    Exec("CREATE TABLE ADDRSEEK (ADDROID VARCHAR(40) NOT NULL, KIND CHAR(1) NOT NULL, SEEKKEY VARCHAR(16) NOT NULL)");
+    Exec("CREATE INDEX IX_ADDRSEEK_KEY ON ADDRSEEK (KIND, SEEKKEY)");
+    const QList<QPair<QString, QString>> numbers = {{"k1", "01012345678"}, {"k2", "0212345678"}, {"k3", "01055551234"}};
+    for (const auto &[oid, digits] : numbers)
+        for (int i = 0; i < digits.size(); ++i)
+            Exec("INSERT INTO ADDRSEEK (ADDROID, KIND, SEEKKEY) VALUES (?, 'T', ?)", {oid, digits.mid(i, 16)});
+    const QList<QPair<const char *, QStringList>> cases = {{"1234-5678", {"k1", "k2", "k4"}},
+                                                           {"010)1234-5678", {"k1", "k4"}},
+                                                           {"5555-1234", {"k3"}},
+                                                           {"02)1234", {"k2"}},
+                                                           {"9999-0000", {}}};
+    for (const auto &[number, rows] : cases) {
+        EXPECT_EQ(found(CallerLookupCondition(number)), rows) << number;
+        QStringList keyed = rows;
+        keyed.removeAll("k4"); // found through the keys only: k4 has none
+        EXPECT_EQ(found(CallerLookupConditionOn(Dm->fdbAddr, number)), keyed) << number;
+    }
+    // A wildcard in the number is still only a character.
+    EXPECT_TRUE(found(CallerLookupConditionOn(Dm->fdbAddr, "010)1234-56%")).isEmpty());
 }
 
 struct PrefixCase

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -180,6 +182,36 @@ TEST(NewCallRecordTest, StartsACleanCallWithAKeyOfItsOwn)
     EXPECT_EQ(r.CSTIME, r.CETIME);
     EXPECT_EQ(r.CSTIME.size(), 19);
     EXPECT_EQ(r.CTIMES, 0);
+}
+
+TEST(CtiTraceFiles, WrittenOnlyInDebugModePrivateAndCapped)
+{
+    TempProgramFolder folder;
+    TDm dm;
+    CtiEventRecord e;
+    e.SetText(CtiField::str, QStringLiteral("01012345678"));
+    TraceCallEvent(e);
+    EXPECT_FALSE(QFile::exists(CtiLogPath("cti_trace.txt")));
+
+    Dm->UserSettings.IS_DEBUG_MODE = 1;
+    TraceCallEvent(e);
+    WriteCallFailureDump(e.Bytes());
+    const QString path = CtiLogPath("cti_trace.txt");
+    ASSERT_TRUE(path.startsWith(folder.Path() + "log/")) << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("\r\nstr         : 01012345678\r\nstarttime   : "));
+    EXPECT_TRUE(text.contains("\r\n----------------------------\r\n\x02"));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+
+    // Past 5 MB the file starts again and one older copy stays.
+    const QByteArray mb(1024 * 1024, 'x');
+    for (int i = 0; i < 6; ++i)
+        AppendLogText("cti_trace.txt", mb, false);
+    EXPECT_LE(QFileInfo(path).size(), kCtiLogCap);
+    EXPECT_TRUE(QFile::exists(path + ".1"));
+    EXPECT_LE(QFileInfo(path + ".1").size(), kCtiLogCap);
 }
 
 } // namespace
