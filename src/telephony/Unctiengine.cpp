@@ -94,6 +94,7 @@ void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 } // namespace
 
 constexpr int kMaxLookupCandidates = 400;
+const QString kSeekTable = QStringLiteral("ADDRSEEK");
 
 QString ContainsPattern(const QString &number)
 {
@@ -118,12 +119,15 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
 {
     SqlCondition c = CallerLookupCondition(number);
     const QString digits = GetDigits(number.trimmed()).left(16);
-    if (digits.isEmpty() || !IsTableColumn(db, QStringLiteral("ADDRSEEK"), QStringLiteral("SEEKKEY")))
+    if (digits.isEmpty() || !IsTableColumn(db, kSeekTable, QStringLiteral("SEEKKEY")))
         return c;
     // The candidates first, by the keys' index; then the condition on those rows only.
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM ADDRSEEK WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?")))
+    // The keys' table is the contact book's and may be absent from an older database (checked
+    // above), so its name is put in here rather than written into a fixed statement.
+    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?")
+                       .arg(kSeekTable)))
         return c;
     q.addBindValue(digits);
     if (!q.exec())
