@@ -258,6 +258,7 @@ bool SaveCtiDefaultInfo(const CtiDefaultInfo &info)
     const QString path = CtiDefaultInfoPath();
     PreparePrivate(path);
     TIniFile ini(path);
+    ini.BeginUpdate();
     const QString s = QStringLiteral("CTI_INFO");
     bool ok = true;
     auto plain = [&](const char *key, const QString &v) { ok &= ini.WriteString(s, QLatin1String(key), v); };
@@ -280,6 +281,7 @@ bool SaveCtiDefaultInfo(const CtiDefaultInfo &info)
     plain("voip_ftp_upload_id", info.voip_ftp_upload_id);
     plain("voip_ftp_upload_password", info.voip_ftp_upload_password);
     plain("voip_ftp_upload_url", info.voip_ftp_upload_url);
+    ok &= ini.EndUpdate();
     MakePrivate(path);
     return ok;
 }
@@ -327,6 +329,7 @@ bool SaveCtiSettings(const CtiSettings &settings)
     const QString path = CtiIniPath();
     PreparePrivate(path);
     TIniFile ini(path);
+    ini.BeginUpdate(); // one write of the whole file
     for (const Key &k : Keys())
         if (k.access != R)
             WriteKey(ini, k, settings);
@@ -336,6 +339,7 @@ bool SaveCtiSettings(const CtiSettings &settings)
                              settings.cti_device_channel[d][c]);
     for (const Key &k : TailKeys())
         WriteKey(ini, k, settings);
+    const bool ok = ini.EndUpdate();
     MakePrivate(path);
-    return QFile::exists(path);
+    return ok;
 }
