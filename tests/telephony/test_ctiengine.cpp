@@ -342,13 +342,9 @@ TEST_F(CtiDatabaseTest, PhoneSearchKeysNarrowTheLookupToTheSameRows)
             oids << q.value(0).toString();
         return oids;
     };
-    EXPECT_EQ(CallerLookupConditionOn(Dm->fdbAddr, "010)1234-5678").values.size(), 5); // no keys table yet
-    Exec("CREATE TABLE ADDRSEEK (ADDROID VARCHAR(40) NOT NULL, KIND CHAR(1) NOT NULL, SEEKKEY VARCHAR(16) NOT NULL)");
-    Exec("CREATE INDEX IX_ADDRSEEK_KEY ON ADDRSEEK (KIND, SEEKKEY)");
-    const QList<QPair<QString, QString>> numbers = {{"k1", "01012345678"}, {"k2", "0212345678"}, {"k3", "01055551234"}};
-    for (const auto &[oid, digits] : numbers)
-        for (int i = 0; i < digits.size(); ++i)
-            Exec("INSERT INTO ADDRSEEK (ADDROID, KIND, SEEKKEY) VALUES (?, 'T', ?)", {oid, digits.mid(i, 16)});
+    // The database keeps the keys itself; k4's are taken away to show that the keys decide
+    // which rows are candidates.
+    Exec("DELETE FROM ADDRSEEK WHERE ADDROID = 'k4'");
     const QList<QPair<const char *, QStringList>> cases = {{"1234-5678", {"k1", "k2", "k4"}},
                                                            {"010)1234-5678", {"k1", "k4"}},
                                                            {"5555-1234", {"k3"}},
