@@ -4,7 +4,19 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 
+#include "core/shell/Unaddrmain.h"
+#include "telephony/Unamilink.h"
+#include "telephony/Unctifront.h"
+#include "telephony/Unctirecords.h"
+#include "telephony/Unctisettings.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QSqlError>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QtGlobal>
 
@@ -91,6 +103,162 @@ void TTelephonySubsystem::LinkCallsToCustomer(const QString &oid, const QString 
     if (!Dm || Dm->CtiSettings.autorun != 1 || !Dm->IsDatabaseConnected())
         return;
     LinkCallsOn(Dm->fdbAddr_update, oid, name, office, numbers);
+}
+
+namespace {
+TTelephonySubsystem *g_subsystem = nullptr;
+}
+
+TTelephonySubsystem::TTelephonySubsystem()
+{
+    g_subsystem = this;
+}
+
+TTelephonySubsystem::~TTelephonySubsystem()
+{
+    // The timer and the link belong to the application object and go with it; here only
+    // while it still runs (tests register and drop the subsystem many times).
+    delete ami_.data();
+    delete timeCtiConnecting.data();
+    if (front_ && !front_->parent())
+        delete front_.data();
+    if (g_subsystem == this)
+        g_subsystem = nullptr;
+}
+
+void TTelephonySubsystem::Ensure()
+{
+    if (timeCtiConnecting)
+        return;
+    timeCtiConnecting = new QTimer(QCoreApplication::instance());
+    timeCtiConnecting->setInterval(TAmiLink::kConnectIntervalMs);
+    QObject::connect(timeCtiConnecting, &QTimer::timeout, [this] { timeCtiConnectingTimer(); });
+    ami_ = new TAmiLink(QCoreApplication::instance());
+}
+
+TAmiLink *TTelephonySubsystem::Ami()
+{
+    Ensure();
+    return ami_;
+}
+
+TCtiFront *TTelephonySubsystem::Front()
+{
+    Ensure();
+    if (!front_ || CtiFront() != front_) {
+        front_ = new TCtiFront(frmAddrmain ? frmAddrmain->pnCallerinfo : nullptr);
+        SetCtiFront(front_);
+        front_->dial = [this](const QString &number) { return Dial(number); };
+        if (frmAddrmain && frmAddrmain->pnCallerinfo) {
+            QLayout *layout = frmAddrmain->pnCallerinfo->layout();
+            if (!layout)
+                layout = new QVBoxLayout(frmAddrmain->pnCallerinfo);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(front_);
+        }
+    }
+    return front_;
+}
+
+void TTelephonySubsystem::LoadCtiSettings(CtiSettings &settings)
+{
+    ::LoadCtiSettings(settings);
+}
+
+void TTelephonySubsystem::NewCallRecord(CurrentCallRecord &record, const QString &direction)
+{
+    ::NewCallRecord(record, direction);
+}
+
+void TTelephonySubsystem::CtiCreateHook()
+{
+    Front();
+}
+
+void TTelephonySubsystem::StartCti()
+{
+    StopCti();
+    if (!Dm)
+        return;
+    ::LoadCtiSettings(Dm->CtiSettings);
+    Front()->UpdateDialAction();
+    if (Dm->CtiSettings.autorun == 1) {
+        timeCtiConnecting->start();
+        // The first connect does not wait for the timer.
+        timeCtiConnectingTimer();
+    }
+}
+
+void TTelephonySubsystem::StopCti()
+{
+    Ensure();
+    timeCtiConnecting->stop();
+    ami_->Stop();
+    if (front_ && CtiFront() == front_)
+        front_->SaveCallHistory();
+}
+
+void TTelephonySubsystem::timeCtiConnectingTimer()
+{
+    Ensure();
+    // Each link keeps trying by itself once started; the timer only starts it.
+    timeCtiConnecting->stop();
+    if (!Dm)
+        return;
+    switch (Dm->CtiSettings.device_offset) {
+    case 16:
+        ami_->Start();
+        break;
+    default:
+        // The other device links are not part of this build: nothing connects.
+        break;
+    }
+}
+
+bool TTelephonySubsystem::Dial(const QString &number)
+{
+    Ensure();
+    if (Dm && Dm->CtiSettings.device_offset == 16)
+        return ami_->AmiOriginate(number);
+    return false;
+}
+
+void TTelephonySubsystem::ArrangeCtiPanel()
+{
+    TCtiFront *front = Front();
+    front->labState->clear();
+    const bool on = Dm && Dm->CtiSettings.autorun == 1;
+    front->setVisible(on);
+    if (front->dial)
+        front->UpdateDialAction();
+    if (frmAddrmain && frmAddrmain->pnCallerinfo)
+        frmAddrmain->pnCallerinfo->setVisible(on);
+}
+
+void TTelephonySubsystem::LoadPhoneList()
+{
+    Front()->LoadPhoneList();
+}
+
+void TTelephonySubsystem::SetCtiState(const QString &text, const QColor &colour)
+{
+    Front()->SetCtiState(text, colour);
+}
+
+void TTelephonySubsystem::LoadCallHistory()
+{
+    Front()->LoadCallHistory();
+}
+
+void TTelephonySubsystem::SaveCallHistory()
+{
+    if (front_ && CtiFront() == front_)
+        front_->SaveCallHistory();
+}
+
+TTelephonySubsystem *TelephonySubsystem()
+{
+    return g_subsystem;
 }
 
 void RegisterTelephonySubsystem()

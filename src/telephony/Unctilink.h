@@ -4,7 +4,9 @@
 // given the contact's OID, name and company, so the contact's call history shows them.
 #include "core/services/Telephony.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -28,16 +30,48 @@ CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name
 int LinkCallsOn(const QSqlDatabase &updateDb, const QString &oid, const QString &name, const QString &office,
                 const QStringList &numbers);
 
+class TAmiLink;
+class TCtiFront;
+
 // The telephony service as far as this subsystem provides it; everything else stays the
 // core's stand-in.
 class TTelephonySubsystem : public TelephonyService
 {
 public:
+    TTelephonySubsystem();
+    ~TTelephonySubsystem() override;
+
+    void LoadCtiSettings(CtiSettings &settings) override;
+    void NewCallRecord(CurrentCallRecord &record, const QString &direction) override;
     // Only when the telephony link is set to run (`autorun` 1) and the main database is
     // connected.
     void LinkCallsToCustomer(const QString &oid, const QString &name, const QString &office,
                              const QStringList &numbers) override;
+    void CtiCreateHook() override;
+    void StartCti() override;
+    void StopCti() override;
+    void ArrangeCtiPanel() override;
+    void LoadPhoneList() override;
+    void SetCtiState(const QString &text, const QColor &colour) override;
+    void LoadCallHistory() override;
+    void SaveCallHistory() override;
+
+    // The connect timer's step: the link of the configured device kind.
+    void timeCtiConnectingTimer();
+    // Dials through the configured device; false when none dials.
+    bool Dial(const QString &number);
+
+    TCtiFront *Front();
+    TAmiLink *Ami();
+    QPointer<QTimer> timeCtiConnecting;
+
+private:
+    void Ensure();
+    QPointer<TCtiFront> front_;
+    QPointer<TAmiLink> ami_;
 };
 
 // Registers the subsystem's telephony service with the core.
 void RegisterTelephonySubsystem();
+// The registered subsystem, or nullptr.
+TTelephonySubsystem *TelephonySubsystem();

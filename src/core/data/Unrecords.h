@@ -35,10 +35,16 @@ struct CurrentCallRecord
     QString CHANNEL;
     QString DDNAME;   // 43
     QString DDID;
-    QString CALLER;
-    QString CALLEE;
+    QString CALLER;        // 22
+    QString CALLEE;        // 22
+    QString CALLERSID;     // 71: the link's call id of the calling side
+    QString CALLEESID;     // 71
+    QString CALLERCHANNEL; // 41: the IP-PBX channel of the calling side
+    QString CALLEECHANNEL; // 41
     QString RECFILE;  // 101
-    QString TRUNKNUM;
+    QString TRUNKNUM;      // 140
+    QString TRUNKTITLE;    // 82: shown, never stored
+    QString LINE;          // 4: the device's line ("1")
     QString USERNAME;
     QString STATE;    // 21
 };

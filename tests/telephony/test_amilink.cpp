@@ -1,0 +1,520 @@
+// The IP-PBX link: the manager-protocol reader on byte streams, the classification of events,
+// and whole calls against a scripted manager peer on loopback, with the call rows, the caller
+// list and the pop-ups they leave; then the torture of the stream and of the connection, and
+// a seeded loop of mutated streams.
+#include "telephony/Unamilink.h"
+
+#include "AmiPeer.h"
+#include "CtiFixture.h"
+
+#include <QAction>
+#include <QRandomGenerator>
+
+namespace {
+
+using H = QList<QPair<QString, QString>>;
+
+// ---------------------------------------------------------------- the reader
+
+QList<QByteArray> Blocks(const QList<QByteArray> &reads, AmiStreamReader *reader = nullptr)
+{
+    AmiStreamReader local;
+    AmiStreamReader &r = reader ? *reader : local;
+    QList<QByteArray> blocks;
+    r.onBlock = [&](const QByteArray &b) { blocks << b; };
+    r.Feed("Asterisk Call Manager/1.1\r\n");
+    for (const QByteArray &read : reads)
+        r.Feed(read);
+    return blocks;
+}
+
+struct FramingCase
+{
+    const char *what;
+    QList<QByteArray> reads;
+    QList<QByteArray> blocks;
+};
+
+class AmiFraming : public ::testing::TestWithParam<FramingCase>
+{
+};
+
+TEST_P(AmiFraming, CutsMessagesAtTheirEmptyLine)
+{
+    const FramingCase &c = GetParam();
+    EXPECT_EQ(Blocks(c.reads), c.blocks) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, AmiFraming,
+    ::testing::Values(
+        FramingCase{"one event", {"Event: Hangup\r\nChannel: SIP/201-1\r\n\r\n"}, {"event: hangup\r\nchannel: sip/201-1\r\n\r\n"}},
+        FramingCase{"split over three reads", {"Event: Hang", "up\r\nChannel: SIP/201-1\r", "\n\r\n"}, {"event: hangup\r\nchannel: sip/201-1\r\n\r\n"}},
+        FramingCase{"ending in CR LF LF", {"Event: Hangup\r\n\nEvent: Dial\r\n\r\n"}, {"event: hangup\r\n\n", "event: dial\r\n\r\n"}},
+        FramingCase{"a response is taken line by line",
+                    {"Response: Success\r\nActionID: 1\r\nMessage: Authentication accepted\r\n\r\n"},
+                    {"response: success\r\n", "actionid: 1\r\nmessage: authentication accepted\r\n\r\n"}},
+        FramingCase{"events before a response keep their headers",
+                    {"Event: Bridge\r\nBridgestate: Link\r\nCallerID2: 201\r\n\r\nResponse: Success\r\nActionID: 7\r\n\r\n"},
+                    {"event: bridge\r\nbridgestate: link\r\ncallerid2: 201\r\n\r\n", "response: success\r\n", "actionid: 7\r\n\r\n"}},
+        FramingCase{"an unfinished message waits", {"Event: Dial\r\nSubEvent: Begin\r\n"}, {}},
+        FramingCase{"blank lines between messages are skipped", {"\r\n\r\nEvent: Hangup\r\n\r\n"}, {"event: hangup\r\n\r\n"}}));
+
+TEST(AmiReader, BannerIsAWholeLineEvenWhenSplit)
+{
+    AmiStreamReader r;
+    int banners = 0;
+    r.onBanner = [&] { ++banners; };
+    r.Feed("Asterisk Call ");
+    EXPECT_EQ(banners, 0);
+    r.Feed("Manager/1.1\r\nEvent: X\r\n\r\n");
+    EXPECT_EQ(banners, 1);
+    EXPECT_TRUE(r.Greeted());
+    // Noise before the banner is dropped, not taken as a message.
+    AmiStreamReader noisy;
+    QList<QByteArray> blocks;
+    noisy.onBlock = [&](const QByteArray &b) { blocks << b; };
+    noisy.Feed("junk line\r\nAsterisk Call Manager/2.10.3\r\nEvent: Hangup\r\n\r\n");
+    EXPECT_EQ(blocks, QList<QByteArray>{"event: hangup\r\n\r\n"});
+}
+
+TEST(AmiReader, AnOverlongMessageIsDroppedUpToItsEmptyLineAndTheStreamGoesOn)
+{
+    AmiStreamReader r;
+    int overflows = 0;
+    r.onOverflow = [&](qsizetype) { ++overflows; };
+    QByteArray junk = "Event: Junk\r\n";
+    while (junk.size() < 100 * 1024)
+        junk += "Variable: " + QByteArray(100, 'x') + "\r\n";
+    QList<QByteArray> reads;
+    for (int i = 0; i < junk.size(); i += 4000)
+        reads << junk.mid(i, 4000);
+    reads << "\r\nEvent: Hangup\r\nChannel: SIP/201-9\r\n\r\n";
+    const QList<QByteArray> blocks = Blocks(reads, &r);
+    EXPECT_EQ(blocks, QList<QByteArray>{"event: hangup\r\nchannel: sip/201-9\r\n\r\n"});
+    EXPECT_EQ(overflows, 1);
+    EXPECT_LE(r.Buffered(), AmiStreamReader::kBufferCap);
+}
+
+TEST(AmiParse, HeadersAreFoundOnlyAtALineStartAndCut)
+{
+    const AmiEventRecord r = ParseAmiBlock("event: dial\r\nsubevent: begin\r\ndestuniqueid: 9.2\r\nuniqueid: 9.1\r\n"
+                                           "calleridnum: 0101234<unknown>\r\ncalleridname: kim<zombie>x<unknown>\r\n"
+                                           "dialstring: " + QByteArray(100, '7') + "\r\n\r\n");
+    EXPECT_EQ(r.flag, 3);
+    EXPECT_EQ(r.H(AmiHeader::event), "dial");
+    EXPECT_EQ(r.H(AmiHeader::subevent), "begin");
+    EXPECT_EQ(r.H(AmiHeader::uniqueid), "9.1");
+    EXPECT_EQ(r.H(AmiHeader::destuniqueid), "9.2");
+    EXPECT_EQ(r.H(AmiHeader::calleridnum), "0101234");
+    EXPECT_EQ(r.H(AmiHeader::calleridname), "kim");
+    EXPECT_EQ(r.H(AmiHeader::dialstring), QString(80, QLatin1Char('7')));
+    const AmiEventRecord login = ParseAmiBlock("actionid: 1\r\nmessage: authentication accepted\r\n\r\n");
+    EXPECT_EQ(login.blockClass, 0);
+    EXPECT_EQ(login.loginResult, "200");
+    EXPECT_EQ(ParseAmiBlock("message: authentication failed\r\n\r\n").loginResult, "");
+}
+
+// ---------------------------------------------------------------- classification
+
+struct ClassCase
+{
+    const char *what;
+    QByteArray block;
+    int kind, state, direction;
+    const char *calling;
+    const char *called;
+};
+
+class AmiClassify : public ::testing::TestWithParam<ClassCase>
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::make_unique<TempProgramFolder>();
+        dm = std::make_unique<TDm>();
+        Dm->CtiSettings.cti_keyphoneno = "201";
+    }
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TDm> dm;
+};
+
+TEST_P(AmiClassify, KindStateDirectionAndNumbers)
+{
+    const ClassCase &c = GetParam();
+    TAmiLink link;
+    AmiEventRecord r = ParseAmiBlock(c.block.toLower());
+    link.ClassifyAmiEvent(r);
+    EXPECT_EQ(r.kind, c.kind) << c.what;
+    EXPECT_EQ(r.state, c.state) << c.what;
+    EXPECT_EQ(r.direction, c.direction) << c.what;
+    EXPECT_EQ(r.callingNumber, QString(c.calling)) << c.what;
+    EXPECT_EQ(r.calledNumber, QString(c.called)) << c.what;
+}
+
+QByteArray DialBegin(const char *from, const char *to, const char *cid, const char *dialstring)
+{
+    return AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", from}, {"Destination", to}, {"CallerIDNum", cid},
+                                    {"UniqueID", "1.1"}, {"DestUniqueID", "1.2"}, {"Dialstring", dialstring}});
+}
+
+QByteArray DialEnd(const char *channel, const char *status)
+{
+    return AmiPeer::Event("Dial", H{{"SubEvent", "End"}, {"Channel", channel}, {"UniqueID", "1.1"}, {"DialStatus", status}});
+}
+
+QByteArray Bridge(const char *state, const char *c1, const char *c2, const char *id1, const char *id2)
+{
+    return AmiPeer::Event("Bridge", H{{"Bridgestate", state}, {"Bridgetype", "core"}, {"Channel1", c1}, {"Channel2", c2},
+                                      {"Uniqueid1", "1.1"}, {"Uniqueid2", "1.2"}, {"CallerID1", id1}, {"CallerID2", id2}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AmiClassify,
+    ::testing::Values(
+        ClassCase{"trunk rings the own extension", DialBegin("SIP/trunk1-01", "SIP/201-02", "01012345678", "201"), 0, 1, 3, "01012345678", "201"},
+        ClassCase{"DAHDI line rings the own extension", DialBegin("DAHDI/1-1", "SIP/201-02", "0215881234", "SIP/201"), 0, 1, 3, "0215881234", "201"},
+        ClassCase{"own extension dials out", DialBegin("SIP/201-03", "SIP/trunk1-04", "201", "trunk1/01099998888"), 0, 1, 2, "201", "01099998888"},
+        ClassCase{"own extension dials an extension", DialBegin("SIP/201-03", "SIP/202-04", "201", "202"), 0, 1, 1, "201", "202"},
+        ClassCase{"answered", DialEnd("SIP/trunk1-01", "ANSWER"), 0, 2, 3, "", ""},
+        ClassCase{"cancelled", DialEnd("SIP/trunk1-01", "CANCEL"), 0, 5, 3, "", ""},
+        ClassCase{"not answered", DialEnd("SIP/trunk1-01", "NOANSWER"), 0, 6, 3, "", ""},
+        ClassCase{"busy keeps the unset state", DialEnd("SIP/trunk1-01", "BUSY"), 0, 22, 3, "", ""},
+        ClassCase{"linked", Bridge("Link", "SIP/trunk1-01", "SIP/201-02", "01012345678", "201"), 11, 2, 3, "01012345678", "201"},
+        ClassCase{"unlinked", Bridge("Unlink", "SIP/trunk1-01", "SIP/201-02", "01012345678", "201"), 11, 16, 3, "01012345678", "201"},
+        ClassCase{"called party 099 is no extension", Bridge("Link", "SIP/trunk1-01", "SIP/201-02", "0101234567", "099"), 11, 17, 3, "0101234567", "099"},
+        ClassCase{"called party 600 is no extension", Bridge("Link", "SIP/trunk1-01", "SIP/201-02", "0101234567", "600"), 11, 17, 3, "0101234567", "600"},
+        ClassCase{"written in capitals", DialBegin("SIP/TRUNK1-01", "SIP/201-0A", "01012345678", "201"), 0, 1, 3, "01012345678", "201"},
+        ClassCase{"an event of no interest", AmiPeer::Event("Newexten", H{{"Channel", "SIP/201-1"}}), 13, 22, 0, "", ""}));
+
+// ---------------------------------------------------------------- against the peer
+
+class AmiPeerTest : public CtiDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        CtiDatabaseTest::SetUp();
+        CtiSettings &cti = Dm->CtiSettings;
+        cti.device_offset = 16;
+        cti.cti_mypbx_ip = "127.0.0.1";
+        cti.cti_mypbx_port = peer.Port();
+        cti.cti_mypbx_id = "admin";
+        cti.cti_mypbx_pwd = "mirabelt";
+        cti.cti_keyphoneno = "201";
+        AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+        Dm->frmListdata = &list;
+        link = std::make_unique<TAmiLink>();
+        link->ConnectIntervalMs = 100;
+    }
+    void TearDown() override
+    {
+        link.reset();
+        CtiDatabaseTest::TearDown();
+    }
+    void Connect(int logins = 1)
+    {
+        link->Start();
+        ASSERT_TRUE(peer.WaitLoggedIn(logins)) << front->labState->text().toStdString();
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    }
+    QString Result(const char *callerSid)
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT GUBUN FROM CTI WHERE CALLERSID = ?");
+        q.addBindValue(QString(callerSid));
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+    bool WaitRows(int n)
+    {
+        return AmiPeer::WaitFor([&] { return Rows() >= n; });
+    }
+
+    // An incoming trunk call to the own extension, with a unique id of its own.
+    static QList<QByteArray> Incoming(const QString &id, const char *caller, const char *status)
+    {
+        const QString a = id + ".1", b = id + ".2";
+        const QString trunk = "SIP/trunk1-" + id, own = "SIP/201-" + id;
+        QList<QByteArray> events = {
+            AmiPeer::Event("Newchannel", H{{"Channel", trunk}, {"Context", "from-trunk"}, {"Exten", "025880000"},
+                                          {"CallerIDNum", caller}, {"Uniqueid", a}}),
+            AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", trunk}, {"Destination", own}, {"CallerIDNum", caller},
+                                    {"UniqueID", a}, {"DestUniqueID", b}, {"Dialstring", "201"}}),
+            // The exchange offers the call a second time: it rings once.
+            AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", trunk}, {"Destination", own}, {"CallerIDNum", caller},
+                                    {"UniqueID", a}, {"DestUniqueID", b}, {"Dialstring", "201"}}),
+        };
+        if (QByteArray(status) == "ANSWER")
+            events << AmiPeer::Event("Bridge", H{{"Bridgestate", "Link"}, {"Channel1", trunk}, {"Channel2", own}, {"Uniqueid1", a},
+                                                {"Uniqueid2", b}, {"CallerID1", caller}, {"CallerID2", "201"}})
+                   << AmiPeer::Event("Bridge", H{{"Bridgestate", "Unlink"}, {"Channel1", trunk}, {"Channel2", own},
+                                                {"Uniqueid1", a}, {"Uniqueid2", b}, {"CallerID1", caller}, {"CallerID2", "201"}})
+                   ;
+        events << AmiPeer::Event("Hangup", H{{"Channel", own}, {"Uniqueid", b}, {"Cause", "16"}});
+        events << AmiPeer::Event("Dial", H{{"SubEvent", "End"}, {"Channel", trunk}, {"UniqueID", a}, {"DialStatus", status}})
+               << AmiPeer::Event("Hangup", H{{"Channel", trunk}, {"Uniqueid", a}, {"Cause", "16"}});
+        return events;
+    }
+    void Play(const QList<QByteArray> &events)
+    {
+        for (const QByteArray &e : events)
+            peer.SendInReads({e}, 5);
+    }
+
+    AmiPeer peer;
+    FakeContactList list;
+    std::unique_ptr<TAmiLink> link;
+};
+
+struct CallCase
+{
+    const char *what;
+    const char *status;
+    const char *result;
+};
+
+class AmiCalls : public AmiPeerTest, public ::testing::WithParamInterface<CallCase>
+{
+};
+
+TEST_P(AmiCalls, IncomingCallRingsOnceAndEndsWithItsResult)
+{
+    const CallCase c = GetParam();
+    Connect();
+    EXPECT_EQ(front->labState->text(), U("AMI IP-PBX 로그인 성공"));
+    Play(Incoming("100", "01012345678", c.status));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("100.1") == U(c.result); })) << c.what << " " << Result("100.1").toStdString();
+    EXPECT_EQ(Rows(), 1) << c.what;
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI WHERE CALLERSID = '100.1'").toString(), U("홍길동"));
+    EXPECT_EQ(Scalar("SELECT CALLEECHANNEL FROM CTI WHERE CALLERSID = '100.1'").toString(), "sip/201-100");
+    EXPECT_EQ(front->CallerListLines().size(), 1);
+    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U("수신")));
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    // Its call is over on the link; the extension is free for the next one.
+    EXPECT_TRUE(link->State.own.channel.isEmpty());
+    EXPECT_TRUE(link->Extensions[0].key.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, AmiCalls,
+                         ::testing::Values(CallCase{"answered", "ANSWER", "통화"}, CallCase{"not answered", "NOANSWER", "부재"},
+                                           CallCase{"cancelled by the caller", "CANCEL", "취소"},
+                                           CallCase{"busy", "BUSY", "기타"}));
+
+TEST_F(AmiPeerTest, OutgoingCallByOriginate)
+{
+    Connect();
+    ASSERT_TRUE(link->AmiOriginate("010-9999-8888\r\nAction: Hangup"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
+    const auto &a = peer.actions.last();
+    EXPECT_EQ(a.value("channel"), "SIP/201");
+    EXPECT_EQ(a.value("exten"), "01099998888");
+    EXPECT_EQ(a.value("context"), "DLPN_DialPlan201");
+    EXPECT_EQ(a.value("timeout"), "50000");
+    EXPECT_EQ(peer.CountActions("hangup"), 0);
+    Play({AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", "SIP/201-0003"}, {"Destination", "SIP/trunk1-0004"},
+                                   {"CallerIDNum", "201"}, {"UniqueID", "200.3"}, {"DestUniqueID", "200.4"},
+                                   {"Dialstring", "trunk1/01099998888"}}),
+          AmiPeer::Event("Bridge", H{{"Bridgestate", "Link"}, {"Channel1", "SIP/201-0003"}, {"Channel2", "SIP/trunk1-0004"},
+                                     {"Uniqueid1", "200.3"}, {"Uniqueid2", "200.4"}, {"CallerID1", "201"},
+                                     {"CallerID2", "01099998888"}}),
+          AmiPeer::Event("Dial", H{{"SubEvent", "End"}, {"Channel", "SIP/201-0003"}, {"UniqueID", "200.3"}, {"DialStatus", "ANSWER"}})});
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("200.3") == U("통화"); }));
+    EXPECT_EQ(Scalar("SELECT SUBAL FROM CTI WHERE CALLERSID = '200.3'").toString(), U("걸기"));
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI WHERE CALLERSID = '200.3'").toString(), "010)9999-8888");
+    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U("걸기")));
+    EXPECT_TRUE(Open<TCtiPopup>().isEmpty());
+}
+
+TEST_F(AmiPeerTest, TransferredCallShowsTheOutsideCaller)
+{
+    Connect();
+    // The outside caller reaches 202 first; 202 passes the call on to 201.
+    Play({AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", "SIP/trunk1-0007"}, {"Destination", "SIP/202-0008"},
+                                   {"CallerIDNum", "01012345678"}, {"UniqueID", "300.1"}, {"DestUniqueID", "300.2"},
+                                   {"Dialstring", "202"}}),
+          AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", "SIP/202-0009"}, {"Destination", "SIP/201-0010"},
+                                   {"CallerIDNum", "202"}, {"UniqueID", "300.3"}, {"DestUniqueID", "300.4"},
+                                   {"Dialstring", "201"}})});
+    ASSERT_TRUE(WaitRows(1));
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), "010)1234-5678");
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), U("홍길동"));
+    ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>()[0]->labName->text(), U("홍길동"));
+}
+
+TEST_F(AmiPeerTest, MessagesCutAnywhereAndMixedWithResponsesStillRing)
+{
+    Connect();
+    QByteArray all;
+    for (const QByteArray &e : Incoming("400", "01012345678", "NOANSWER"))
+        all += e;
+    // Responses in the same reads as the events, and one message closed by CR LF LF.
+    all.insert(all.indexOf("Event: Dial"), "Response: Success\r\nActionID: 9\r\nMessage: ok\r\n\r\n");
+    all.replace(all.lastIndexOf("\r\n\r\n"), 4, "\r\n\n");
+    QList<QByteArray> reads;
+    for (int i = 0; i < all.size(); i += 7)
+        reads << all.mid(i, 7);
+    peer.SendInReads(reads, 1);
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("400.1") == U("부재"); }));
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(AmiPeerTest, JunkBlockDoesNotStallTheStream)
+{
+    Connect();
+    QByteArray junk = "Event: VarSet\r\n";
+    while (junk.size() < 100 * 1024)
+        junk += "Value: " + QByteArray(200, 'z') + "\r\n";
+    peer.Send(junk + "\r\n");
+    Play(Incoming("500", "0215881234", "NOANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("500.1") == U("부재"); }));
+    EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
+}
+
+TEST_F(AmiPeerTest, PeerThatClosesMidMessageOrRestartsLosesNoCallRow)
+{
+    Connect();
+    Play(Incoming("600", "01012345678", "ANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("600.1") == U("통화"); }));
+    // Half a message, then the exchange goes away and comes back.
+    peer.Send("Event: Dial\r\nSubEvent: Begin\r\nChannel: SIP/tru");
+    peer.Stop();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !link->IsConnected(); }));
+    EXPECT_EQ(front->labState->text(), U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."));
+    ASSERT_TRUE(peer.Restart());
+    ASSERT_TRUE(peer.WaitLoggedIn(2, 10000));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    Play(Incoming("601", "0215881234", "NOANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("601.1") == U("부재"); }));
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Result("600.1"), U("통화"));
+    // A dropped client (the exchange closes the socket) reconnects as well.
+    peer.Drop();
+    ASSERT_TRUE(peer.WaitLoggedIn(3, 10000));
+}
+
+TEST_F(AmiPeerTest, RefusedLoginRetriesWithAGrowingPause)
+{
+    peer.refuseLogin = true;
+    link->Start();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.connections >= 3; }, 10000));
+    EXPECT_FALSE(link->IsLoggedIn());
+    EXPECT_EQ(peer.logins, 0);
+    EXPECT_GE(link->NextRetryMs(), 400); // 100, 200, 400 ...
+    EXPECT_LE(link->NextRetryMs(), TAmiLink::kMaxBackoffMs);
+    // The secret never shows in the state line.
+    EXPECT_FALSE(front->labState->text().contains("mirabelt"));
+    peer.refuseLogin = false;
+    ASSERT_TRUE(peer.WaitLoggedIn(1, 15000));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+}
+
+TEST_F(AmiPeerTest, ChallengeLoginAndBannerInTwoReads)
+{
+    Dm->CtiSettings.cti_mypbx_auth_md5 = 1;
+    peer.splitBanner = true;
+    Connect();
+    EXPECT_EQ(peer.CountActions("challenge"), 1);
+    const auto login = peer.actions.last();
+    EXPECT_EQ(login.value("authtype").toLower(), "md5");
+    EXPECT_FALSE(login.contains("secret"));
+    EXPECT_EQ(login.value("key"), AmiMd5Key("840415273", "mirabelt"));
+}
+
+TEST_F(AmiPeerTest, AutoRecordingNamesStayInsideTheirFolder)
+{
+    EXPECT_EQ(AmiRecordingBase("20260101_101010", "../../etc/x", "20 1;rm"), "20260101_101010.etcx.201rm");
+    Dm->CtiSettings.auto_recording = 1;
+    Connect();
+    Play({AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", "SIP/trunk1-0011"}, {"Destination", "SIP/201-0012"},
+                                   {"CallerIDNum", "0101234/../5678"}, {"UniqueID", "700.1"}, {"DestUniqueID", "700.2"},
+                                   {"Dialstring", "201"}}),
+          AmiPeer::Event("Bridge", H{{"Bridgestate", "Link"}, {"Channel1", "SIP/trunk1-0011"}, {"Channel2", "SIP/201-0012"},
+                                     {"Uniqueid1", "700.1"}, {"Uniqueid2", "700.2"}, {"CallerID1", "0101234/../5678"},
+                                     {"CallerID2", "201"}})});
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }));
+    const QString file = peer.actions.last().value("file");
+    EXPECT_FALSE(file.contains('/'));
+    EXPECT_TRUE(file.endsWith(".0101234..5678.201")) << file.toStdString();
+    EXPECT_EQ(peer.actions.last().value("channel"), "sip/201-0012");
+    EXPECT_EQ(peer.actions.last().value("mix"), "1");
+}
+
+TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
+{
+    link.reset();
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "cti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                                            + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_pwd=mirabelt\r\n");
+    Telephony().StartCti();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    EXPECT_EQ(Dm->CtiSettings.cti_keyphoneno, "201");
+    TTelephonySubsystem *cti = TelephonySubsystem();
+    ASSERT_TRUE(cti);
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return cti->Ami()->IsLoggedIn(); }));
+    // The caller list's "전화 걸기" dials through the exchange.
+    CtiFront()->AddCallerListLine(kCallerIncoming, FormatCallerListText("010)1234-5678"), "13 10:20");
+    CtiFront()->UpdateDialAction();
+    ASSERT_TRUE(CtiFront()->nnCti_hangup->isEnabled());
+    CtiFront()->nnCti_hangupClick();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
+    EXPECT_EQ(peer.actions.last().value("exten"), "01012345678");
+    Play(Incoming("800", "01012345678", "NOANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("800.1") == U("부재"); }));
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    Telephony().StopCti();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.HasClient() || peer.actions.size() > 0; }));
+    EXPECT_FALSE(cti->Ami()->IsConnected());
+}
+
+// ---------------------------------------------------------------- fuzz
+
+TEST(AmiFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
+{
+    TempProgramFolder folder;
+    TDm dm;
+    Dm->CtiSettings.cti_keyphoneno = "201";
+    TAmiLink link;
+    const QList<QByteArray> seeds = {
+        "Event: Dial\r\nSubEvent: Begin\r\nChannel: SIP/trunk1-01\r\nDestination: SIP/201-02\r\nCallerIDNum: 01012345678\r\n"
+        "UniqueID: 1.1\r\nDestUniqueID: 1.2\r\nDialstring: 201\r\n\r\n",
+        "Event: Bridge\r\nBridgestate: Link\r\nChannel1: SIP/trunk1-01\r\nChannel2: SIP/201-02\r\nCallerID1: 0101234\r\n"
+        "CallerID2: 201\r\nUniqueid1: 1.1\r\nUniqueid2: 1.2\r\n\r\n",
+        "Response: Success\r\nActionID: 1\r\nMessage: Authentication accepted\r\n\r\n",
+        "Event: Newchannel\r\nChannel: SIP/trunk1-01\r\nContext: from-trunk\r\nExten: 025880000\r\n\r\n",
+        "Event: MonitorStop\r\nChannel: SIP/201-02\r\nUniqueid: 1.2\r\n\r\n",
+    };
+    QRandomGenerator rng(20261213);
+    AmiStreamReader reader;
+    qsizetype blocks = 0;
+    qsizetype peak = 0;
+    reader.onBlock = [&](const QByteArray &b) {
+        ++blocks;
+        AmiEventRecord r = ParseAmiBlock(b);
+        if (r.flag == 3)
+            link.ClassifyAmiEvent(r);
+    };
+    reader.Feed("Asterisk Call Manager/1.1\r\n");
+    for (int i = 0; i < 1000000; ++i) {
+        QByteArray s = seeds[int(rng.bounded(seeds.size()))];
+        const int edits = int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e) {
+            const int at = int(rng.bounded(s.size()));
+            switch (rng.bounded(4)) {
+            case 0: s[at] = char(rng.bounded(256)); break;
+            case 1: s.remove(at, int(rng.bounded(8))); break;
+            case 2: s.insert(at, QByteArray(int(rng.bounded(64)), char(rng.bounded(256)))); break;
+            default: s.insert(at, s.mid(0, int(rng.bounded(s.size())))); break;
+            }
+        }
+        // Now and then a long run with no empty line at all.
+        if (rng.bounded(5000) == 0)
+            s += QByteArray(70000, 'q');
+        reader.Feed(s);
+        peak = std::max(peak, reader.Buffered());
+    }
+    EXPECT_GT(blocks, 100000);
+    EXPECT_LE(peak, AmiStreamReader::kBufferCap + 70000 + 1024);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+// The incoming-call engine, the call log writer and the outgoing-call record on a real copy of
+// the database: which rows are written, what the caller panel and the caller list show and
+// which pop-up opens, for every branch of a ring.
+#include "telephony/Unamiparse.h"
+#include "telephony/Unctilog.h"
+
+#include "CtiFixture.h"
+
+#include <QDateTime>
+#include <QSqlError>
+
+namespace {
+
+const char *const kKnown = "01012345678";
+const char *const kKnownShown = "010)1234-5678";
+const char *const kUnknown = "0215881234";
+
+enum class Popup { None, Known, Unregistered, Notice };
+
+struct RingCase
+{
+    const char *what;
+    const char *number;
+    bool listOpen = true;
+    bool editorOpen = false;
+    bool tray = false;
+    int popupMode = 1;
+    int maninfoMode = 0;
+    int infoSave = 1;
+    int autoip = 0;
+    int in2inSkip = 1;
+    char logFlag = ' ';
+    int cidMode = 1;
+    const char *callee = "";
+    const char *own = "";
+    int autoform = 1; // the user's phone layout
+    // Expected.
+    int rows = 1;
+    Popup popup = Popup::None;
+    const char *listWord = nullptr; // the kind word of the newest caller-list line, if one is added
+    const char *panelName = nullptr; // labName after the ring, nullptr: panel stays cleared
+};
+
+RingCase Case(const char *what, const char *number)
+{
+    RingCase c;
+    c.what = what;
+    c.number = number;
+    return c;
+}
+
+class RingBranches : public CtiDatabaseTest, public ::testing::WithParamInterface<RingCase>
+{
+};
+
+TEST_P(RingBranches, RowsPanelListAndPopup)
+{
+    const RingCase c = GetParam();
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    CtiSettings &cti = Dm->CtiSettings;
+    cti.cti_popup_mode = c.popupMode;
+    cti.maninfo_mode = c.maninfoMode;
+    cti.is_info_save = c.infoSave;
+    cti.is_autoip = c.autoip;
+    cti.cti_is_in2in_skip = c.in2inSkip;
+    cti.cti_keyphone_cid_mode = c.cidMode;
+    cti.cti_keyphoneno = QString::fromUtf8(c.own);
+    tray = c.tray;
+    Dm->UserSettings.is_tel_autoform = c.autoform;
+    FakeContactList list;
+    if (c.listOpen)
+        Dm->frmListdata = &list;
+    QWidget editor;
+    if (c.editorOpen)
+        Dm->frmEditdata = &editor;
+    const int linesBefore = front->cbTel->count();
+
+    OnCtiRing(nullptr, Ring(QString::fromUtf8(c.number), QString::fromUtf8(c.callee), c.logFlag));
+
+    EXPECT_EQ(Rows(), c.rows) << c.what;
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), c.popup == Popup::Known ? 1 : 0) << c.what;
+    EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), c.popup == Popup::Unregistered ? 1 : 0) << c.what;
+    EXPECT_EQ(Open<TfrmCtiCallmini>().size(), c.popup == Popup::Notice ? 1 : 0) << c.what;
+    if (c.listWord) {
+        ASSERT_EQ(front->cbTel->count(), linesBefore + 1) << c.what;
+        EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U(c.listWord))) << c.what;
+    } else {
+        EXPECT_EQ(front->cbTel->count(), linesBefore) << c.what;
+    }
+    EXPECT_EQ(front->labName->text(), c.panelName ? U(c.panelName) : QString()) << c.what;
+    if (c.maninfoMode == 1 && c.popup == Popup::None && c.listWord && U(c.listWord) == U("수신"))
+        EXPECT_TRUE(list.shown.isEmpty()) << "the fake list is not the contact list";
+    Dm->frmEditdata = nullptr;
+}
+
+std::vector<RingCase> RingCases()
+{
+    std::vector<RingCase> v;
+    RingCase c;
+
+    c = Case("known caller, list open: known-caller pop-up and a row", kKnown);
+    c.popup = Popup::Known, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("unknown caller, list open: unregistered-number pop-up", kUnknown);
+    c.popup = Popup::Unregistered, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+
+    c = Case("withheld number: not searched, unregistered pop-up", "anonymous");
+    c.popup = Popup::Unregistered, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+
+    c = Case("withheld number without the layout is not searched either", "anonymous");
+    c.autoform = 0, c.popup = Popup::Unregistered, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+
+    c = Case("list closed: the small notice, the panel stays clear", kKnown);
+    c.listOpen = false, c.popup = Popup::Notice, c.listWord = "수신";
+    v.push_back(c);
+
+    c = Case("list closed on a CTI-server client without saving: no row", kKnown);
+    c.listOpen = false, c.autoip = 1, c.infoSave = 0, c.rows = 0, c.popup = Popup::Notice, c.listWord = "수신";
+    v.push_back(c);
+
+    c = Case("list closed, log flag N: the reduced path still writes", kKnown);
+    c.listOpen = false, c.logFlag = 'N', c.popup = Popup::Notice, c.listWord = "수신";
+    v.push_back(c);
+
+    c = Case("list open, log flag N: no row", kKnown);
+    c.logFlag = 'N', c.rows = 0, c.popup = Popup::Known, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("list open, is_info_save 0: no row", kKnown);
+    c.infoSave = 0, c.rows = 0, c.popup = Popup::Known, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("editor open: no pop-up", kKnown);
+    c.editorOpen = true, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("pop-up mode 0: never", kUnknown);
+    c.popupMode = 0, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+
+    c = Case("pop-up mode 2 with the list open: none", kKnown);
+    c.popupMode = 2, c.tray = true, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("in the tray with no list: the notice", kKnown);
+    c.listOpen = false, c.tray = true, c.popup = Popup::Notice, c.listWord = "수신";
+    v.push_back(c);
+
+    c = Case("maninfo mode 1: no pop-up, the list jumps", kKnown);
+    c.maninfoMode = 1, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("seven characters are looked up", "5551234");
+    c.autoform = 0, c.popup = Popup::Unregistered, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+
+    c = Case("six characters are an extension: 내선, no row by default", "555123");
+    c.autoform = 0, c.rows = 0, c.panelName = "내선";
+    v.push_back(c);
+
+    c = Case("extension with logging of internal calls: a row of its own", "1234");
+    c.in2inSkip = 0, c.rows = 1, c.panelName = "내선";
+    v.push_back(c);
+
+    c = Case("extension with the list closed: nothing at all", "1234");
+    c.listOpen = false, c.in2inSkip = 0, c.rows = 0;
+    v.push_back(c);
+
+    c = Case("answer mode 0, callee without digits: handled", kKnown);
+    c.cidMode = 0, c.own = "201", c.callee = "pbx", c.popup = Popup::Known, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("answer mode 0, own extension called: handled", kKnown);
+    c.cidMode = 0, c.own = "2-01", c.callee = "201", c.popup = Popup::Known, c.listWord = "수신", c.panelName = "홍길동";
+    v.push_back(c);
+
+    c = Case("answer mode 0, another extension called: dropped", kKnown);
+    c.cidMode = 0, c.own = "201", c.callee = "202", c.rows = 0;
+    v.push_back(c);
+
+    c = Case("a caller id with quotes and wildcards is only a value", "01'0%_1234");
+    c.popup = Popup::Unregistered, c.listWord = "미확", c.panelName = "미확인";
+    v.push_back(c);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RingBranches, ::testing::ValuesIn(RingCases()));
+
+TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
+{
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    AddContact("addr-2", U("김철수"), U("대한물산"), U(kKnownShown));
+    Dm->frmListdata = new FakeContactList;
+    OnCtiRing(nullptr, Ring(kKnown, "201"));
+    const auto popups = Open<TfrmCtiViewManinfo>();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups[0]->mmledTel->text(), U(kKnownShown));
+    EXPECT_EQ(popups[0]->labEtc_number->text(), U("(외 1명)"));
+    EXPECT_EQ(popups[0]->labMsg->text(), U("걸려온 전화번호와  일치하는 자료가 있습니다."));
+    const QString oid = Dm->CurrentCallRecord.OID;
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI WHERE OID = ?", {oid}).toString(), U(kKnownShown));
+    EXPECT_EQ(Scalar("SELECT SUBAL FROM CTI WHERE OID = ?", {oid}).toString(), U("수신"));
+    EXPECT_FALSE(Scalar("SELECT ADDROID FROM CTI WHERE OID = ?", {oid}).toString().isEmpty());
+    EXPECT_EQ(Scalar("SELECT USERID FROM CTI WHERE OID = ?", {oid}).toString(), "admin");
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = ?", {oid}).toString(), "");
+    EXPECT_EQ(front->cbTel->itemText(0).mid(0, 2), U("수신"));
+    EXPECT_TRUE(front->cbTel->itemText(0).contains(U("。홍길동  。한국상사")) || front->cbTel->itemText(0).contains(U("。김철수")));
+    delete static_cast<FakeContactList *>(Dm->frmListdata);
+}
+
+TEST_F(CtiDatabaseTest, SecondRingWhileAPopupIsOpenGetsTheNoticeAndKeepsTheCurrentCall)
+{
+    auto *list = new FakeContactList;
+    Dm->frmListdata = list;
+    OnCtiRing(nullptr, Ring(kUnknown));
+    ASSERT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
+    const QString first = Dm->CurrentCallRecord.OID;
+    OnCtiRing(nullptr, Ring("0319998888"));
+    EXPECT_EQ(Open<TfrmCtiCallmini>().size(), 1);
+    EXPECT_EQ(Dm->CurrentCallRecord.OID, first);
+    EXPECT_EQ(Rows(), 2);
+    // "신규등록" hands the number on to the list for a new contact.
+    Open<TfrmCtiViewNoManinfo>()[0]->bcmdNew->click();
+    ASSERT_EQ(list->created.size(), 1);
+    EXPECT_EQ(list->created[0].TEL3, QStringLiteral("02)1588-1234"));
+    delete list;
+}
+
+TEST_F(CtiDatabaseTest, HangupClosesTheRowOfADialledCallOnly)
+{
+    CurrentCallRecord &call = Dm->CurrentCallRecord;
+    NewCallRecord(call, U("수신"));
+    call.TELNO = QStringLiteral("010)1111-2222");
+    ASSERT_TRUE(WriteCallLog(call, kCallLogInsert));
+    // An incoming call not dialled from here: nothing written, the call stays.
+    EndCurrentCall();
+    EXPECT_EQ(Dm->CurrentCallRecord.OID, call.OID);
+    // A pending outgoing call: the row is closed and both records are cleared.
+    const QString oid = call.OID;
+    call.CSTIME = QDateTime::currentDateTime().addSecs(-42).toString("yyyy-MM-dd HH:mm:ss");
+    NewCallRecord(Dm->OutgoingCallRecord, U("걸기"));
+    EndCurrentCall();
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
+    EXPECT_TRUE(Dm->OutgoingCallRecord.OID.isEmpty());
+    EXPECT_NEAR(Scalar("SELECT CTIMES FROM CTI WHERE OID = ?", {oid}).toDouble(), 42, 1);
+}
+
+TEST_F(CtiDatabaseTest, CallLogWriterModes)
+{
+    Dm->UserSettings.is_ddname_autoadd = 1;
+    CurrentCallRecord r;
+    NewCallRecord(r, U("수신"));
+    r.TELNO = QStringLiteral("  010)1234-5678 ");
+    r.CALLER = QStringLiteral("010)1234-5678");
+    r.CALLEE = QStringLiteral("010)1234-5678");
+    r.NAME = U("O'Brien 홍");
+    r.DDNAME = U("무시됨");
+    r.RFSIZE = 1234;
+    ASSERT_TRUE(WriteCallLog(r, kCallLogInsert));
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI WHERE OID = ?", {r.OID}).toString(), "010)1234-5678");
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI WHERE OID = ?", {r.OID}).toString(), U("O'Brien 홍"));
+    EXPECT_EQ(Scalar("SELECT DDNAME FROM CTI WHERE OID = ?", {r.OID}).toString(), U("관리자"));
+    EXPECT_EQ(Scalar("SELECT CALLEE FROM CTI WHERE OID = ?", {r.OID}).toString(), "010)1234-5678");
+    EXPECT_EQ(Scalar("SELECT RFSIZE FROM CTI WHERE OID = ?", {r.OID}).toInt(), 1234);
+    EXPECT_EQ(Scalar("SELECT CIDOID FROM CTI WHERE OID = ?", {r.OID}).toString(), "");
+    EXPECT_EQ(Rows("ADDROID = ''"), 1);
+
+    // The same key again (another PC in the same second): retried with a fresh key.
+    CurrentCallRecord clash = r;
+    ASSERT_TRUE(WriteCallLog(clash, kCallLogInsert));
+    EXPECT_NE(clash.OID, r.OID);
+    EXPECT_EQ(Rows(), 2);
+
+    // A recording row without a start time takes the recording time.
+    CurrentCallRecord rec;
+    rec.OID = QStringLiteral("rec-1");
+    rec.CIDOID = r.OID;
+    ASSERT_TRUE(WriteCallLog(rec, kCallLogRecording));
+    EXPECT_EQ(rec.CSTIME, rec.RSTIME);
+    EXPECT_EQ(rec.GUBUN, U("녹취"));
+    EXPECT_EQ(Scalar("SELECT CIDOID FROM CTI WHERE OID = 'rec-1'").toString(), r.OID);
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = 'rec-1'").toString(), U("녹취"));
+
+    // Closing without a call writes nothing.
+    CurrentCallRecord none;
+    EXPECT_TRUE(WriteCallLog(none, kCallLogClose));
+    EXPECT_EQ(Rows("CTIMES > 0"), 0);
+}
+
+TEST_F(CtiDatabaseTest, ResultsAndRecordingsAreMarkedByCallIdAsValues)
+{
+    Exec("INSERT INTO CTI (OID, CALLERSID, CALLERCHANNEL, CALLEESID, CALLEECHANNEL, GUBUN, ADDROID) "
+         "VALUES ('a', ?, 'sip/trunk-1', '', '', '', '')",
+         {"170.1"});
+    Exec("INSERT INTO CTI (OID, CALLERSID, CALLERCHANNEL, CALLEESID, CALLEECHANNEL, GUBUN, ADDROID) "
+         "VALUES ('b', 'x', 'y', ?, 'sip/201-2', '', '')",
+         {"170.1' OR '1'='1"});
+    EXPECT_TRUE(SetCallResultBySid("170.1", U("통화")));
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = 'a'").toString(), U("통화"));
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = 'b'").toString(), "");
+    EXPECT_TRUE(SetCallResultBySid("170.1' OR '1'='1", U("부재")));
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = 'a'").toString(), U("통화"));
+    EXPECT_TRUE(SetCallRecFileBySid("170.1' OR '1'='1", "sip/201-2", "/x/y/20260101_101010.010.201.wav"));
+    EXPECT_EQ(Scalar("SELECT RECFILE FROM CTI WHERE OID = 'b'").toString(), "20260101_101010.010.201.wav");
+    EXPECT_EQ(Scalar("SELECT RECFILE FROM CTI WHERE OID = 'a'").toString(), "");
+}
+
+TEST_F(CtiDatabaseTest, EarlierCallsCountTwoOrMore)
+{
+    AddContact("c1", U("갑"), "", "010)1234-5678");
+    EXPECT_EQ(CheckEarlierCalls("010)1234-5678", 0, 0), "NOTFOUND"); // one contact only
+    AddContact("c2", U("을"), "", "", "010)1234-5678");
+    EXPECT_EQ(CheckEarlierCalls("010)1234-5678", 0, 0), "FOUND");
+    EXPECT_EQ(CheckEarlierCalls("010)1234-56%", 0, 0), "NOTFOUND"); // a wildcard is a character
+    AddCall("k1", "02)555-0000");
+    AddCall("k2", "02)555-0000");
+    Exec("UPDATE CTI SET CSTIME = '2001-01-01 00:00:00'");
+    EXPECT_EQ(CheckEarlierCalls("02)555-0000", 1, 0), "FOUND");
+    EXPECT_EQ(CheckEarlierCalls("02)555-0000", 1, 30), "NOTFOUND");
+}
+
+// Where the contact book keeps phone search keys, the look-up uses them and returns the same
+// rows as the plain condition.
+TEST_F(CtiDatabaseTest, PhoneSearchKeysNarrowTheLookupToTheSameRows)
+{
+    AddContact("k1", U("갑"), "", "010)1234-5678");
+    AddContact("k2", U("을"), "", "", "02)1234-5678");
+    AddContact("k3", U("병"), "", "010)5555-1234");
+    AddContact("k4", U("정"), "", "010)1234-5678"); // its keys are missing below
+    auto found = [&](const SqlCondition &c) {
+        QSqlQuery q(db);
+        q.prepare("SELECT OID FROM ADDR WHERE " + c.where + " ORDER BY OID");
+        for (const QVariant &v : c.values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList oids;
+        while (q.next())
+            oids << q.value(0).toString();
+        return oids;
+    };
+    // The database keeps the keys itself; k4's are taken away to show that the keys decide
+    // which rows are candidates.
+    Exec("DELETE FROM ADDRSEEK WHERE ADDROID = 'k4'");
+    const QList<QPair<const char *, QStringList>> cases = {{"1234-5678", {"k1", "k2", "k4"}},
+                                                           {"010)1234-5678", {"k1", "k4"}},
+                                                           {"5555-1234", {"k3"}},
+                                                           {"02)1234", {"k2"}},
+                                                           {"9999-0000", {}}};
+    for (const auto &[number, rows] : cases) {
+        EXPECT_EQ(found(CallerLookupCondition(number)), rows) << number;
+        QStringList keyed = rows;
+        keyed.removeAll("k4"); // found through the keys only: k4 has none
+        EXPECT_EQ(found(CallerLookupConditionOn(Dm->fdbAddr, number)), keyed) << number;
+    }
+    // A wildcard in the number is still only a character.
+    EXPECT_TRUE(found(CallerLookupConditionOn(Dm->fdbAddr, "010)1234-56%")).isEmpty());
+}
+
+struct PrefixCase
+{
+    const char *number;
+    const char *prefix;
+    const char *expected;
+};
+
+class OutsidePrefix : public ::testing::TestWithParam<PrefixCase>
+{
+};
+
+TEST_P(OutsidePrefix, IsTakenOff)
+{
+    const PrefixCase c = GetParam();
+    EXPECT_EQ(StripOutsidePrefix(c.number, c.prefix), QString(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutsidePrefix,
+                         ::testing::Values(PrefixCase{"90212345678", "9", "0212345678"},
+                                           PrefixCase{"900212345678", "90", "0212345678"},
+                                           PrefixCase{"9212345678", "90", "212345678"},
+                                           PrefixCase{"0212345678", "9", "0212345678"},
+                                           PrefixCase{"0212345678", "", "0212345678"}));
+
+TEST_F(CtiDatabaseTest, OutgoingCallsRecordAKnownNumberAndAnExtension)
+{
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    Dm->CtiSettings.is_info_save = 0; // written whatever it says
+    Dm->CtiSettings.cti_prenum = QStringLiteral("9");
+    AmiEventRecord m;
+    m.H(AmiHeader::callerid1) = "201";
+    m.H(AmiHeader::callerid2) = "901012345678";
+    m.H(AmiHeader::uniqueid1) = "170.3";
+    m.H(AmiHeader::channel1) = "sip/201-3";
+    ASSERT_TRUE(RecordOutgoingCall("901012345678", m));
+    EXPECT_EQ(Dm->CurrentCallRecord.TELNO, U(kKnownShown));
+    EXPECT_EQ(Dm->CurrentCallRecord.NAME, U("홍길동"));
+    EXPECT_EQ(Scalar("SELECT SUBAL FROM CTI WHERE CALLERSID = '170.3'").toString(), U("걸기"));
+    EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = '170.3'").toString(), "addr-1");
+    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U("걸기 [")));
+    EXPECT_TRUE(front->cbTel->itemText(0).contains(U("홍길동")));
+
+    ASSERT_TRUE(RecordOutgoingCall("202", m));
+    EXPECT_EQ(Dm->CurrentCallRecord.NAME, U("내선"));
+    EXPECT_TRUE(front->cbTel->itemText(0).contains(U("내선")));
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(CtiDatabaseTest, TrunkTableFromPhonelistGivesTheTitle)
+{
+    for (int i = 0; i < 3; ++i)
+        Exec("INSERT INTO PHONELIST (OID, PHONENUM, TITLE, DOC, ACTIONPHONES) VALUES (?, ?, ?, '', '*')",
+             {QString("p%1").arg(i), QString("02)588-000%1").arg(2 - i), U("대표번호 %1").arg(i)});
+    front->LoadPhoneList();
+    EXPECT_EQ(front->Trunks[0].phonenum, "02)588-0000");
+    EXPECT_EQ(front->GetTrunkTitle("02)588-0001"), U("대표번호 1"));
+    EXPECT_EQ(front->GetTrunkTitle("02)588-9999"), "");
+    EXPECT_TRUE(front->Trunks[3].phonenum.isEmpty());
+}
+
+} // namespace
