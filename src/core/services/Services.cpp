@@ -77,6 +77,10 @@ void PrintingService::LoadPrintTitles(PrintTitles &titles)
     titles = PrintTitles();
 }
 
+void PrintingService::PrintContactList(QWidget *, const ContactPrintRows &) {}
+void PrintingService::OpenPrintSettings(QWidget *) {}
+void PrintingService::OpenHonorifics(QWidget *) {}
+
 PrintingService &Printing()
 {
     return Get<PrintingService>();
