@@ -148,10 +148,9 @@ TContactCards::TContactCards(int mode, ContactRows rows, QString photoFolder)
 
 void TContactCards::BeforePrint()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     const PrintLayoutEntry &e = layout_[0];
-    report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+    report_.marginsMm = PageMarginsOf(e);
     report_.rowCount = int(rows_.size());
 }
 
@@ -224,8 +223,7 @@ TDetailSheet::TDetailSheet(ContactRows rows, FamilySource family, ContactCaption
 
 void TDetailSheet::BeforePrint()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     const QString face = layout_[0].lab_font_name;
     const QString footer = layout_[0].prn_bottom_txt;
     const QString title = title_;

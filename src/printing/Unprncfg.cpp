@@ -212,8 +212,7 @@ TfrmPrnCfg::TfrmPrnCfg(QWidget *parent) : QDialog(parent)
 
 void TfrmPrnCfg::FormShow()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     FillControls();
 }
 

@@ -66,11 +66,10 @@ TAddressLabels::TAddressLabels(LabelSheet sheet, ContactRows rows) : sheet_(shee
 
 void TAddressLabels::BeforePrint()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     const LabelSheetGeometry g = GeometryOf(sheet_);
     const PrintLayoutEntry &e = layout_[size_t(g.entry)];
-    report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+    report_.marginsMm = PageMarginsOf(e);
     report_.columnSpaceMm = e.lab_space;
     layoutKind_ = LabelLayoutFor(sheet_ == LabelSheet::Small ? 2 : sheet_ == LabelSheet::Large ? 3 : 8,
                                  layout_[0].zipcode_position);
@@ -287,12 +286,11 @@ TSenderLabels::TSenderLabels(const SenderLabel &label) : label_(label)
 
 void TSenderLabels::BeforePrint()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     const LabelSheet sheet = label_.mode == 1 ? LabelSheet::Large : LabelSheet::Small;
     const PrintLayoutEntry &e = layout_[size_t(GeometryOf(sheet).entry)];
     report_.columns = GeometryOf(sheet).columns;
-    report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+    report_.marginsMm = PageMarginsOf(e);
     report_.columnSpaceMm = e.lab_space;
     blanks_ = e.skip_labels - 1;
     report_.rowCount = blanks_ + std::max(label_.copies, 0);

@@ -86,12 +86,11 @@ TContactList::TContactList(int mode, ContactRows rows, ContactCaptions captions,
 
 void TContactList::BeforePrint()
 {
-    layout_ = PrintLayout();
-    LoadPrintLayout(layout_, true);
+    layout_ = LoadedPrintLayout();
     const PrintLayoutEntry &e = layout_[0];
     const QString face = e.lab_font_name;
     const QString footer = e.prn_bottom_txt;
-    report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+    report_.marginsMm = PageMarginsOf(e);
     report_.rowCount = int(mode_ == 4 ? pocket_.size() : rows_.size());
     const QString title = title_;
     if (mode_ == 0 || mode_ == 1) {

@@ -5,6 +5,7 @@
 #include "core/text/Unsubfunction.h"
 
 #include <QDate>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -21,8 +22,7 @@ QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-d
 
 QString LoadedFace(PrintLayout &layout)
 {
-    layout = PrintLayout();
-    LoadPrintLayout(layout, true);
+    layout = LoadedPrintLayout();
     return layout[0].lab_font_name;
 }
 
@@ -153,7 +153,7 @@ TDailyReport::TDailyReport(QString year, QString month, QString day, std::vector
     report_.beforePrint = [this] {
         const QString face = LoadedFace(layout_);
         const PrintLayoutEntry &e = layout_[0];
-        report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+        report_.marginsMm = PageMarginsOf(e);
         const std::vector<std::shared_ptr<QTextDocument>> memo =
             memo_ ? SplitParagraphs(*memo_) : std::vector<std::shared_ptr<QTextDocument>>();
         report_.rowCount = int(rows_.size() + (memo.empty() ? 0 : 1));
@@ -287,7 +287,7 @@ TCallLogReport::TCallLogReport(QString from, QString to, std::vector<CallLogReco
     report_.beforePrint = [this, period] {
         const QString face = LoadedFace(layout_);
         const PrintLayoutEntry &e = layout_[0];
-        report_.marginsMm = QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
+        report_.marginsMm = PageMarginsOf(e);
         report_.pageHeader = {64, [face, period](Band &b, int page) {
                                   const QFont f10 = ReportFont(face, 10);
                                   b.TextAt(0, 0, Today(), f10);

@@ -162,6 +162,42 @@ QString CheckPrintLayoutEntry(const PrintLayoutEntry &e, int entry)
     return QString();
 }
 
+namespace {
+// The keys of an entry, in the order the file is read and written, and the field each fills.
+using E = PrintLayoutEntry;
+struct LayoutKey
+{
+    const char *suffix;
+    double E::*number = nullptr;
+    bool E::*flag = nullptr;
+    int E::*integer = nullptr;
+    QString E::*text = nullptr;
+    int width = 0; // text fields: bytes with the NUL
+};
+const LayoutKey kLayoutKeys[] = {
+    {.suffix = "pg_top", .number = &E::pg_top},
+    {.suffix = "pg_left", .number = &E::pg_left},
+    {.suffix = "pg_right", .number = &E::pg_right},
+    {.suffix = "pg_bottom", .number = &E::pg_bottom},
+    {.suffix = "lab_space", .number = &E::lab_space},
+    {.suffix = "lab_height", .number = &E::lab_height},
+    {.suffix = "lab_box", .flag = &E::lab_box},
+    {.suffix = "zipcode_position", .integer = &E::zipcode_position},
+    {.suffix = "skip_labels", .integer = &E::skip_labels},
+    {.suffix = "jonching_office", .text = &E::jonching_office, .width = 20},
+    {.suffix = "lab_font_name", .text = &E::lab_font_name, .width = 30},
+    {.suffix = "prn_bottom_txt", .text = &E::prn_bottom_txt, .width = 102},
+    {.suffix = "font_size_addr", .integer = &E::font_size_addr},
+    {.suffix = "font_size_office", .integer = &E::font_size_office},
+    {.suffix = "font_size_branch", .integer = &E::font_size_branch},
+    {.suffix = "font_size_duty", .integer = &E::font_size_duty},
+    {.suffix = "font_size_name", .integer = &E::font_size_name},
+    {.suffix = "font_bold", .flag = &E::font_bold},
+    {.suffix = "no_officeinfo", .flag = &E::no_officeinfo},
+    {.suffix = "name_space", .flag = &E::name_space},
+};
+} // namespace
+
 void LoadPrintLayout(PrintLayout &layout, bool normal)
 {
     const TIniFile ini(PrnSetupFile());
@@ -169,30 +205,33 @@ void LoadPrintLayout(PrintLayout &layout, bool normal)
     for (int i = 0; i < 5; ++i) {
         const PrintLayoutEntry d = DefaultPrintLayoutEntry(i);
         PrintLayoutEntry &e = layout[size_t(i)];
-        e.pg_top = ReadFloat(ini, s, Key(i, "pg_top"), d.pg_top);
-        e.pg_left = ReadFloat(ini, s, Key(i, "pg_left"), d.pg_left);
-        e.pg_right = ReadFloat(ini, s, Key(i, "pg_right"), d.pg_right);
-        e.pg_bottom = ReadFloat(ini, s, Key(i, "pg_bottom"), d.pg_bottom);
-        e.lab_space = ReadFloat(ini, s, Key(i, "lab_space"), d.lab_space);
-        e.lab_height = ReadFloat(ini, s, Key(i, "lab_height"), d.lab_height);
-        e.lab_box = ini.ReadBool(s, Key(i, "lab_box"), d.lab_box);
-        e.zipcode_position = ini.ReadInteger(s, Key(i, "zipcode_position"), d.zipcode_position);
-        e.skip_labels = ini.ReadInteger(s, Key(i, "skip_labels"), d.skip_labels);
-        e.jonching_office = CopyTrimmed(ini.ReadString(s, Key(i, "jonching_office"), d.jonching_office), 20);
-        e.lab_font_name = CopyTrimmed(ini.ReadString(s, Key(i, "lab_font_name"), d.lab_font_name), 30);
-        e.prn_bottom_txt = CopyTrimmed(ini.ReadString(s, Key(i, "prn_bottom_txt"), d.prn_bottom_txt), 102);
-        e.font_size_addr = ini.ReadInteger(s, Key(i, "font_size_addr"), d.font_size_addr);
-        e.font_size_office = ini.ReadInteger(s, Key(i, "font_size_office"), d.font_size_office);
-        e.font_size_branch = ini.ReadInteger(s, Key(i, "font_size_branch"), d.font_size_branch);
-        e.font_size_duty = ini.ReadInteger(s, Key(i, "font_size_duty"), d.font_size_duty);
-        e.font_size_name = ini.ReadInteger(s, Key(i, "font_size_name"), d.font_size_name);
-        e.font_bold = ini.ReadBool(s, Key(i, "font_bold"), d.font_bold);
-        e.no_officeinfo = ini.ReadBool(s, Key(i, "no_officeinfo"), d.no_officeinfo);
-        e.name_space = ini.ReadBool(s, Key(i, "name_space"), d.name_space);
+        for (const LayoutKey &k : kLayoutKeys) {
+            const QString key = Key(i, k.suffix);
+            if (k.number)
+                e.*k.number = ReadFloat(ini, s, key, d.*k.number);
+            else if (k.flag)
+                e.*k.flag = ini.ReadBool(s, key, d.*k.flag);
+            else if (k.integer)
+                e.*k.integer = ini.ReadInteger(s, key, d.*k.integer);
+            else
+                e.*k.text = CopyTrimmed(ini.ReadString(s, key, d.*k.text), k.width);
+        }
     }
     ApplyParcelReset(layout);
     for (int i = 0; i < 5; ++i)
         ClampPrintLayoutEntry(layout[size_t(i)], i);
+}
+
+PrintLayout LoadedPrintLayout()
+{
+    PrintLayout layout;
+    LoadPrintLayout(layout, true);
+    return layout;
+}
+
+QMarginsF PageMarginsOf(const PrintLayoutEntry &e)
+{
+    return QMarginsF(e.pg_left, e.pg_top, e.pg_right, e.pg_bottom);
 }
 
 void SavePrintLayout(const PrintLayout &layout, bool normal)
@@ -201,26 +240,17 @@ void SavePrintLayout(const PrintLayout &layout, bool normal)
     const QString &s = normal ? kNormal : kDefault;
     for (int i = 0; i < 5; ++i) {
         const PrintLayoutEntry &e = layout[size_t(i)];
-        WriteFloat(ini, s, Key(i, "pg_top"), e.pg_top);
-        WriteFloat(ini, s, Key(i, "pg_left"), e.pg_left);
-        WriteFloat(ini, s, Key(i, "pg_right"), e.pg_right);
-        WriteFloat(ini, s, Key(i, "pg_bottom"), e.pg_bottom);
-        WriteFloat(ini, s, Key(i, "lab_space"), e.lab_space);
-        WriteFloat(ini, s, Key(i, "lab_height"), e.lab_height);
-        WriteFlag(ini, s, Key(i, "lab_box"), e.lab_box);
-        WriteInt(ini, s, Key(i, "zipcode_position"), e.zipcode_position);
-        WriteInt(ini, s, Key(i, "skip_labels"), e.skip_labels);
-        WriteText(ini, s, Key(i, "jonching_office"), CopyTrimmed(e.jonching_office, 20));
-        WriteText(ini, s, Key(i, "lab_font_name"), CopyTrimmed(e.lab_font_name, 30));
-        WriteText(ini, s, Key(i, "prn_bottom_txt"), CopyTrimmed(e.prn_bottom_txt, 102));
-        WriteInt(ini, s, Key(i, "font_size_addr"), e.font_size_addr);
-        WriteInt(ini, s, Key(i, "font_size_office"), e.font_size_office);
-        WriteInt(ini, s, Key(i, "font_size_branch"), e.font_size_branch);
-        WriteInt(ini, s, Key(i, "font_size_duty"), e.font_size_duty);
-        WriteInt(ini, s, Key(i, "font_size_name"), e.font_size_name);
-        WriteFlag(ini, s, Key(i, "font_bold"), e.font_bold);
-        WriteFlag(ini, s, Key(i, "no_officeinfo"), e.no_officeinfo);
-        WriteFlag(ini, s, Key(i, "name_space"), e.name_space);
+        for (const LayoutKey &k : kLayoutKeys) {
+            const QString key = Key(i, k.suffix);
+            if (k.number)
+                WriteFloat(ini, s, key, e.*k.number);
+            else if (k.flag)
+                WriteFlag(ini, s, key, e.*k.flag);
+            else if (k.integer)
+                WriteInt(ini, s, key, e.*k.integer);
+            else
+                WriteText(ini, s, key, CopyTrimmed(e.*k.text, k.width));
+        }
     }
 }
 

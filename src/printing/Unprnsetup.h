@@ -10,6 +10,7 @@
 // loading and saving an untouched file leaves it byte for byte as it was.
 #include "core/services/Printing.h"
 
+#include <QMarginsF>
 #include <QString>
 
 #include <array>
@@ -66,6 +67,10 @@ QString PrnSetupFile();
 // normal: section "PRINT_SETUP_NORMAL", else "PRINT_SETUP_DEFAULT".
 void LoadPrintLayout(PrintLayout &layout, bool normal = true);
 void SavePrintLayout(const PrintLayout &layout, bool normal = true);
+// A fresh copy of the user's layout, as every report takes it at the start of a run.
+PrintLayout LoadedPrintLayout();
+// The page margins of an entry (left, top, right, bottom), in millimetres.
+QMarginsF PageMarginsOf(const PrintLayoutEntry &e);
 PrintLayoutEntry DefaultPrintLayoutEntry(int entry);
 void ClampPrintLayoutEntry(PrintLayoutEntry &e, int entry);
 // Empty when every number of the entry is in range, else the message for the user.

@@ -2,6 +2,7 @@
 // Reading back the PDF files of the reports with poppler's pdftotext: the text with its
 // layout, and every word with its box, page by page.
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -27,6 +28,8 @@ inline QByteArray RunTool(const QString &program, const QStringList &args)
 
 inline QString PdfText(const QString &pdf)
 {
+    if (qEnvironmentVariableIsSet("PRINT_KEEP_PDF"))
+        QFile::copy(pdf, QString::fromLocal8Bit(qgetenv("PRINT_KEEP_PDF")));
     return QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
 }
 
@@ -68,6 +71,15 @@ inline std::vector<PdfWord> PdfWords(const QString &pdf)
     }
     return words;
 }
+
+// The blank of the Korean face reaches the PDF's text layer as U+0001, so texts are compared
+// without their blanks.
+inline QString Squeezed(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("[\\s\\x{0001}]+")));
+    return s;
+}
+inline bool PdfHas(const QString &pdfText, const QString &text) { return Squeezed(pdfText).contains(Squeezed(text)); }
 
 inline int PdfPageCount(const QString &pdf)
 {

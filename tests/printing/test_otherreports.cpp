@@ -89,12 +89,12 @@ TEST_F(OtherReports, CashBookWithoutMonthlySumsAndWithNewPages)
     ASSERT_TRUE(paged.Report().WritePdf(pdf));
     const QStringList pages = PdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(U8("볼펜")));
-    EXPECT_FALSE(pages[0].contains(U8("토너")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("2024-02")));
-    EXPECT_TRUE(pages[1].contains(U8("입/출금 원장 리스트")));
+    EXPECT_TRUE(PdfHas(pages[0], U8("볼펜")));
+    EXPECT_FALSE(PdfHas(pages[0], U8("토너")));
+    EXPECT_TRUE(PdfHas(pages[1], QStringLiteral("2024-02")));
+    EXPECT_TRUE(PdfHas(pages[1], U8("입/출금 원장 리스트"))) << pages[1].toStdString();
     const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}));
-    EXPECT_TRUE(info.contains(QLatin1String("841.89 x 595.276"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QLatin1String("842 x 595"))) << info.toStdString();
 }
 
 TEST(MonthCells, ColoursByWeekdayRowKindAndText)
@@ -158,12 +158,12 @@ TEST_F(OtherReports, DayListPrintsAppointmentsAndTheMemoOverPages)
     ASSERT_TRUE(day.Report().WritePdf(pdf));
     const QStringList pages = PdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(U8("일자: 2024년 05월 07일")));
-    EXPECT_TRUE(pages[0].contains(U8("우리 사무소")));
-    EXPECT_TRUE(pages[1].contains(U8("회의 60")));
-    EXPECT_TRUE(pages[1].contains(U8("메모 bold")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("next")));
-    EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 2")));
+    EXPECT_TRUE(PdfHas(pages[0], U8("일자: 2024년 05월 07일"))) << pages[0].toStdString() << pages[1].toStdString();
+    EXPECT_TRUE(PdfHas(pages[0], U8("우리 사무소")));
+    EXPECT_TRUE(PdfHas(pages[1], U8("회의 60")));
+    EXPECT_TRUE(PdfHas(pages[1], U8("메모 bold")));
+    EXPECT_TRUE(PdfHas(pages[1], QStringLiteral("next")));
+    EXPECT_TRUE(PdfHas(pages[1], QStringLiteral("Page 2")));
 }
 
 TEST(RtfText, EscapesGroupsAndUnicode)

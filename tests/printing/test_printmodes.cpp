@@ -169,7 +169,7 @@ TEST_F(PrintModes, EveryModeRendersItsTextsToPdf)
         EXPECT_EQ(PdfPageCount(pdf), c.pages);
         const QString text = PdfText(pdf);
         for (const QString &t : c.texts)
-            EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+            EXPECT_TRUE(PdfHas(text, t)) << t.toStdString() << "\n" << text.toStdString();
     }
     EXPECT_FALSE(MakeModeReport(255, rows, ctx));
     EXPECT_FALSE(MakeModeReport(4, {}, ctx, false)); // no pocket list for an empty list
@@ -246,15 +246,15 @@ TEST_F(PrintModes, DetailSheetPrintsEachSelectedContactWithFamilyAndMemo)
     ASSERT_EQ(pages.size(), 3);
     const char *expected[] = {"김가02", "김가04", "김가05"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(pages[i].contains(U8(expected[i]))) << i;
-        EXPECT_TRUE(pages[i].contains(U8("가족사항"))) << i;
+        EXPECT_TRUE(PdfHas(pages[i], U8(expected[i]))) << i;
+        EXPECT_TRUE(PdfHas(pages[i], U8("가족사항"))) << i;
     }
-    EXPECT_TRUE(pages[0].contains(U8("박아내")));
-    EXPECT_TRUE(pages[0].contains(U8("홍길동"))); // the RTF memo's CP949 text
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("second")));
-    EXPECT_FALSE(pages[0].contains(QStringLiteral("Gulim")));
-    EXPECT_FALSE(pages[1].contains(U8("박아내")));
-    EXPECT_TRUE(pages[1].contains(U8("낚시")));
+    EXPECT_TRUE(PdfHas(pages[0], U8("박아내")));
+    EXPECT_TRUE(PdfHas(pages[0], U8("홍길동"))); // the RTF memo's CP949 text
+    EXPECT_TRUE(PdfHas(pages[0], QStringLiteral("second")));
+    EXPECT_FALSE(PdfHas(pages[0], QStringLiteral("Gulim")));
+    EXPECT_FALSE(PdfHas(pages[1], U8("박아내")));
+    EXPECT_TRUE(PdfHas(pages[1], U8("낚시")));
 }
 
 TEST_F(PrintModes, CompanyDataLeftOffByTheOptionIsNotInThePdf)
@@ -262,10 +262,10 @@ TEST_F(PrintModes, CompanyDataLeftOffByTheOptionIsNotInThePdf)
     WritePrnSetup(folder, {QStringLiteral("mode0_no_officeinfo=1"), QStringLiteral("mode0_zipcode_position=0")});
     auto r = MakeModeReport(2, {Contact("1", U8("김영희"), U8("직"), U8("비밀상사"))}, Context(folder));
     const QString text = PdfText(RenderPdf(*r, dir, QStringLiteral("hidden.pdf")));
-    EXPECT_TRUE(text.contains(U8("김  영 희")));
-    EXPECT_FALSE(text.contains(U8("비밀상사")));
-    EXPECT_FALSE(text.contains(U8("영업부")));
-    EXPECT_FALSE(text.contains(U8("과장")));
+    EXPECT_TRUE(PdfHas(text, U8("김  영 희")));
+    EXPECT_FALSE(PdfHas(text, U8("비밀상사")));
+    EXPECT_FALSE(PdfHas(text, U8("영업부")));
+    EXPECT_FALSE(PdfHas(text, U8("과장")));
 }
 
 // The chooser dialog.

@@ -63,7 +63,7 @@ TEST(PrintScreen, FirstPagesOfLabelsListsCardsAndDetailSheet)
         ASSERT_TRUE(r->Report().WritePdf(pdf));
         const QString first = PdfPageTexts(pdf).value(0);
         for (const QString &t : c.texts)
-            EXPECT_TRUE(first.contains(t)) << t.toStdString();
+            EXPECT_TRUE(PdfHas(first, t)) << t.toStdString();
         const QString png = ScreenshotPath(QString::fromLatin1(c.file));
         const QString prefix = png.left(png.size() - 4);
         RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),

@@ -191,8 +191,8 @@ TEST(ReportEngine, PdfHoldsTheTextsPagesAndLandscape)
     EXPECT_EQ(PdfPageCount(pdf), 2);
     const QStringList pages = PdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(U("주소록 홍길동"))) << pages[0].toStdString();
-    EXPECT_TRUE(pages[1].contains(U("메모 굵게"))) << pages[1].toStdString();
+    EXPECT_TRUE(PdfHas(pages[0], U("주소록 홍길동"))) << pages[0].toStdString();
+    EXPECT_TRUE(PdfHas(pages[1], U("메모 굵게"))) << pages[1].toStdString();
     // Down then across in the PDF too: R02 under R01, R05 right of R01 at the same height.
     const auto words = PdfWords(pdf);
     const PdfWord *r1 = FindWord(words, "R01");
