@@ -2,7 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/settings/Unsettings.h"

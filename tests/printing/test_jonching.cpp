@@ -3,7 +3,7 @@
 #include "printing/Unjonching.h"
 
 #include "core/data/Undataset.h"
-#include "core/data/Undbedit.h"
+#include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 
