@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -23,14 +24,23 @@ QSizeF PageSizePx(QPageLayout::Orientation orientation)
 
 QString ResolveFontFamily(const QString &face)
 {
+    // Asking the font database is slow, and a report asks for every text it places.
+    static QHash<QString, QString> resolved;
+    const auto hit = resolved.constFind(face);
+    if (hit != resolved.constEnd())
+        return *hit;
     const QString trimmed = face.trimmed();
-    if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed))
+    if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed)) {
+        resolved.insert(face, trimmed);
         return trimmed;
+    }
     // The Windows faces of the layouts: serif faces to Myeongjo, the rest to Gothic.
     static const QStringList serif = {QString::fromUtf8("바탕체"), QString::fromUtf8("궁서체"),
                                       QString::fromUtf8("바탕"), QString::fromUtf8("궁서")};
     const QString family = serif.contains(trimmed) ? QStringLiteral("NanumMyeongjo") : QStringLiteral("NanumGothic");
-    return QFontDatabase::hasFamily(family) ? family : QStringLiteral("NanumGothic");
+    const QString result = QFontDatabase::hasFamily(family) ? family : QStringLiteral("NanumGothic");
+    resolved.insert(face, result);
+    return result;
 }
 
 QFont ReportFont(const QString &face, double pointSize, bool bold, bool italic)
