@@ -64,7 +64,6 @@ ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
     return rows;
 }
 
-
 QString U(const char *utf8)
 {
     return QString::fromUtf8(utf8);
