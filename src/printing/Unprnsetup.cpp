@@ -237,6 +237,7 @@ QMarginsF PageMarginsOf(const PrintLayoutEntry &e)
 void SavePrintLayout(const PrintLayout &layout, bool normal)
 {
     TIniFile ini(PrnSetupFile());
+    ini.BeginUpdate(); // one write of the file for all keys
     const QString &s = normal ? kNormal : kDefault;
     for (int i = 0; i < 5; ++i) {
         const PrintLayoutEntry &e = layout[size_t(i)];
@@ -274,6 +275,7 @@ void LoadPrintTitles(PrintTitles &titles)
 void SavePrintTitles(const PrintTitles &titles)
 {
     TIniFile ini(PrnSetupFile());
+    ini.BeginUpdate(); // one write of the file for all keys
     for (int i = 0; i < 11; ++i)
         WriteText(ini, kTitles, QStringLiteral("mode%1_prn_title").arg(i), CutTextBytes(titles.titles[size_t(i)], 100));
 }
@@ -294,6 +296,7 @@ void LoadSenderLabel(SenderLabel &label, const UserSettings &user)
 void SaveSenderLabel(const SenderLabel &label)
 {
     TIniFile ini(PrnSetupFile());
+    ini.BeginUpdate(); // one write of the file for all keys
     WriteText(ini, kMyLabel, QStringLiteral("dm_name"), CopyTrimmed(label.name, 31));
     WriteText(ini, kMyLabel, QStringLiteral("dm_addr1"), CopyTrimmed(label.addr1, 81));
     WriteText(ini, kMyLabel, QStringLiteral("dm_addr2"), CopyTrimmed(label.addr2, 81));
