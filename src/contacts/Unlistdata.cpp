@@ -10,6 +10,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/services/Printing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +42,27 @@
 
 
 namespace {
+// What the print button hands the printing: every listed row (fetched to the end) and the
+// OIDs of the block-selected rows.
+ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
+{
+    ContactPrintRows rows;
+    if (!ds || !ds->IsActive())
+        return rows;
+    ds->FetchAll();
+    const QStringList fields = ds->FieldNames();
+    for (int r = 0; r < ds->RecordCount(); ++r) {
+        QHash<QString, QString> row;
+        for (int c = 0; c < fields.size(); ++c)
+            row.insert(fields[c].toUpper(), ds->ValueAt(r, c).toString());
+        rows.listed.append(row);
+    }
+    const int oid = ds->FieldIndex(QStringLiteral("OID"));
+    if (grid && grid->selectionModel() && oid >= 0)
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            rows.selectedOids << ds->ValueAt(index.row(), oid).toString();
+    return rows;
+}
 
 QString U(const char *utf8)
 {
@@ -567,6 +589,9 @@ void TfrmListdata::BuildTitleAndTools()
     sbConfig = NewToolButton(U("환경설정"), pnTool);
     for (QToolButton *b : {sbAppend, sbCopy, sbEdit, sbDelete, sbPrint, sbSeekview, tbSms, tbToExcel, sbConfig})
         bl->addWidget(b);
+    sbPrint->setEnabled(Printing().Available());
+    connect(sbPrint, &QToolButton::clicked, this,
+            [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, rdgData)); });
     bl->addStretch();
 }
 

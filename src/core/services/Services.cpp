@@ -78,6 +78,9 @@ void PrintingService::LoadPrintTitles(PrintTitles &titles)
 }
 
 void PrintingService::PrintDocument(const QString &, const QTextDocument &, QWidget *) {}
+void PrintingService::PrintContactList(QWidget *, const ContactPrintRows &) {}
+void PrintingService::OpenPrintSettings(QWidget *) {}
+void PrintingService::OpenHonorifics(QWidget *) {}
 
 PrintingService &Printing()
 {

@@ -351,6 +351,15 @@ void TfrmAddrmain::BuildMenu()
         }
         pending->setEnabled(false);
     }
+    // The print settings and honorifics dialogs come with the printing subsystem.
+    if (Printing().Available()) {
+        for (QAction *settings : {N7, nnPrnconfig}) {
+            settings->setEnabled(true);
+            connect(settings, &QAction::triggered, this, [this] { Printing().OpenPrintSettings(this); });
+        }
+        N24->setEnabled(true);
+        connect(N24, &QAction::triggered, this, [this] { Printing().OpenHonorifics(this); });
+    }
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
     connect(nnUser, &QAction::triggered, this, &TfrmAddrmain::nnUserClick);

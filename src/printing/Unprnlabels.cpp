@@ -1,0 +1,328 @@
+#include "printing/Unprnlabels.h"
+
+#include "core/text/Unfixedtext.h"
+
+#include <algorithm>
+#include <cmath>
+
+using report::Band;
+
+namespace {
+QString U(const char *s) { return QString::fromUtf8(s); }
+
+const QColor kLabelBorder(228, 220, 188);
+
+struct Fonts
+{
+    QFont postcode, addr, office, branch, duty, name, small;
+};
+
+// The address kind of a contact: 1 home, 2 office, 0 none (no label).
+int AddressKind(const ContactRow &row)
+{
+    const QString p = row["PRN_ADR"].trimmed();
+    if (p.startsWith(U("집")))
+        return 1;
+    if (p.startsWith(U("직")))
+        return 2;
+    return 0;
+}
+
+void Border(Band &b, LabelSheet sheet, bool on)
+{
+    if (!on)
+        return;
+    const double w = b.Width(), h = b.Height();
+    if (sheet == LabelSheet::Small)
+        b.Box(QRectF(1, 1, w - 8, h - 8), kLabelBorder);
+    else
+        b.Box(QRectF(1, 1, w - 2, h - 6), sheet == LabelSheet::Large ? kLabelBorder : QColor(Qt::black));
+}
+} // namespace
+
+LabelSheetGeometry GeometryOf(LabelSheet sheet)
+{
+    switch (sheet) {
+    case LabelSheet::Small: return {3, 9, kLayoutSmall, 236, kSmallLabelHeight};
+    case LabelSheet::Large: return {2, 8, kLayoutLarge, 374, kLargeLabelHeight};
+    case LabelSheet::Parcel: return {2, 4, kLayoutParcel, 374, kParcelLabelHeight};
+    }
+    return {3, 9, kLayoutSmall, 236, kSmallLabelHeight};
+}
+
+LabelSheet SheetOfMode(int mode)
+{
+    return mode == 3 ? LabelSheet::Large : mode == 8 ? LabelSheet::Parcel : LabelSheet::Small;
+}
+
+TAddressLabels::TAddressLabels(LabelSheet sheet, ContactRows rows) : sheet_(sheet), rows_(std::move(rows))
+{
+    static const char *const titles[] = {"우편라벨 (소)", "우편라벨 (대)", "우편라벨 (등기/소포용)"};
+    report_.title = U(titles[int(sheet)]);
+    report_.columns = GeometryOf(sheet).columns;
+    report_.beforePrint = [this] { BeforePrint(); };
+    report_.detail = [this](int slot, double width, std::vector<Band> &out) { Label(slot, width, out); };
+}
+
+void TAddressLabels::BeforePrint()
+{
+    layout_ = LoadedPrintLayout();
+    const LabelSheetGeometry g = GeometryOf(sheet_);
+    const PrintLayoutEntry &e = layout_[size_t(g.entry)];
+    report_.marginsMm = PageMarginsOf(e);
+    report_.columnSpaceMm = e.lab_space;
+    layoutKind_ = LabelLayoutFor(sheet_ == LabelSheet::Small ? 2 : sheet_ == LabelSheet::Large ? 3 : 8,
+                                 layout_[0].zipcode_position);
+    slots_.clear();
+    for (int i = 1; i < e.skip_labels; ++i)
+        slots_.push_back(-1);
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (AddressKind(rows_[size_t(i)]) != 0)
+            slots_.push_back(i);
+    report_.rowCount = int(slots_.size());
+}
+
+void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
+{
+    const LabelSheetGeometry g = GeometryOf(sheet_);
+    const PrintLayoutEntry &e = layout_[size_t(g.entry)];
+    const PrintLayoutEntry &general = layout_[0];
+    const int zp = general.zipcode_position;
+    Band &b = out.emplace_back(width, std::floor(e.lab_height));
+    const int rowIndex = slots_[size_t(slot)];
+    if (rowIndex < 0)
+        return; // a blank position: nothing at all is drawn
+    const ContactRow &row = rows_[size_t(rowIndex)];
+    Border(b, sheet_, e.lab_box);
+
+    const bool parcel = sheet_ == LabelSheet::Parcel;
+    const bool large = sheet_ == LabelSheet::Large;
+    const bool bold = !parcel && e.font_bold;
+    const QString face = e.lab_font_name;
+    Fonts f;
+    if (parcel) {
+        f.postcode = report::ReportFont(face, zp == 1 || layoutKind_ == LabelLayout::Office ? 12 : 16);
+        f.addr = report::ReportFont(face, 10);
+        f.office = report::ReportFont(face, layoutKind_ == LabelLayout::Office ? 16 : 11);
+        f.branch = report::ReportFont(face, 10);
+        f.duty = report::ReportFont(face, 10);
+        f.name = report::ReportFont(face, zp == 1 ? 16 : 14);
+    } else {
+        f.postcode = report::ReportFont(face, large ? 14 : 11, bold);
+        f.addr = report::ReportFont(face, e.font_size_addr, bold);
+        f.office = report::ReportFont(face, e.font_size_office, bold);
+        f.branch = report::ReportFont(face, e.font_size_branch, bold);
+        f.duty = report::ReportFont(face, e.font_size_duty, bold);
+        f.name = report::ReportFont(face, e.font_size_name, bold);
+    }
+    f.small = report::ReportFont(face, 10);
+
+    const int kind = AddressKind(row);
+    const bool home = kind == 1;
+    const bool noOffice = !parcel && general.no_officeinfo;
+    const QString zip = home ? row["ZIP1"] : row["ZIP2"];
+    const QString add1 = home ? row["ADD11"] : row["ADD21"];
+    const QString add2 = home ? row["ADD12"] : row["ADD22"];
+    const QString office = row["OFFICE"];
+    const QString branch = row["BRANCH"];
+    const QString name = parcel ? row["NAME"] : LabelNameText(row["NAME"]);
+    const QString postcode = parcel ? zip : LabelPostcodeText(zip);
+
+    // The honorific by address kind and layout.
+    QString honorific;
+    if (home) {
+        honorific = row["JONCHING"];
+        if (zp == 3 && layoutKind_ == LabelLayout::Office)
+            honorific = general.jonching_office;
+    } else if (parcel) {
+        honorific = QStringLiteral("%1%2").arg(row["DUTY"], row["JONCHING"]);
+        if (zp == 3)
+            honorific = general.jonching_office;
+    } else {
+        honorific = noOffice ? QStringLiteral(" %1").arg(row["JONCHING"])
+                             : QStringLiteral(" %1 %2").arg(row["DUTY"], row["JONCHING"]);
+        if (zp == 3)
+            honorific = general.jonching_office;
+    }
+    // Company and department: only office contacts (parcel: the company layout shows them
+    // for every contact), never with no_officeinfo.
+    const bool showCompany = parcel ? (layoutKind_ == LabelLayout::Office || !home) : (!home && !noOffice);
+    const bool showName = zp != 3 || layoutKind_ != LabelLayout::Office;
+    const bool showBranch = showCompany && showName;
+
+    const double w = width;
+    auto addressLines = [&](double x, double y, double x2lineGap) {
+        if (sheet_ == LabelSheet::Small) {
+            b.Text(QRectF(x, y, 224, 42), QStringLiteral("%1 %2").arg(add1, add2), f.addr,
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        } else {
+            b.TextAt(x, y, add1, f.addr);
+            b.TextAt(x, y + x2lineGap, add2, f.addr);
+        }
+    };
+    auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop) {
+        if (showName && !name.isEmpty())
+            b.TextRightAt(nameRight, nameTop, name, f.name);
+        if (!honorific.trimmed().isEmpty())
+            b.TextAt(honLeft, honTop, honorific, f.duty);
+    };
+    auto nameTopLeft = [&](double x, double y, double honTop) {
+        // Layout 1: the name at the top left, the honorific right after the printed name.
+        b.TextAt(x, y, name, f.name);
+        if (!honorific.trimmed().isEmpty())
+            b.TextAt(x + report::TextWidth(f.name, name), honTop, honorific, f.duty);
+    };
+    auto postcodeBottomRight = [&](double top) {
+        if (!postcode.isEmpty())
+            b.TextRightAt(w - 8, top, postcode, f.postcode);
+    };
+    auto companyWithHonorific = [&](double x, double y, double dy) {
+        // Layout 3: the company honorific right after the company name.
+        if (showCompany && !office.isEmpty())
+            b.TextAt(x, y, office, f.office);
+        if (!honorific.trimmed().isEmpty()) {
+            const double left = showCompany ? x + report::TextWidth(f.office, office) : x;
+            b.TextAt(left, y + dy, honorific, f.duty);
+        }
+    };
+
+    const bool layout3 = zp == 3 && layoutKind_ == LabelLayout::Office;
+    const double gap = 18;
+    if (sheet_ == LabelSheet::Small || large) {
+        const QString companyLine = large ? QStringLiteral(" %1 %2").arg(office, branch)
+                                          : QStringLiteral("%1 %2").arg(office, branch);
+        switch (layoutKind_) {
+        case LabelLayout::Plain:
+            if (zp == 1) {
+                nameTopLeft(large ? 17 : 8, large ? 9 : 7, large ? 15 : 10);
+                if (!postcode.isEmpty())
+                    b.TextAt(w - report::TextWidth(f.postcode, postcode) - 15, large ? 93 : 83, postcode, f.postcode);
+            } else if (!postcode.isEmpty()) {
+                b.TextAt(large ? 12 : 8, large ? 9 : 7, postcode, f.postcode);
+            }
+            addressLines(large ? 20 : 7, large ? 37 : 30, gap);
+            if (showCompany && !companyLine.trimmed().isEmpty())
+                b.TextCentredAt(large ? 130 : 85, large ? 75 : 71, companyLine, f.office);
+            if (zp != 1)
+                nameAndHonorific(large ? 264 : 153, large ? 93 : 84, large ? 268 : 157, large ? 97 : 86);
+            break;
+        case LabelLayout::Office:
+            if (layout3)
+                companyWithHonorific(large ? 13 : 6, large ? 9 : 8, large ? 4 : 2);
+            else if (showCompany && !office.isEmpty())
+                b.TextAt(large ? 13 : 6, large ? 9 : 8, office, f.office);
+            if (showBranch && !branch.isEmpty())
+                b.TextRightAt(w - 8, 12, branch, f.branch);
+            addressLines(large ? 19 : 6, large ? 35 : 31, gap);
+            if (!layout3)
+                nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69);
+            postcodeBottomRight(large ? 94 : 86);
+            break;
+        case LabelLayout::Address:
+            addressLines(large ? 11 : 6, large ? 9 : 9, gap);
+            if (showCompany && !office.isEmpty())
+                b.TextRightAt(large ? 223 : 145, large ? 49 : 49, office, f.office);
+            if (showBranch && !branch.isEmpty())
+                b.TextAt(large ? 227 : 149, large ? 53 : 50, branch, f.branch);
+            nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66);
+            postcodeBottomRight(large ? 94 : 86);
+            break;
+        }
+        return;
+    }
+
+    // Parcel labels.
+    QString tel2 = home ? row["TEL1"] : row["TEL2"];
+    if (!home && tel2.trimmed().isEmpty())
+        tel2 = row["TEL3"];
+    if (layoutKind_ == LabelLayout::Office) {
+        if (layout3)
+            companyWithHonorific(13, 13, 6);
+        else if (showCompany && !office.isEmpty())
+            b.TextAt(13, 13, office, f.office);
+        if (showBranch && !branch.isEmpty())
+            b.TextRightAt(w - 8, 13, branch, f.branch);
+        addressLines(24, 42, gap);
+        if (!layout3)
+            nameAndHonorific(224, 81, 228, 87);
+        if (!zip.isEmpty())
+            b.TextRightAt(w - 8, 107, zip, f.postcode);
+    } else {
+        if (zp == 1) {
+            nameTopLeft(17, 9, 15);
+            if (!zip.isEmpty())
+                b.TextAt(268, 101, zip, f.postcode);
+        } else if (!zip.isEmpty()) {
+            b.TextAt(17, 13, zip, f.postcode);
+        }
+        addressLines(28, 41, gap);
+        const QString companyLine = QStringLiteral(" %1 %2").arg(office, branch);
+        if (!home && !companyLine.trimmed().isEmpty())
+            b.TextCentredAt(125, 85, companyLine, f.office);
+        if (zp != 1)
+            nameAndHonorific(264, 105, 268, 109);
+    }
+    b.TextAt(36, 136, U("연락번호:"), f.small);
+    if (!row["HPHONE"].isEmpty())
+        b.TextAt(108, 136, row["HPHONE"], f.small);
+    b.TextAt(228, 136, QStringLiteral("/"), f.small);
+    if (!tel2.trimmed().isEmpty())
+        b.TextAt(244, 136, tel2.trimmed(), f.small);
+    // The memo box keeps its distance to the band's bottom.
+    const double memoHeight = std::max(std::floor(e.lab_height) - kParcelLabelHeight + 85, 10.0);
+    b.Box(QRectF(36, 152, 325, memoHeight), QColor(192, 192, 192), 5);
+    const QFont memoFont = report::ReportFont(face, 8);
+    const char *letters[] = {"M", "E", "M", "O"};
+    for (int i = 0; i < 4; ++i)
+        b.TextAt(40, 158 + i * 14, QLatin1String(letters[i]), memoFont);
+}
+
+TSenderLabels::TSenderLabels(const SenderLabel &label) : label_(label)
+{
+    report_.title = U("우편라벨 (본인)");
+    report_.beforePrint = [this] { BeforePrint(); };
+    report_.detail = [this](int slot, double width, std::vector<Band> &out) { Label(slot, width, out); };
+}
+
+void TSenderLabels::BeforePrint()
+{
+    layout_ = LoadedPrintLayout();
+    const LabelSheet sheet = label_.mode == 1 ? LabelSheet::Large : LabelSheet::Small;
+    const PrintLayoutEntry &e = layout_[size_t(GeometryOf(sheet).entry)];
+    report_.columns = GeometryOf(sheet).columns;
+    report_.marginsMm = PageMarginsOf(e);
+    report_.columnSpaceMm = e.lab_space;
+    blanks_ = e.skip_labels - 1;
+    report_.rowCount = blanks_ + std::max(label_.copies, 0);
+}
+
+void TSenderLabels::Label(int slot, double width, std::vector<Band> &out)
+{
+    const LabelSheet sheet = label_.mode == 1 ? LabelSheet::Large : LabelSheet::Small;
+    const PrintLayoutEntry &e = layout_[size_t(GeometryOf(sheet).entry)];
+    Band &b = out.emplace_back(width, std::floor(e.lab_height));
+    // Empty positions are empty labels: the border only.
+    Border(b, sheet, e.lab_box);
+    if (slot < blanks_)
+        return;
+    const bool large = sheet == LabelSheet::Large;
+    const QString face = e.lab_font_name;
+    const QFont addr = report::ReportFont(face, large ? 10 : 8);
+    const QFont sosok = report::ReportFont(face, large ? 11 : 10, true);
+    const QFont name = report::ReportFont(face, large ? 14 : 11, true);
+    const QFont jonching = report::ReportFont(face, 9);
+    const QFont zip = report::ReportFont(face, large ? 14 : 11, true);
+    const double w = width;
+    // The texts fit the fields of the label table.
+    const QString nameText = CutTextBytes(label_.name, 20);
+    const QString jonchingText = CutTextBytes(label_.jonching, 10);
+    b.TextAt(large ? 12 : 8, large ? 10 : 8, CutTextBytes(label_.addr1, 55), addr);
+    b.TextAt(large ? 12 : 8, large ? 28 : 22, CutTextBytes(label_.addr2, 55), addr);
+    if (!label_.sosok.isEmpty())
+        b.TextRightAt(w - 14, large ? 50 : 42, CutTextBytes(label_.sosok, 30), sosok);
+    const double jw = report::TextWidth(jonching, jonchingText);
+    const double nameRight = w - 14 - jw - 4;
+    b.TextRightAt(nameRight, large ? 72 : 62, nameText, name);
+    b.TextAt(nameRight + 4, large ? 78 : 66, jonchingText, jonching);
+    b.TextRightAt(w - 14, large ? 96 : 86, LabelPostcodeText(CutTextBytes(label_.zipcode, 7)), zip);
+}

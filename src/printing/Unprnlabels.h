@@ -1,0 +1,62 @@
+#pragma once
+// Address labels (print modes 2 small, 3 large, 8 parcel) and the sender's own labels (mode
+// 5). Each report loads prnsetup.ini anew at the start of every run: margins, column space,
+// label height, border, fonts and the first position come from the sheet's layout entry,
+// the label options from entry 0. Positions run down each column, then across.
+#include "printing/Unprnrules.h"
+#include "printing/Unprnsetup.h"
+#include "printing/Unreport.h"
+
+#include <memory>
+
+enum class LabelSheet { Small, Large, Parcel };
+
+struct LabelSheetGeometry
+{
+    int columns;
+    int rows;
+    int entry;        // layout entry
+    double bandWidth; // as designed
+    double bandHeight;
+};
+LabelSheetGeometry GeometryOf(LabelSheet sheet);
+LabelSheet SheetOfMode(int mode); // 2 small, 3 large, 8 parcel
+
+// The address labels of the rows (already chosen by scope, in list order).
+class TAddressLabels
+{
+public:
+    TAddressLabels(LabelSheet sheet, ContactRows rows);
+    report::TReport &Report() { return report_; }
+    LabelSheet Sheet() const { return sheet_; }
+    // The layout the last run used (for tests and the chooser).
+    LabelLayout Layout() const { return layoutKind_; }
+
+private:
+    void BeforePrint();
+    void Label(int slot, double width, std::vector<report::Band> &out);
+
+    LabelSheet sheet_;
+    ContactRows rows_;
+    report::TReport report_;
+    PrintLayout layout_;
+    LabelLayout layoutKind_ = LabelLayout::Plain;
+    std::vector<int> slots_; // row index per position, -1 for a blank one
+};
+
+// The sender's labels: (skip - 1) empty positions, then `copies` labels.
+class TSenderLabels
+{
+public:
+    explicit TSenderLabels(const SenderLabel &label);
+    report::TReport &Report() { return report_; }
+
+private:
+    void BeforePrint();
+    void Label(int slot, double width, std::vector<report::Band> &out);
+
+    SenderLabel label_;
+    report::TReport report_;
+    PrintLayout layout_;
+    int blanks_ = 0;
+};

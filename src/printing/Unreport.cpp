@@ -1,0 +1,461 @@
+#include "printing/Unreport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QHash>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace report {
+
+QSizeF PageSizePx(QPageLayout::Orientation orientation)
+{
+    const QSizeF mm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    QSizeF px(MmToPx(mm.width()), MmToPx(mm.height()));
+    return orientation == QPageLayout::Landscape ? px.transposed() : px;
+}
+
+QString ResolveFontFamily(const QString &face)
+{
+    // Asking the font database is slow, and a report asks for every text it places.
+    static QHash<QString, QString> resolved;
+    const auto hit = resolved.constFind(face);
+    if (hit != resolved.constEnd())
+        return *hit;
+    const QString trimmed = face.trimmed();
+    if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed)) {
+        resolved.insert(face, trimmed);
+        return trimmed;
+    }
+    // The Windows faces of the layouts: serif faces to Myeongjo, the rest to Gothic.
+    static const QStringList serif = {QString::fromUtf8("바탕체"), QString::fromUtf8("궁서체"),
+                                      QString::fromUtf8("바탕"), QString::fromUtf8("궁서")};
+    const QString family = serif.contains(trimmed) ? QStringLiteral("NanumMyeongjo") : QStringLiteral("NanumGothic");
+    const QString result = QFontDatabase::hasFamily(family) ? family : QStringLiteral("NanumGothic");
+    resolved.insert(face, result);
+    return result;
+}
+
+QFont ReportFont(const QString &face, double pointSize, bool bold, bool italic)
+{
+    QFont f(ResolveFontFamily(face));
+    f.setPointSizeF(pointSize > 0 ? pointSize : 9);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setKerning(false);
+    return f;
+}
+
+namespace {
+// Measurements are made at 96 dpi whatever the screen, so a layout is the same everywhere.
+const QPaintDevice *MeasureDevice()
+{
+    static QImage image = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        const int dpm = qRound(kPxPerInch / 0.0254);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return &image;
+}
+} // namespace
+
+double TextWidth(const QFont &font, const QString &text)
+{
+    return QFontMetricsF(font, MeasureDevice()).horizontalAdvance(text);
+}
+
+double TextHeight(const QFont &font)
+{
+    return QFontMetricsF(font, MeasureDevice()).height();
+}
+
+double DocumentHeight(QTextDocument &document, double width)
+{
+    document.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(MeasureDevice()));
+    document.setTextWidth(width);
+    return document.size().height();
+}
+
+ReportItem &Band::Text(const QRectF &rect, const QString &text, const QFont &font, int flags, const QColor &color)
+{
+    ReportItem item;
+    item.kind = ItemKind::Text;
+    item.rect = rect;
+    item.text = text;
+    item.font = font;
+    item.flags = flags;
+    item.color = color;
+    items_.push_back(std::move(item));
+    return items_.back();
+}
+
+ReportItem &Band::TextAt(double x, double y, const QString &text, const QFont &font, const QColor &color)
+{
+    const QRectF r(x, y, TextWidth(font, text), TextHeight(font));
+    return Text(r, text, font, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, color);
+}
+
+ReportItem &Band::TextRightAt(double right, double y, const QString &text, const QFont &font, const QColor &color)
+{
+    const double w = TextWidth(font, text);
+    const QRectF r(right - w, y, w, TextHeight(font));
+    return Text(r, text, font, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, color);
+}
+
+ReportItem &Band::TextCentredAt(double centre, double y, const QString &text, const QFont &font, const QColor &color)
+{
+    const double w = TextWidth(font, text);
+    const QRectF r(centre - w / 2, y, w, TextHeight(font));
+    return Text(r, text, font, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, color);
+}
+
+void Band::Line(const QPointF &from, const QPointF &to, const QColor &color, double width)
+{
+    ReportItem item;
+    item.kind = ItemKind::Line;
+    item.rect = QRectF(from, to);
+    item.color = color;
+    item.penWidth = width;
+    items_.push_back(std::move(item));
+}
+
+void Band::Box(const QRectF &rect, const QColor &pen, double width, const QColor &fill)
+{
+    ReportItem item;
+    item.kind = ItemKind::Box;
+    item.rect = rect;
+    item.color = pen;
+    item.fill = fill;
+    item.penWidth = width;
+    items_.push_back(std::move(item));
+}
+
+void Band::Picture(const QRectF &rect, const QImage &image, bool framed)
+{
+    if (!image.isNull()) {
+        ReportItem item;
+        item.kind = ItemKind::Picture;
+        item.rect = rect;
+        item.image = image;
+        items_.push_back(std::move(item));
+    }
+    if (framed)
+        Box(rect, Qt::black, 1);
+}
+
+void Band::Rich(const QRectF &rect, std::shared_ptr<QTextDocument> document)
+{
+    if (!document || document->isEmpty())
+        return;
+    ReportItem item;
+    item.kind = ItemKind::RichText;
+    item.rect = rect;
+    item.document = std::move(document);
+    items_.push_back(std::move(item));
+}
+
+QStringList ReportDocument::Texts(int page) const
+{
+    QStringList texts;
+    if (page < 0 || page >= int(pages.size()))
+        return texts;
+    for (const ReportItem &item : pages[size_t(page)].items) {
+        if (item.kind == ItemKind::Text)
+            texts << item.text;
+        else if (item.kind == ItemKind::RichText)
+            texts << item.document->toPlainText();
+    }
+    return texts;
+}
+
+namespace {
+QRectF Scaled(const QRectF &r, double s)
+{
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+}
+
+void PaintItem(QPainter &p, const ReportItem &item, double s, QPagedPaintDevice *device)
+{
+    switch (item.kind) {
+    case ItemKind::Text: {
+        const QRectF r = Scaled(item.rect, s);
+        if (item.fill.isValid())
+            p.fillRect(r, item.fill);
+        p.setFont(item.font);
+        p.setPen(item.color);
+        p.drawText(r, item.flags, item.text);
+        break;
+    }
+    case ItemKind::Line:
+        p.setPen(QPen(item.color, item.penWidth * s));
+        p.drawLine(QLineF(item.rect.topLeft() * s, item.rect.bottomRight() * s));
+        break;
+    case ItemKind::Box: {
+        const QRectF r = Scaled(item.rect, s);
+        if (item.fill.isValid())
+            p.fillRect(r, item.fill);
+        if (item.color.isValid()) {
+            p.setPen(QPen(item.color, item.penWidth * s));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+        }
+        break;
+    }
+    case ItemKind::Picture:
+        p.drawImage(Scaled(item.rect, s), item.image);
+        break;
+    case ItemKind::RichText: {
+        // Laid out for the device itself, so the fonts keep their point sizes.
+        std::unique_ptr<QTextDocument> doc(item.document->clone());
+        doc->documentLayout()->setPaintDevice(device);
+        const QRectF r = Scaled(item.rect, s);
+        doc->setTextWidth(r.width());
+        p.save();
+        p.translate(r.topLeft());
+        p.setClipRect(QRectF(0, 0, r.width(), r.height()));
+        doc->drawContents(&p, QRectF(0, 0, r.width(), r.height()));
+        p.restore();
+        break;
+    }
+    }
+}
+} // namespace
+
+void ReportDocument::Paint(QPagedPaintDevice *device) const
+{
+    QPainter p(device);
+    const double s = device->logicalDpiX() / kPxPerInch;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            device->newPage();
+        for (const ReportItem &item : pages[i].items)
+            PaintItem(p, item, s, device);
+    }
+}
+
+bool ReportDocument::WritePdf(const QString &fileName) const
+{
+    QPdfWriter writer(fileName);
+    writer.setTitle(title);
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    if (pages.empty()) {
+        // An empty report still gives one blank page.
+        QPainter p(&writer);
+        return true;
+    }
+    Paint(&writer);
+    return true;
+}
+
+double TReport::ColumnWidthPx() const
+{
+    const QRectF content = ContentRectPx();
+    const int n = std::max(columns, 1);
+    const double space = MmToPx(std::max(columnSpaceMm, 0.0));
+    return std::max((content.width() - (n - 1) * space) / n, 1.0);
+}
+
+QRectF TReport::ContentRectPx() const
+{
+    const QSizeF page = PageSizePx(orientation);
+    const double l = MmToPx(std::max(marginsMm.left(), 0.0));
+    const double t = MmToPx(std::max(marginsMm.top(), 0.0));
+    const double r = MmToPx(std::max(marginsMm.right(), 0.0));
+    const double b = MmToPx(std::max(marginsMm.bottom(), 0.0));
+    const double w = std::max(page.width() - l - r, 10.0);
+    const double h = std::max(page.height() - t - b, 10.0);
+    return QRectF(l, t, w, h);
+}
+
+namespace {
+class Flow
+{
+public:
+    Flow(TReport &r, ReportDocument &doc) : r_(r), doc_(doc)
+    {
+        content_ = r.ContentRectPx();
+        colWidth_ = r.ColumnWidthPx();
+        space_ = MmToPx(std::max(r.columnSpaceMm, 0.0));
+        columns_ = std::max(r.columns, 1);
+    }
+
+    void NewPage()
+    {
+        doc_.pages.emplace_back();
+        ++pageNo_;
+        if (r_.framePage)
+            Add(MakeFrame(), 0, 0);
+        y_ = content_.top();
+        col_ = 0;
+        if (r_.pageHeader.Enabled())
+            PlaceFull(r_.pageHeader);
+        if (pageNo_ == 1 && r_.titleBand.Enabled())
+            PlaceFull(r_.titleBand);
+        if (r_.columnHeader.Enabled())
+            PlaceFull(r_.columnHeader);
+        detailTop_ = y_;
+        bottom_ = content_.bottom() - (r_.pageFooter.Enabled() ? std::max(r_.pageFooter.height, 1.0) : 0.0);
+    }
+
+    void FinishPage()
+    {
+        if (!r_.pageFooter.Enabled())
+            return;
+        const double h = std::max(r_.pageFooter.height, 1.0);
+        Band band(content_.width(), h);
+        r_.pageFooter.draw(band, pageNo_);
+        Add(band.Items(), content_.left(), content_.bottom() - h);
+    }
+
+    // A detail, group or summary band in the current column.
+    void Place(Band &band)
+    {
+        if (doc_.pages.empty())
+            NewPage();
+        const double h = std::max(band.Height(), 1.0);
+        if (band.NewPage() && PageHasDetail())
+            BreakPage();
+        if (y_ + h > bottom_ + 0.001 && y_ > detailTop_ + 0.001) {
+            if (col_ + 1 < columns_) {
+                ++col_;
+                y_ = detailTop_;
+            } else {
+                BreakPage();
+            }
+        }
+        // A band higher than an empty column is placed once and the flow goes on.
+        Add(band.Items(), content_.left() + col_ * (colWidth_ + space_), y_);
+        y_ += h;
+    }
+
+    void BreakPage()
+    {
+        FinishPage();
+        NewPage();
+    }
+
+    bool PageHasDetail() const { return y_ > detailTop_ + 0.001 || col_ > 0; }
+    double ColumnWidth() const { return colWidth_; }
+    bool Started() const { return !doc_.pages.empty(); }
+
+private:
+    std::vector<ReportItem> MakeFrame() const
+    {
+        Band frame(content_.width(), content_.height());
+        frame.Box(QRectF(content_.left(), content_.top(), content_.width(), content_.height()), Qt::black, 1);
+        return frame.Items();
+    }
+
+    void PlaceFull(const PageBand &def)
+    {
+        const double h = std::max(def.height, 1.0);
+        Band band(content_.width(), h);
+        def.draw(band, pageNo_);
+        Add(band.Items(), content_.left(), y_);
+        y_ += h;
+    }
+
+    void Add(const std::vector<ReportItem> &items, double dx, double dy)
+    {
+        auto &out = doc_.pages.back().items;
+        for (ReportItem item : items) {
+            item.rect.translate(dx, dy);
+            out.push_back(std::move(item));
+        }
+    }
+
+    TReport &r_;
+    ReportDocument &doc_;
+    QRectF content_;
+    double colWidth_ = 0;
+    double space_ = 0;
+    int columns_ = 1;
+    int pageNo_ = 0;
+    int col_ = 0;
+    double y_ = 0;
+    double detailTop_ = 0;
+    double bottom_ = 0;
+};
+} // namespace
+
+ReportDocument TReport::Run()
+{
+    if (beforePrint)
+        beforePrint();
+    ReportDocument doc;
+    doc.title = title;
+    doc.orientation = orientation;
+    Flow flow(*this, doc);
+    currentRow_ = 0;
+    flow.NewPage();
+    const double colWidth = flow.ColumnWidth();
+
+    auto placeRowBand = [&](const RowBand &def, int row) {
+        Band band(colWidth, def.height);
+        def.draw(band, row);
+        flow.Place(band);
+    };
+
+    QString currentKey;
+    bool inGroup = false;
+    int lastRow = -1;
+    std::vector<Band> bands;
+    for (int row = 0; row < rowCount; ++row) {
+        currentRow_ = row;
+        if (groupKey) {
+            const QString key = groupKey(row);
+            if (!inGroup || key != currentKey) {
+                if (inGroup && groupFooter.Enabled())
+                    placeRowBand(groupFooter, lastRow);
+                if (inGroup && groupNewPage && flow.PageHasDetail())
+                    flow.BreakPage();
+                currentKey = key;
+                inGroup = true;
+                if (groupHeader.Enabled())
+                    placeRowBand(groupHeader, row);
+            }
+        }
+        bands.clear();
+        if (detail)
+            detail(row, colWidth, bands);
+        for (Band &band : bands)
+            flow.Place(band);
+        lastRow = row;
+    }
+    if (inGroup && groupFooter.Enabled())
+        placeRowBand(groupFooter, lastRow);
+    if (summary.Enabled())
+        placeRowBand(summary, -1);
+    flow.FinishPage();
+    return doc;
+}
+
+bool TReport::WritePdf(const QString &fileName)
+{
+    return Run().WritePdf(fileName);
+}
+
+void TReport::Preview(QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [this](QPrinter *target) { Run().Paint(target); });
+    dialog.exec();
+}
+
+} // namespace report

@@ -1,0 +1,291 @@
+// Address and sender labels: positions down then across, blank starts, the address kinds,
+// the five layouts with and without company data, the name and postcode rules, parcel
+// phones and memo box, and what a PDF of labels holds.
+#include "printing/Unprnlabels.h"
+
+#include "PdfFixture.h"
+#include "PrintFixture.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace report;
+
+namespace {
+// 10 mm top and 5 mm bottom margins leave room for nine 115 px rows.
+const QStringList kNineRowMargins = {QStringLiteral("mode1_pg_top=10"), QStringLiteral("mode1_pg_bottom=5")};
+// ... and the plain layout, postcode at the top left.
+const QStringList kNineRows = kNineRowMargins + QStringList{QStringLiteral("mode0_zipcode_position=0")};
+
+struct Slot
+{
+    int page, column, row;
+    bool operator==(const Slot &) const = default;
+};
+std::ostream &operator<<(std::ostream &os, const Slot &s)
+{
+    return os << "{page " << s.page << ", column " << s.column << ", row " << s.row << "}";
+}
+
+// The label position of a text placed at dy inside its band.
+Slot SlotOf(TAddressLabels &labels, const PlacedText &t, double dy, double bandHeight)
+{
+    const TReport &r = labels.Report();
+    const double left = MmToPx(r.marginsMm.left());
+    const double top = MmToPx(r.marginsMm.top());
+    const double step = r.ColumnWidthPx() + MmToPx(r.columnSpaceMm);
+    return {t.page, int(std::floor((t.rect.left() - left) / step)), int(std::lround((t.rect.top() - dy - top) / bandHeight))};
+}
+
+class Labels : public ::testing::Test
+{
+protected:
+    TempProgramFolder folder;
+};
+} // namespace
+
+TEST_F(Labels, SmallLabelsRunDownEachColumnThenAcrossFromTheStartPosition)
+{
+    struct Case
+    {
+        int skip;
+        int contact; // 1-based
+        Slot slot;
+    } cases[] = {
+        {1, 1, {0, 0, 0}},  {1, 9, {0, 0, 8}},  {1, 10, {0, 1, 0}}, {1, 27, {0, 2, 8}},
+        {1, 28, {1, 0, 0}}, {5, 1, {0, 0, 4}},  {5, 6, {0, 1, 0}},  {27, 1, {0, 2, 8}},
+        {27, 2, {1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip << " contact " << c.contact);
+        WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode1_skip_labels=%1").arg(c.skip)});
+        // Home contacts only, so the postcode at (8, 7) marks every label.
+        ContactRows rows;
+        for (int i = 1; i <= 30; ++i) {
+            ContactRow r = Contact(QString::number(i), U8("이%1").arg(i), U8("집"));
+            r.Set("ZIP1", QStringLiteral("%1").arg(100000 + i));
+            rows.push_back(r);
+        }
+        TAddressLabels labels(LabelSheet::Small, rows);
+        const ReportDocument doc = labels.Report().Run();
+        const auto all = AllTexts(doc);
+        const PlacedText *zip = Placed(all, LabelPostcodeText(QString::number(100000 + c.contact)));
+        ASSERT_TRUE(zip);
+        EXPECT_EQ(SlotOf(labels, *zip, 7, 115), c.slot);
+    }
+}
+
+TEST_F(Labels, ContactsWithoutAnAddressKindTakeNoPosition)
+{
+    WritePrnSetup(folder, kNineRows);
+    ContactRows rows = {Contact("1", U8("가"), U8("집")), Contact("2", U8("나"), QString()),
+                        Contact("3", U8("다"), QStringLiteral("No")), Contact("4", U8("라"), U8("직장"), U8("회사"))};
+    rows[3].Set("ZIP2", QStringLiteral("999999"));
+    TAddressLabels labels(LabelSheet::Small, rows);
+    const auto all = AllTexts(labels.Report().Run());
+    EXPECT_FALSE(Placed(all, U8("나")));
+    EXPECT_FALSE(Placed(all, U8("다")));
+    const PlacedText *second = Placed(all, QStringLiteral("9 9 9 - 9 9 9"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(SlotOf(labels, *second, 7, 115), (Slot{0, 0, 1}));
+}
+
+TEST_F(Labels, WhatALabelShowsByLayoutAddressKindAndOfficeOption)
+{
+    const QString name = U8("홍길동");
+    const QString spaced = U8("홍  길 동");
+    struct Case
+    {
+        int zp;
+        bool office;
+        bool noOfficeInfo;
+        QStringList shown;
+        QStringList hidden;
+    } cases[] = {
+        {0, false, false, {spaced, U8("님"), QStringLiteral("1 2 3 - 4 5 6"), U8("서울시 종로구 청운동 1-1")},
+         {U8("타른상사"), U8("영업부")}},
+        {0, true, false, {spaced, U8(" 과장 님"), U8("타른상사 영업부"), U8("서울시 강남구 역삼동 77")}, {}},
+        {0, true, true, {spaced, U8(" 님"), U8("서울시 강남구 역삼동 77")}, {U8("타른상사 영업부"), U8(" 과장 님")}},
+        {1, true, false, {spaced, U8(" 과장 님"), QStringLiteral("1 3 5 - 0 8 0")}, {}},
+        {2, true, false, {U8("타른상사"), U8("영업부"), spaced, U8(" 과장 님")}, {}},
+        {2, false, false, {spaced, U8("님")}, {U8("타른상사"), U8("영업부")}},
+        {3, true, false, {U8("타른상사"), U8("귀하")}, {spaced, U8("영업부"), U8(" 과장 님")}},
+        {3, false, false, {U8("귀하")}, {spaced, U8("타른상사")}},
+        {4, true, false, {U8("타른상사"), U8("영업부"), spaced, U8(" 과장 님"), U8("서울시 강남구 역삼동 77")}, {}},
+        {4, true, true, {spaced, U8(" 님")}, {U8("타른상사"), U8("영업부")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.zp << (c.office ? " office" : " home")
+                                        << (c.noOfficeInfo ? " no_officeinfo" : ""));
+        WritePrnSetup(folder, kNineRowMargins + QStringList{QStringLiteral("mode0_zipcode_position=%1").arg(c.zp),
+                                                      QStringLiteral("mode0_no_officeinfo=%1").arg(c.noOfficeInfo)});
+        TAddressLabels labels(LabelSheet::Small, {Contact("1", name, c.office ? U8("직") : U8("집"), U8("타른상사"))});
+        const QStringList texts = labels.Report().Run().Texts(0);
+        for (const QString &t : c.shown)
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
+        for (const QString &t : c.hidden)
+            EXPECT_FALSE(texts.contains(t)) << t.toStdString() << " in " << texts.join('|').toStdString();
+    }
+}
+
+TEST_F(Labels, LayoutOnePutsTheHonorificRightAfterTheMeasuredName)
+{
+    for (LabelSheet sheet : {LabelSheet::Small, LabelSheet::Large, LabelSheet::Parcel}) {
+        WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=1")});
+        ContactRow r = Contact("1", U8("남궁민수"), U8("집"));
+        TAddressLabels labels(sheet, {r});
+        const auto all = AllTexts(labels.Report().Run());
+        const PlacedText *n = Placed(all, U8("남궁민수"));
+        const PlacedText *h = Placed(all, U8("님"));
+        ASSERT_TRUE(n && h);
+        EXPECT_NEAR(h->rect.left(), n->rect.left() + TextWidth(ReportFont(U8("굴림체"), sheet == LabelSheet::Parcel ? 16 : sheet == LabelSheet::Large ? 14 : 10), U8("남궁민수")), 0.01);
+        EXPECT_GT(TextWidth(ReportFont(U8("굴림체"), 10), U8("남궁민수")), 20);
+    }
+}
+
+TEST(LabelRules, NameAndPostcodeRules)
+{
+    const std::pair<const char *, const char *> names[] = {
+        {"가나다", "가  나 다"}, {"홍길", "홍길"}, {"남궁민수", "남궁민수"}, {"가나ab", "가나ab"},
+        {"Kim", "Kim"},          {"가나1", "가나1"}, {"", ""}};
+    for (const auto &[in, out] : names)
+        EXPECT_EQ(LabelNameText(U8(in)), U8(out)) << in;
+    const std::pair<const char *, const char *> zips[] = {
+        {"123456", "1 2 3 - 4 5 6"}, {"123-456", "1 2 3 - 4 5 6"}, {"12345", "1 2 3 4 5"}, {"", ""}, {"12a345", "1 2 3 4 5"}};
+    for (const auto &[in, out] : zips)
+        EXPECT_EQ(LabelPostcodeText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(LabelRules, LayoutDispatchByModeAndPosition)
+{
+    struct Case
+    {
+        int mode, zp;
+        LabelLayout layout;
+    } cases[] = {{2, 0, LabelLayout::Plain},  {2, 1, LabelLayout::Plain},  {2, 2, LabelLayout::Office},
+                 {2, 3, LabelLayout::Office}, {2, 4, LabelLayout::Address}, {3, 4, LabelLayout::Address},
+                 {3, 2, LabelLayout::Office}, {8, 4, LabelLayout::Plain},  {8, 3, LabelLayout::Office},
+                 {8, 0, LabelLayout::Plain}};
+    for (const Case &c : cases)
+        EXPECT_EQ(LabelLayoutFor(c.mode, c.zp), c.layout) << c.mode << "/" << c.zp;
+}
+
+TEST_F(Labels, ParcelLabelsPhonesAndMemoBox)
+{
+    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=0"), QStringLiteral("mode3_lab_height=275")});
+    ContactRow office = Contact("1", U8("박부장"), U8("직"), U8("대한물산"));
+    office.Set("TEL2", QStringLiteral("  "));
+    office.Set("TEL3", QStringLiteral("02-123-4567"));
+    ContactRow home = Contact("2", U8("최영희"), U8("집"));
+    TAddressLabels labels(LabelSheet::Parcel, {office, home});
+    const ReportDocument doc = labels.Report().Run();
+    const QStringList texts = doc.Texts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("02-123-4567")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("02-111-2222"))); // the home contact's TEL1
+    EXPECT_TRUE(texts.contains(U8("박부장")));                   // parcel names are not spaced
+    EXPECT_TRUE(texts.contains(U8("과장님")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("123456")));      // parcel postcodes are unformatted
+    int memoBoxes = 0;
+    for (const ReportItem &item : doc.pages[0].items)
+        if (item.kind == ItemKind::Box && item.penWidth == 5) {
+            ++memoBoxes;
+            EXPECT_EQ(item.rect.height(), 275 - 255 + 85);
+        }
+    EXPECT_EQ(memoBoxes, 2);
+}
+
+TEST_F(Labels, BorderOffKeepsTheGeometryAndBlankPositionsHoldNothing)
+{
+    ContactRows rows = NumberedContacts(2);
+    for (bool box : {true, false}) {
+        SCOPED_TRACE(box);
+        WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode1_skip_labels=4"),
+                                                      QStringLiteral("mode1_lab_box=%1").arg(box)});
+        TAddressLabels labels(LabelSheet::Small, rows);
+        const ReportDocument doc = labels.Report().Run();
+        int borders = 0;
+        for (const ReportItem &item : doc.pages[0].items)
+            if (item.kind == ItemKind::Box)
+                ++borders;
+        EXPECT_EQ(borders, box ? 2 : 0); // the three blank positions draw nothing at all
+        const auto all = AllTexts(doc);
+        const PlacedText *first = Placed(all, LabelNameText(rows[0]["NAME"]));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(SlotOf(labels, *first, 84, 115), (Slot{0, 0, 3}));
+    }
+}
+
+TEST_F(Labels, EveryRunReadsTheSettingsAgain)
+{
+    WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode1_pg_left=15")});
+    TAddressLabels labels(LabelSheet::Small, {Contact("1", U8("가"), U8("집"))});
+    const double x1 = Placed(AllTexts(labels.Report().Run()), QStringLiteral("1 2 3 - 4 5 6"))->rect.left();
+    WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode1_pg_left=25")});
+    const double x2 = Placed(AllTexts(labels.Report().Run()), QStringLiteral("1 2 3 - 4 5 6"))->rect.left();
+    EXPECT_NEAR(x2 - x1, MmToPx(10), 0.01);
+}
+
+TEST_F(Labels, PdfOfSmallLabelsHoldsEachContactOnceInColumnOrder)
+{
+    WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode1_skip_labels=3")});
+    const ContactRows rows = NumberedContacts(30);
+    TAddressLabels labels(LabelSheet::Small, rows);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("small.pdf"));
+    ASSERT_TRUE(labels.Report().WritePdf(pdf));
+    EXPECT_EQ(PdfPageCount(pdf), 2); // 2 blanks + 30 labels = 32 positions
+    const QString text = PdfText(pdf);
+    for (const ContactRow &r : rows)
+        EXPECT_EQ(text.count(r["NAME"]), 1) << r["NAME"].toStdString();
+    const auto words = PdfWords(pdf);
+    const PdfWord *a = FindWord(words, U8("김가01"));
+    const PdfWord *b = FindWord(words, U8("김가02"));
+    const PdfWord *c = FindWord(words, U8("김가08"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->page, 0);
+    EXPECT_GT(b->yMin, a->yMin);         // down the first column
+    EXPECT_GT(c->xMin, a->xMin + 100);   // position 10: top of the second column
+    EXPECT_LT(c->yMin, a->yMin);
+}
+
+TEST_F(Labels, SenderLabelsStartAtTheChosenPosition)
+{
+    SenderLabel s;
+    s.name = U8("타른윅상사");
+    s.addr1 = U8("서울 중구 을지로 1");
+    s.addr2 = U8("2층");
+    s.sosok = U8("총무부");
+    s.jonching = U8("보냄");
+    s.zipcode = QStringLiteral("100123");
+    struct Case
+    {
+        int mode, skip, copies;
+        int expectedNames;
+        Slot first;
+    } cases[] = {{0, 4, 2, 2, {0, 0, 3}}, {0, 1, 0, 0, {}}, {1, 3, 1, 1, {0, 0, 2}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " skip " << c.skip << " copies " << c.copies);
+        // The other sheet's start must not be used.
+        WritePrnSetup(folder, kNineRows + QStringList{QStringLiteral("mode%1_skip_labels=%2").arg(c.mode == 1 ? 2 : 1).arg(c.skip),
+                                                      QStringLiteral("mode%1_skip_labels=9").arg(c.mode == 1 ? 1 : 2)});
+        s.mode = c.mode;
+        s.copies = c.copies;
+        TSenderLabels labels(s);
+        const ReportDocument doc = labels.Report().Run();
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto all = AllTexts(doc);
+        int names = 0;
+        for (const PlacedText &t : all)
+            names += t.text == s.name;
+        EXPECT_EQ(names, c.expectedNames);
+        if (c.expectedNames == 0)
+            continue;
+        EXPECT_TRUE(Placed(all, QStringLiteral("1 0 0 - 1 2 3")));
+        const TReport &r = labels.Report();
+        const double band = c.mode == 1 ? 124 : 115;
+        const double top = MmToPx(r.marginsMm.top());
+        const PlacedText *first = Placed(all, s.addr1);
+        EXPECT_EQ(int(std::lround((first->rect.top() - (c.mode == 1 ? 10 : 8) - top) / band)), c.first.row);
+    }
+}
