@@ -1,11 +1,13 @@
 // Entry point of the main program.
 #include "contacts/Unlistdata.h"
 #include "core/app/Unstartup.h"
+#include "messaging/Unsmsservice.h"
 #include "telephony/Unctilink.h"
 
 int main(int argc, char *argv[])
 {
     RegisterTelephonySubsystem();
     RegisterContactBook();
+    RegisterMessagingSubsystem();
     return RunTarnwick(argc, argv);
 }

@@ -343,7 +343,7 @@ void TfrmAddrmain::BuildMenu()
     N3 = item(N4, "N3", "방화벽 포트 오픈 (필수 포트만)");
 
     // Items whose dialogs are not part of this program yet stay in their place, disabled.
-    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert})
+    for (QAction *pending : {N7, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert})
         pending->setEnabled(false);
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
@@ -356,6 +356,7 @@ void TfrmAddrmain::BuildMenu()
         if (RunConfigDialog(this, true))
             RefreshOpenContactList();
     });
+    connect(nnSmsconfig, &QAction::triggered, this, [this] { Messaging().OpenSmsSettingsWindow(this); });
 }
 
 void TfrmAddrmain::BuildToolBar()
