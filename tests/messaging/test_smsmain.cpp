@@ -3,6 +3,9 @@
 #include "SmsWindowFixture.h"
 
 #include "messaging/Unsmsdialogs.h"
+#include "messaging/Unsmsservice.h"
+
+#include "core/shell/Unlistwindow.h"
 
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
@@ -627,4 +630,23 @@ TEST_F(SmsSendTest, ScreenResultsList)
     EXPECT_EQ(w->resultModel->item(3, 0)->text(), QStringLiteral("LMS"));
 }
 
+} // namespace
+
+namespace {
+TEST_F(SmsWindowTest, ListWindowOfTagSixIsEmbedded)
+{
+    RegisterMessagingSubsystem();
+    const ListWindowFactory factory = FindListWindow(kSmsListWindowTag);
+    ASSERT_TRUE(factory);
+    QWidget panel;
+    QWidget *w = factory(&panel);
+    auto *sms = qobject_cast<TfrmSmsMain *>(w);
+    ASSERT_NE(sms, nullptr);
+    EXPECT_FALSE(sms->isWindow());
+    EXPECT_EQ(sms->parentWidget(), &panel);
+    EXPECT_EQ(sms->pcSms->currentWidget(), sms->tsSms);
+    EXPECT_TRUE(sms->testAttribute(Qt::WA_DeleteOnClose));
+    RegisterListWindow(kSmsListWindowTag, {});
+    RegisterMessaging(nullptr);
+}
 } // namespace

@@ -6,7 +6,10 @@
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
 
+#include "core/text/Unnetworktext.h"
+
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -267,6 +270,32 @@ TEST(ResultTexts, StateAndKind)
         {QStringLiteral("1"), QStringLiteral("SMS")}, {2, QStringLiteral("LMS")}, {3, QStringLiteral("MMS")}, {4, QString()}, {0, QString()}};
     for (const auto &[v, text] : kinds)
         EXPECT_EQ(ResultKindText(v), text);
+}
+
+// The state, kind and result texts read values the server sends: whatever arrives, they
+// answer with a text of their tables or the empty text.
+TEST(ResultTexts, SurviveAnyServerValue)
+{
+    QRandomGenerator rng(20261213);
+    const QStringList seeds = {QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("100"), QStringLiteral("-1"),
+                               QStringLiteral("99999999999999999999"), QStringLiteral(" 2 "), QStringLiteral("0x1")};
+    int named = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        QString v = seeds[i % seeds.size()];
+        const int edits = int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e) {
+            const int at = v.isEmpty() ? 0 : int(rng.bounded(v.size() + 1));
+            v.insert(at, QChar(char16_t(rng.bounded(0x20, 0xD7A3))));
+        }
+        const QString state = ResultStateText(v);
+        const QString kind = ResultKindText(v);
+        const QString result = GetMessageResultText(v);
+        ASSERT_LE(state.size(), 4);
+        ASSERT_LE(kind.size(), 3);
+        ASSERT_LE(result.size(), 80);
+        named += !state.isEmpty();
+    }
+    EXPECT_GT(named, 0);
 }
 
 TEST_F(MessageServerTest, ServerDownOrLoginRefusedIsAClearFailure)
