@@ -43,6 +43,28 @@ QString Price(float value)
 {
     return QString::asprintf("%4.0f", double(value));
 }
+
+// Three rows of a caption and a value label from the first row of the grid on.
+void AddLabelRows(QGridLayout *grid, QWidget *parent, const char *const (&titles)[3], QLabel **(&labels)[3],
+                  const QStringList &values)
+{
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(new QLabel(QString::fromUtf8(titles[i]), parent), i, 0);
+        *labels[i] = new QLabel(values.value(i), parent);
+        grid->addWidget(*labels[i], i, 1);
+    }
+}
+
+// Two buttons side by side on a row of the grid.
+std::pair<QPushButton *, QPushButton *> AddButtonRow(QGridLayout *grid, QWidget *parent, int row, const QString &first,
+                                                     const QString &second)
+{
+    auto *a = Button(first, parent);
+    auto *b = Button(second, parent);
+    grid->addWidget(a, row, 0);
+    grid->addWidget(b, row, 1);
+    return {a, b};
+}
 } // namespace
 
 // --- TfrmSms_mms_check ------------------------------------------------------------------
@@ -65,15 +87,11 @@ TfrmSms_mms_check::TfrmSms_mms_check(const MessagingAccount &account, QWidget *o
     auto *prices = new QGridLayout;
     const char *const rows[3] = {"SMS (   90 자 미만 ) :", "LMS ( 1000 자 미만 ) :", "MMS ( 이미지 첨부  ) :"};
     QLabel **labels[3] = {&labSms, &labLms, &labMms};
-    for (int i = 0; i < 3; ++i) {
-        prices->addWidget(new QLabel(U(rows[i]), this), i, 0);
-        *labels[i] = new QLabel(Price(account.price[i]) + U("원 (VAT 별도)"), this);
-        prices->addWidget(*labels[i], i, 1);
-    }
-    auto *send = Button(U("LMS/ MMS 보내기"), this);
-    auto *cancel = Button(U("취소"), this);
-    prices->addWidget(send, 4, 0);
-    prices->addWidget(cancel, 4, 1);
+    QStringList values;
+    for (int i = 0; i < 3; ++i)
+        values << Price(account.price[i]) + U("원 (VAT 별도)");
+    AddLabelRows(prices, this, rows, labels, values);
+    const auto [send, cancel] = AddButtonRow(prices, this, 4, U("LMS/ MMS 보내기"), U("취소"));
     layout->addLayout(prices);
     connect(send, &QPushButton::clicked, this, [this] {
         ok = 1;
@@ -117,15 +135,8 @@ TfrmSmsSendResult::TfrmSmsSendResult(QWidget *owner) : QDialog(owner)
     auto *grid = new QGridLayout(this);
     const char *const titles[3] = {"전체전송 :", "전송완료 :", "전송실패 :"};
     QLabel **labels[3] = {&labTotal, &labSend_true, &labSend_false};
-    for (int i = 0; i < 3; ++i) {
-        grid->addWidget(new QLabel(U(titles[i]), this), i, 0);
-        *labels[i] = new QLabel(QStringLiteral("0"), this);
-        grid->addWidget(*labels[i], i, 1);
-    }
-    auto *results = Button(U("전송 결과 조회"), this);
-    auto *close = Button(U("닫기"), this);
-    grid->addWidget(results, 3, 0);
-    grid->addWidget(close, 3, 1);
+    AddLabelRows(grid, this, titles, labels, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+    const auto [results, close] = AddButtonRow(grid, this, 3, U("전송 결과 조회"), U("닫기"));
     connect(results, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

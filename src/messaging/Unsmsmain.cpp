@@ -130,6 +130,19 @@ QString MmsSampleFolder()
     return GetExeRelativePath(QStringLiteral(".\\MmsSample"));
 }
 
+// A sample page's row of its delete button and "닫기".
+QHBoxLayout *DeleteCloseRow(QWidget *page, const QString &deleteCaption, const char *deleteName, QPushButton **del,
+                            QPushButton **close)
+{
+    auto *row = new QHBoxLayout;
+    *del = Button(deleteCaption, page, deleteName);
+    *close = Button(U("닫기"), page);
+    row->addWidget(*del);
+    row->addStretch();
+    row->addWidget(*close);
+    return row;
+}
+
 int TwoDigits(const QComboBox *combo)
 {
     return combo->currentText().toInt();
@@ -343,13 +356,8 @@ void TfrmSmsMain::BuildCompose()
     dcgExam->setObjectName(QStringLiteral("dcgExam"));
     dcgExam->setWordWrap(true);
     textLayout->addWidget(dcgExam, 1);
-    auto *textButtons = new QHBoxLayout;
-    auto *delText = Button(QStringLiteral("x"), textPage, "sbExamDelete");
-    auto *closeText = Button(U("닫기"), textPage);
-    textButtons->addWidget(delText);
-    textButtons->addStretch();
-    textButtons->addWidget(closeText);
-    textLayout->addLayout(textButtons);
+    QPushButton *delText = nullptr, *closeText = nullptr;
+    textLayout->addLayout(DeleteCloseRow(textPage, QStringLiteral("x"), "sbExamDelete", &delText, &closeText));
     pcSample->addTab(textPage, U("문자"));
     auto *picturePage = new QWidget(pcSample);
     auto *pictureLayout = new QVBoxLayout(picturePage);
@@ -359,13 +367,8 @@ void TfrmSmsMain::BuildCompose()
     dcgMmsexam->setIconSize(QSize(120, 90));
     dcgMmsexam->setResizeMode(QListView::Adjust);
     pictureLayout->addWidget(dcgMmsexam, 1);
-    auto *pictureSampleButtons = new QHBoxLayout;
-    auto *delPicture = Button(U("삭제"), picturePage, "sbMmsDelete");
-    auto *closePicture = Button(U("닫기"), picturePage);
-    pictureSampleButtons->addWidget(delPicture);
-    pictureSampleButtons->addStretch();
-    pictureSampleButtons->addWidget(closePicture);
-    pictureLayout->addLayout(pictureSampleButtons);
+    QPushButton *delPicture = nullptr, *closePicture = nullptr;
+    pictureLayout->addLayout(DeleteCloseRow(picturePage, U("삭제"), "sbMmsDelete", &delPicture, &closePicture));
     pcSample->addTab(picturePage, U("사진"));
     page->addWidget(pcSample, 3);
 

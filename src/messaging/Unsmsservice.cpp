@@ -9,6 +9,7 @@
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unlistwindow.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
@@ -151,6 +152,18 @@ void TSmsService::OpenSmsSettingsWindow(QWidget *owner)
     SizeSmsWindow(window);
     window->pcSms->setCurrentWidget(window->tsConfig);
     RunModal(window);
+}
+
+bool TSmsService::ChooseSmsScope(QWidget *owner, int &scope, bool &fromCurrent, bool &withHome)
+{
+    TfrmSmsmode dialog(owner);
+    dialog.exec();
+    if (dialog.ok != 1)
+        return false;
+    scope = dialog.SendMode();
+    fromCurrent = dialog.cbAfter->isChecked();
+    withHome = dialog.cbHome->isChecked();
+    return true;
 }
 
 void TSmsService::ShowAutoResultNotice(int result, const QString &text)

@@ -78,6 +78,10 @@ public:
     virtual void OpenSmsWindow(QWidget *owner, const QList<SmsRecipient> &recipients);
     // The message window on its settings page ("환경설정"); returns when it closes.
     virtual void OpenSmsSettingsWindow(QWidget *) {}
+    // The contact list's recipient scope ("대상 선택"): false when cancelled; else scope 0 all
+    // listed rows, 1 marked rows, 2 block-selected rows, fromCurrent "from the current row
+    // on", withHome "the home phone too".
+    virtual bool ChooseSmsScope(QWidget *, int &, bool &, bool &) { return false; }
     // The notice of a failed automatic message (TfrmSmsAutoResult): the result code and the
     // stored result text; returns when it closes.
     virtual void ShowAutoResultNotice(int, const QString &) {}
