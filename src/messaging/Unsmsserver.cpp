@@ -22,11 +22,6 @@ QString U(const char *utf8)
 
 const QString kNameMark = QString::fromUtf8("{받는분}");
 
-QString ExtSmsType(int kind)
-{
-    return QString::number(kind + 1);
-}
-
 bool ExecInsert(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     if (!db.isOpen())
