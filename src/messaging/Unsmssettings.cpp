@@ -116,6 +116,7 @@ bool SaveSmsSettings(const SmsSettings &s)
     }
     KeepPrivate(path);
     TIniFile ini(path);
+    ini.BeginUpdate();
     bool ok = ini.WriteString(kInfo, QStringLiteral("KESTRELON_ID"), s.KESTRELON_ID);
     ok &= ini.WriteString(kInfo, QStringLiteral("KESTRELON_PWD"), s.KESTRELON_PWD);
     ok &= ini.WriteInteger(kInfo, QStringLiteral("SMS_AGREE"), s.SMS_AGREE);
@@ -137,6 +138,7 @@ bool SaveSmsSettings(const SmsSettings &s)
     }
     for (int i = 0; i < 10; ++i)
         ok &= ini.WriteString(kInfo, QStringLiteral("EXAMTITLE%1").arg(i), s.EXAMTITLE[i]);
+    ok &= ini.EndUpdate();
     KeepPrivate(path);
     return ok;
 }
@@ -151,8 +153,10 @@ void LoadSmsAutoSendResult(SmsSettings &s)
 bool SaveSmsAutoSendResult(const SmsSettings &s)
 {
     TIniFile ini(SmsPayIniPath());
+    ini.BeginUpdate();
     bool ok = ini.WriteInteger(kInfo, QStringLiteral("autosend_last_result"), s.last_auto_result);
     ok &= ini.WriteString(kInfo, QStringLiteral("autosend_last_result_doc"), s.last_auto_text);
+    ok &= ini.EndUpdate();
     return ok;
 }
 
