@@ -170,11 +170,48 @@ mariadb_stop() {
   fi
 }
 
+# The FTP server of the picture-upload tests: pyftpdlib on loopback, its own folder and port.
+FTP_PORT=${TARNWICK_TEST_FTP_PORT:-33021}
+FTP_USER=tarnwick
+FTP_PASSWORD=${TARNWICK_TEST_FTP_PASSWORD:-tarnwick-ftp-test}
+
+ftp_start() {
+  local dir=$STATE/ftp
+  if [ -f "$dir/ftp.pid" ] && kill -0 "$(cat "$dir/ftp.pid")" 2>/dev/null; then return 0; fi
+  mkdir -p "$dir/root"
+  /usr/bin/python3 "$ROOT/tests/peers/ftp_server.py" \
+      "$FTP_PORT" "$dir/root" "$FTP_USER" "$FTP_PASSWORD" >"$dir/ftp.log" 2>&1 &
+  echo $! >"$dir/ftp.pid"
+  for _ in $(seq 1 50); do
+    if (exec 3<>/dev/tcp/127.0.0.1/$FTP_PORT) 2>/dev/null; then return 0; fi
+    sleep 0.2
+  done
+  echo "ftp server did not start" >&2
+  return 1
+}
+
+ftp_stop() {
+  local dir=$STATE/ftp
+  if [ -f "$dir/ftp.pid" ]; then
+    kill "$(cat "$dir/ftp.pid")" 2>/dev/null || true
+    rm -f "$dir/ftp.pid"
+  fi
+}
+
+ftp_exports() {
+  echo "export TARNWICK_TEST_FTP_HOST=127.0.0.1"
+  echo "export TARNWICK_TEST_FTP_PORT=$FTP_PORT"
+  echo "export TARNWICK_TEST_FTP_USER=$FTP_USER"
+  echo "export TARNWICK_TEST_FTP_PASSWORD=$FTP_PASSWORD"
+  echo "export TARNWICK_TEST_FTP_ROOT=$STATE/ftp/root"
+}
+
 case "${1:-}" in
   start)
     mkdir -p "$STATE"
     fb_start >&2
     mariadb_start >&2
+    ftp_start >&2
     echo "export TARNWICK_TEST_FB_HOST=127.0.0.1/$FB_PORT"
     echo "export TARNWICK_TEST_FB_DATA=$STATE/fbdata"
     echo "export TARNWICK_TEST_FB_PASSWORD='$(fb_password)'"
@@ -186,8 +223,9 @@ case "${1:-}" in
     echo "export TARNWICK_TEST_MYSQL_DB=tarnwick_msg"
     echo "export TARNWICK_TEST_MYSQL_USER=tarnwick"
     echo "export TARNWICK_TEST_MYSQL_PASSWORD=tarnwick-test"
+    ftp_exports
     ;;
-  stop) fb_stop; mariadb_stop ;;
+  stop) fb_stop; mariadb_stop; ftp_stop ;;
   fb-stop) fb_stop ;;
   fb-start) fb_start ;;
   *) echo "usage: $0 start|stop|fb-start|fb-stop" >&2; exit 2 ;;

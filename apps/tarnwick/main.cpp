@@ -3,6 +3,7 @@
 #include "core/app/Unstartup.h"
 #include "office/Undaily.h"
 #include "printing/Unprinting.h"
+#include "messaging/Unsmsservice.h"
 #include "telephony/Unctilink.h"
 
 int main(int argc, char *argv[])
@@ -11,5 +12,6 @@ int main(int argc, char *argv[])
     RegisterContactBook();
     RegisterSchedule();
     RegisterPrintingSubsystem();
+    RegisterMessagingSubsystem();
     return RunTarnwick(argc, argv);
 }

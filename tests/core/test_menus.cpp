@@ -114,12 +114,12 @@ TEST_F(MenuTest, FirewallItemSaysItIsManagedOutsideAndRunsNothing)
 
 TEST_F(MenuTest, ItemsWithoutTheirDialogsAreDisabledTheOthersLive)
 {
-    for (QAction *a : {window->N7, window->nnSmsconfig, window->nnPrnconfig, window->nnCticonfig, window->N24,
+    for (QAction *a : {window->N7, window->nnPrnconfig, window->nnCticonfig, window->N24,
                        window->nnSpecdays, window->nnConvert})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QAction *a : {window->nnBackup, window->nnRestore, window->Info, window->nnUpgradeinfo, window->nnHomepage,
                        window->N16, window->N33, window->N27, window->nnFieldname, window->nnDbchange, window->MsExcel1,
-                       window->resturctrbdMake1, window->N3, window->tbNotice})
+                       window->resturctrbdMake1, window->N3, window->tbNotice, window->nnSmsconfig})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 

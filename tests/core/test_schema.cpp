@@ -69,6 +69,9 @@ TEST_F(SchemaTest, SqlWrittenInTheSourcesPrepares)
     QDirIterator it(QStringLiteral(TARNWICK_SOURCE_DIR "/src"), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        // The message-server unit's statements run on MariaDB; the messaging tests run them there.
+        if (file.endsWith(QLatin1String("/messaging/Unsmsserver.cpp")))
+            continue;
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         // Adjacent literals continue one statement over several lines.

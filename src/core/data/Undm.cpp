@@ -208,7 +208,7 @@ bool TDm::ConnectMessageServer(bool showError)
     adConnection.setUserName(SmsSettings.user);
     adConnection.setPassword(SmsSettings.password);
     adConnection.setDatabaseName(SmsSettings.database);
-    adConnection.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    adConnection.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30"));
     if (!adConnection.open()) {
         if (showError)
             ShowConnectError();

@@ -70,6 +70,7 @@ public:
     ::UserSettings UserSettings;
     ::BrowseSettings BrowseSettings;
     ::SmsSettings SmsSettings;
+    ::MessagingAccount MessagingAccount;
     ::CtiSettings CtiSettings;
     ::CurrentCallRecord CurrentCallRecord;
     ::CurrentCallRecord OutgoingCallRecord;

@@ -344,7 +344,7 @@ void TfrmAddrmain::BuildMenu()
 
     // Items whose dialogs are not part of this program yet stay in their place, disabled;
     // a subsystem that provides the item's dialog makes it live.
-    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert}) {
+    for (QAction *pending : {N7, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert}) {
         if (const MenuDialogOpener open = FindMenuDialog(pending->objectName())) {
             connect(pending, &QAction::triggered, this, [this, open] { open(this); });
             continue;
@@ -371,6 +371,7 @@ void TfrmAddrmain::BuildMenu()
         if (RunConfigDialog(this, true))
             RefreshOpenContactList();
     });
+    connect(nnSmsconfig, &QAction::triggered, this, [this] { Messaging().OpenSmsSettingsWindow(this); });
 }
 
 void TfrmAddrmain::BuildToolBar()

@@ -1,0 +1,1291 @@
+#include "messaging/Unsmsmain.h"
+
+#include "messaging/Unsmsdialogs.h"
+#include "messaging/Unsmssettings.h"
+
+#include "core/data/Undm.h"
+#include "core/data/Unrecordoid.h"
+#include "core/date/Undate.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/shell/Unhandoff.h"
+#include "core/text/Uncodec.h"
+#include "core/text/Unnetworktext.h"
+#include "core/text/Unsubfunction.h"
+#include "core/ui/Unmessage.h"
+#include "core/ui/Unsubgrid.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMovie>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString kNameMark = QString::fromUtf8("{받는분}");
+constexpr int kMemoMax = 1000;
+
+QString CentreLine()
+{
+    return U("자세한 사항은 가까운 영업점 또는 Kestrelon 고객센터(1588-0000)로 문의해 주세요.");
+}
+
+QPushButton *Button(const QString &caption, QWidget *parent, const char *name = nullptr)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    if (name)
+        b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+// The text without leading and trailing blanks and control characters.
+QString TrimControls(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= ' ')
+        ++b;
+    while (e > b && text[e - 1].unicode() <= ' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+bool IsPictureName(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))
+           || lower.endsWith(QLatin1String(".gif"));
+}
+
+bool IsJpegName(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"));
+}
+
+QString SystemFile(const QString &name)
+{
+    return GetExeRelativePath(QStringLiteral("System\\") + name);
+}
+
+void ShowScaled(QLabel *view, const QString &path)
+{
+    QPixmap pixmap(path);
+    if (pixmap.isNull()) {
+        view->clear();
+        return;
+    }
+    view->setPixmap(pixmap.scaled(view->size().expandedTo(QSize(40, 40)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void CounterColour(QLabel *label, int bytes, const QColor &upTo90, const QColor &upTo1000)
+{
+    const QColor c = bytes <= kSmsTextBytes ? upTo90 : bytes <= kMemoMax ? upTo1000 : QColor(Qt::red);
+    label->setStyleSheet(QStringLiteral("color: %1").arg(c.name()));
+    label->setText(QStringLiteral("%1/%2").arg(bytes).arg(kMemoMax));
+}
+
+// Keeps a plain-text memo at its maximum number of characters.
+void LimitMemo(QPlainTextEdit *memo, int max)
+{
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, max] {
+        const QString text = memo->toPlainText();
+        if (text.size() <= max)
+            return;
+        const QSignalBlocker block(memo);
+        memo->setPlainText(text.left(max));
+        memo->moveCursor(QTextCursor::End);
+    });
+}
+
+QString MmsSampleFolder()
+{
+    return GetExeRelativePath(QStringLiteral(".\\MmsSample"));
+}
+
+// A sample page's row of its delete button and "닫기".
+QHBoxLayout *DeleteCloseRow(QWidget *page, const QString &deleteCaption, const char *deleteName, QPushButton **del,
+                            QPushButton **close)
+{
+    auto *row = new QHBoxLayout;
+    *del = Button(deleteCaption, page, deleteName);
+    *close = Button(U("닫기"), page);
+    row->addWidget(*del);
+    row->addStretch();
+    row->addWidget(*close);
+    return row;
+}
+
+int TwoDigits(const QComboBox *combo)
+{
+    return combo->currentText().toInt();
+}
+} // namespace
+
+TfrmSmsMain::TfrmSmsMain(QWidget *owner, bool embedded) : QWidget(owner, embedded ? Qt::Widget : Qt::Window)
+{
+    setObjectName(QStringLiteral("frmSmsMain"));
+    setWindowTitle(U("휴대폰 문자 메시지 보내기"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    pcSms = new QTabWidget(this);
+    pcSms->setObjectName(QStringLiteral("pcSms"));
+    layout->addWidget(pcSms);
+    tsSms = new QWidget(pcSms);
+    tsResult = new QWidget(pcSms);
+    tsCallback = new QWidget(pcSms);
+    tsConfig = new QWidget(pcSms);
+    tsLog = new QWidget(pcSms);
+    pcSms->addTab(tsSms, U("(문자)서비스"));
+    pcSms->addTab(tsResult, U("전송결과"));
+    pcSms->addTab(tsCallback, U("자동회신 서비스"));
+    pcSms->addTab(tsConfig, U("환경설정"));
+    pcSms->addTab(tsLog, U("결과"));
+    BuildCompose();
+    BuildResults();
+    BuildCallback();
+    BuildConfig();
+    BuildLog();
+
+    if (Dm) {
+        LoadSmsSettings(Dm->SmsSettings);
+        LoadMessagingAccount(Dm->MessagingAccount);
+    }
+    FillCallbackPage();
+    PresetReservation();
+    RemovePicture();
+    LoadPictureSamples();
+    pcSample->setCurrentIndex(0);
+
+    // The terms; a missing file is an empty notice.
+    QFile license(SystemFile(QStringLiteral("sms_license.txt")));
+    if (license.open(QIODevice::ReadOnly))
+        mmYackjung->setPlainText(FromCp949(license.read(1 << 20)));
+    if (Dm) {
+        const SmsSettings &s = Dm->SmsSettings;
+        const MessagingAccount &a = Dm->MessagingAccount;
+        cbSms_agree->setChecked(s.SMS_AGREE != 0);
+        labSms->setText(U("SMS: %1원").arg(QString::asprintf("%4.0f", double(a.price[0]))));
+        labLms->setText(U("LMS: %1원").arg(QString::asprintf("%4.0f", double(a.price[1]))));
+        labMms->setText(U("MMS: %1원").arg(QString::asprintf("%4.0f", double(a.price[2]))));
+        labSms_max->setText(QString::number(a.monthly_max[0]));
+        labLms_max->setText(QString::number(a.monthly_max[1]));
+        labMms_max->setText(QString::number(a.monthly_max[2]));
+        QProgressBar *gauges[3] = {cgSms, cgLms, cgMms};
+        for (int i = 0; i < 3; ++i)
+            gauges[i]->setMaximum(qMax(0, a.monthly_max[i]));
+        edRtel1->setText(s.RTEL[0]);
+        edRtel2->setText(s.RTEL[1]);
+    }
+    const QDate today = Now().date();
+    cbResult_year->setCurrentText(QString::number(today.year()));
+    cbResult_month->setCurrentText(QString::number(today.month()));
+    connect(pcSms, &QTabWidget::currentChanged, this, &TfrmSmsMain::PageChanged);
+}
+
+TfrmSmsMain::~TfrmSmsMain()
+{
+    if (Dm)
+        Dm->DisconnectMessageServer();
+}
+
+QDateTime TfrmSmsMain::Now() const
+{
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+// --- Compose page -----------------------------------------------------------------------
+
+void TfrmSmsMain::BuildCompose()
+{
+    auto *page = new QHBoxLayout(tsSms);
+    // Left: text, symbols, title, picture.
+    auto *left = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    auto *titleLabel = Button(U("제목"), tsSms);
+    edTitle = new QLineEdit(tsSms);
+    edTitle->setObjectName(QStringLiteral("edTitle"));
+    edTitle->setMaxLength(50);
+    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(edTitle);
+    left->addLayout(titleRow);
+    mmData = new QPlainTextEdit(tsSms);
+    mmData->setObjectName(QStringLiteral("mmData"));
+    LimitMemo(mmData, kMemoMax);
+    left->addWidget(mmData, 1);
+    auto *countRow = new QHBoxLayout;
+    auto *nameMark = Button(kNameMark, tsSms, "sbName");
+    nameMark->setToolTip(U("받는 분의 이름이 이 자리에 들어갑니다."));
+    auto *erase = Button(U("지우기"), tsSms, "sbErase");
+    labDatacount = new QLabel(tsSms);
+    countRow->addWidget(nameMark);
+    countRow->addWidget(erase);
+    countRow->addStretch();
+    countRow->addWidget(labDatacount);
+    left->addLayout(countRow);
+    auto *symbols = new QGridLayout;
+    const QStringList captions = U("＆ ＊ ※ → ↑ ↓ ↔ ♥ ◑ ◐ ☜ ☞ ♪ ♬ ♡ ★ ☆ ♠ ◆ ◇ 〓 ◎ ▶ ▷ ◀ ◁ ▲ ▼ ● ○ ◈ ⊙ ♂ ♀ 『 』 ℡ ㏘ ∏ ♨ ■ ＼ ☎ ☏ ^ ㈜ ( )")
+                                     .split(QLatin1Char(' '));
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = Button(captions[i], tsSms);
+        b->setFixedSize(26, 22);
+        const QString c = captions[i];
+        connect(b, &QPushButton::clicked, this, [this, c] {
+            mmData->moveCursor(QTextCursor::End);
+            mmData->insertPlainText(c);
+        });
+        symbols->addWidget(b, i / 12, i % 12);
+    }
+    left->addLayout(symbols);
+    auto *pictureRow = new QHBoxLayout;
+    imgJpg = new QLabel(tsSms);
+    imgJpg->setObjectName(QStringLiteral("imgJpg"));
+    imgJpg->setFixedSize(120, 90);
+    imgJpg->setAlignment(Qt::AlignCenter);
+    imgJpg->setStyleSheet(QStringLiteral("background: white"));
+    labJpg = new QLabel(tsSms);
+    labJpg->setWordWrap(true);
+    auto *pick = Button(U("사진"), tsSms, "sbPicture");
+    auto *clearPicture = Button(U("X"), tsSms, "sbPictureClear");
+    pictureRow->addWidget(imgJpg);
+    auto *pictureButtons = new QVBoxLayout;
+    pictureButtons->addWidget(labJpg);
+    pictureButtons->addWidget(pick);
+    pictureButtons->addWidget(clearPicture);
+    pictureRow->addLayout(pictureButtons, 1);
+    left->addLayout(pictureRow);
+    page->addLayout(left, 3);
+
+    // Middle: recipients, sender, reservation, send.
+    auto *mid = new QVBoxLayout;
+    auto *telRow = new QHBoxLayout;
+    edTel = new QLineEdit(tsSms);
+    edTel->setObjectName(QStringLiteral("edTel"));
+    edTel->setMaxLength(14);
+    sbAdd = Button(U("추가"), tsSms, "sbAdd");
+    telRow->addWidget(edTel);
+    telRow->addWidget(sbAdd);
+    mid->addLayout(telRow);
+    lbTels = new QListWidget(tsSms);
+    lbTels->setObjectName(QStringLiteral("lbTels"));
+    lbTels->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QFont mono = lbTels->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    lbTels->setFont(mono);
+    mid->addWidget(lbTels, 1);
+    auto *listRow = new QHBoxLayout;
+    labTel = new QLabel(QStringLiteral("0"), tsSms);
+    auto *clear = Button(QStringLiteral("Clear"), tsSms, "sbClear");
+    auto *del = Button(QStringLiteral("Del"), tsSms, "sbDel");
+    listRow->addWidget(labTel);
+    listRow->addStretch();
+    listRow->addWidget(clear);
+    listRow->addWidget(del);
+    mid->addLayout(listRow);
+    mid->addWidget(new QLabel(U("보내는 번호"), tsSms));
+    cbSendtel = new QComboBox(tsSms);
+    cbSendtel->setEditable(true);
+    mid->addWidget(cbSendtel);
+    auto *modeRow = new QHBoxLayout;
+    rbBalsong = new QRadioButton(U("즉시"), tsSms);
+    rbPro = new QRadioButton(U("예약"), tsSms);
+    rbBalsong->setChecked(true);
+    modeRow->addWidget(rbBalsong);
+    modeRow->addWidget(rbPro);
+    mid->addLayout(modeRow);
+    auto *reserve = new QHBoxLayout;
+    cbYear = new QComboBox(tsSms);
+    cbMonth = new QComboBox(tsSms);
+    cbDay = new QComboBox(tsSms);
+    cbSi = new QComboBox(tsSms);
+    cbBun = new QComboBox(tsSms);
+    for (int m = 1; m <= 12; ++m)
+        cbMonth->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    for (int h = 0; h <= 23; ++h)
+        cbSi->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    for (int n = 0; n <= 55; n += 5)
+        cbBun->addItem(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
+    for (QComboBox *c : {cbYear, cbMonth, cbDay, cbSi, cbBun})
+        reserve->addWidget(c);
+    mid->addLayout(reserve);
+    sbSend = Button(U("보내기"), tsSms, "sbSend");
+    sbSend->setMinimumHeight(40);
+    mid->addWidget(sbSend);
+    sbSave = Button(U("데이타 저장"), tsSms, "sbSave");
+    mid->addWidget(sbSave);
+    page->addLayout(mid, 2);
+
+    // Right: the samples.
+    pcSample = new QTabWidget(tsSms);
+    auto *textPage = new QWidget(pcSample);
+    auto *textLayout = new QVBoxLayout(textPage);
+    tcExam = new QTabBar(textPage);
+    tcExam->setExpanding(false);
+    for (int i = 0; i < 10; ++i)
+        tcExam->addTab(QString());
+    textLayout->addWidget(tcExam);
+    dcgExam = new QListWidget(textPage);
+    dcgExam->setObjectName(QStringLiteral("dcgExam"));
+    dcgExam->setWordWrap(true);
+    textLayout->addWidget(dcgExam, 1);
+    QPushButton *delText = nullptr, *closeText = nullptr;
+    textLayout->addLayout(DeleteCloseRow(textPage, QStringLiteral("x"), "sbExamDelete", &delText, &closeText));
+    pcSample->addTab(textPage, U("문자"));
+    auto *picturePage = new QWidget(pcSample);
+    auto *pictureLayout = new QVBoxLayout(picturePage);
+    dcgMmsexam = new QListWidget(picturePage);
+    dcgMmsexam->setObjectName(QStringLiteral("dcgMmsexam"));
+    dcgMmsexam->setViewMode(QListView::IconMode);
+    dcgMmsexam->setIconSize(QSize(120, 90));
+    dcgMmsexam->setResizeMode(QListView::Adjust);
+    pictureLayout->addWidget(dcgMmsexam, 1);
+    QPushButton *delPicture = nullptr, *closePicture = nullptr;
+    pictureLayout->addLayout(DeleteCloseRow(picturePage, U("삭제"), "sbMmsDelete", &delPicture, &closePicture));
+    pcSample->addTab(picturePage, U("사진"));
+    page->addWidget(pcSample, 3);
+
+    connect(mmData, &QPlainTextEdit::textChanged, this, &TfrmSmsMain::UpdateCounter);
+    connect(nameMark, &QPushButton::clicked, this, [this] {
+        if (mmData->toPlainText().contains(kNameMark)) {
+            ShowMessage(U("이름 자동입력 부분은 1회만 사용이 가능합니다"), this);
+            return;
+        }
+        mmData->insertPlainText(kNameMark);
+    });
+    for (QPushButton *b : {erase, titleLabel})
+        connect(b, &QPushButton::clicked, this, [this] {
+            mmData->clear();
+            edTitle->clear();
+        });
+    connect(sbAdd, &QPushButton::clicked, this, &TfrmSmsMain::AddClick);
+    connect(edTel, &QLineEdit::returnPressed, this, &TfrmSmsMain::AddClick);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        recipients_.clear();
+        DrawRecipients();
+    });
+    connect(del, &QPushButton::clicked, this, [this] {
+        QList<int> rows;
+        for (const QListWidgetItem *item : lbTels->selectedItems())
+            rows << lbTels->row(item);
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        for (int r : rows)
+            recipients_.removeAt(r);
+        DrawRecipients();
+    });
+    connect(pick, &QPushButton::clicked, this, &TfrmSmsMain::ChoosePicture);
+    connect(clearPicture, &QPushButton::clicked, this, &TfrmSmsMain::RemovePicture);
+    connect(cbYear, &QComboBox::currentIndexChanged, this, &TfrmSmsMain::RefillDays);
+    connect(cbMonth, &QComboBox::currentIndexChanged, this, &TfrmSmsMain::RefillDays);
+    connect(sbSend, &QPushButton::clicked, this, &TfrmSmsMain::sbSendClick);
+    connect(sbSave, &QPushButton::clicked, this, &TfrmSmsMain::SaveSample);
+    connect(tcExam, &QTabBar::currentChanged, this, &TfrmSmsMain::OpenTextSamples);
+    connect(dcgExam, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { TakeTextSample(dcgExam->row(item)); });
+    connect(delText, &QPushButton::clicked, this, [this] { DeleteTextSample(dcgExam->currentRow()); });
+    connect(dcgMmsexam, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { TakePictureSample(dcgMmsexam->row(item)); });
+    connect(delPicture, &QPushButton::clicked, this, [this] { DeletePictureSample(dcgMmsexam->currentRow()); });
+    connect(closeText, &QPushButton::clicked, this, &QWidget::close);
+    connect(closePicture, &QPushButton::clicked, this, &QWidget::close);
+    UpdateCounter();
+}
+
+QString TfrmSmsMain::RecipientLine(const SmsRecipient &r)
+{
+    const QString name = CutToBytes(r.name, 8).trimmed();
+    if (name.isEmpty())
+        return U("수신자:%1").arg(r.number);
+    return name + QString(8 - Cp949Length(name), QLatin1Char(' ')) + QLatin1Char(':') + r.number;
+}
+
+bool TfrmSmsMain::AddRecipient(const QString &name, const QString &number, bool quiet)
+{
+    const QString digits = GetDigits(number);
+    if (digits.size() < 10 || digits.size() > 14
+        || !(digits.startsWith(QLatin1String("01")) || digits.startsWith(QLatin1String("07"))))
+        return false;
+    const SmsRecipient r{CutToBytes(name, 8).trimmed(), digits};
+    for (const SmsRecipient &listed : std::as_const(recipients_)) {
+        if (listed.name == r.name && listed.number == r.number) {
+            if (!quiet)
+                ShowMessage(U("이미 등록된 번호 입니다"), this);
+            return false;
+        }
+    }
+    recipients_.append(r);
+    DrawRecipients();
+    return true;
+}
+
+void TfrmSmsMain::DrawRecipients()
+{
+    lbTels->clear();
+    for (const SmsRecipient &r : std::as_const(recipients_))
+        lbTels->addItem(RecipientLine(r));
+    labTel->setText(QString::number(recipients_.size()));
+}
+
+void TfrmSmsMain::AddClick()
+{
+    const QString typed = edTel->text().trimmed();
+    if (typed.isEmpty()) {
+        TfrmSeeklist picker([this](const QString &name, const QString &number) { AddRecipient(name, number, true); }, this);
+        const QPoint at = sbAdd->mapToGlobal(QPoint(0, 0));
+        picker.move(at.x() + 40, at.y() + 24 - picker.height() / 2);
+        picker.exec();
+        return;
+    }
+    if (IsMobileNumber(typed)) {
+        AddRecipient(U("수신자"), typed, false);
+        edTel->clear();
+        return;
+    }
+    ShowMessage(U("전화번호를 다시 확인해 주세요"), this);
+}
+
+void TfrmSmsMain::UpdateCounter()
+{
+    CounterColour(labDatacount, Cp949Length(mmData->toPlainText()), Qt::blue, Qt::magenta);
+}
+
+QString TfrmSmsMain::PickPicture()
+{
+    return QFileDialog::getOpenFileName(this, U("이미지 선택( *.jpg,   *.gif )"), MmsSampleFolder(),
+                                        QStringLiteral("JPEG Image File (*.jpg *.jpeg *.JPG *.JPEG);;Gif Image File (*.gif *.GIF)"));
+}
+
+void TfrmSmsMain::ChoosePicture()
+{
+    const QString path = PickPicture();
+    if (path.isEmpty())
+        return;
+    if (!PictureSizeAllowed(QFileInfo(path).size())) {
+        ShowMessage(U("첨부 이미지 파일 사이즈는 300Kbyte 를 넘을 수 없습니다."), this);
+        return;
+    }
+    AttachPicture(path);
+}
+
+void TfrmSmsMain::AttachPicture(const QString &path)
+{
+    // The path keeps its real case: the file system tells names apart by it.
+    picture_ = path;
+    labJpg->setText(path);
+    if (gif_) {
+        gif_->stop();
+        delete gif_;
+        gif_ = nullptr;
+    }
+    if (IsJpegName(path)) {
+        ShowScaled(imgJpg, path);
+    } else {
+        imgJpg->clear();
+        gif_ = new QMovie(path, QByteArray(), this);
+        imgJpg->setMovie(gif_);
+        gif_->start();
+    }
+}
+
+void TfrmSmsMain::RemovePicture()
+{
+    picture_.clear();
+    labJpg->clear();
+    if (gif_) {
+        gif_->stop();
+        delete gif_;
+        gif_ = nullptr;
+    }
+    imgJpg->clear();
+    const QString none = SystemFile(QStringLiteral("NoMmsPicture.jpg"));
+    if (QFile::exists(none))
+        ShowScaled(imgJpg, none);
+}
+
+void TfrmSmsMain::PresetReservation()
+{
+    const QDateTime now = Now();
+    // The next whole hour; from 23 o'clock on that is midnight of the next day, so the preset
+    // never lies in the past.
+    const QDateTime next(now.date(), QTime(now.time().hour(), 0));
+    const QDateTime preset = next.addSecs(3600);
+    const QSignalBlocker b1(cbYear), b2(cbMonth);
+    cbYear->clear();
+    for (int y = now.date().year(); y <= now.date().year() + 2; ++y)
+        cbYear->addItem(QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')));
+    cbYear->setCurrentText(QStringLiteral("%1").arg(preset.date().year() % 100, 2, 10, QLatin1Char('0')));
+    cbMonth->setCurrentIndex(preset.date().month() - 1);
+    RefillDays();
+    cbDay->setCurrentIndex(preset.date().day() - 1);
+    cbSi->setCurrentIndex(preset.time().hour());
+    cbBun->setCurrentIndex(0);
+}
+
+void TfrmSmsMain::RefillDays()
+{
+    const int chosen = qMax(1, TwoDigits(cbDay));
+    const int days = sunDate.DaysInMonth(2000 + TwoDigits(cbYear), qMax(1, TwoDigits(cbMonth)));
+    const QSignalBlocker block(cbDay);
+    cbDay->clear();
+    for (int d = 1; d <= days; ++d)
+        cbDay->addItem(QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')));
+    cbDay->setCurrentIndex(qMin(chosen, days) - 1);
+}
+
+QDateTime TfrmSmsMain::ReservedTime() const
+{
+    return QDateTime(QDate(2000 + TwoDigits(cbYear), TwoDigits(cbMonth), TwoDigits(cbDay)),
+                     QTime(TwoDigits(cbSi), TwoDigits(cbBun)));
+}
+
+void TfrmSmsMain::SetSending(bool sending)
+{
+    sending_ = sending;
+    for (QWidget *w : std::initializer_list<QWidget *>{lbTels, edTel, sbAdd, mmData, edTitle, imgJpg, sbSend, sbSave,
+                                                       pcSample, findChild<QPushButton *>(QStringLiteral("sbPicture")),
+                                                       findChild<QPushButton *>(QStringLiteral("sbPictureClear")),
+                                                       findChild<QPushButton *>(QStringLiteral("sbClear")),
+                                                       findChild<QPushButton *>(QStringLiteral("sbDel"))})
+        if (w)
+            w->setEnabled(!sending);
+}
+
+void TfrmSmsMain::sbSendClick()
+{
+    if (!Dm || sending_)
+        return;
+    const SmsSettings &settings = Dm->SmsSettings;
+    const MessagingAccount &account = Dm->MessagingAccount;
+    if (account.account_code.isEmpty()) {
+        ShowMessage(U("문자 발송을 위한 OD 정보가 없습니다.") + QLatin1Char('\n') + CentreLine(), this);
+        return;
+    }
+    if (settings.SMS_AGREE != 1) {
+        ShowMessage(U("문자 서비스 이용 약관에 동의하셔야 문자를 보낼 수 있습니다."), this);
+        return;
+    }
+    SmsBatch batch;
+    SmsRequest &req = batch.request;
+    req.recipients = int(recipients_.size());
+    req.text = TrimControls(mmData->toPlainText());
+    req.title = edTitle->text();
+    req.callback = GetDigits(cbSendtel->currentText());
+    if (!picture_.isEmpty()) {
+        req.picture = picture_;
+        req.picture_size = QFileInfo(picture_).size();
+    }
+    req.kind = SmsKindOf(req.text, !picture_.isEmpty());
+    if (!FitsCp949(req.text) || !FitsCp949(req.title)) {
+        ShowMessage(U("문자로 보낼 수 없는 글자가 들어 있습니다. 해당 글자를 지우고 다시 보내 주세요."), this);
+        return;
+    }
+    if (req.kind != kSms) {
+        const std::optional<bool> answer = AnswerByTest(TfrmSms_mms_check::Explanation());
+        bool go = false;
+        if (answer) {
+            go = *answer;
+        } else {
+            TfrmSms_mms_check notice(account, this);
+            notice.exec();
+            go = notice.ok == 1;
+        }
+        if (!go)
+            return;
+    }
+    if (rbPro->isChecked()) {
+        const QDateTime reserved = ReservedTime();
+        if (!reserved.isValid() || reserved < Now()) {
+            ShowMessage(U("예약 시각이 지났습니다. 예약 시각을 다시 선택해 주세요."), this);
+            return;
+        }
+        batch.request_time = reserved.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
+    }
+
+    if (!Dm->ConnectMessageServer(true)) {
+        ShowMessage(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다."), this);
+        return;
+    }
+    std::array<int, 3> counts{};
+    CountMonthlySms(Dm->adConnection, account.sms_id, Now().date(), counts);
+    if (!MonthlyQuotaAllows(req.kind, req.recipients, counts, account)) {
+        ShowMessage(U("월 발송제한량을 초과하였습니다.") + QLatin1Char('\n') + CentreLine(), this);
+        return;
+    }
+    if (Cp949Length(req.text) <= 4) {
+        ShowMessage(U("전송할 문자가 최소한 5자 이상 이어야 합니다."), this);
+        return;
+    }
+    if (recipients_.isEmpty()) {
+        ShowMessage(U("문자를 보낼 대상이 없습니다."), this);
+        return;
+    }
+    if (req.callback.size() < 8) {
+        ShowMessage(U("보내는 쪽 전화 번호가 올 바르지 않습니다."), this);
+        return;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetSending(true);
+    if (!Dm->ConnectMessageServer(true)) {
+        SetSending(false);
+        QApplication::restoreOverrideCursor();
+        ShowMessage(U("전송을 위한 DATABASE 서버 연결에 실패했습니다."), this);
+        return;
+    }
+    if (batch.request_time.isEmpty())
+        batch.request_time = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const SmsRecipient &r : std::as_const(recipients_))
+        batch.recipients.append({r.name, r.number});
+    batch.accountId = settings.KESTRELON_ID;
+    batch.telAutoform = Dm->UserSettings.is_tel_autoform;
+
+    auto *progress = new TfrmSmsSending(this);
+    progress->labSender->setText(U("휴대폰 문자 발송 중 입니다."));
+    progress->pbIng->setRange(0, qMax(1, req.recipients));
+    progress->pbIng->setValue(0);
+    progress->show();
+    QString last;
+    SmsBatchHooks hooks;
+    hooks.progress = [&](int i, int total) {
+        last = U("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(total).arg(i);
+        progress->labSender->setText(last);
+        QCoreApplication::processEvents();
+    };
+    hooks.log = [this](const QString &line) { mmLog->appendPlainText(line); };
+    hooks.sent = [&](const QString &line, int done) {
+        last = line;
+        progress->labLast->setText(line);
+        progress->pbIng->setValue(done);
+    };
+    const FtpTarget target = FtpTargetOf(settings);
+    hooks.upload = [&](const QString &path) {
+        return UploadMmsPicture(target, settings.KESTRELON_ID, path, [this](const QString &line) { mmLog->appendPlainText(line); });
+    };
+    const SmsBatchResult result = RunSmsBatch(Dm->adConnection, account, batch, hooks);
+    Dm->DisconnectMessageServer();
+    delete progress;
+    SetSending(false);
+    QApplication::restoreOverrideCursor();
+    if (result.uploadFailed)
+        ShowMessage(U("이미지 전송을 위한 업로드에 실패했습니다."), this);
+    mmLog->appendPlainText(QString(71, QLatin1Char('=')));
+    mmLog->appendPlainText(last);
+    mmLog->appendPlainText(QString(71, QLatin1Char('-')));
+    if (showSendResult) {
+        showSendResult(result.total, result.sent, result.failed);
+    } else {
+        TfrmSmsSendResult summary(this);
+        summary.SetCounts(result.total, result.sent, result.failed);
+        summary.exec();
+    }
+}
+
+// --- Results page -----------------------------------------------------------------------
+
+void TfrmSmsMain::BuildResults()
+{
+    auto *layout = new QVBoxLayout(tsResult);
+    auto *bar = new QHBoxLayout;
+    edSubject = new QLineEdit(tsResult);
+    edSubject->setMaxLength(40);
+    cbResult_year = new QComboBox(tsResult);
+    for (int y = 2013; y <= QDate::currentDate().year(); ++y)
+        cbResult_year->addItem(QString::number(y));
+    cbResult_month = new QComboBox(tsResult);
+    for (int m = 1; m <= 12; ++m)
+        cbResult_month->addItem(QString::number(m));
+    bcmdOk = Button(U("검색"), tsResult, "bcmdOk");
+    labResult_count = new QLabel(tsResult);
+    auto *excel = Button(U("엑셀로 저장"), tsResult, "sbExcel");
+    bar->addWidget(new QLabel(U("제목"), tsResult));
+    bar->addWidget(edSubject);
+    bar->addWidget(cbResult_year);
+    bar->addWidget(cbResult_month);
+    bar->addWidget(bcmdOk);
+    bar->addWidget(labResult_count);
+    bar->addStretch();
+    bar->addWidget(excel);
+    layout->addLayout(bar);
+    resultModel = new QStandardItemModel(0, 9, this);
+    resultModel->setHorizontalHeaderLabels({U("타입"), U("상태"), U("발송 시각"), U("제목"), U("수신자"), U("전화번호"),
+                                            U("진행 상태"), U("결과"), U("발신자 ID")});
+    rdgResult = new QTableView(tsResult);
+    rdgResult->setObjectName(QStringLiteral("rdgResult"));
+    rdgResult->setModel(resultModel);
+    rdgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rdgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[9] = {36, 56, 113, 338, 88, 118, 0, 75, 90};
+    for (int i = 0; i < 9; ++i)
+        rdgResult->setColumnWidth(i, widths[i]);
+    rdgResult->setColumnHidden(6, true);
+    layout->addWidget(rdgResult, 1);
+    auto *detail = new QGridLayout;
+    labResultCode = new QLabel(tsResult);
+    labResultDoc = new QLabel(tsResult);
+    mmResultText = new QPlainTextEdit(tsResult);
+    mmResultText->setReadOnly(true);
+    mmResultText->setMaximumHeight(80);
+    detail->addWidget(new QLabel(U("전송결과 코드:"), tsResult), 0, 0);
+    detail->addWidget(labResultCode, 0, 1);
+    detail->addWidget(new QLabel(U("코드 설명:"), tsResult), 1, 0);
+    detail->addWidget(labResultDoc, 1, 1);
+    detail->addWidget(mmResultText, 0, 2, 2, 1);
+    detail->addWidget(new QLabel(U("* 전송 결과는 통신사와의 결과 대기 시간이 발생 할 수 있어 \n  약간의 차이가 있을 수 있습니다."), tsResult), 2, 0, 1, 3);
+    layout->addLayout(detail);
+    connect(bcmdOk, &QPushButton::clicked, this, &TfrmSmsMain::SearchResults);
+    connect(excel, &QPushButton::clicked, this, [this] { RunExcelExport(rdgResult, U("문자 발송 결과 리스트"), false, false); });
+    connect(rdgResult->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmSmsMain::ShowResultRow);
+}
+
+void TfrmSmsMain::SearchResults()
+{
+    labResult_count->clear();
+    if (!Dm)
+        return;
+    if (!Dm->ConnectMessageServer(true)) {
+        ShowMessage(U("전송 결과 확인을 위한 DATABASE 서버 연결에 실패했습니다."), this);
+        return;
+    }
+    resultModel->removeRows(0, resultModel->rowCount());
+    QSqlQuery q;
+    const ResultQueryStatus status = OpenResultQuery(q, Dm->adConnection, Dm->MessagingAccount.account_code,
+                                                     cbResult_year->currentText().toInt(),
+                                                     cbResult_month->currentText().toInt(), edSubject->text());
+    if (status == ResultQueryStatus::NoTable) {
+        labResult_count->setText(U("[자료 없음]"));
+        return;
+    }
+    if (status == ResultQueryStatus::Failed) {
+        ShowMessage(q.lastError().text(), this);
+        return;
+    }
+    while (q.next()) {
+        auto text = [&](const char *column) { return q.value(QLatin1String(column)); };
+        QVariant time = text("request_time");
+        const QString timeText = time.typeId() == QMetaType::QDateTime
+                                     ? time.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                     : time.toString();
+        const QString code = text("result").toString();
+        QList<QStandardItem *> row;
+        for (const QString &cell : {ResultKindText(text("ext_smstype")), ResultStateText(text("stat")), timeText,
+                                    text("subject").toString(), text("ext_smsname").toString(), text("dstaddr").toString(),
+                                    code, GetMessageResultText(code), text("ext_smspwd").toString()}) {
+            auto *item = new QStandardItem(cell);
+            item->setTextAlignment(Qt::AlignCenter);
+            row << item;
+        }
+        row[7]->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row[0]->setData(text("text").toString(), Qt::UserRole);
+        resultModel->appendRow(row);
+    }
+    labResult_count->setText(U("검색: %1건").arg(resultModel->rowCount()));
+    ApplyGridFont(rdgResult);
+}
+
+void TfrmSmsMain::ShowResultRow()
+{
+    const int row = rdgResult->currentIndex().row();
+    if (row < 0 || row >= resultModel->rowCount()) {
+        labResultCode->clear();
+        labResultDoc->clear();
+        mmResultText->clear();
+        return;
+    }
+    labResultCode->setText(resultModel->item(row, 6)->text());
+    labResultDoc->setText(resultModel->item(row, 7)->text());
+    mmResultText->setPlainText(resultModel->item(row, 0)->data(Qt::UserRole).toString());
+}
+
+// --- Automatic-message page -------------------------------------------------------------
+
+void TfrmSmsMain::BuildCallback()
+{
+    auto *layout = new QVBoxLayout(tsCallback);
+    auto *top = new QHBoxLayout;
+    cbFirstcall = new QCheckBox(U("처음 걸려 온 전화에 대해서만 발송"), tsCallback);
+    rgAready_seekmode = new QGroupBox(tsCallback);
+    auto *seek = new QHBoxLayout(rgAready_seekmode);
+    rbSeekContacts = new QRadioButton(U("고객 정보에서 검색"), rgAready_seekmode);
+    rbSeekCalls = new QRadioButton(U("통화 목록에서 검색"), rgAready_seekmode);
+    seek->addWidget(rbSeekContacts);
+    seek->addWidget(rbSeekCalls);
+    pnGugan = new QWidget(tsCallback);
+    auto *gugan = new QHBoxLayout(pnGugan);
+    gugan->setContentsMargins(0, 0, 0, 0);
+    cbFirst_gugan = new QComboBox(pnGugan);
+    cbFirst_gugan->setEditable(true);
+    cbFirst_gugan->addItems({U("전체"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"), QString()});
+    gugan->addWidget(new QLabel(U("기간 :   최근 "), pnGugan));
+    gugan->addWidget(cbFirst_gugan);
+    gugan->addWidget(new QLabel(U("일 동안 처음 걸려온 전화"), pnGugan));
+    top->addWidget(cbFirstcall);
+    top->addWidget(rgAready_seekmode);
+    top->addWidget(pnGugan);
+    top->addStretch();
+    top->addWidget(new QLabel(U("보내는번호"), tsCallback));
+    cbUrlCallback_tel = new QComboBox(tsCallback);
+    cbUrlCallback_tel->setEditable(true);
+    top->addWidget(cbUrlCallback_tel);
+    layout->addLayout(top);
+    auto *groups = new QHBoxLayout;
+    const char *const captions[3] = {"첫 번째 벨 울림 후", "통화 완료 후 전송", "부재중 벨 울림 끝난 후"};
+    const char *const placeholders[3] = {"noPicture_welcome.jpg", "noPicture_map.jpg", "noPicture_sorry.jpg"};
+    for (int g = 0; g < 3; ++g) {
+        AutoMessageControls &c = autoGroups[g];
+        auto *box = new QGroupBox(tsCallback);
+        auto *bl = new QVBoxLayout(box);
+        c.box = new QCheckBox(U(captions[g]), box);
+        c.title = new QLineEdit(box);
+        c.title->setMaxLength(50);
+        c.memo = new QPlainTextEdit(box);
+        LimitMemo(c.memo, kMemoMax);
+        c.counter = new QLabel(box);
+        c.counter->setAutoFillBackground(true);
+        c.image = new QLabel(box);
+        c.image->setFixedSize(120, 90);
+        c.image->setAlignment(Qt::AlignCenter);
+        c.image->setStyleSheet(QStringLiteral("background: white"));
+        c.placeholder = QLatin1String(placeholders[g]);
+        auto *buttons = new QHBoxLayout;
+        auto *erase = Button(U("지우기"), box);
+        auto *pick = Button(U("사진"), box);
+        auto *clear = Button(U("X"), box);
+        buttons->addWidget(erase);
+        buttons->addWidget(pick);
+        buttons->addWidget(clear);
+        bl->addWidget(c.box);
+        bl->addWidget(c.title);
+        bl->addWidget(c.memo, 1);
+        bl->addWidget(c.counter);
+        bl->addWidget(c.image);
+        bl->addLayout(buttons);
+        groups->addWidget(box);
+        connect(c.memo, &QPlainTextEdit::textChanged, this, [this, g] {
+            CounterColour(autoGroups[g].counter, Cp949Length(autoGroups[g].memo->toPlainText()), Qt::black, QColor(0x99, 0x99, 0));
+        });
+        connect(erase, &QPushButton::clicked, this, [this, g] {
+            autoGroups[g].title->clear();
+            autoGroups[g].memo->clear();
+        });
+        connect(pick, &QPushButton::clicked, this, [this, g] {
+            const QString path = PickPicture();
+            if (!path.isEmpty())
+                TakeAutoPicture(g, path);
+        });
+        connect(clear, &QPushButton::clicked, this, [this, g] { RemoveAutoPicture(g); });
+    }
+    layout->addLayout(groups, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(U("[통화 완료 후 전송], [부재중 벨 울림 끝난 후] 전송은 \nCorvessa 인터넷전화를 이용 할 경우만 사용이 가능합니다."), tsCallback));
+    bottom->addStretch();
+    auto *apply = Button(U("적용"), tsCallback, "sbCallbackApply");
+    bottom->addWidget(apply);
+    layout->addLayout(bottom);
+    auto visibility = [this] {
+        rgAready_seekmode->setVisible(cbFirstcall->isChecked());
+        pnGugan->setVisible(cbFirstcall->isChecked() && rbSeekCalls->isChecked());
+    };
+    connect(cbFirstcall, &QCheckBox::toggled, this, visibility);
+    connect(rbSeekCalls, &QRadioButton::toggled, this, visibility);
+    connect(apply, &QPushButton::clicked, this, &TfrmSmsMain::ApplyCallbackClick);
+}
+
+void TfrmSmsMain::FillCallbackPage()
+{
+    if (!Dm)
+        return;
+    const SmsSettings &s = Dm->SmsSettings;
+    cbFirstcall->setChecked(s.autosend_firstcall == 1);
+    (s.autosend_already_seek_mode == 0 ? rbSeekContacts : rbSeekCalls)->setChecked(true);
+    cbFirst_gugan->setEditText(s.autosend_already_seek_days);
+    cbUrlCallback_tel->setEditText(s.autosend_callback_tel);
+    const SmsAutoMessage *messages[3] = {&s.autosend_callring, &s.autosend_callafter, &s.autosend_ringafter};
+    for (int g = 0; g < 3; ++g) {
+        AutoMessageControls &c = autoGroups[g];
+        c.box->setChecked(g == 0 ? messages[g]->flag != 0 : messages[g]->flag == 1);
+        c.memo->setPlainText(QString(messages[g]->text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        c.title->setText(messages[g]->title);
+        TakeAutoPicture(g, messages[g]->img);
+    }
+    rgAready_seekmode->setVisible(cbFirstcall->isChecked());
+    pnGugan->setVisible(cbFirstcall->isChecked() && rbSeekCalls->isChecked());
+}
+
+void TfrmSmsMain::TakeAutoPicture(int group, const QString &path)
+{
+    AutoMessageControls &c = autoGroups[group];
+    if (!path.isEmpty() && IsJpegName(path) && QFileInfo(path).isFile()) {
+        c.picture = path;
+        ShowScaled(c.image, path);
+        return;
+    }
+    RemoveAutoPicture(group);
+}
+
+void TfrmSmsMain::RemoveAutoPicture(int group)
+{
+    AutoMessageControls &c = autoGroups[group];
+    c.picture.clear();
+    c.image->clear();
+    const QString none = SystemFile(c.placeholder);
+    if (QFile::exists(none))
+        ShowScaled(c.image, none);
+}
+
+void TfrmSmsMain::StoreCallbackPage()
+{
+    if (!Dm)
+        return;
+    SmsSettings &s = Dm->SmsSettings;
+    s.autosend_firstcall = cbFirstcall->isChecked() ? 1 : 0;
+    s.autosend_already_seek_mode = rbSeekContacts->isChecked() ? 0 : 1;
+    s.autosend_already_seek_days = CutToBytes(cbFirst_gugan->currentText(), 9);
+    s.autosend_callback_tel = CutToBytes(cbUrlCallback_tel->currentText(), 21);
+    SmsAutoMessage *messages[3] = {&s.autosend_callring, &s.autosend_callafter, &s.autosend_ringafter};
+    for (int g = 0; g < 3; ++g) {
+        const AutoMessageControls &c = autoGroups[g];
+        messages[g]->flag = c.box->isChecked() ? 1 : 0;
+        messages[g]->text = CutToBytes(c.memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), 2001);
+        messages[g]->title = CutToBytes(c.title->text(), 81);
+        // A path longer than the field could not be stored whole: no picture then.
+        messages[g]->img = Cp949Length(c.picture) <= 79 ? c.picture : QString();
+    }
+}
+
+void TfrmSmsMain::ApplyCallbackClick()
+{
+    StoreCallbackPage();
+    StoreConfigPage();
+    if (Dm)
+        SaveSmsSettings(Dm->SmsSettings);
+    ShowMessage(U("적용 되었습니다."), this);
+}
+
+// --- Settings page ----------------------------------------------------------------------
+
+void TfrmSmsMain::BuildConfig()
+{
+    auto *layout = new QVBoxLayout(tsConfig);
+    layout->addWidget(new QLabel(U("▒ Kestrelon 문자서비스 이용자 환경설정 ▒"), tsConfig));
+    layout->addWidget(new QLabel(U("( 미 동의 시 메시지 (SMS. LMS. MMS) 발송을 할 수 없습니다. )"), tsConfig));
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(U("건별요금 원/건 (VAT 별도)"), tsConfig), 0, 0);
+    grid->addWidget(new QLabel(U("최대 발송 (건)"), tsConfig), 0, 1);
+    QLabel **prices[3] = {&labSms, &labLms, &labMms};
+    QLabel **maxima[3] = {&labSms_max, &labLms_max, &labMms_max};
+    QProgressBar **gauges[3] = {&cgSms, &cgLms, &cgMms};
+    for (int i = 0; i < 3; ++i) {
+        *prices[i] = new QLabel(tsConfig);
+        *maxima[i] = new QLabel(tsConfig);
+        *gauges[i] = new QProgressBar(tsConfig);
+        (*gauges[i])->setTextVisible(false);
+        (*gauges[i])->setRange(0, 0);
+        (*gauges[i])->setMaximum(1);
+        (*gauges[i])->setValue(0);
+        grid->addWidget(*prices[i], i + 1, 0);
+        grid->addWidget(*maxima[i], i + 1, 1);
+        grid->addWidget(*gauges[i], i + 1, 2);
+    }
+    grid->addWidget(new QLabel(U("후불제 서비스로 발송량에 따라 이용 제한이 있을 수 있습니다."), tsConfig), 4, 0, 1, 3);
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel(U("* 발송 후 응답 받을  전화 번호"), tsConfig));
+    auto *numbers = new QHBoxLayout;
+    edRtel1 = new QLineEdit(tsConfig);
+    edRtel2 = new QLineEdit(tsConfig);
+    for (QLineEdit *e : {edRtel1, edRtel2}) {
+        e->setMaxLength(14);
+        numbers->addWidget(e);
+    }
+    connect(edRtel1, &QLineEdit::returnPressed, edRtel2, qOverload<>(&QWidget::setFocus));
+    auto *account = Button(U("이용자 정보"), tsConfig, "sbConfig");
+    numbers->addStretch();
+    numbers->addWidget(account);
+    layout->addLayout(numbers);
+    auto *terms = new QGroupBox(U("Plumavox 메시지 서비스 이용동의"), tsConfig);
+    auto *tl = new QVBoxLayout(terms);
+    mmYackjung = new QPlainTextEdit(terms);
+    mmYackjung->setReadOnly(true);
+    cbSms_agree = new QCheckBox(U("서비스 이용에 동의합니다."), terms);
+    tl->addWidget(mmYackjung, 1);
+    tl->addWidget(cbSms_agree);
+    layout->addWidget(terms, 1);
+    auto *save = Button(U("환경 적용"), tsConfig, "sbSmsInfo_save");
+    layout->addWidget(save, 0, Qt::AlignRight);
+    connect(save, &QPushButton::clicked, this, &TfrmSmsMain::SaveConfigClick);
+    connect(account, &QPushButton::clicked, this, [this] {
+        TfrmSmsConfig dialog(this);
+        dialog.exec();
+        if (dialog.ok == 1)
+            RefreshSenderNumbers();
+    });
+}
+
+void TfrmSmsMain::StoreConfigPage()
+{
+    if (!Dm)
+        return;
+    SmsSettings &s = Dm->SmsSettings;
+    s.RTEL[0] = CutToBytes(edRtel1->text(), 20);
+    s.RTEL[1] = CutToBytes(edRtel2->text(), 20);
+    s.SMS_AGREE = cbSms_agree->isChecked() ? 1 : 0;
+}
+
+void TfrmSmsMain::SaveConfigClick()
+{
+    StoreConfigPage();
+    StoreCallbackPage();
+    if (Dm)
+        SaveSmsSettings(Dm->SmsSettings);
+    RefreshSenderNumbers();
+}
+
+void TfrmSmsMain::RefreshQuota()
+{
+    if (!Dm)
+        return;
+    std::array<int, 3> counts{};
+    if (Dm->ConnectMessageServer(false))
+        CountMonthlySms(Dm->adConnection, Dm->MessagingAccount.sms_id, Now().date(), counts);
+    QProgressBar *gauges[3] = {cgSms, cgLms, cgMms};
+    for (int i = 0; i < 3; ++i) {
+        gauges[i]->setMaximum(qMax(0, Dm->MessagingAccount.monthly_max[i]));
+        gauges[i]->setValue(qMin(counts[i], gauges[i]->maximum()));
+    }
+}
+
+void TfrmSmsMain::RefreshSenderNumbers()
+{
+    if (!Dm)
+        return;
+    LoadSmsSettings(Dm->SmsSettings);
+    const SmsSettings &s = Dm->SmsSettings;
+    cbSendtel->clear();
+    cbUrlCallback_tel->clear();
+    for (const QString &n : s.RTEL)
+        if (n.size() > 7) {
+            cbSendtel->addItem(n);
+            cbUrlCallback_tel->addItem(n);
+        }
+    if (cbSendtel->count() > 0)
+        cbSendtel->setCurrentIndex(0);
+    cbUrlCallback_tel->setEditText(s.autosend_callback_tel);
+    for (int i = 0; i < 10; ++i)
+        tcExam->setTabText(i, s.EXAMTITLE[i]);
+}
+
+// --- Log page ---------------------------------------------------------------------------
+
+void TfrmSmsMain::BuildLog()
+{
+    auto *layout = new QVBoxLayout(tsLog);
+    mmLog = new QPlainTextEdit(tsLog);
+    mmLog->setReadOnly(true);
+    layout->addWidget(mmLog, 1);
+    auto *erase = Button(U("지우기"), tsLog);
+    layout->addWidget(erase, 0, Qt::AlignRight);
+    connect(erase, &QPushButton::clicked, mmLog, &QPlainTextEdit::clear);
+}
+
+// --- Window -----------------------------------------------------------------------------
+
+void TfrmSmsMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        ApplyGridFont(rdgResult);
+        RefreshSenderNumbers();
+        PageChanged(pcSms->currentIndex());
+        OpenTextSamples();
+    }
+}
+
+void TfrmSmsMain::PageChanged(int index)
+{
+    // Leaving the settings or automatic-message page stores both and saves the file.
+    QWidget *left = pcSms->widget(page_);
+    if (left != pcSms->widget(index) && (left == tsConfig || left == tsCallback)) {
+        StoreConfigPage();
+        StoreCallbackPage();
+        if (Dm)
+            SaveSmsSettings(Dm->SmsSettings);
+    }
+    page_ = index;
+    if (pcSms->widget(index) == tsConfig)
+        RefreshQuota();
+}
+
+void TfrmSmsMain::closeEvent(QCloseEvent *event)
+{
+    if (sending_) {
+        event->ignore();
+        return;
+    }
+    if (pcSms->currentWidget() == tsConfig || pcSms->currentWidget() == tsCallback)
+        PageChanged(pcSms->indexOf(tsSms));
+    if (Dm)
+        Dm->DisconnectMessageServer();
+    QWidget::closeEvent(event);
+}
+
+// --- Samples ----------------------------------------------------------------------------
+
+void TfrmSmsMain::OpenTextSamples()
+{
+    dcgExam->clear();
+    if (!Dm || !Dm->fdbAddr.isOpen())
+        return;
+    QSqlQuery q(Dm->fdbAddr);
+    q.prepare(QStringLiteral("SELECT OID, TITLE, DOC FROM SMSEXAM WHERE TABOID = ? ORDER BY TITLE"));
+    q.addBindValue(QStringLiteral("TAB%1").arg(qMax(0, tcExam->currentIndex())));
+    if (!q.exec()) {
+        ShowMessage(q.lastError().text(), this);
+        return;
+    }
+    while (q.next()) {
+        auto *item = new QListWidgetItem(q.value(1).toString() + QLatin1Char('\n') + q.value(2).toString(), dcgExam);
+        item->setData(Qt::UserRole, q.value(0));
+        item->setData(Qt::UserRole + 1, q.value(1));
+        item->setData(Qt::UserRole + 2, q.value(2));
+    }
+}
+
+void TfrmSmsMain::TakeTextSample(int row)
+{
+    if (sending_ || row < 0 || row >= dcgExam->count())
+        return;
+    const QListWidgetItem *item = dcgExam->item(row);
+    mmData->setPlainText(item->data(Qt::UserRole + 2).toString());
+    edTitle->setText(item->data(Qt::UserRole + 1).toString());
+}
+
+void TfrmSmsMain::DeleteTextSample(int row)
+{
+    if (!Dm || row < 0 || row >= dcgExam->count())
+        return;
+    if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
+        return;
+    QSqlQuery q(Dm->fdbAddr_update);
+    q.prepare(QStringLiteral("DELETE FROM SMSEXAM WHERE OID = ?"));
+    q.addBindValue(dcgExam->item(row)->data(Qt::UserRole));
+    if (!q.exec())
+        ShowMessage(q.lastError().text(), this);
+    OpenTextSamples();
+}
+
+void TfrmSmsMain::LoadPictureSamples()
+{
+    dcgMmsexam->clear();
+    pictureSamples_.clear();
+    const QDir folder(MmsSampleFolder());
+    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!IsPictureName(info.fileName()))
+            continue;
+        QPixmap pixmap(info.filePath());
+        if (pixmap.isNull())
+            continue; // an unreadable picture is left out
+        auto *item = new QListWidgetItem(QIcon(pixmap.scaled(120, 90, Qt::KeepAspectRatio)), info.fileName(), dcgMmsexam);
+        Q_UNUSED(item);
+        pictureSamples_ << info.filePath();
+    }
+}
+
+void TfrmSmsMain::TakePictureSample(int row)
+{
+    if (sending_ || row < 0 || row >= pictureSamples_.size())
+        return;
+    AttachPicture(pictureSamples_[row]);
+}
+
+void TfrmSmsMain::DeletePictureSample(int row)
+{
+    if (row < 0 || row >= pictureSamples_.size())
+        return;
+    if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
+        return;
+    const QString path = pictureSamples_[row];
+    // Only files of the sample folder are deleted.
+    if (QFileInfo(path).absolutePath() == QDir(MmsSampleFolder()).absolutePath())
+        QFile::remove(path);
+    LoadPictureSamples();
+    RemovePicture();
+}
+
+bool TfrmSmsMain::SaveSample()
+{
+    if (!Dm || pcSms->currentWidget() != tsSms)
+        return false;
+    const QString text = mmData->toPlainText();
+    if (text.isEmpty() && picture_.isEmpty()) {
+        ShowMessage(U("내용 또는 이미지파일이 없습니다. 내용을 입력해 주세요 "), this);
+        mmData->setFocus();
+        return false;
+    }
+    if (edTitle->text().isEmpty() && !text.isEmpty()) {
+        ShowMessage(U("제목을 입력해 주세요 "), this);
+        edTitle->setFocus();
+        return false;
+    }
+    if (Cp949Length(text) > 250 || Cp949Length(edTitle->text()) > 80) {
+        ShowMessage(U("보관할 수 있는 문자는 250 바이트(한글 125자), 제목은 80 바이트까지입니다."), this);
+        mmData->setFocus();
+        return false;
+    }
+    if (!FitsCp949(text) || !FitsCp949(edTitle->text())) {
+        ShowMessage(U("문자로 보낼 수 없는 글자가 들어 있습니다. 해당 글자를 지우고 다시 보내 주세요."), this);
+        return false;
+    }
+    if (!text.isEmpty()) {
+        QString error;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QSqlQuery q(Dm->fdbAddr_update);
+            q.prepare(QStringLiteral("INSERT INTO SMSEXAM (OID, USERID, OFFICEID, TABOID, TITLE, EXT1, EXT2, DOC) "
+                                     "VALUES (?, NULL, NULL, ?, ?, NULL, NULL, ?)"));
+            q.addBindValue(NewRecordOid());
+            q.addBindValue(QStringLiteral("TAB%1").arg(qMax(0, tcExam->currentIndex())));
+            q.addBindValue(edTitle->text());
+            q.addBindValue(text);
+            if (q.exec()) {
+                error.clear();
+                break;
+            }
+            error = q.lastError().text();
+        }
+        if (!error.isEmpty()) {
+            ShowMessage(error, this);
+            return false;
+        }
+        OpenTextSamples();
+    }
+    if (!picture_.isEmpty() && QFileInfo(picture_).isFile()) {
+        QDir().mkpath(MmsSampleFolder());
+        const QString target = JoinPath(MmsSampleFolder(), QFileInfo(picture_).fileName());
+        if (!QFile::exists(target) && QFile::copy(picture_, target))
+            LoadPictureSamples();
+    }
+    return true;
+}

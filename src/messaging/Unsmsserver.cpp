@@ -1,0 +1,438 @@
+#include "messaging/Unsmsserver.h"
+
+#include "core/text/Uncodec.h"
+#include "core/text/Unnetworktext.h"
+#include "core/text/Unsubfunction.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace {
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString kNameMark = QString::fromUtf8("{받는분}");
+
+bool ExecInsert(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+QVariantList CommonValues(const MessagingAccount &a, const QueueRowValues &r, const QString &smsType)
+{
+    return {r.msg_type, r.digits, r.callback, r.stat, r.name, a.sms_id, a.account_code, smsType, a.sw_key,
+            r.title, r.text, r.request_time};
+}
+
+const char kInsertHead[] = "INSERT INTO msg_queue ( msg_type, dstaddr, callback, stat, "
+                           " ext_smsname, ext_smsid, ext_smspwd, ext_smstype, ext_swkey, subject, text, request_time";
+
+QString SafeNamePart(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                          || c == u'-' || c == u'_';
+        out += safe ? c : QChar(u'_');
+    }
+    return out;
+}
+
+QAtomicInt &UploadSequence()
+{
+    static QAtomicInt seq(int(QRandomGenerator::global()->bounded(1000)));
+    return seq;
+}
+
+size_t ReadFromFile(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *file = static_cast<QFile *>(user);
+    const qint64 n = file->read(buffer, qint64(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+size_t IgnoreBytes(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
+void CurlGlobalInit()
+{
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    Q_UNUSED(done);
+}
+} // namespace
+
+int SmsKindOf(const QString &text, bool hasPicture)
+{
+    if (hasPicture)
+        return kMms;
+    return Cp949Length(text) > kSmsTextBytes ? kLms : kSms;
+}
+
+bool PictureSizeAllowed(qint64 bytes)
+{
+    return bytes / 1024 <= kMaxPictureKb;
+}
+
+bool FitsCp949(const QString &text)
+{
+    return FromCp949(ToCp949(text)) == text;
+}
+
+QString MmsPictureFolder()
+{
+    return QStringLiteral("C:\\KestrelonMessage\\_image_\\");
+}
+
+int InsertSmsQueueRow(QSqlDatabase db, const MessagingAccount &account, const QueueRowValues &row)
+{
+    const QString smsType = row.msg_type == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2");
+    const QString sql = QLatin1String(kInsertHead) + QStringLiteral(" ) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+    return ExecInsert(db, sql, CommonValues(account, row, smsType)) ? 1 : 0;
+}
+
+int InsertMmsQueueRow(QSqlDatabase db, const MessagingAccount &account, const QueueRowValues &row,
+                      const QString &pictureName, qint64 pictureSize)
+{
+    const QString sql = QLatin1String(kInsertHead)
+                        + QStringLiteral(", filecnt, fileloc1, filesize1 ) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+    QVariantList values = CommonValues(account, row, QStringLiteral("3"));
+    values << 1 << (MmsPictureFolder() + pictureName) << pictureSize;
+    return ExecInsert(db, sql, values) ? 1 : 0;
+}
+
+FtpTarget FtpTargetOf(const SmsSettings &settings)
+{
+    FtpTarget t;
+    t.host = settings.host;
+    t.port = settings.ftp_port;
+    t.user = settings.ftp_user;
+    t.password = settings.ftp_password;
+    return t;
+}
+
+QString RemotePictureName(const QString &accountId, const QDateTime &now, const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    const int seq = UploadSequence().fetchAndAddRelaxed(1) % 1000;
+    return QStringLiteral("%1_%2_%3%4")
+        .arg(SafeNamePart(accountId), now.toString(QStringLiteral("yyMMdd_HHmmss")))
+        .arg(seq, 3, 10, QLatin1Char('0'))
+        .arg(suffix.isEmpty() ? QString() : QLatin1Char('.') + SafeNamePart(suffix));
+}
+
+QString UploadMmsPicture(const FtpTarget &target, const QString &accountId, const QString &path,
+                         const std::function<void(const QString &)> &log, const QDateTime &now)
+{
+    auto say = [&](const QString &line) {
+        if (log)
+            log(line);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    CurlGlobalInit();
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return QString();
+    const QString host = ResolveHostAddress(target.host);
+    const QString name = RemotePictureName(accountId, now, path);
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(host);
+    url.setPort(target.port);
+    url.setPath(QLatin1Char('/') + name);
+    const QByteArray urlBytes = url.toEncoded();
+    const QByteArray user = target.user.toUtf8();
+    const QByteArray password = target.password.toUtf8();
+
+    say(U("< Image 업로드 서버에 (FTP) 연결중 ... >"));
+    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, IgnoreBytes);
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // type I
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(target.connectTimeoutSec));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(target.totalTimeoutSec));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
+    say(QStringLiteral("Uploading start"));
+    const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_cleanup(curl);
+    const bool loggedIn = rc == CURLE_OK || rc == CURLE_UPLOAD_FAILED || rc == CURLE_REMOTE_ACCESS_DENIED
+                          || rc == CURLE_REMOTE_DISK_FULL || rc == CURLE_QUOTE_ERROR;
+    if (loggedIn)
+        say(U("< Imsge 업로드 서버에 연결됨 >"));
+    if (rc != CURLE_OK)
+        return QString();
+    say(QStringLiteral("Upload ok"));
+    say(U("< Image 업로드 작업 완료 >"));
+    return name;
+}
+
+QString ResultTableName(int year, int month)
+{
+    return QStringLiteral("msg_result_%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+bool HasTable(QSqlDatabase db, const QString &name)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = ?")))
+        return false;
+    q.addBindValue(name);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+bool CountMonthlySms(QSqlDatabase db, const QString &smsId, const QDate &today, std::array<int, 3> &counts)
+{
+    counts = {0, 0, 0};
+    if (!db.isOpen())
+        return false;
+    auto add = [&](QSqlQuery &q) {
+        while (q.next()) {
+            const QString type = q.value(1).toString();
+            const int n = q.value(0).toInt();
+            if (type == QLatin1String("1"))
+                counts[0] += n;
+            else if (type == QLatin1String("2"))
+                counts[1] += n;
+            else if (type == QLatin1String("3"))
+                counts[2] += n;
+        }
+    };
+    const QString table = ResultTableName(today.year(), today.month());
+    if (HasTable(db, table)) {
+        // The table name is built from two numbers only.
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT count(*) as msg_count, ext_smstype FROM %1 WHERE ext_smsid = ? GROUP BY ext_smstype").arg(table));
+        q.addBindValue(smsId);
+        if (!q.exec()) {
+            counts = {0, 0, 0};
+            return false;
+        }
+        add(q);
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) as msg_count, ext_smstype FROM msg_queue "
+                             "WHERE ext_smsid = ? AND request_time LIKE ? GROUP BY ext_smstype"));
+    q.addBindValue(smsId);
+    q.addBindValue(today.toString(QStringLiteral("yyyy-MM-")) + QLatin1Char('%'));
+    if (!q.exec()) {
+        counts = {0, 0, 0};
+        return false;
+    }
+    add(q);
+    return true;
+}
+
+bool MonthlyQuotaAllows(int kind, int recipients, const std::array<int, 3> &counts, const MessagingAccount &account)
+{
+    if (kind < 0 || kind > 2)
+        return false;
+    return qint64(counts[kind]) + recipients <= account.monthly_max[kind];
+}
+
+QString ContainsPattern(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+ResultQueryStatus OpenResultQuery(QSqlQuery &query, QSqlDatabase db, const QString &accountCode, int year, int month,
+                                  const QString &titleFilter)
+{
+    const QString table = ResultTableName(year, month);
+    if (!HasTable(db, table))
+        return ResultQueryStatus::NoTable;
+    const QString columns = QStringLiteral("stat, request_time, subject, ext_smspwd, ext_smsname, ext_smstype, dstaddr, result, dkey, dcnt, text");
+    QString sql = QStringLiteral("SELECT * FROM ( SELECT %1 FROM %2 WHERE ext_smspwd = ? "
+                                 "UNION ALL SELECT %1 FROM msg_queue WHERE ext_smspwd = ? AND request_time LIKE ? ) AS A")
+                      .arg(columns, table);
+    const QString filter = titleFilter.trimmed();
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE subject LIKE ? ESCAPE '\\\\'");
+    sql += QStringLiteral(" ORDER BY request_time");
+    query = QSqlQuery(db);
+    if (!query.prepare(sql))
+        return ResultQueryStatus::Failed;
+    query.addBindValue(accountCode);
+    query.addBindValue(accountCode);
+    query.addBindValue(QStringLiteral("%1-%2-%").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')));
+    if (!filter.isEmpty())
+        query.addBindValue(ContainsPattern(filter));
+    return query.exec() ? ResultQueryStatus::Ok : ResultQueryStatus::Failed;
+}
+
+QString ResultStateText(const QVariant &stat)
+{
+    bool ok = false;
+    const int v = stat.toString().trimmed().toInt(&ok);
+    static const char *const kTexts[4] = {"전송대기", "송신중", "송신완료", "결과수신"};
+    return ok && v >= 0 && v <= 3 ? U(kTexts[v]) : QString();
+}
+
+QString ResultKindText(const QVariant &smstype)
+{
+    bool ok = false;
+    const int v = smstype.toString().trimmed().toInt(&ok);
+    static const char *const kTexts[3] = {"SMS", "LMS", "MMS"};
+    return ok && v >= 1 && v <= 3 ? QLatin1String(kTexts[v - 1]) : QString();
+}
+
+QSqlDatabase OpenMessageServer(const SmsSettings &settings, const QString &connectionName, int connectTimeoutSec)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+    db.setHostName(ResolveHostAddress(settings.host));
+    db.setPort(settings.port.toInt());
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setDatabaseName(settings.database);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=30;MYSQL_OPT_WRITE_TIMEOUT=30")
+                             .arg(connectTimeoutSec));
+    if (db.open())
+        QSqlQuery(db).exec(QStringLiteral("SET NAMES utf8"));
+    return db;
+}
+
+SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, const SmsBatch &batch,
+                           const SmsBatchHooks &hooks)
+{
+    SmsBatchResult result;
+    result.total = int(batch.recipients.size());
+    const SmsRequest &req = batch.request;
+    QString pictureName;
+    for (int i = 0; i < batch.recipients.size(); ++i) {
+        if (hooks.progress)
+            hooks.progress(i + 1, result.total);
+        const BatchRecipient &r = batch.recipients.at(i);
+        const QString name = r.name.isEmpty() ? U("수신자") : r.name;
+        QueueRowValues row;
+        row.name = name;
+        row.request_time = batch.request_time;
+        row.text = QString(req.text).replace(kNameMark, name);
+        row.title = req.title;
+        row.callback = req.callback;
+        row.digits = r.digits;
+        const QString lastLine = U("마지막 전송 : %1 ( %2 )").arg(FormatPhoneNumber(r.digits, batch.telAutoform).trimmed(), name);
+        int ok = 0;
+        if (req.kind == kMms) {
+            if (i == 0) {
+                pictureName = hooks.upload ? hooks.upload(req.picture) : QString();
+                if (pictureName.isEmpty()) {
+                    result.uploadFailed = true;
+                    break;
+                }
+            }
+            row.msg_type = QStringLiteral("3");
+            ok = InsertMmsQueueRow(db, account, row, pictureName, req.picture_size);
+        } else {
+            row.msg_type = req.kind == kSms ? QStringLiteral("1") : QStringLiteral("3");
+            ok = InsertSmsQueueRow(db, account, row);
+        }
+        if (!ok) {
+            ++result.failed;
+            break;
+        }
+        ++result.sent;
+        if (hooks.log)
+            hooks.log(U("[O]  %1 번째 보내기에 성공.  %2  : %3 ").arg(i + 1, 5, 10, QLatin1Char('0')).arg(r.digits, name));
+        result.lastLine = lastLine;
+        if (hooks.sent)
+            hooks.sent(lastLine, i + 1);
+    }
+    return result;
+}
+
+int RunAutoSms(const AutoSmsJob &job)
+{
+    const QString digits = GetDigits(job.number);
+    const QString callback = GetDigits(job.settings.autosend_callback_tel);
+    // Checks that need no server; a refusal here is silent and recorded nowhere.
+    if (job.settings.SMS_AGREE != 1 || job.account.account_code.isEmpty())
+        return kAutoRefused;
+    if (!digits.startsWith(QLatin1String("01")) || digits.size() < 10 || digits.size() > 14)
+        return kAutoRefused;
+    if (callback.size() < 8)
+        return kAutoRefused;
+    if (!FitsCp949(job.text) || !FitsCp949(job.title))
+        return kAutoRefused;
+    SmsRequest req;
+    req.recipients = 1;
+    req.text = job.text;
+    req.title = job.title;
+    req.callback = callback;
+    const QFileInfo picture(job.picture);
+    const bool hasPicture = !job.picture.isEmpty() && picture.isFile();
+    if (hasPicture) {
+        req.picture = job.picture;
+        req.picture_size = picture.size();
+        if (!PictureSizeAllowed(req.picture_size))
+            return kAutoRefused;
+    }
+    req.kind = SmsKindOf(req.text, hasPicture);
+
+    int result = -1;
+    {
+        QSqlDatabase db = OpenMessageServer(job.settings, job.connectionName, job.connectTimeoutSec);
+        if (!db.isOpen()) {
+            result = -2;
+        } else {
+            std::array<int, 3> counts{};
+            if (CountMonthlySms(db, job.account.sms_id, job.today, counts)
+                && MonthlyQuotaAllows(req.kind, 1, counts, job.account)) {
+                QueueRowValues row;
+                row.request_time = job.request_time;
+                row.text = req.text;
+                row.title = req.title;
+                row.callback = req.callback;
+                row.digits = digits;
+                if (req.kind == kMms) {
+                    FtpTarget target = FtpTargetOf(job.settings);
+                    target.connectTimeoutSec = job.connectTimeoutSec;
+                    const QString name = job.upload ? job.upload(req.picture)
+                                                    : UploadMmsPicture(target, job.settings.KESTRELON_ID, req.picture);
+                    row.msg_type = QStringLiteral("3");
+                    // A picture that could not be stored sends nothing: the attempt failed.
+                    result = name.isEmpty() ? -1 : InsertMmsQueueRow(db, job.account, row, name, req.picture_size);
+                } else {
+                    row.msg_type = req.kind == kSms ? QStringLiteral("1") : QStringLiteral("3");
+                    result = InsertSmsQueueRow(db, job.account, row);
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(job.connectionName);
+    return result;
+}

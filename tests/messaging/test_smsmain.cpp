@@ -1,0 +1,652 @@
+// The message window: recipients, the byte counter, the reservation, sending against the
+// message server with its refusals, the results page, the settings pages and the samples.
+#include "SmsWindowFixture.h"
+
+#include "messaging/Unsmsdialogs.h"
+#include "messaging/Unsmsservice.h"
+
+#include "core/shell/Unlistwindow.h"
+
+#include "core/text/Uncodec.h"
+#include "core/ui/Unmessage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTest>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+QStringList Lines(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+TEST_F(SmsWindowTest, RecipientsAreCheckedOnDigitsAndListedOnce)
+{
+    TfrmSmsMain *w = Open();
+    struct Case
+    {
+        const char *name;
+        QString who, number;
+        bool quiet;
+        bool added;
+        QString message;
+    };
+    const QString dup = U("이미 등록된 번호 입니다");
+    const QList<Case> cases = {
+        {"dashes", U("수신자"), QStringLiteral("010-1234-5678"), false, true, {}},
+        {"Seoul 9 digits", U("가"), QStringLiteral("02-123-4567"), false, false, {}},
+        {"Seoul 10 digits", U("가"), QStringLiteral("02-1234-5678"), false, false, {}},
+        {"070 10 digits", U("나"), QStringLiteral("0701234567"), false, true, {}},
+        {"15 digits", U("가"), QStringLiteral("010123456789012"), false, false, {}},
+        {"repeat by hand", U("수신자"), QStringLiteral("01012345678"), false, false, dup},
+        {"repeat quietly", U("수신자"), QStringLiteral("010 1234 5678"), true, false, {}},
+        {"same number, other name", U("홍길동"), QStringLiteral("01012345678"), false, true, {}},
+        {"long name cut on a character", U("가나다라마바"), QStringLiteral("01099998888"), false, true, {}},
+        {"no name", QString(), QStringLiteral("01077776666"), false, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        EXPECT_EQ(w->AddRecipient(c.who, c.number, c.quiet), c.added);
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+    EXPECT_EQ(Lines(w->lbTels), (QStringList{U("수신자  :01012345678"), U("나      :0701234567"), U("홍길동  :01012345678"),
+                                             U("가나다라:01099998888"), U("수신자:01077776666")}));
+    EXPECT_EQ(w->labTel->text(), QStringLiteral("5"));
+
+    // Typed entries go through the same test.
+    w->edTel->setText(QStringLiteral("02-123-4567"));
+    messages.clear();
+    QTest::mouseClick(w->sbAdd, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{U("전화번호를 다시 확인해 주세요")});
+    w->edTel->setText(QStringLiteral("011-222-3333"));
+    QTest::mouseClick(w->sbAdd, Qt::LeftButton);
+    EXPECT_EQ(w->Recipients().last().number, QStringLiteral("0112223333"));
+    EXPECT_TRUE(w->edTel->text().isEmpty());
+
+    w->lbTels->setCurrentRow(0);
+    w->findChild<QPushButton *>(QStringLiteral("sbDel"))->click();
+    EXPECT_EQ(w->Recipients().size(), 5);
+    EXPECT_EQ(w->Recipients().first().number, QStringLiteral("0701234567"));
+    w->findChild<QPushButton *>(QStringLiteral("sbClear"))->click();
+    EXPECT_EQ(w->labTel->text(), QStringLiteral("0"));
+}
+
+TEST_F(SmsWindowTest, CounterCountsBytes)
+{
+    TfrmSmsMain *w = Open();
+    struct Case
+    {
+        QString text;
+        QString label;
+        QString colour;
+    };
+    const QList<Case> cases = {
+        {QString(45, QChar(0xD55C)), QStringLiteral("90/1000"), QStringLiteral("#0000ff")},
+        {QString(45, QChar(0xD55C)) + QLatin1Char('a'), QStringLiteral("91/1000"), QStringLiteral("#ff00ff")},
+        {QString(501, QChar(0xD55C)), QStringLiteral("1002/1000"), QStringLiteral("#ff0000")},
+    };
+    for (const Case &c : cases) {
+        w->mmData->setPlainText(c.text);
+        EXPECT_EQ(w->labDatacount->text(), c.label);
+        EXPECT_TRUE(w->labDatacount->styleSheet().contains(c.colour)) << w->labDatacount->styleSheet().toStdString();
+    }
+    w->mmData->setPlainText(QString(1200, QLatin1Char('x')));
+    EXPECT_EQ(w->mmData->toPlainText().size(), 1000);
+}
+
+TEST_F(SmsWindowTest, ReservationPresetAndDays)
+{
+    TfrmSmsMain *w = Open();
+    struct Case
+    {
+        QDateTime now;
+        QString year, month, day, hour;
+    };
+    const QList<Case> cases = {
+        {QDateTime(QDate(2026, 12, 13), QTime(21, 40)), "26", "12", "13", "22"},
+        {QDateTime(QDate(2026, 12, 13), QTime(23, 30)), "26", "12", "14", "00"}, // never in the past
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 5)), "27", "01", "01", "00"},
+    };
+    for (const Case &c : cases) {
+        w->clock = [c] { return c.now; };
+        w->PresetReservation();
+        EXPECT_EQ(w->cbYear->currentText(), c.year);
+        EXPECT_EQ(w->cbMonth->currentText(), c.month);
+        EXPECT_EQ(w->cbDay->currentText(), c.day);
+        EXPECT_EQ(w->cbSi->currentText(), c.hour);
+        EXPECT_EQ(w->cbBun->currentText(), QStringLiteral("00"));
+        // The year list starts at the current year.
+        EXPECT_EQ(w->cbYear->itemText(0), QStringLiteral("%1").arg(c.now.date().year() % 100));
+    }
+    w->clock = [] { return QDateTime(QDate(2028, 1, 31), QTime(10, 0)); };
+    w->PresetReservation();
+    EXPECT_EQ(w->cbDay->currentText(), QStringLiteral("31"));
+    w->cbMonth->setCurrentText(QStringLiteral("02"));
+    EXPECT_EQ(w->cbDay->count(), 29);
+    EXPECT_EQ(w->cbDay->currentText(), QStringLiteral("29"));
+    w->cbYear->setCurrentText(QStringLiteral("29"));
+    EXPECT_EQ(w->cbDay->count(), 28);
+}
+
+TEST_F(SmsWindowTest, RefusalsBeforeTheServerIsAsked)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(SmsWindowTest &)> prepare;
+        std::function<void(TfrmSmsMain *)> compose;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"no account code", [](SmsWindowTest &t) { t.SetAccountValue("account_code", QString()); }, {},
+         U("문자 발송을 위한 OD 정보가 없습니다.")},
+        {"terms not agreed", [](SmsWindowTest &t) { t.SetInfoValue("SMS_AGREE", QStringLiteral("0")); }, {},
+         U("문자 서비스 이용 약관에 동의하셔야 문자를 보낼 수 있습니다.")},
+        {"reservation in the past", {},
+         [](TfrmSmsMain *w) {
+             w->rbPro->setChecked(true);
+             w->clock = [] { return QDateTime(QDate(2026, 5, 5), QTime(12, 0)); };
+             w->PresetReservation();
+             w->clock = [] { return QDateTime(QDate(2026, 5, 5), QTime(14, 0)); };
+         },
+         U("예약 시각이 지났습니다. 예약 시각을 다시 선택해 주세요.")},
+        {"a character outside the code page", {},
+         [](TfrmSmsMain *w) { w->mmData->setPlainText(QString::fromUtf8("웃음 \xF0\x9F\x98\x80 입니다")); },
+         U("문자로 보낼 수 없는 글자가 들어 있습니다. 해당 글자를 지우고 다시 보내 주세요.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAccountValue("account_code", QStringLiteral("ACC-1"));
+        SetInfoValue("SMS_AGREE", QStringLiteral("1"));
+        if (c.prepare)
+            c.prepare(*this);
+        TfrmSmsMain *w = Open();
+        w->mmData->setPlainText(U("안녕하세요 반갑습니다"));
+        w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+        if (c.compose)
+            c.compose(w);
+        messages.clear();
+        w->sbSendClick();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.first().startsWith(c.message)) << messages.first().toStdString();
+        EXPECT_EQ(notices, 0); // the server was not asked
+        EXPECT_EQ(summary[0], -1);
+        if (server) {
+            EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+        }
+    }
+}
+
+TEST_F(SmsWindowTest, ServerDownIsAClearMessage)
+{
+    SetInfoValue("sms_kestrelon_dbport,", QStringLiteral("1"));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("안녕하세요 반갑습니다"));
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    w->sbSendClick();
+    EXPECT_EQ(messages, QStringList{U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.")});
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(summary[0], -1);
+    EXPECT_EQ(w->Recipients().size(), 1); // nothing lost
+    EXPECT_EQ(w->mmData->toPlainText(), U("안녕하세요 반갑습니다"));
+}
+
+class SmsSendTest : public SmsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        SmsWindowTest::SetUp();
+        if (!hasServer)
+            GTEST_SKIP() << "no MariaDB server: TARNWICK_TEST_MYSQL_* not set (scripts/servers.sh start)";
+    }
+};
+
+TEST_F(SmsSendTest, SendsOneRowPerRecipientAndLogsIt)
+{
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("  {받는분}님, 내일 뵙겠습니다 '확인' \\ \n"));
+    w->edTitle->setText(U("안내"));
+    w->AddRecipient(U("김철수"), QStringLiteral("010-1111-2222"), false);
+    w->AddRecipient(QString(), QStringLiteral("01033334444"), false);
+    w->sbSendClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(questions.isEmpty()); // an SMS needs no notice
+    EXPECT_EQ(summary, (std::array<int, 3>{2, 2, 0}));
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]["text"].toString(), U("김철수님, 내일 뵙겠습니다 '확인' \\"));
+    EXPECT_EQ(rows[1]["text"].toString(), U("수신자님, 내일 뵙겠습니다 '확인' \\"));
+    EXPECT_EQ(rows[0]["callback"].toString(), QStringLiteral("0212345678"));
+    EXPECT_EQ(rows[0]["msg_type"].toString(), QStringLiteral("1"));
+    EXPECT_EQ(rows[1]["dstaddr"].toString(), QStringLiteral("01033334444"));
+    const QStringList log = w->mmLog->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.value(0), U("[O]  00001 번째 보내기에 성공.  01011112222  : 김철수 "));
+    EXPECT_EQ(log.value(2), QString(71, QLatin1Char('=')));
+    EXPECT_TRUE(log.value(3).startsWith(U("마지막 전송 : ")));
+    EXPECT_EQ(log.value(4), QString(71, QLatin1Char('-')));
+    // The composed message stays for the next batch; the window is usable again.
+    EXPECT_EQ(w->Recipients().size(), 2);
+    EXPECT_TRUE(w->mmData->isEnabled());
+    EXPECT_FALSE(dm->adConnection.isOpen());
+}
+
+TEST_F(SmsSendTest, LongTextAsksFirstAndGoesAsLms)
+{
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(QString(45, QChar(0xD55C)) + QLatin1Char('!'));
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    answer = false;
+    w->sbSendClick();
+    EXPECT_EQ(questions, QStringList{TfrmSms_mms_check::Explanation()});
+    EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+    answer = true;
+    w->sbSendClick();
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["msg_type"].toString(), QStringLiteral("3"));
+    EXPECT_EQ(rows[0]["ext_smstype"].toString(), QStringLiteral("2"));
+}
+
+TEST_F(SmsSendTest, ChecksAndQuotaRefuseWithTheirMessages)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString sender;
+        int recipients;
+        QString maxSms;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"four letters", QStringLiteral("  abcd  "), QStringLiteral("0212345678"), 1, "100", U("전송할 문자가 최소한 5자 이상 이어야 합니다.")},
+        {"no recipient", U("안녕하세요"), QStringLiteral("0212345678"), 0, "100", U("문자를 보낼 대상이 없습니다.")},
+        {"sender of 7 digits", U("안녕하세요"), QStringLiteral("123-4567"), 1, "100", U("보내는 쪽 전화 번호가 올 바르지 않습니다.")},
+        {"quota", U("안녕하세요"), QStringLiteral("0212345678"), 2, "1", U("월 발송제한량을 초과하였습니다.")},
+        {"quota of 0", U("안녕하세요"), QStringLiteral("0212345678"), 1, "0", U("월 발송제한량을 초과하였습니다.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAccountValue("max_sms", c.maxSms);
+        TfrmSmsMain *w = Open();
+        w->mmData->setPlainText(c.text);
+        w->cbSendtel->setEditText(c.sender);
+        for (int i = 0; i < c.recipients; ++i)
+            w->AddRecipient(QString(), QStringLiteral("0101234567%1").arg(i), true);
+        messages.clear();
+        w->sbSendClick();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.message)) << messages[0].toStdString();
+        EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+    }
+}
+
+TEST_F(SmsSendTest, MmsUploadsThePictureOnceAndNamesIt)
+{
+    if (EnvOrEmpty("TARNWICK_TEST_FTP_PORT").isEmpty())
+        GTEST_SKIP() << "no FTP server: TARNWICK_TEST_FTP_* not set";
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = folder->File(QStringLiteral("My Photo.JPG"));
+    ASSERT_TRUE(image.save(picture, "JPEG"));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("사진 보냅니다"));
+    w->AttachPicture(picture);
+    EXPECT_EQ(w->labJpg->text(), picture); // the real case is kept
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    w->AddRecipient(U("나"), QStringLiteral("01012345679"), true);
+    answer = true;
+    w->sbSendClick();
+    EXPECT_EQ(summary, (std::array<int, 3>{2, 2, 0}));
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    ASSERT_EQ(rows.size(), 2);
+    const QString loc = rows[0]["fileloc1"].toString();
+    EXPECT_EQ(rows[1]["fileloc1"].toString(), loc);
+    ASSERT_TRUE(loc.startsWith(QStringLiteral("C:\\KestrelonMessage\\_image_\\tester_")));
+    const QString name = loc.mid(loc.lastIndexOf(QLatin1Char('\\')) + 1);
+    QFile remote(EnvOrEmpty("TARNWICK_TEST_FTP_ROOT") + QLatin1Char('/') + name);
+    ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
+    EXPECT_EQ(remote.readAll(), folder->ReadFile(QStringLiteral("My Photo.JPG")));
+    EXPECT_EQ(rows[0]["filesize1"].toLongLong(), QFileInfo(picture).size());
+    remote.remove();
+    EXPECT_TRUE(w->mmLog->toPlainText().contains(QStringLiteral("Upload ok")));
+
+    // An upload that fails queues nothing and says so.
+    server->Run(QStringLiteral("DELETE FROM msg_queue"));
+    SetInfoValue("sms_kestrelon_ftppwd", QStringLiteral("wrong"));
+    w->RefreshSenderNumbers(); // reloads the settings
+    messages.clear();
+    w->sbSendClick();
+    EXPECT_EQ(messages, QStringList{U("이미지 전송을 위한 업로드에 실패했습니다.")});
+    EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+    EXPECT_EQ(summary, (std::array<int, 3>{2, 0, 0}));
+}
+
+TEST_F(SmsSendTest, ResultsPageListsTheMonth)
+{
+    const QDate today = QDate::currentDate();
+    server->CreateResultTable(server->month);
+    for (const auto &[stat, result] : {std::pair<int, QString>{3, QStringLiteral("100")}, {2, QStringLiteral("204")}})
+        server->Run(QStringLiteral("INSERT INTO %1 (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, result, text, ext_smsname) "
+                                   "VALUES ('1', '01012345678', '3', 'ACC-1', ?, ?, ?, ?, 'body', ?)").arg(server->month),
+                    {today.toString(QStringLiteral("yyyy-MM-dd 09:0%1:00")).arg(3 - stat), U("결과 %1").arg(stat), stat, result, U("홍길동")});
+    server->Run(QStringLiteral("INSERT INTO msg_queue (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, text) "
+                               "VALUES ('1', '01099998888', '1', 'ACC-1', ?, ?, '0', 'waiting')"),
+                {today.toString(QStringLiteral("yyyy-MM-dd 10:00:00")), U("대기 중")});
+    TfrmSmsMain *w = Open();
+    w->pcSms->setCurrentWidget(w->tsResult);
+    w->SearchResults();
+    EXPECT_EQ(w->labResult_count->text(), U("검색: 3건"));
+    QStandardItemModel *m = w->resultModel;
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->item(0, 0)->text(), QStringLiteral("MMS"));
+    EXPECT_EQ(m->item(0, 1)->text(), U("결과수신"));
+    EXPECT_EQ(m->item(0, 7)->text(), U("MMSC 전달 성공"));
+    EXPECT_EQ(m->item(1, 7)->text(), QString()); // 204 has no explanation
+    EXPECT_EQ(m->item(2, 1)->text(), U("전송대기"));
+    EXPECT_EQ(m->item(2, 3)->text(), U("대기 중"));
+    EXPECT_TRUE(w->rdgResult->isColumnHidden(6));
+    w->rdgResult->setCurrentIndex(m->index(2, 0));
+    EXPECT_EQ(w->mmResultText->toPlainText(), QStringLiteral("waiting"));
+
+    w->edSubject->setText(U("결과"));
+    w->SearchResults();
+    EXPECT_EQ(w->labResult_count->text(), U("검색: 2건"));
+    w->cbResult_year->setCurrentText(QStringLiteral("2013"));
+    w->SearchResults();
+    EXPECT_EQ(w->labResult_count->text(), U("[자료 없음]"));
+}
+
+TEST_F(SmsWindowTest, LeavingTheSettingsPageSavesTheTermsAndNumbers)
+{
+    TfrmSmsMain *w = Open();
+    EXPECT_TRUE(w->cbSms_agree->isChecked());
+    w->pcSms->setCurrentWidget(w->tsConfig);
+    w->cbSms_agree->setChecked(false);
+    w->edRtel2->setText(QStringLiteral("010-5555-6666"));
+    w->pcSms->setCurrentWidget(w->tsSms);
+    SmsSettings stored;
+    LoadSmsSettings(stored);
+    EXPECT_EQ(stored.SMS_AGREE, 0);
+    EXPECT_EQ(stored.RTEL[1], QStringLiteral("010-5555-6666"));
+    // The next send is refused with the terms message.
+    w->mmData->setPlainText(U("안녕하세요 반갑습니다"));
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    messages.clear();
+    w->sbSendClick();
+    EXPECT_EQ(messages, QStringList{U("문자 서비스 이용 약관에 동의하셔야 문자를 보낼 수 있습니다.")});
+}
+
+TEST_F(SmsWindowTest, AutomaticMessagePageStoresEveryGroup)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString jpg = folder->File(QStringLiteral("Map.JPG"));
+    const QString gif = folder->File(QStringLiteral("anim.gif"));
+    ASSERT_TRUE(image.save(jpg, "JPEG"));
+    ASSERT_TRUE(image.save(gif, "PNG"));
+    TfrmSmsMain *w = Open();
+    w->pcSms->setCurrentWidget(w->tsCallback);
+    EXPECT_TRUE(w->cbFirstcall->isChecked());
+    w->cbFirstcall->setChecked(false);
+    EXPECT_TRUE(w->rgAready_seekmode->isHidden());
+    w->cbUrlCallback_tel->setEditText(QStringLiteral("0212345678"));
+    w->autoGroups[0].box->setChecked(true);
+    w->autoGroups[0].memo->setPlainText(U("반갑습니다\n\n다시 연락드리겠습니다"));
+    w->autoGroups[0].title->setText(U("인사"));
+    w->TakeAutoPicture(1, jpg);
+    w->TakeAutoPicture(2, gif); // not a JPEG: no picture
+    messages.clear();
+    w->findChild<QPushButton *>(QStringLiteral("sbCallbackApply"))->click();
+    EXPECT_EQ(messages, QStringList{U("적용 되었습니다.")});
+    SmsSettings stored;
+    LoadSmsSettings(stored);
+    EXPECT_EQ(stored.autosend_firstcall, 0);
+    EXPECT_EQ(stored.autosend_callback_tel, QStringLiteral("0212345678"));
+    EXPECT_EQ(stored.autosend_callring.flag, 1);
+    EXPECT_EQ(stored.autosend_callring.text, U("반갑습니다\r\n\r\n다시 연락드리겠습니다"));
+    EXPECT_EQ(stored.autosend_callring.title, U("인사"));
+    EXPECT_EQ(stored.autosend_callafter.img, jpg);
+    EXPECT_TRUE(stored.autosend_ringafter.img.isEmpty());
+}
+
+TEST_F(SmsWindowTest, AccountDialogSavesOnlyMatchingPasswords)
+{
+    TfrmSmsConfig dialog;
+    dialog.Load();
+    EXPECT_EQ(dialog.edId->text(), QStringLiteral("tester"));
+    EXPECT_EQ(dialog.edPwd1->echoMode(), QLineEdit::Password);
+    dialog.edId->setText(QStringLiteral("newid"));
+    dialog.edPwd1->setText(QStringLiteral("abc"));
+    dialog.edPwd2->setText(QStringLiteral("abd"));
+    const QByteArray before = folder->ReadFile(QStringLiteral("system/smsclient.ini"));
+    EXPECT_FALSE(dialog.SaveClick());
+    EXPECT_EQ(messages, QStringList{U("비밀번호 입력이 잘못 되었습니다.")});
+    EXPECT_EQ(folder->ReadFile(QStringLiteral("system/smsclient.ini")), before);
+    dialog.edPwd2->setText(QStringLiteral("abc"));
+    dialog.edRtel[3]->setText(QStringLiteral("0311112222"));
+    dialog.edConv[0]->setText(U("새탭"));
+    EXPECT_TRUE(dialog.SaveClick());
+    EXPECT_EQ(dialog.ok, 1);
+    SmsSettings stored;
+    LoadSmsSettings(stored);
+    EXPECT_EQ(stored.KESTRELON_ID, QStringLiteral("newid"));
+    EXPECT_EQ(stored.KESTRELON_PWD, QStringLiteral("abc"));
+    EXPECT_EQ(stored.RTEL[3], QStringLiteral("0311112222"));
+    EXPECT_EQ(stored.EXAMTITLE[0], U("새탭"));
+    EXPECT_EQ(stored.host, QStringLiteral("127.0.0.1")); // the connection keys stay
+}
+
+TEST_F(SmsWindowTest, ScopeDialogAndPicker)
+{
+    TfrmSmsmode mode;
+    mode.cbAfter->setChecked(true);
+    mode.rgSendmode[2]->setChecked(true);
+    EXPECT_FALSE(mode.cbAfter->isChecked());
+    EXPECT_EQ(mode.SendMode(), 2);
+
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, HPHONE, CONCERN1, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, '')"),
+         {QStringLiteral("o1"), U("나영"), QStringLiteral("011-123-4567"), U("친구 100%")});
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, HPHONE, CONCERN1, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, '')"),
+         {QStringLiteral("o2"), U("가람"), QStringLiteral("010123456"), U("친구")});
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, HPHONE, CONCERN1, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, '')"),
+         {QStringLiteral("o3"), U("다솜"), QStringLiteral("02-1234-5678"), U("거래처")});
+    TfrmSmsMain *w = Open();
+    TfrmSeeklist picker([w](const QString &name, const QString &number) { w->AddRecipient(name, number, true); });
+    picker.GroupChanged(QStringLiteral("   "));
+    EXPECT_EQ(picker.model->rowCount(), 0);
+    picker.GroupChanged(QStringLiteral("0%"));
+    EXPECT_EQ(picker.model->rowCount(), 1); // '%' typed is a plain character
+    picker.GroupChanged(U("친구"));
+    ASSERT_EQ(picker.model->rowCount(), 2);
+    EXPECT_EQ(picker.model->item(0, 0)->text(), U("가람"));
+    picker.RegisterClick();
+    picker.RegisterClick(); // a repeat adds nothing
+    EXPECT_EQ(Lines(w->lbTels), QStringList{U("나영    :0111234567")}); // 9 characters skipped, digits kept
+    picker.GroupChanged(U("거래처"));
+    picker.RegisterClick(); // a landline is not a recipient
+    EXPECT_EQ(w->Recipients().size(), 1);
+}
+
+TEST_F(SmsWindowTest, TextSamplesAreSavedPerTabAndTaken)
+{
+    TfrmSmsMain *w = Open();
+    w->tcExam->setCurrentIndex(3);
+    for (const QString &title : {U("하나"), U("가나")}) {
+        w->edTitle->setText(title);
+        w->mmData->setPlainText(title + U(" 본문"));
+        ASSERT_TRUE(w->SaveSample());
+    }
+    EXPECT_EQ(w->dcgExam->count(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(DISTINCT OID) FROM SMSEXAM WHERE TABOID = 'TAB3'")).toInt(), 2);
+    w->tcExam->setCurrentIndex(0);
+    EXPECT_EQ(w->dcgExam->count(), 0);
+    w->TakeTextSample(0); // an empty tab changes nothing
+    EXPECT_EQ(w->edTitle->text(), U("가나"));
+    w->tcExam->setCurrentIndex(3);
+    ASSERT_EQ(w->dcgExam->count(), 2);
+    w->mmData->clear();
+    w->TakeTextSample(1);
+    EXPECT_EQ(w->edTitle->text(), U("하나"));
+    EXPECT_EQ(w->mmData->toPlainText(), U("하나 본문"));
+
+    struct Case
+    {
+        QString title, text, message;
+    };
+    const QList<Case> refusals = {
+        {QString(), QString(), U("내용 또는 이미지파일이 없습니다. 내용을 입력해 주세요 ")},
+        {QString(), U("본문"), U("제목을 입력해 주세요 ")},
+        {U("길다"), QString(126, QChar(0xAC00)), U("보관할 수 있는 문자는 250 바이트(한글 125자), 제목은 80 바이트까지입니다.")},
+    };
+    for (const Case &c : refusals) {
+        w->edTitle->setText(c.title);
+        w->mmData->setPlainText(c.text);
+        messages.clear();
+        EXPECT_FALSE(w->SaveSample());
+        EXPECT_EQ(messages, QStringList{c.message});
+    }
+    answer = false;
+    w->DeleteTextSample(0);
+    EXPECT_EQ(w->dcgExam->count(), 2);
+    answer = true;
+    w->DeleteTextSample(0);
+    EXPECT_EQ(w->dcgExam->count(), 1);
+}
+
+TEST_F(SmsWindowTest, PictureSamplesComeFromTheSampleFolder)
+{
+    QDir().mkpath(folder->File(QStringLiteral("MmsSample")));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(folder->File(QStringLiteral("MmsSample/Flower.JPG")), "JPEG"));
+    folder->WriteFile(QStringLiteral("MmsSample/readme.txt"), "not a picture");
+    folder->WriteFile(QStringLiteral("MmsSample/broken.jpg"), "not a jpeg");
+    const QString outside = folder->File(QStringLiteral("Sea.jpg"));
+    ASSERT_TRUE(image.save(outside, "JPEG"));
+    TfrmSmsMain *w = Open();
+    ASSERT_EQ(w->dcgMmsexam->count(), 1);
+    w->TakePictureSample(0);
+    EXPECT_EQ(w->PicturePath(), folder->File(QStringLiteral("MmsSample/Flower.JPG")));
+
+    // A picture-only save copies the picture once, without a text row.
+    w->AttachPicture(outside);
+    w->mmData->clear();
+    w->edTitle->clear();
+    EXPECT_TRUE(w->SaveSample());
+    EXPECT_TRUE(w->SaveSample());
+    EXPECT_EQ(w->dcgMmsexam->count(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SMSEXAM")).toInt(), 0);
+
+    answer = true;
+    w->DeletePictureSample(0); // Flower.JPG
+    EXPECT_FALSE(QFile::exists(folder->File(QStringLiteral("MmsSample/Flower.JPG"))));
+    EXPECT_EQ(w->dcgMmsexam->count(), 1);
+    EXPECT_TRUE(w->PicturePath().isEmpty());
+}
+
+TEST_F(SmsWindowTest, AutoResultNoticeCanBeSilenced)
+{
+    SmsSettings s;
+    LoadSmsSettings(s);
+    s.last_auto_result = -2;
+    SaveSmsAutoSendResult(s);
+    LoadSmsSettings(dm->SmsSettings);
+    TfrmSmsAutoResult notice;
+    notice.ConfirmClick(); // without the box: the notice returns at the next start
+    LoadSmsAutoSendResult(s);
+    EXPECT_EQ(s.last_auto_result, -2);
+    notice.cbDelete->setChecked(true);
+    notice.ConfirmClick();
+    LoadSmsAutoSendResult(s);
+    EXPECT_EQ(s.last_auto_result, 0);
+    EXPECT_TRUE(s.last_auto_text.isEmpty());
+}
+
+// --- Screenshots --------------------------------------------------------------------------
+
+TEST_F(SmsWindowTest, ScreenMessageWindowWithRecipients)
+{
+    folder->WriteFile(QStringLiteral("System/sms_license.txt"), "");
+    TfrmSmsMain *w = Open();
+    w->edTitle->setText(U("12월 정기 점검 안내"));
+    w->mmData->setPlainText(U("{받는분}님, 안녕하세요.\n12월 15일(화) 오전 10시에 정기 점검이 있습니다.\n문의: 02-1234-5678"));
+    w->AddRecipient(U("김철수"), QStringLiteral("010-1111-2222"), true);
+    w->AddRecipient(U("이영희"), QStringLiteral("010-3333-4444"), true);
+    w->AddRecipient(U("박민수"), QStringLiteral("011-555-6666"), true);
+    w->AddRecipient(QString(), QStringLiteral("01077778888"), true);
+    const QImage shot = SaveScreenshot(w, QStringLiteral("sms_window.png"));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(Lines(w->lbTels), (QStringList{U("김철수  :01011112222"), U("이영희  :01033334444"), U("박민수  :0115556666"),
+                                             U("수신자:01077778888")}));
+    EXPECT_EQ(w->labTel->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->pcSms->tabText(0), U("(문자)서비스"));
+}
+
+TEST_F(SmsSendTest, ScreenResultsList)
+{
+    server->CreateResultTable(server->month);
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QList<QVariantList> rows = {
+        {day + QStringLiteral(" 09:10:00"), U("정기 점검 안내"), U("김철수"), QStringLiteral("01011112222"), 3, QStringLiteral("100"), QStringLiteral("1")},
+        {day + QStringLiteral(" 09:10:01"), U("정기 점검 안내"), U("이영희"), QStringLiteral("01033334444"), 2, QString(), QStringLiteral("1")},
+        {day + QStringLiteral(" 11:30:00"), U("신제품 소개"), U("박민수"), QStringLiteral("0115556666"), 3, QStringLiteral("100"), QStringLiteral("3")},
+    };
+    for (const QVariantList &r : rows)
+        server->Run(QStringLiteral("INSERT INTO %1 (msg_type, ext_smspwd, request_time, subject, ext_smsname, dstaddr, stat, result, ext_smstype, text) "
+                                   "VALUES ('1', 'ACC-1', ?, ?, ?, ?, ?, ?, ?, 'body')").arg(server->month),
+                    r);
+    server->Run(QStringLiteral("INSERT INTO msg_queue (msg_type, ext_smspwd, request_time, subject, ext_smsname, dstaddr, stat, ext_smstype, text) "
+                               "VALUES ('1', 'ACC-1', ?, ?, ?, '01077778888', '0', '2', 'body')"),
+                {day + QStringLiteral(" 14:00:00"), U("예약 안내"), U("수신자")});
+    TfrmSmsMain *w = Open();
+    w->pcSms->setCurrentWidget(w->tsResult);
+    w->SearchResults();
+    const QImage shot = SaveScreenshot(w, QStringLiteral("sms_results.png"));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(w->labResult_count->text(), U("검색: 4건"));
+    EXPECT_EQ(w->resultModel->item(0, 3)->text(), U("정기 점검 안내"));
+    EXPECT_EQ(w->resultModel->item(3, 1)->text(), U("전송대기"));
+    EXPECT_EQ(w->resultModel->item(3, 0)->text(), QStringLiteral("LMS"));
+}
+
+} // namespace
+
+namespace {
+TEST_F(SmsWindowTest, ListWindowOfTagSixIsEmbedded)
+{
+    RegisterMessagingSubsystem();
+    const ListWindowFactory factory = FindListWindow(kSmsListWindowTag);
+    ASSERT_TRUE(factory);
+    QWidget panel;
+    QWidget *w = factory(&panel);
+    auto *sms = qobject_cast<TfrmSmsMain *>(w);
+    ASSERT_NE(sms, nullptr);
+    EXPECT_FALSE(sms->isWindow());
+    EXPECT_EQ(sms->parentWidget(), &panel);
+    EXPECT_EQ(sms->pcSms->currentWidget(), sms->tsSms);
+    EXPECT_TRUE(sms->testAttribute(Qt::WA_DeleteOnClose));
+    RegisterListWindow(kSmsListWindowTag, {});
+    RegisterMessaging(nullptr);
+}
+} // namespace
