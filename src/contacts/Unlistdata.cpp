@@ -1,5 +1,7 @@
 #include "contacts/Unlistdata.h"
 
+#include "contacts/Unconvitems.h"
+
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
 #include "core/data/Undataset.h"
@@ -1336,4 +1338,5 @@ void RegisterContactBook()
         list->setAttribute(Qt::WA_DeleteOnClose);
         return list;
     });
+    RegisterMenuDialog(menudialog::kConvertItems, ShowConvitems);
 }

@@ -343,8 +343,13 @@ void TfrmAddrmain::BuildMenu()
     N3 = item(N4, "N3", "방화벽 포트 오픈 (필수 포트만)");
 
     // Items whose dialogs are not part of this program yet stay in their place, disabled.
-    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays, nnConvert})
+    for (QAction *pending : {N7, nnSmsconfig, nnPrnconfig, nnCticonfig, N24, nnSpecdays})
         pending->setEnabled(false);
+    nnConvert->setEnabled(bool(FindMenuDialog(menudialog::kConvertItems)));
+    connect(nnConvert, &QAction::triggered, this, [this] {
+        if (const MenuDialogOpener open = FindMenuDialog(menudialog::kConvertItems))
+            open(this);
+    });
 
     connect(N1, &QAction::triggered, this, &QWidget::close);
     connect(nnUser, &QAction::triggered, this, &TfrmAddrmain::nnUserClick);

@@ -38,3 +38,14 @@ constexpr int kWorkLog = 16;
 // An empty factory removes the tag.
 void RegisterListWindow(int tag, ListWindowFactory factory);
 ListWindowFactory FindListWindow(int tag);
+
+// Dialogs of a subsystem that the main window's menu opens modally, registered by the
+// subsystem at start; the menu item of a dialog nobody registered stays disabled.
+using MenuDialogOpener = std::function<void(QWidget *parent)>;
+
+namespace menudialog {
+constexpr int kConvertItems = 1; // "특정 항목 일괄 변경"
+} // namespace menudialog
+
+void RegisterMenuDialog(int id, MenuDialogOpener opener);
+MenuDialogOpener FindMenuDialog(int id);
