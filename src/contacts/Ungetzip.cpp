@@ -315,6 +315,11 @@ TfrmGetZip::~TfrmGetZip()
     }
 }
 
+bool TfrmGetZip::Busy() const
+{
+    return !reply_.isNull();
+}
+
 void TfrmGetZip::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

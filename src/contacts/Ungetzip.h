@@ -124,7 +124,7 @@ public:
     QPushButton *bcmdClose = nullptr;
 
     const QList<ZipRow> &Rows() const { return rows_; }
-    bool Busy() const { return reply_ != nullptr; }
+    bool Busy() const;
 
     void sbSeek_roClick();
     void cbResult_maxChange();
