@@ -164,7 +164,7 @@ TEST_F(ConvitemsTest, SaveRulesApplyToTheNewValue)
         QString typed;
         QString stored;
     } cases[] = {
-        {"HPHONE", U("01012345678"), U("010-1234-5678")},
+        {"HPHONE", U("01012345678"), U("010)1234-5678")},
         {"BIRTHDAY", U("1975-3-8"), U("1975-03-08")},
         {"EXT1", U("2024/1/2"), U("2024-01-02")},
         {"NAME", U("  "), QString()},

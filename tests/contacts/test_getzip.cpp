@@ -381,7 +381,7 @@ TEST(GetZipFuzz, MutatedAnswersAreReadSafely)
                                 ToCp949(ThreeItems(QStringLiteral("EUC-KR"))), kErrorAnswer};
     QRandomGenerator random(20261213);
     int read = 0;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         QByteArray doc = seeds[i % 3];
         const int edits = 1 + int(random.bounded(8));
         for (int e = 0; e < edits && !doc.isEmpty(); ++e) {
