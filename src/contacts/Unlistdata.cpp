@@ -1,5 +1,7 @@
 #include "contacts/Unlistdata.h"
 
+#include "contacts/Unconvitems.h"
+
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
 #include "core/data/Undataset.h"
@@ -1361,4 +1363,5 @@ void RegisterContactBook()
         list->setAttribute(Qt::WA_DeleteOnClose);
         return list;
     });
+    RegisterMenuDialog(QStringLiteral("nnConvert"), ShowConvitems);
 }

@@ -6,6 +6,7 @@
 
 #include "core/data/Undm.h"
 #include "core/shell/Unaddrmain.h"
+#include "core/shell/Unlistwindow.h"
 #include "core/ui/Unmessage.h"
 
 #include <QAction>
@@ -121,6 +122,17 @@ TEST_F(MenuTest, ItemsWithoutTheirDialogsAreDisabledTheOthersLive)
                        window->N16, window->N33, window->N27, window->nnFieldname, window->nnDbchange, window->MsExcel1,
                        window->resturctrbdMake1, window->N3, window->tbNotice, window->nnSmsconfig})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(MenuTest, BulkChangeItemOpensTheRegisteredDialog)
+{
+    QWidget *openedWith = nullptr;
+    RegisterMenuDialog(QStringLiteral("nnConvert"), [&](QWidget *parent) { openedWith = parent; });
+    TfrmAddrmain withDialog;
+    EXPECT_TRUE(withDialog.nnConvert->isEnabled());
+    withDialog.nnConvert->trigger();
+    RegisterMenuDialog(QStringLiteral("nnConvert"), {});
+    EXPECT_EQ(openedWith, &withDialog);
 }
 
 } // namespace

@@ -1,0 +1,349 @@
+#include "contacts/Unconvitems.h"
+
+#include "contacts/Uncontactrules.h"
+#include "contacts/Unlistdata.h"
+#include "core/data/Undm.h"
+#include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
+#include "core/ui/Unmessage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMark = QStringLiteral("☞");
+const QString kChooseText = QStringLiteral("선택");
+
+bool IsPhoneColumn(const QString &c)
+{
+    return c == QLatin1String("HPHONE") || c == QLatin1String("TEL1") || c == QLatin1String("TEL2")
+           || c == QLatin1String("TEL3") || c == QLatin1String("FAX2");
+}
+
+bool IsDateColumn(const QString &c)
+{
+    return c == QLatin1String("BIRTHDAY") || c == QLatin1String("MARRYDAY") || c == QLatin1String("EXT1")
+           || c == QLatin1String("EXT2");
+}
+
+void Bind(QSqlQuery &q, const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+}
+
+} // namespace
+
+bool IsConvertibleColumn(const QString &fname)
+{
+    const QString column = AddrColumnName(fname);
+    static const QStringList kept = {QStringLiteral("OID"),   QStringLiteral("USERID"), QStringLiteral("OFFICEID"),
+                                     QStringLiteral("USERLV"), QStringLiteral("EDATE"), QStringLiteral("WDATE")};
+    return !column.isEmpty() && !kept.contains(column);
+}
+
+QList<ConvItem> LoadConvItems(const QSqlDatabase &db)
+{
+    QList<ConvItem> items;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT FNAME, FDOC, FSIZE FROM ADDRINFO ORDER BY FDOC")))
+        return items;
+    while (q.next()) {
+        const QString fname = q.value(0).toString().trimmed();
+        if (IsConvertibleColumn(fname))
+            items.append({AddrColumnName(fname), q.value(1).toString(), q.value(2).toInt()});
+    }
+    return items;
+}
+
+QString ConvStatement::UpdateSql() const
+{
+    return QStringLiteral("UPDATE ADDR ") + setLine + whereLine;
+}
+
+QString ConvStatement::CountSql() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM ADDR ") + whereLine;
+}
+
+ConvStatement BuildConvStatement(const ConvRequest &r, const std::optional<SqlCondition> &listWhere,
+                                 const ContactRuleSettings &settings, const QDate &today)
+{
+    ConvStatement s;
+    const QString column = IsConvertibleColumn(r.item.fname) ? AddrColumnName(r.item.fname) : QString();
+    if (column.isEmpty()) {
+        s.error = QStringLiteral("이 항목은 일괄 변경할 수 없습니다.");
+        return s;
+    }
+    // With "전체" the old value plays no part, so a column can be emptied.
+    if (!r.anyOld && r.oldValue == r.newValue) {
+        s.error = QStringLiteral("변경환 내용이 없습니다.");
+        return s;
+    }
+    if (r.onlyOnScreen && !listWhere) {
+        s.error = QStringLiteral("열려 있는 주소록이 없어 화면에 출력된 자료를 알 수 없습니다.\n"
+                                 "주소록을 연 뒤 다시 하거나 모든 자료에 적용을 선택하세요.");
+        return s;
+    }
+
+    // The value a save of the contact would store.
+    QString value = r.newValue.trimmed().isEmpty() ? QStringLiteral("") : r.newValue;
+    if (IsPhoneColumn(column))
+        value = FormatPhoneNumber(value, settings.isTelAutoform);
+    if (IsDateColumn(column) && !value.isEmpty()) {
+        value = CheckedDateText(value);
+        if (value.isEmpty()) {
+            s.error = QStringLiteral("날짜가 올바르지 않습니다: ") + r.newValue;
+            return s;
+        }
+    }
+    if (r.item.fsize > 0 && Cp949Length(value) > r.item.fsize) {
+        s.error = QStringLiteral("바꿀 값이 너무 깁니다. 이 항목에는 %1바이트(한글 %2자)까지 들어갑니다.")
+                      .arg(r.item.fsize)
+                      .arg(r.item.fsize / 2);
+        return s;
+    }
+
+    s.setLine = QStringLiteral("SET %1 = ?").arg(column);
+    s.setValues << value;
+    if (column == QLatin1String("MARRYDAY")) {
+        s.setLine += QStringLiteral(", MARRYCHK = ?");
+        s.setValues << (value.isEmpty() ? QStringLiteral("F") : QStringLiteral("T"));
+    }
+    s.setLine += QStringLiteral(", EDATE = ?, USERID = ? ");
+    s.setValues << today.toString(QStringLiteral("yyyy-MM-dd")) << settings.userId;
+
+    QStringList parts;
+    if (r.onlyOnScreen && listWhere && !listWhere->allRows && !listWhere->where.trimmed().isEmpty()) {
+        parts << QStringLiteral("(") + listWhere->where + QStringLiteral(")");
+        s.whereValues << listWhere->values;
+    }
+    if (!r.anyOld) {
+        if (r.oldValue.isEmpty()) {
+            parts << QStringLiteral("(%1 = '' OR %1 IS NULL)").arg(column);
+        } else {
+            parts << QStringLiteral("%1 = ?").arg(column);
+            s.whereValues << r.oldValue;
+        }
+    }
+    if (r.onlyMarked) {
+        parts << QStringLiteral("SELEC = ?");
+        s.whereValues << kMark;
+    }
+    if (!parts.isEmpty())
+        s.whereLine = QStringLiteral("WHERE ") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
+    return s;
+}
+
+int CountConvRows(const QSqlDatabase &db, const ConvStatement &statement, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(statement.CountSql());
+    if (ok) {
+        Bind(q, statement.whereValues);
+        ok = q.exec() && q.next();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+int RunConvStatement(QSqlDatabase db, const ConvStatement &statement, QString *error)
+{
+    const bool own = db.transaction();
+    QSqlQuery q(db);
+    bool ok = q.prepare(statement.UpdateSql());
+    if (ok) {
+        Bind(q, statement.UpdateValues());
+        ok = q.exec();
+    }
+    const int rows = ok ? q.numRowsAffected() : -1;
+    const QString text = q.lastError().text();
+    q.finish();
+    if (own) {
+        if (ok)
+            ok = db.commit();
+        else
+            db.rollback();
+    }
+    if (!ok) {
+        if (error)
+            *error = text.isEmpty() ? db.lastError().text() : text;
+        return -1;
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TfrmConvitems::TfrmConvitems(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmConvitems"));
+    setWindowTitle(QStringLiteral("특정 항목 일괄 수정"));
+
+    auto *layout = new QVBoxLayout(this);
+    for (const char *text : {"특정 항목의 값을 일괄적으로 바꾸는 작업입니다.", "예를들어 회사명이 [대망] 이었던 회사가 [대성]으로",
+                             "바뀌었다면 회사명을 일괄적으로 바꿔주어야 합니다.",
+                             "한번 바꿔진 자료는 회복이 불가능 하므로 신중하게 사용하세요 !"})
+        layout->addWidget(new QLabel(QString::fromUtf8(text), this));
+
+    rdbluItems = new QComboBox(this);
+    rdbluItems->setMaxVisibleItems(20);
+    edOlddata = new QLineEdit(this);
+    edNewdata = new QLineEdit(this);
+    cbAll = new QCheckBox(QStringLiteral("전체"), this);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("변환 항목"), this), 0, 0);
+    grid->addWidget(rdbluItems, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("의 내용이"), this), 0, 2);
+    grid->addWidget(edOlddata, 1, 1);
+    grid->addWidget(cbAll, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("인 데이타 값을"), this), 1, 3);
+    grid->addWidget(edNewdata, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("으로 바꿉니다"), this), 2, 2);
+    layout->addLayout(grid);
+
+    rbAll = new QRadioButton(QStringLiteral("입력되어 있는 모든 자료에 적용됩니다."), this);
+    rbSelect = new QRadioButton(QStringLiteral("현재 화면에 출력된 자료에만 적용됩니다."), this);
+    auto *group = new QButtonGroup(this);
+    group->addButton(rbAll);
+    group->addButton(rbSelect);
+    rbAll->setChecked(true);
+    rbSelect->hide();
+    cbMask = new QCheckBox(QStringLiteral("☞ 표시된 자료만 적용합니다."), this);
+    cbMask->hide();
+    layout->addWidget(rbAll);
+    layout->addWidget(rbSelect);
+    layout->addWidget(cbMask);
+
+    bcmdSave = new QPushButton(QStringLiteral("변환"), this);
+    bcmdClose = new QPushButton(QStringLiteral("취소"), this);
+    bcmdSave->setAutoDefault(false);
+    bcmdClose->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bcmdSave);
+    buttons->addWidget(bcmdClose);
+    layout->addLayout(buttons);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{edOlddata, edNewdata, rdbluItems})
+        w->installEventFilter(this);
+    connect(cbAll, &QCheckBox::toggled, this, &TfrmConvitems::cbAllClick);
+    connect(bcmdSave, &QPushButton::clicked, this, &TfrmConvitems::bcmdSaveClick);
+    connect(bcmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmConvitems::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TfrmConvitems::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter moves on to the next control instead of pressing a button.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmConvitems::FormShow()
+{
+    frmListdata = Dm ? dynamic_cast<TfrmListdata *>(Dm->frmListdata) : nullptr;
+    if (frmListdata) {
+        rbSelect->show();
+        rbSelect->setChecked(true);
+        cbMask->show();
+    }
+    items_ = Dm ? LoadConvItems(Dm->fdbAddr) : QList<ConvItem>();
+    rdbluItems->clear();
+    rdbluItems->addItem(kChooseText);
+    for (const ConvItem &item : items_)
+        rdbluItems->addItem(item.fdoc);
+}
+
+void TfrmConvitems::cbAllClick()
+{
+    if (cbAll->isChecked())
+        edOlddata->clear();
+    edOlddata->setVisible(!cbAll->isChecked());
+}
+
+void TfrmConvitems::bcmdSaveClick()
+{
+    const int index = rdbluItems->currentIndex() - 1;
+    if (index < 0 || index >= items_.size() || !Dm)
+        return;
+    ConvRequest request;
+    request.item = items_.at(index);
+    request.oldValue = cbAll->isChecked() ? QString() : edOlddata->text();
+    request.newValue = edNewdata->text();
+    request.anyOld = cbAll->isChecked();
+    request.onlyOnScreen = rbSelect->isChecked();
+    request.onlyMarked = cbMask->isVisible() && cbMask->isChecked();
+    // The list may have closed while the dialog was open.
+    if (frmListdata && Dm->frmListdata != frmListdata)
+        frmListdata = nullptr;
+    const std::optional<SqlCondition> listWhere =
+        frmListdata ? std::optional<SqlCondition>(frmListdata->SavedWhere) : std::nullopt;
+
+    const ConvStatement statement =
+        BuildConvStatement(request, listWhere, ContactRuleSettings::FromUser(Dm->UserSettings), QDate::currentDate());
+    if (!statement.error.isEmpty()) {
+        ShowMessage(statement.error, this);
+        return;
+    }
+    QString error;
+    const int count = CountConvRows(Dm->fdbAddr_update, statement, &error);
+    if (count < 0) {
+        ShowMessage(QStringLiteral("자료를 세지 못했습니다.\n") + error, this);
+        return;
+    }
+    if (count == 0) {
+        ShowMessage(QStringLiteral("바꿀 자료가 없습니다."), this);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("%1건의 자료가 바뀝니다.\n\n").arg(count)
+                      + QStringLiteral("자료 변환을 하시겠습니까 ? \n변환된 자료는 되돌릴 수 없습니다\n\n"
+                                       "▶ 자료 백업을 하지 않으셨다면 [Tarnwick]->[자료 보관하기]를\n"
+                                       "▶ 한 후 사용하시면 안전합니다."),
+                  this, QStringLiteral("경고")))
+        return;
+    lastChanged = RunConvStatement(Dm->fdbAddr_update, statement, &error);
+    if (lastChanged < 0) {
+        ShowMessage(QStringLiteral("자료를 바꾸지 못했습니다. 바뀐 자료는 없습니다.\n") + error, this);
+        return;
+    }
+    if (frmListdata)
+        frmListdata->LoadList(std::nullopt, std::nullopt);
+    ShowMessage(QStringLiteral("작업이 완료 되었습니다."), this);
+}
+
+void ShowConvitems(QWidget *parent)
+{
+    TfrmConvitems dialog(parent);
+    dialog.exec();
+}
