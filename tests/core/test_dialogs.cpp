@@ -23,7 +23,9 @@
 #include "core/users/Unpassword.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -41,6 +43,14 @@ namespace {
 QString K(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// Korean text arrives through the input method, as the commit of a composed syllable.
+void TypeKorean(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
 }
 
 // Sets a test hook for the dialog type for the life of the guard.
@@ -298,7 +308,7 @@ TEST_F(MemoViewTest, ClosingPostsFromTheListAndLeavesTheChangeToTheEditor)
             EXPECT_FALSE(d.bcmdSave->isEnabled());
             EXPECT_FALSE(d.bcmdPrint->isEnabled());
             d.dbMemo->moveCursor(QTextCursor::End);
-            QTest::keyClicks(d.dbMemo, K(" 추가"));
+            TypeKorean(d.dbMemo, K(" 추가"));
             EXPECT_TRUE(d.bcmdSave->isEnabled());
             d.bcmdClose->click();
         });
