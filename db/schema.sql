@@ -570,7 +570,7 @@ CREATE TABLE PIC (
   SKINV5    INTEGER,
   EXTNAME   VARCHAR(10),              -- ".JPG", ".PDF", "URL"
   DDNAME    VARCHAR(40),
-  PASSWD    VARCHAR(40),              -- reading password of a document
+  PASSWD    VARCHAR(160),             -- reading password of a document (salted hash)
   CONSTRAINT PK_PIC PRIMARY KEY (OID)
 );
 

@@ -245,6 +245,11 @@ QString MemoTimeStamp()
     return MemoNow().toString(QStringLiteral(" yyyy-MM-dd HH:mm:ss "));
 }
 
+QString MemoClockStamp()
+{
+    return MemoNow().toString(QStringLiteral(" HH:mm:ss "));
+}
+
 void SetMemoStampClock(std::function<QDateTime()> clock)
 {
     MemoClock() = std::move(clock);

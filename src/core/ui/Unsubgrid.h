@@ -106,6 +106,8 @@ void InsertRichText(QTextEdit *memo, SqlDataSet *dataSet, const QString &first, 
 // clock's current time.
 QString MemoDateStamp();
 QString MemoTimeStamp();
+// The clock-only stamp " HH:mm:ss ".
+QString MemoClockStamp();
 // Replaces the clock of the stamps; an empty function restores the system clock.
 void SetMemoStampClock(std::function<QDateTime()> clock);
 

@@ -60,3 +60,23 @@ bool VerifyPassword(const QString &password, const QString &stored)
         diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
     return diff == 0;
 }
+
+QString StoredDocumentPassword(const QString &typed)
+{
+    return typed.isEmpty() ? QString() : HashPassword(typed);
+}
+
+bool DocumentPasswordOpens(const QString &typed, const QString &stored, QString *replacement)
+{
+    if (replacement)
+        replacement->clear();
+    if (stored.isEmpty())
+        return true; // no password
+    if (PasswordHashIterations(stored) > 0)
+        return VerifyPassword(typed, stored);
+    if (typed != stored)
+        return false;
+    if (replacement)
+        *replacement = HashPassword(typed);
+    return true;
+}

@@ -10,3 +10,9 @@ int PasswordHashIterations(const QString &stored);
 // True when a stored hash was made with fewer iterations than new hashes get: the login
 // replaces it once the password has passed.
 bool PasswordNeedsRehash(const QString &stored);
+
+// Reading passwords of documents: what is stored for a typed password (empty stays empty,
+// meaning no password), and whether a typed password opens a stored one. A stored clear
+// value from older data still opens; *replacement then holds the hash to store instead.
+QString StoredDocumentPassword(const QString &typed);
+bool DocumentPasswordOpens(const QString &typed, const QString &stored, QString *replacement = nullptr);
