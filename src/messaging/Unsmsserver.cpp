@@ -258,7 +258,7 @@ bool MonthlyQuotaAllows(int kind, int recipients, const std::array<int, 3> &coun
     return qint64(counts[kind]) + recipients <= account.monthly_max[kind];
 }
 
-QString ContainsPattern(const QString &text)
+static QString ContainsPattern(const QString &text)
 {
     QString escaped;
     for (const QChar c : text) {
