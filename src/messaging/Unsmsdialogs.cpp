@@ -409,7 +409,7 @@ void TfrmSeeklist::GroupChanged(const QString &text)
     QSqlQuery q(Dm->fdbAddr);
     q.prepare(QStringLiteral("SELECT OID, NAME, OFFICE, CONCERN1, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR "
                              "WHERE CONCERN1 LIKE ? ESCAPE '\\' ORDER BY NAME"));
-    q.addBindValue(ContainsPattern(group));
+    q.addBindValue(SmsContainsPattern(group));
     if (!q.exec()) {
         ShowMessage(q.lastError().text(), this);
         return;

@@ -258,7 +258,7 @@ bool MonthlyQuotaAllows(int kind, int recipients, const std::array<int, 3> &coun
     return qint64(counts[kind]) + recipients <= account.monthly_max[kind];
 }
 
-static QString ContainsPattern(const QString &text)
+QString SmsContainsPattern(const QString &text)
 {
     QString escaped;
     for (const QChar c : text) {
@@ -290,7 +290,7 @@ ResultQueryStatus OpenResultQuery(QSqlQuery &query, QSqlDatabase db, const QStri
     query.addBindValue(accountCode);
     query.addBindValue(QStringLiteral("%1-%2-%").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')));
     if (!filter.isEmpty())
-        query.addBindValue(ContainsPattern(filter));
+        query.addBindValue(SmsContainsPattern(filter));
     return query.exec() ? ResultQueryStatus::Ok : ResultQueryStatus::Failed;
 }
 

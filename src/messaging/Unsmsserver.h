@@ -103,7 +103,7 @@ QString ResultStateText(const QVariant &stat);
 QString ResultKindText(const QVariant &smstype);
 
 // A LIKE pattern that matches the text anywhere, with '\' as the escape character.
-QString ContainsPattern(const QString &text);
+QString SmsContainsPattern(const QString &text);
 
 // Opens a connection of its own to the message server (name must be unique in the thread).
 QSqlDatabase OpenMessageServer(const SmsSettings &settings, const QString &connectionName, int connectTimeoutSec);
