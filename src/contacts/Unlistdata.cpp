@@ -1,5 +1,9 @@
 #include "contacts/Unlistdata.h"
 
+#include "core/shell/Unhandoff.h"
+#include "core/users/Unconfig.h"
+#include "core/services/Messaging.h"
+
 #include "contacts/Unconvitems.h"
 
 #include "core/shell/Unaddrmain.h"
@@ -594,6 +598,17 @@ void TfrmListdata::BuildTitleAndTools()
     sbPrint->setEnabled(Printing().Available());
     connect(sbPrint, &QToolButton::clicked, this,
             [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, rdgData)); });
+    connect(tbToExcel, &QToolButton::clicked, this,
+            [this] { ExportGridToExcel(rdgData, U("주소 리스트"), false, false); });
+    connect(sbConfig, &QToolButton::clicked, this, [this] {
+        if (RunConfigDialog(this, false))
+            RefreshList();
+    });
+    connect(tbSms, &QToolButton::clicked, this, [] { Messaging().OpenSmsWindow(nullptr, {}); });
+    // The record editor, the delete scopes and the detailed search are not part of the
+    // program yet.
+    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbDelete, sbSeekview})
+        pending->setEnabled(false);
     bl->addStretch();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/shell/Unhandoff.h"
 
 #include "ContactFixture.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 #include <optional>
@@ -802,4 +804,23 @@ TEST_F(ContactListTest, SizesFromTheSettingsStayInsideTheWindow)
     EXPECT_EQ(w.rdgData->horizontalHeader()->sectionSize(Column("OFFICE")), 120);
 }
 
+} // namespace
+
+namespace {
+TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
+{
+    TfrmListdata &w = Open();
+    QTableView *seen = nullptr;
+    QString title;
+    SetExcelExportHandler([&](QTableView *grid, const QString &t, bool, bool) {
+        seen = grid;
+        title = t;
+    });
+    w.tbToExcel->click();
+    SetExcelExportHandler({});
+    EXPECT_EQ(seen, w.rdgData);
+    EXPECT_EQ(title, U("주소 리스트"));
+    for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit, w.sbDelete, w.sbSeekview})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+}
 } // namespace
