@@ -16,7 +16,7 @@
 #include "office/Undaycalendar.h"
 #include "office/Unmemoview_rtf.h"
 #include "office/Unrichedit.h"
-#include "office/Unspecdays.h"
+#include "office/Unholidaylist.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -13,7 +13,7 @@
 #include "office/Undaycalendar.h"
 #include "office/Unmemoview_rtf.h"
 #include "office/Unrichedit.h"
-#include "office/Unspecdays.h"
+#include "office/Unholidaylist.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "office/Unspecdays.h"
+#include "office/Unholidaylist.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
