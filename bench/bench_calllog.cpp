@@ -41,59 +41,72 @@ QString U(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-const char *kFamily[] = {"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임", "한", "오", "서", "신", "권", "황"};
-const char *kGiven[] = {"민", "서", "지", "현", "수", "영", "준", "하", "은", "도", "윤", "예", "진", "우", "연", "아"};
 
-QString Name(QRandomGenerator &random)
-{
-    return U(kFamily[random.bounded(16)]) + U(kGiven[random.bounded(16)]) + U(kGiven[random.bounded(16)]);
-}
+// The contact of call i, and its name and number, the same for the contact row and its calls.
+const char kFamilyChars[] = "김이박최정강조윤장임한오서신권황";
+const char kGivenChars[] = "민서지현수영준하은도윤예진우연아";
 
 void Fill(QSqlDatabase db)
 {
-    QRandomGenerator random(20240301);
-    const QDateTime now = QDateTime(QDate::currentDate(), QTime(23, 0, 0));
     db.transaction();
     QSqlQuery c(db);
     c.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, '')");
+    const QString family = U(kFamilyChars);
+    const QString given = U(kGivenChars);
     for (int i = 0; i < kContacts; ++i) {
         c.addBindValue(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')));
-        c.addBindValue(Name(random));
+        c.addBindValue(QString(family[i % 16]) + given[(i / 16) % 16] + given[(i / 256) % 16]);
         c.addBindValue(i % 4 ? U("한빛상사") : U("가온무역"));
         c.addBindValue(QStringLiteral("010)%1-%2").arg(1000 + i / 10000).arg(i % 10000, 4, 10, QChar('0')));
         if (!c.exec())
             qFatal("contact insert failed: %s", qUtf8Printable(c.lastError().text()));
     }
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO CTI (OID, USERID, OFFICEID, SUBAL, GUBUN, STATE, TELNO, NAME, OFFICE, CSTIME, CETIME, RSTIME, "
-              "DDNAME, DOC, ADDROID, RECFILE) VALUES (?, 'admin', 'HQ', ?, ?, '', ?, ?, ?, ?, ?, '', ?, ?, ?, '')");
-    const char *subal[] = {"수신", "수신", "걸기", "일반"};
-    const char *gubun[] = {"통화", "통화", "부재", "취소"};
-    const qint64 span = qint64(kDays) * 86400;
-    for (int i = 0; i < kCalls; ++i) {
-        // Evenly over the period, the newest last, a little jitter.
-        const qint64 back = span - (span * i) / kCalls + random.bounded(60);
-        const QDateTime start = now.addSecs(-back);
-        const int contact = random.bounded(kContacts);
-        QRandomGenerator pick(quint32(contact) * 7919u + 1);
-        q.addBindValue(QStringLiteral("%1:%2").arg(start.toString("yyMMdd:HHmmss")).arg(i, 7, 10, QChar('0')));
-        q.addBindValue(U(subal[i % 4]));
-        q.addBindValue(U(gubun[(i / 4) % 4]));
-        q.addBindValue(QStringLiteral("010)%1-%2").arg(1000 + contact / 10000).arg(contact % 10000, 4, 10, QChar('0')));
-        q.addBindValue(Name(pick));
-        q.addBindValue(contact % 4 ? U("한빛상사") : U("가온무역"));
-        q.addBindValue(start.toString("yyyy-MM-dd HH:mm:ss"));
-        q.addBindValue(start.addSecs(30 + random.bounded(600)).toString("yyyy-MM-dd HH:mm:ss"));
-        q.addBindValue(i % 3 ? U("관리자") : U("상담원"));
-        q.addBindValue(i % 5 ? U("상담 내용 %1").arg(i % 97) : QString(""));
-        q.addBindValue(QStringLiteral("240101:000000:%1").arg(contact, 6, 10, QChar('0')));
-        if (!q.exec())
-            qFatal("call insert failed: %s", qUtf8Printable(q.lastError().text()));
-        if (i % 100000 == 99999) {
-            db.commit();
-            db.transaction();
-        }
-    }
+    db.commit();
+    // The calls are made by the server in one block: a million round trips would take far
+    // longer than the benchmark. Evenly over kDays days up to tonight 23:00, the newest last.
+    const QString base = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:00:00");
+    const QString block = QStringLiteral(
+        "EXECUTE BLOCK AS "
+        "DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE ts TIMESTAMP; DECLARE s VARCHAR(30); DECLARE e VARCHAR(30); "
+        "DECLARE d TIMESTAMP; "
+        "DECLARE fam VARCHAR(16) = '%1'; DECLARE giv VARCHAR(16) = '%2'; "
+        "BEGIN "
+        "  WHILE (i < %3) DO BEGIN "
+        "    k = MOD(i * 7919 + 13, %4); "
+        "    ts = CAST('%5' AS TIMESTAMP) - (CAST(%6 AS DOUBLE PRECISION) * (%3 - i) / %3); "
+        "    s = CAST(EXTRACT(YEAR FROM ts) AS VARCHAR(4)) || '-' || LPAD(CAST(EXTRACT(MONTH FROM ts) AS VARCHAR(2)), 2, '0') "
+        "      || '-' || LPAD(CAST(EXTRACT(DAY FROM ts) AS VARCHAR(2)), 2, '0') || ' ' "
+        "      || LPAD(CAST(EXTRACT(HOUR FROM ts) AS VARCHAR(2)), 2, '0') || ':' "
+        "      || LPAD(CAST(EXTRACT(MINUTE FROM ts) AS VARCHAR(2)), 2, '0') || ':' "
+        "      || LPAD(CAST(CAST(FLOOR(EXTRACT(SECOND FROM ts)) AS INTEGER) AS VARCHAR(2)), 2, '0'); "
+        "    d = ts + CAST(30 + MOD(i, 600) AS DOUBLE PRECISION) / 86400; "
+        "    e = CAST(EXTRACT(YEAR FROM d) AS VARCHAR(4)) || '-' || LPAD(CAST(EXTRACT(MONTH FROM d) AS VARCHAR(2)), 2, '0') "
+        "      || '-' || LPAD(CAST(EXTRACT(DAY FROM d) AS VARCHAR(2)), 2, '0') || ' ' "
+        "      || LPAD(CAST(EXTRACT(HOUR FROM d) AS VARCHAR(2)), 2, '0') || ':' "
+        "      || LPAD(CAST(EXTRACT(MINUTE FROM d) AS VARCHAR(2)), 2, '0') || ':' "
+        "      || LPAD(CAST(CAST(FLOOR(EXTRACT(SECOND FROM d)) AS INTEGER) AS VARCHAR(2)), 2, '0'); "
+        "    INSERT INTO CTI (OID, USERID, OFFICEID, SUBAL, GUBUN, STATE, TELNO, NAME, OFFICE, CSTIME, CETIME, RSTIME, "
+        "      DDNAME, DOC, ADDROID, RECFILE) VALUES ("
+        "      'b' || LPAD(CAST(i AS VARCHAR(10)), 9, '0'), 'admin', 'HQ', "
+        "      CASE MOD(i, 4) WHEN 2 THEN '%7' WHEN 3 THEN '%8' ELSE '%9' END, "
+        "      CASE MOD(i, 3) WHEN 0 THEN '%10' ELSE '%11' END, '', "
+        "      '010)' || CAST(1000 + CAST(FLOOR(k / 10000) AS INTEGER) AS VARCHAR(6)) || '-' "
+        "        || LPAD(CAST(MOD(k, 10000) AS VARCHAR(4)), 4, '0'), "
+        "      SUBSTRING(fam FROM MOD(k, 16) + 1 FOR 1) || SUBSTRING(giv FROM MOD(CAST(FLOOR(k / 16) AS INTEGER), 16) + 1 FOR 1) "
+        "        || SUBSTRING(giv FROM MOD(CAST(FLOOR(k / 256) AS INTEGER), 16) + 1 FOR 1), "
+        "      CASE WHEN MOD(k, 4) = 0 THEN '%12' ELSE '%13' END, s, e, '', "
+        "      CASE MOD(i, 3) WHEN 0 THEN '%14' ELSE '%15' END, '%16', "
+        "      '240101:000000:' || LPAD(CAST(k AS VARCHAR(6)), 6, '0'), ''); "
+        "    i = i + 1; "
+        "  END "
+        "END")
+        .arg(family, given).arg(kCalls).arg(kContacts).arg(base).arg(kDays)
+        .arg(U("걸기"), U("일반"), U("수신"), U("부재"), U("통화"), U("가온무역"), U("한빛상사"), U("상담원"), U("관리자"),
+             U("상담 내용"));
+    db.transaction();
+    QSqlQuery b(db);
+    if (!b.exec(block))
+        qFatal("filling the calls failed: %s", qUtf8Printable(b.lastError().text()));
     db.commit();
 }
 

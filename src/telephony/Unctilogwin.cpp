@@ -513,7 +513,10 @@ void TfrmCtiLog::BindEditors()
 
 void TfrmCtiLog::EditField(const QString &field, const QString &text)
 {
-    if (loading_ || !fqrLog->IsActive() || fqrLog->RecNo() < 0)
+    if (loading_ || !fqrLog->IsActive())
+        return;
+    // A browsing list needs a row to edit; a new row is edited as it is.
+    if (fqrLog->GetState() == SqlDataSet::State::Browse && fqrLog->RecNo() < 0)
         return;
     if (fqrLog->AsString(field) == text)
         return;
@@ -837,6 +840,8 @@ void TfrmCtiLog::NewContactFromRow(const QString &name, const QString &number)
     // The contact is written with the contact book's own rules (defaults, search keys), then
     // the editor opens on it; closing the editor without saving takes the row away again.
     std::unique_ptr<SqlDataSet> contact = CreateContactDataSet(Dm->fdbAddr, Dm->fdbAddr_update);
+    ContactRecordRules rules;
+    rules.Install(*contact);
     contact->SetSelectSql(QStringLiteral("SELECT * FROM ADDR WHERE OID = 'empty_list'"));
     if (!contact->Open() || !contact->Append())
         return;
@@ -854,7 +859,10 @@ void TfrmCtiLog::NewContactFromRow(const QString &name, const QString &number)
         contact->SetSelectSql(QStringLiteral("SELECT * FROM ADDR WHERE OID = ?"), {oid});
         if (contact->Open() && contact->RecordCount() > 0)
             contact->Delete();
+        // The calls its save linked go back to no contact.
+        UnlinkCallsOf(Dm->fdbAddr_update, oid);
         Dm->PendingCallerLink = PendingCallerLink();
+        fqrLog->Refresh();
         return;
     }
     // The calls of the saved contact's numbers belong to it now.

@@ -4,6 +4,7 @@
 // and saves recordings, dials a row's number back, opens or creates the row's contact,
 // deletes rows with their recordings, exports and prints the list. Also the delete chooser
 // "자료 삭제 대상 선택" the contact editor's call page uses too.
+#include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/shell/Unlistwindow.h"

@@ -274,7 +274,7 @@ void TEditCtiPage::LoadCallRows()
 
 void TEditCtiPage::FollowRow()
 {
-    const bool row = fqrCti->IsActive() && fqrCti->RecNo() >= 0;
+    const bool row = fqrCti->IsActive() && (fqrCti->RecNo() >= 0 || fqrCti->GetState() == SqlDataSet::State::Insert);
     const bool recording =
         row && HasRecording(fqrCti->AsString(QStringLiteral("RECFILE")), fqrCti->AsString(QStringLiteral("GUBUN")));
     const bool remote = Dm && Dm->CtiSettings.voip_ftp_upload_mode == 1;
@@ -296,7 +296,10 @@ void TEditCtiPage::FollowRow()
 
 void TEditCtiPage::EditField(const QString &field, const QString &text)
 {
-    if (loading_ || !fqrCti->IsActive() || fqrCti->RecNo() < 0 || fqrCti->AsString(field) == text)
+    if (loading_ || !fqrCti->IsActive() || fqrCti->AsString(field) == text)
+        return;
+    // A browsing list needs a row to edit; the first row of an empty list is edited as it is.
+    if (fqrCti->GetState() == SqlDataSet::State::Browse && fqrCti->RecNo() < 0)
         return;
     if (fqrCti->GetState() == SqlDataSet::State::Browse && !fqrCti->Edit())
         return;

@@ -479,10 +479,10 @@ TEST_F(CallLogWindowTest, AnEditKeepsWhatTheEngineWroteMeanwhileAndManualRowsCar
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CETIME FROM CTI WHERE OID = 'c1'")).toString(), QStringLiteral("2099-01-01 00:00:00"));
 
     w->bcmdCtiappendClick();
-    QTest::keyClicks(w->dbeDoc, U("방문"));
+    QTest::keyClicks(w->dbeDoc, QStringLiteral("visit"));
     w->bcmdCtisaveClick();
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT SUBAL, DDNAME, USERID, OFFICEID, ADDROID, DOC FROM CTI WHERE DOC = '") + U("방문") + "'"));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT SUBAL, DDNAME, USERID, OFFICEID, ADDROID, DOC FROM CTI WHERE DOC = 'visit'")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), U("일반"));
     EXPECT_EQ(q.value(1).toString(), U("관리자"));
@@ -510,7 +510,7 @@ TEST_F(CallLogWindowTest, ADanglingContactIsUnlinkedAndANewContactTakesTheCalls)
     // The new contact has the row's name and mobile number, and the calls of that number.
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT OID, NAME, HPHONE, TEL2 FROM ADDR")));
-    ASSERT_TRUE(q.next());
+    ASSERT_TRUE(q.next()) << messages.join(u'|').toStdString() << " / " << questions.join(u'|').toStdString();
     const QString oid = q.value(0).toString();
     EXPECT_EQ(q.value(1).toString(), U("김서연"));
     EXPECT_EQ(q.value(2).toString().trimmed(), QStringLiteral("010)1234-5678"));
@@ -694,7 +694,10 @@ TEST_F(EditCtiPageTest, AddsTheFirstManualRowOfAContactWithoutCalls)
     page->EnterPage();
     EXPECT_EQ(page->fqrCti->RecordCount(), 0);
     page->bcmdCtiappendClick();
-    QTest::keyClicks(page->dbeDoc, U("첫 상담"));
+    QTest::keyClicks(page->dbeDoc, QStringLiteral("first talk"));
+    EXPECT_EQ(page->fqrCti->GetState(), SqlDataSet::State::Insert);
+    EXPECT_EQ(page->dbeDoc->text(), QStringLiteral("first talk"));
+    EXPECT_EQ(page->fqrCti->AsString(QStringLiteral("DOC")), QStringLiteral("first talk"));
     page->bcmdCtisaveClick();
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT SUBAL, NAME, OFFICE, USERID, OFFICEID, ADDROID, TELNO, DDNAME, DOC FROM CTI")));
@@ -707,7 +710,7 @@ TEST_F(EditCtiPageTest, AddsTheFirstManualRowOfAContactWithoutCalls)
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("a9"));
     EXPECT_EQ(q.value(6).toString(), FormatPhoneNumber(QStringLiteral("0234567890"), 1)); // HPHONE too short
     EXPECT_EQ(q.value(7).toString(), U("관리자"));
-    EXPECT_EQ(q.value(8).toString(), U("첫 상담"));
+    EXPECT_EQ(q.value(8).toString(), QStringLiteral("first talk"));
     EXPECT_FALSE(q.next());
     EXPECT_EQ(page->fqrCti->RecordCount(), 1);
 }
