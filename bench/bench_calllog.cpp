@@ -7,7 +7,7 @@
 // Beside each, on a connection of its own, the bare statements of the same rows ("Bare_"):
 // the count of the condition and the last page read in the window's order, as the window sends
 // them.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
@@ -18,12 +18,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -112,8 +107,7 @@ void Fill(QSqlDatabase db)
 
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase db;
     QString bareName = QStringLiteral("bench-calllog-bare");
 };
 Fixture *fixture = nullptr;
@@ -121,47 +115,13 @@ Fixture *fixture = nullptr;
 void Setup()
 {
     fixture = new Fixture;
-    Fixture &s = *fixture;
-    s.folder = std::make_unique<TempProgramFolder>();
-    const QString path = CopyEmptyDatabase(s.folder->Path());
-    // Writing a million calls takes minutes: a filled copy is kept beside the benchmark.
-    const QString filled = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_calllog_filled.fdb");
-    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
-    const bool reuse = QFileInfo(filled).exists() && QFileInfo(filled).lastModified() > empty.lastModified() &&
-                       QFileInfo(filled).lastModified().date() == QDate::currentDate();
-    if (reuse) {
-        QFile::remove(path);
-        QFile::copy(filled, path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    } else {
-        QProcess gfix;
-        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
-                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
-        gfix.waitForFinished(60000);
-    }
-    s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path=" +
-                                                  QFile::encodeName(s.folder->Path()) + "Database\r\n");
-    s.dm = std::make_unique<TDm>();
-    s.dm->connectErrorNotice = [] {};
-    if (!s.dm->ConnectDatabase(false))
-        qFatal("cannot connect the benchmark database");
-    LoadUserSettings(Dm->UserSettings);
-    Dm->UserSettings.user_id = "admin";
-    Dm->UserSettings.officeid = "HQ";
-    Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
-    Dm->UserSettings.is_tel_autoform = 1;
-    if (!reuse) {
-        QElapsedTimer filling;
-        filling.start();
-        Fill(Dm->fdbAddr_update);
-        fprintf(stderr, "%d calls and %d contacts written in %.1f s\n", kCalls, kContacts, filling.elapsed() / 1000.0);
-        s.dm->fdbAddr.commit();
-        QFile::remove(filled);
-        QFile::copy(path, filled);
-    }
-    if (QSqlQuery count(Dm->fdbAddr); !count.exec("SELECT COUNT(*) FROM CTI") || !count.next() || count.value(0).toInt() != kCalls)
-        qFatal("the benchmark database does not hold %d calls", kCalls);
-    OpenTestDatabase(path, s.bareName);
+    // The calls lie around today, so a kept copy serves the day it was made.
+    const QString kept = QStringLiteral("bench_calllog_filled_%1.fdb").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    fixture->db = OpenFilledBenchDatabase(kept, Fill, [](QSqlDatabase db) {
+        return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CTI"), kCalls) &&
+               CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts);
+    });
+    OpenTestDatabase(fixture->db.path, fixture->bareName);
 }
 
 void Teardown()
@@ -170,7 +130,7 @@ void Teardown()
         return;
     QSqlDatabase::database(fixture->bareName, false).close();
     QSqlDatabase::removeDatabase(fixture->bareName);
-    fixture->dm.reset();
+    fixture->db.dm.reset();
     delete fixture;
     fixture = nullptr;
 }
@@ -296,8 +256,7 @@ WINDOW_AND_BARE(NameInMonth, NameInMonth)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    EnsureBenchApp();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
