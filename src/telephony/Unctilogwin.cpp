@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTableView>
@@ -153,6 +154,84 @@ bool ConfirmCallDelete(int rows, QWidget *parent)
 {
     return AskYesNo(U("%1건의 자료를 삭제합니다.\n삭제한 자료는 다시 복구 할 수 없습니다.\n계속 하시겠습니까 ? ").arg(rows), parent,
                     U("확인"));
+}
+
+bool PostCallRow(SqlDataSet &rows, QWidget *parent)
+{
+    const SqlDataSet::State s = rows.GetState();
+    if (s != SqlDataSet::State::Edit && s != SqlDataSet::State::Insert)
+        return true;
+    if (rows.Post())
+        return true;
+    if (!rows.LastErrorSilent())
+        ShowMessage(rows.LastError(), parent);
+    return false;
+}
+
+bool DeleteChosenCalls(const CallDeleteChoice &choice, const QString &recFolder, QWidget *parent,
+                       const std::function<void()> &reload)
+{
+    QStringList oids;
+    switch (choice.mode) {
+    case TfrmCtilogdelete_mode::Current:
+        oids << choice.current;
+        break;
+    case TfrmCtilogdelete_mode::Marked:
+        if (choice.marked.isEmpty()) {
+            ShowMessage(U("작업이 완료 되었습니다."), parent);
+            return false;
+        }
+        oids = choice.marked;
+        break;
+    case TfrmCtilogdelete_mode::Listed:
+        // The rows the user sees, by their keys: a call logged since the search is not one.
+        oids = choice.listed;
+        break;
+    default:
+        return false;
+    }
+    oids.removeAll(QString());
+    if (!Dm || oids.isEmpty() || !ConfirmCallDelete(int(oids.size()), parent))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int deleted = DeleteCallRows(Dm->fdbAddr_update, oids, recFolder);
+    if (reload)
+        reload();
+    QApplication::restoreOverrideCursor();
+    if (deleted < 0)
+        ShowMessage(U("자료를 삭제하지 못했습니다."), parent);
+    else if (choice.mode != TfrmCtilogdelete_mode::Current)
+        ShowMessage(U("자료 삭제를 완료 했습니다. "), parent);
+    return deleted > 0;
+}
+
+void SaveRecordingAs(const QString &recfile, const std::function<QString(QWidget *)> &chooseTarget,
+                     const QString &missingText, QWidget *parent)
+{
+    const QString folder = Dm ? GetExeRelativePath(Dm->CtiSettings.rec_path) : QString();
+    if (FindRecordingFile(folder, recfile).isEmpty()) {
+        ShowMessage(missingText, parent);
+        return;
+    }
+    const QString target = chooseTarget ? chooseTarget(parent) : QString();
+    if (!target.isEmpty() && !CopyRecordingTo(folder, recfile, target))
+        ShowMessage(U("녹취 파일을 저장하지 못했습니다.\n%1").arg(target), parent);
+}
+
+void EditCallStates(QWidget *owner, const QList<QComboBox *> &combos)
+{
+    ItemListRequest request;
+    InitItemListRequest(request, kItemListCallStates);
+    EditItemList(request, 0, owner);
+    QStringList list;
+    FillItemsList(list, kItemListCallStates, QString());
+    for (QComboBox *c : combos) {
+        const QSignalBlocker quiet(c);
+        const QString keep = c->currentText();
+        c->clear();
+        c->addItems(list);
+        c->setCurrentText(keep);
+    }
 }
 
 // ------------------------------------------------------------------ grid
@@ -707,14 +786,7 @@ void TfrmCtiLog::cblConcern2Enter()
 
 bool TfrmCtiLog::PostPending()
 {
-    const SqlDataSet::State s = fqrLog->GetState();
-    if (s != SqlDataSet::State::Edit && s != SqlDataSet::State::Insert)
-        return true;
-    if (fqrLog->Post())
-        return true;
-    if (!fqrLog->LastErrorSilent())
-        ShowMessage(fqrLog->LastError(), this);
-    return false;
+    return PostCallRow(*fqrLog, this);
 }
 
 void TfrmCtiLog::bcmdCtiappendClick()
@@ -738,19 +810,7 @@ void TfrmCtiLog::bcmdCtisaveClick()
 
 void TfrmCtiLog::labStateClick()
 {
-    ItemListRequest request;
-    InitItemListRequest(request, kItemListCallStates);
-    EditItemList(request, 0, this);
-    QStringList list;
-    FillItemsList(list, kItemListCallStates, QString());
-    loading_ = true;
-    for (QComboBox *c : {cblState, dbclState}) {
-        const QString keep = c->currentText();
-        c->clear();
-        c->addItems(list);
-        c->setCurrentText(keep);
-    }
-    loading_ = false;
+    EditCallStates(this, {cblState, dbclState});
 }
 
 void TfrmCtiLog::nnPlayClick()
@@ -764,17 +824,8 @@ void TfrmCtiLog::nnPlayClick()
 
 void TfrmCtiLog::nnRenameClick()
 {
-    const QString folder = Dm ? GetExeRelativePath(Dm->CtiSettings.rec_path) : QString();
-    const QString name = fqrLog->RecNo() >= 0 ? fqrLog->AsString(QStringLiteral("RECFILE")) : QString();
-    if (FindRecordingFile(folder, name).isEmpty()) {
-        ShowMessage(U("다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을수 없습니다.)"), this);
-        return;
-    }
-    const QString target = chooseSaveTarget ? chooseSaveTarget(this) : QString();
-    if (target.isEmpty())
-        return;
-    if (!CopyRecordingTo(folder, name, target))
-        ShowMessage(U("녹취 파일을 저장하지 못했습니다.\n%1").arg(target), this);
+    SaveRecordingAs(fqrLog->RecNo() >= 0 ? fqrLog->AsString(QStringLiteral("RECFILE")) : QString(), chooseSaveTarget,
+                    U("다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을수 없습니다.)"), this);
 }
 
 void TfrmCtiLog::sbHangupClick()
@@ -896,51 +947,24 @@ void TfrmCtiLog::bcmdCtideleteClick()
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrLog->IsActive() || fqrLog->RecordCount() == 0 || CurrentRow() < 0)
         return;
     fqrLog->Cancel();
-    const QString folder = GetExeRelativePath(Dm->CtiSettings.rec_path);
-    const QString currentOid = fqrLog->AsString(QStringLiteral("OID"));
+    CallDeleteChoice choice;
+    choice.current = fqrLog->AsString(QStringLiteral("OID"));
     if (Dm->UserSettings.DUTY != 1) {
-        if (!AskYesNo(U("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "), this, U("확인")))
-            return;
-        // Without the administrator flag the row goes and its recording stays.
-        DeleteCallRows(Dm->fdbAddr_update, {currentOid}, QString());
-        OpenLog();
-        return;
-    }
-    QStringList oids;
-    const int mode = ChooseCallDeleteMode(this);
-    switch (mode) {
-    case TfrmCtilogdelete_mode::Current:
-        oids << currentOid;
-        break;
-    case TfrmCtilogdelete_mode::Marked: {
-        const QList<int> marked = MarkedRows();
-        if (marked.isEmpty()) {
-            ShowMessage(U("작업이 완료 되었습니다."), this);
-            return;
+        // Without the administrator flag the current row goes after a yes/no; its recording stays.
+        if (AskYesNo(U("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "), this, U("확인"))) {
+            DeleteCallRows(Dm->fdbAddr_update, {choice.current}, QString());
+            OpenLog();
         }
-        const int column = fqrLog->FieldIndex(QStringLiteral("OID"));
-        for (int r : marked)
-            oids << fqrLog->ValueAt(r, column).toString();
-        break;
-    }
-    case TfrmCtilogdelete_mode::Listed:
-        // The rows the user sees, by their keys: a call logged since the search is not one.
-        oids = ListedCallOids(*fqrLog);
-        break;
-    default:
         return;
     }
-    oids.removeAll(QString());
-    if (oids.isEmpty() || !ConfirmCallDelete(int(oids.size()), this))
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int deleted = DeleteCallRows(Dm->fdbAddr_update, oids, folder);
-    OpenLog();
-    QApplication::restoreOverrideCursor();
-    if (deleted < 0)
-        ShowMessage(U("자료를 삭제하지 못했습니다."), this);
-    else if (mode != TfrmCtilogdelete_mode::Current)
-        ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
+    choice.mode = ChooseCallDeleteMode(this);
+    const int column = fqrLog->FieldIndex(QStringLiteral("OID"));
+    if (choice.mode == TfrmCtilogdelete_mode::Marked)
+        for (int r : MarkedRows())
+            choice.marked << fqrLog->ValueAt(r, column).toString();
+    if (choice.mode == TfrmCtilogdelete_mode::Listed)
+        choice.listed = ListedCallOids(*fqrLog);
+    DeleteChosenCalls(choice, GetExeRelativePath(Dm->CtiSettings.rec_path), this, [this] { OpenLog(); });
 }
 
 void TfrmCtiLog::bcmdExcelClick()

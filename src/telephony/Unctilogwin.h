@@ -86,6 +86,27 @@ QStringList ListedCallOids(SqlDataSet &rows);
 // Asks "확인" with the count of rows about to go; true for yes.
 bool ConfirmCallDelete(int rows, QWidget *parent);
 
+// What the call lists share.
+// Posts a row being edited or inserted; a refused post is shown. True when nothing is pending.
+bool PostCallRow(SqlDataSet &rows, QWidget *parent);
+// The rows of the chooser's answer (current, marked, listed), asked "확인" with their count,
+// deleted with their recordings in `recFolder` (empty: the files stay); `reload` lists
+// again. Messages as the lists give them. False when nothing was deleted.
+struct CallDeleteChoice
+{
+    int mode = -1;
+    QString current;
+    QStringList marked;
+    QStringList listed;
+};
+bool DeleteChosenCalls(const CallDeleteChoice &choice, const QString &recFolder, QWidget *parent,
+                       const std::function<void()> &reload);
+// "녹취 파일 다른이름으로 저장": copies the row's recording to the target the user picks.
+void SaveRecordingAs(const QString &recfile, const std::function<QString(QWidget *)> &chooseTarget,
+                     const QString &missingText, QWidget *parent);
+// The call-state pick list edited, and the combo boxes refilled keeping their texts.
+void EditCallStates(QWidget *owner, const QList<QComboBox *> &combos);
+
 class TfrmCtiLog : public QWidget, public TListWindow
 {
     Q_OBJECT

@@ -308,16 +308,10 @@ void TEditCtiPage::EditField(const QString &field, const QString &text)
 
 bool TEditCtiPage::PostPending()
 {
-    const SqlDataSet::State s = fqrCti->GetState();
-    if (s != SqlDataSet::State::Edit && s != SqlDataSet::State::Insert)
-        return true;
-    if (fqrCti->Post()) {
-        ListedOids = ListedCallOids(*fqrCti);
-        return true;
-    }
-    if (!fqrCti->LastErrorSilent())
-        ShowMessage(fqrCti->LastError(), this);
-    return false;
+    if (!PostCallRow(*fqrCti, this))
+        return false;
+    ListedOids = ListedCallOids(*fqrCti);
+    return true;
 }
 
 void TEditCtiPage::UpdateButtons()
@@ -349,17 +343,7 @@ void TEditCtiPage::bcmdCtisaveClick()
 
 void TEditCtiPage::labGubunClick()
 {
-    ItemListRequest request;
-    InitItemListRequest(request, kItemListCallStates);
-    EditItemList(request, 0, this);
-    QStringList list;
-    FillItemsList(list, kItemListCallStates, QString());
-    loading_ = true;
-    const QString keep = dbclState->currentText();
-    dbclState->clear();
-    dbclState->addItems(list);
-    dbclState->setCurrentText(keep);
-    loading_ = false;
+    EditCallStates(this, {dbclState});
 }
 
 void TEditCtiPage::bcmdPrintctiClick()
@@ -375,52 +359,29 @@ void TEditCtiPage::bcmdCtideleteClick()
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrCti->IsActive() || fqrCti->RecordCount() == 0 || fqrCti->RecNo() < 0)
         return;
     fqrCti->Cancel();
-    const QString currentOid = fqrCti->AsString(QStringLiteral("OID"));
+    CallDeleteChoice choice;
+    choice.current = fqrCti->AsString(QStringLiteral("OID"));
     if (Dm->DatabasePathSettings.clientserver_mode != 0) {
         // On a server database only the current row goes; its recording file stays.
         if (AskYesNo(U("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "), this, U("확인"))) {
-            DeleteCallRows(Dm->fdbAddr_update, {currentOid}, QString());
+            DeleteCallRows(Dm->fdbAddr_update, {choice.current}, QString());
             LoadCallRows();
         }
         return;
     }
-    const QString folder = GetExeRelativePath(Dm->CtiSettings.rec_path);
-    QStringList oids;
-    const int mode = ChooseCallDeleteMode(this);
-    switch (mode) {
-    case TfrmCtilogdelete_mode::Current:
-        oids << currentOid;
-        break;
-    case TfrmCtilogdelete_mode::Marked: {
+    choice.mode = ChooseCallDeleteMode(this);
+    if (choice.mode == TfrmCtilogdelete_mode::Marked) {
         const int column = fqrCti->FieldIndex(QStringLiteral("OID"));
         QList<int> rows;
         for (const QModelIndex &i : rdgCti->selectionModel()->selectedRows())
             rows << i.row();
         std::sort(rows.begin(), rows.end());
         for (int r : rows)
-            oids << fqrCti->ValueAt(r, column).toString();
-        if (oids.isEmpty()) {
-            ShowMessage(U("작업이 완료 되었습니다."), this);
-            return;
-        }
-        break;
+            choice.marked << fqrCti->ValueAt(r, column).toString();
     }
-    case TfrmCtilogdelete_mode::Listed:
-        // The rows of the last search as they were listed.
-        oids = ListedOids;
-        break;
-    default:
-        return;
-    }
-    oids.removeAll(QString());
-    if (oids.isEmpty() || !ConfirmCallDelete(int(oids.size()), this))
-        return;
-    const int deleted = DeleteCallRows(Dm->fdbAddr_update, oids, folder);
-    LoadCallRows();
-    if (deleted < 0)
-        ShowMessage(U("자료를 삭제하지 못했습니다."), this);
-    else if (mode != TfrmCtilogdelete_mode::Current)
-        ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
+    // The rows of the last search as they were listed.
+    choice.listed = ListedOids;
+    DeleteChosenCalls(choice, GetExeRelativePath(Dm->CtiSettings.rec_path), this, [this] { LoadCallRows(); });
 }
 
 void TEditCtiPage::nnPlayClick()
@@ -431,15 +392,8 @@ void TEditCtiPage::nnPlayClick()
 
 void TEditCtiPage::nnRenameClick()
 {
-    const QString folder = Dm ? GetExeRelativePath(Dm->CtiSettings.rec_path) : QString();
-    const QString name = fqrCti->RecNo() >= 0 ? fqrCti->AsString(QStringLiteral("RECFILE")) : QString();
-    if (FindRecordingFile(folder, name).isEmpty()) {
-        ShowMessage(U("다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을 수 없습니다.)"), this);
-        return;
-    }
-    const QString target = chooseSaveTarget ? chooseSaveTarget(this) : QString();
-    if (!target.isEmpty() && !CopyRecordingTo(folder, name, target))
-        ShowMessage(U("녹취 파일을 저장하지 못했습니다.\n%1").arg(target), this);
+    SaveRecordingAs(fqrCti->RecNo() >= 0 ? fqrCti->AsString(QStringLiteral("RECFILE")) : QString(), chooseSaveTarget,
+                    U("다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을 수 없습니다.)"), this);
 }
 
 void TEditCtiPage::sbHangupClick()
