@@ -7,6 +7,8 @@
 #include "core/shell/Unaddrmain.h"
 #include "telephony/Unamilink.h"
 #include "telephony/Unctifront.h"
+#include "telephony/Unctihangup.h"
+#include "telephony/Unctilogwin.h"
 #include "telephony/Unctirecords.h"
 #include "telephony/Unctisettings.h"
 
@@ -103,6 +105,12 @@ void TTelephonySubsystem::LinkCallsToCustomer(const QString &oid, const QString 
     if (!Dm || Dm->CtiSettings.autorun != 1 || !Dm->IsDatabaseConnected())
         return;
     LinkCallsOn(Dm->fdbAddr_update, oid, name, office, numbers);
+}
+
+void TTelephonySubsystem::OpenDialPad(QWidget *owner, const QStringList &numbers, int selected,
+                                      const CurrentCallRecord &prepared)
+{
+    ::OpenDialPad(owner, numbers, selected, prepared);
 }
 
 namespace {
@@ -264,4 +272,5 @@ TTelephonySubsystem *TelephonySubsystem()
 void RegisterTelephonySubsystem()
 {
     RegisterTelephony(std::make_unique<TTelephonySubsystem>());
+    RegisterCallLogWindows();
 }

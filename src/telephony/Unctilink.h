@@ -47,6 +47,8 @@ public:
     // connected.
     void LinkCallsToCustomer(const QString &oid, const QString &name, const QString &office,
                              const QStringList &numbers) override;
+    void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected,
+                     const CurrentCallRecord &prepared) override;
     void CtiCreateHook() override;
     void StartCti() override;
     void StopCti() override;

@@ -1,0 +1,111 @@
+#pragma once
+// The dial pad "전화걸기", from which the user places an outgoing call, and the duplicate-entry
+// dialog "중복 자료 확인" that the record editor shows when a value of a new contact exists.
+#include "core/data/Unrecords.h"
+
+#include <QDialog>
+#include <QPoint>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+inline constexpr int kDialPadMaxText = 20;
+inline constexpr int kDialPadMinDigits = 3;
+
+// The number the pad dials: the digits of the trimmed text. Fewer than three digits is no
+// number ("휴. 1" has one digit, not four characters).
+QString DialPadDigits(const QString &text);
+bool DialPadNumberOk(const QString &text);
+
+class TfrmCtiHangup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmCtiHangup(QWidget *owner = nullptr);
+    ~TfrmCtiHangup() override; // FormDestroy
+
+    CurrentCallRecord Record; // the pad's outgoing call ("걸기")
+    int LineTag = 0;          // the chosen line (rbTel0 .. rbTel5), kept for the device
+
+    QComboBox *cbTel = nullptr;
+    QLabel *labName = nullptr;
+    QLabel *labOffice = nullptr;
+    QLabel *labState = nullptr;
+    QLabel *imgPhone = nullptr; // the upper picture, by which the pad is dragged
+    QToolButton *sbNum[12] = {};
+    QToolButton *sbClear = nullptr;
+    QPushButton *sbTel = nullptr;    // "걸기"
+    QPushButton *sbCancel = nullptr; // "끊기"
+    QPushButton *sbClose = nullptr;  // "닫기"
+    QRadioButton *rbTel[6] = {};
+
+    // How a number reaches the device (kinds 13 and 16); true when it dialled. By default the
+    // telephony subsystem's dial.
+    std::function<bool(const QString &digits)> dial;
+    // Ends the phone's current call (the IP phone); "끊기" is enabled only when set.
+    std::function<void()> hangUp;
+
+    void FormShow();
+    void sbNum1Click(const QString &key);
+    void sbClearClick();
+    void sbTelClick();
+    void sbCancelClick();
+    void sbCloseClick();
+
+    // The window's new top-left for a drag step, each axis kept within the work area.
+    static QPoint DragTarget(const QPoint &current, const QPoint &wanted, int pictureWidth, const QSize &workArea);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool dragging_ = false;
+    QPoint grab_;
+};
+
+// Opens the pad modally over the owner with the numbers offered (`selected` chosen) and the
+// prepared outgoing call; afterwards the pad's call is the data module's outgoing call.
+void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected, const CurrentCallRecord &prepared);
+
+class TfrmViewManinfo : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Result { CancelEntry = 0, KeepEntry = 1, GoToMatches = 2 };
+
+    explicit TfrmViewManinfo(QWidget *owner = nullptr);
+
+    int ResultValue = CancelEntry;
+
+    QLabel *labMsg = nullptr;
+    QLabel *labName = nullptr;
+    QLabel *labPhone = nullptr;
+    QLabel *labHTel = nullptr;
+    QLabel *labOffice = nullptr;
+    QLabel *labOTel1 = nullptr;
+    QLabel *labOTel2 = nullptr;
+    QLabel *labEmail = nullptr;
+    QLabel *labEtc = nullptr;
+    QListWidget *lbList = nullptr;
+    QPushButton *bcmdOk = nullptr;     // "동명2인 입력"
+    QPushButton *bcmdMoveto = nullptr; // "찾아 가기"
+    QPushButton *bcmdCancel = nullptr; // "자료입력 취소"
+
+    // "입력하신 %s 동일한 자료가 이미 입력 되어 있습니다." with the word of the field.
+    void SetFieldWord(const QString &word);
+    void FormShow();
+    void bcmdOkClick();
+    void bcmdMovetoClick();
+    void bcmdCancelClick();
+    void reject() override; // Esc or the title bar: cancel the entry
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};

@@ -1,0 +1,85 @@
+#pragma once
+// The record editor's page "통화/상담" (tsCti): the calls and consultations of the contact the
+// editor shows, searched by period and direction, with manual consultation rows, the state
+// pick list, recordings, dialling, deletes and the print-out.
+#include "core/ui/Uneditorpage.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+
+class CallLogModel;
+class QButtonGroup;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class SqlDataSet;
+
+class TEditCtiPage : public TEditorPage
+{
+    Q_OBJECT
+public:
+    explicit TEditCtiPage(QWidget *owner = nullptr);
+    ~TEditCtiPage() override;
+
+    void EnterPage() override;
+    void LeavePage() override;
+    void EditorShown() override;
+
+    QDateTimeEdit *dtpStart = nullptr;
+    QDateTimeEdit *dtpEnd = nullptr;
+    QButtonGroup *rgSubal = nullptr; // 0 "전체", 1 "수신", 2 "걸기", 3 "일반", 4 "기타"
+    QPushButton *bcmdSeek = nullptr;
+    QPushButton *bcmdPrintcti = nullptr;
+    QPushButton *sbHangup_log = nullptr;
+    QPushButton *sbPlay_vedora = nullptr;
+    QPushButton *bcmdCtidelete = nullptr;
+    QPushButton *bcmdCtiappend = nullptr;
+    QPushButton *bcmdCtisave = nullptr;
+    QTableView *rdgCti = nullptr;
+    CallLogModel *model = nullptr;
+    QLineEdit *dbeDoc = nullptr;
+    QComboBox *dbclDamdang = nullptr;
+    QComboBox *dbclState = nullptr;
+    QLabel *labGubun = nullptr;
+    QLabel *labCSTime = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr;
+    QPlainTextEdit *DBMemo2 = nullptr;
+    QMenu *pmMenu = nullptr;
+    QAction *nnPlay = nullptr;
+    QAction *nnRename = nullptr;
+    QAction *N1 = nullptr;
+    QAction *pmDelete = nullptr;
+
+    SqlDataSet *fqrCti = nullptr;
+    QStringList ListedOids; // the rows the last search listed
+
+    // The target of "녹취 파일 다른이름으로 저장"; tests replace it.
+    std::function<QString(QWidget *)> chooseSaveTarget;
+
+    void LoadCallRows();
+    void bcmdPrintctiClick();
+    void bcmdCtideleteClick();
+    void bcmdCtiappendClick();
+    void bcmdCtisaveClick();
+    void labGubunClick();
+    void nnPlayClick();
+    void nnRenameClick();
+    void sbHangupClick();
+    void ArrangeCallTabButtons();
+
+private:
+    void FollowRow();
+    void EditField(const QString &field, const QString &text);
+    bool PostPending();
+    void UpdateButtons();
+    QString ContactOid() const;
+    bool loading_ = false;
+};
