@@ -7,6 +7,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/text/Unsubfunction.h"
 #include "core/services/Telephony.h"
+#include "core/ui/Unmessage.h"
 
 namespace {
 
@@ -160,8 +161,18 @@ void ContactRecordRules::NewRecord(SqlDataSet &ds)
         SetText(ds, f, QString());
 }
 
+QString NameOrOfficeMessage()
+{
+    return U("둘(이름과 회사명)중에 하나는 반드시 입력되어야 합니다.");
+}
+
 bool ContactRecordRules::BeforePost(SqlDataSet &ds)
 {
+    // A contact is known by its name or its company: without both no path may save it.
+    if (Get(ds, "NAME").trimmed().isEmpty() && Get(ds, "OFFICE").trimmed().isEmpty()) {
+        ShowMessage(NameOrOfficeMessage());
+        return false;
+    }
     const ContactRuleSettings s = settings();
 
     for (const char *f : {"HPHONE", "TEL1", "TEL2", "TEL3", "FAX2"})

@@ -1,9 +1,10 @@
 #pragma once
 // The contact row of table ADDR and the rules every save of a contact through the contact
-// list passes: the values a new row starts with, the clean-up before a row is written
-// (phone layout, owner and dates, the mail-label address, dates checked and normalised)
-// and what follows a save or a delete (earlier calls of the contact's numbers linked to it,
-// the pending caller link cleared, the list's panes refreshed).
+// list passes: the values a new row starts with, the checks and clean-up before a row is
+// written (a name or a company required, phone layout, owner and dates, the mail-label
+// address, dates checked and normalised) and what follows a save or a delete (earlier calls
+// of the contact's numbers linked to it, the pending caller link cleared, the list's panes
+// refreshed).
 //
 // The rules sit on the contact list's dataset; the record editor edits the row of that same
 // dataset, so its saves pass them too, as does the one-field save of a mark toggle.
@@ -59,6 +60,9 @@ QString CheckedDateText(const QString &text);
 // The key of a new contact: "yymmdd:hhnnss:NNNNNN" with the six digits of the window's
 // counter, which is then raised (modulo 1,000,000).
 QString NextContactOid(int &counter, const QDateTime &now);
+
+// The message of a save refused because the contact has neither a name nor a company.
+QString NameOrOfficeMessage();
 
 // The handlers of the contact dataset.
 class ContactRecordRules

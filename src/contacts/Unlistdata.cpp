@@ -5,6 +5,8 @@
 #include "core/services/Messaging.h"
 
 #include "contacts/Unconvitems.h"
+#include "contacts/Uneditdata.h"
+#include "core/ui/Uneditorpage.h"
 
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
@@ -605,9 +607,11 @@ void TfrmListdata::BuildTitleAndTools()
             RefreshList();
     });
     connect(tbSms, &QToolButton::clicked, this, [] { Messaging().OpenSmsWindow(nullptr, {}); });
-    // The record editor, the delete scopes and the detailed search are not part of the
-    // program yet.
-    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbDelete, sbSeekview})
+    connect(sbAppend, &QToolButton::clicked, this, [this] { sbAppendClick(); });
+    connect(sbCopy, &QToolButton::clicked, this, [this] { sbCopyClick(); });
+    connect(sbEdit, &QToolButton::clicked, this, [this] { sbEditClick(); });
+    // The delete scopes and the detailed search are not part of the program yet.
+    for (QToolButton *pending : {sbDelete, sbSeekview})
         pending->setEnabled(false);
     bl->addStretch();
 }
@@ -855,6 +859,17 @@ void TfrmListdata::BuildMenu()
     nnToExcel = pmMain->addAction(U("Ms Excel 파일로 자료 저장"));
     pmMain->addSeparator();
     N1 = pmMain->addAction(U("위치저장"));
+    connect(pmAppend, &QAction::triggered, this, [this] { sbAppendClick(); });
+    connect(pmCopy, &QAction::triggered, this, [this] { sbCopyClick(); });
+    connect(pmEdit, &QAction::triggered, this, [this] { sbEditClick(); });
+    pmAppend->setShortcut(QKeySequence(Qt::Key_Insert));
+    pmCopy->setShortcut(QKeySequence(Qt::Key_F3));
+    pmEdit->setShortcut(QKeySequence(Qt::Key_Return));
+    for (QAction *a : {pmAppend, pmCopy, pmEdit}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        rdgData->addAction(a);
+    }
+    connect(rdgData, &QTableView::doubleClicked, this, [this] { sbEditClick(); });
     connect(N22, &QAction::triggered, this, [this] { N22Click(); });
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
     rdgData->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1379,4 +1394,5 @@ void RegisterContactBook()
         return list;
     });
     RegisterMenuDialog(QStringLiteral("nnConvert"), ShowConvitems);
+    RegisterContactEditorOpener(OpenEditorOnContact);
 }

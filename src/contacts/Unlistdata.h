@@ -251,6 +251,10 @@ public:
     void N1Click();  // "위치저장"
     void N22Click(); // "모두보기"
     void sbConcernsClick();
+    // The record editor on a new row, a copy of the current row's company, or the current row.
+    void sbAppendClick();
+    void sbCopyClick();
+    void sbEditClick();
 
     // Jumps into the list.
     void ShowCustomerByOid(const QString &oid);

@@ -31,6 +31,21 @@ ContactRows FamilyOf(const QString &oid)
     return rows;
 }
 
+// The titles, the user's captions and the photo folder of a contact print.
+PrintContext ContactPrintContext()
+{
+    PrintContext context;
+    if (Dm) {
+        context.titles = Dm->PrintTitles;
+        context.user = Dm->UserSettings;
+        context.photoFolder = GetExeRelativePath(Dm->DatabasePathSettings.photo_path);
+    } else {
+        ::LoadPrintTitles(context.titles);
+    }
+    context.family = FamilyOf;
+    return context;
+}
+
 class TPrintingSubsystem : public PrintingService
 {
 public:
@@ -44,18 +59,20 @@ public:
         source.listed.reserve(size_t(rows.listed.size()));
         for (const auto &fields : rows.listed)
             source.listed.push_back(ContactRow{fields});
-        PrintContext context;
-        if (Dm) {
-            context.titles = Dm->PrintTitles;
-            context.user = Dm->UserSettings;
-            context.photoFolder = GetExeRelativePath(Dm->DatabasePathSettings.photo_path);
-        } else {
-            ::LoadPrintTitles(context.titles);
-        }
-        context.family = FamilyOf;
+        const PrintContext context = ContactPrintContext();
         PrintContactList(parent, source, context);
         if (Dm)
             ::LoadPrintTitles(Dm->PrintTitles); // the chooser may have renamed a mode
+    }
+
+    void PrintContactDetail(QWidget *parent, const QHash<QString, QString> &row) override
+    {
+        const PrintContext context = ContactPrintContext();
+        ContactRows rows;
+        rows.push_back(ContactRow{row});
+        constexpr int kDetailSheet = 10;
+        if (std::unique_ptr<ModeReport> r = MakeModeReport(kDetailSheet, rows, context))
+            r->Report().Preview(parent);
     }
 
     void OpenPrintSettings(QWidget *parent) override

@@ -34,6 +34,8 @@ public:
     virtual bool Available() const { return false; }
     // The contact list's print button: the print-mode chooser, then the chosen report.
     virtual void PrintContactList(QWidget *parent, const ContactPrintRows &rows);
+    // The detail sheet of one contact (column name in upper case to text), previewed.
+    virtual void PrintContactDetail(QWidget *parent, const QHash<QString, QString> &row);
     virtual void OpenPrintSettings(QWidget *parent);
     virtual void OpenHonorifics(QWidget *parent);
 };

@@ -78,6 +78,7 @@ void PrintingService::LoadPrintTitles(PrintTitles &titles)
 }
 
 void PrintingService::PrintContactList(QWidget *, const ContactPrintRows &) {}
+void PrintingService::PrintContactDetail(QWidget *, const QHash<QString, QString> &) {}
 void PrintingService::OpenPrintSettings(QWidget *) {}
 void PrintingService::OpenHonorifics(QWidget *) {}
 
