@@ -480,6 +480,7 @@ void TfrmEditdata::BuildDataPage()
     dbcConcern1->setMaxVisibleItems(20);
     dbcConcern2 = NewCombo(QStringLiteral("CONCERN2"), QStringLiteral("dbcConcern2"));
     dbcJonching = NewCombo(QStringLiteral("JONCHING"), QStringLiteral("dbcJonching"));
+    dbcJonching->setMinimumWidth(90);
     dbeBirthday = NewEdit(QStringLiteral("BIRTHDAY"), QStringLiteral("dbeBirthday"), 20);
     dcbBirthdaychk = NewCheck(QStringLiteral("BIRTHCHK"), U("(음)"), QStringLiteral("-"), QStringLiteral("+"));
     dcbMarrychk = NewCheck(QStringLiteral("MARRYCHK"), U("결혼"), QStringLiteral("T"), QStringLiteral("F"));
@@ -842,23 +843,22 @@ void TfrmEditdata::ApplyFieldCaptions()
 {
     static const FieldTitleTable kNone;
     const FieldTitleTable &titles = Dm ? Dm->UserSettings.field_titles : kNone;
-    auto title = [&](const char *column) {
-        QString found;
-        LookupFieldTitle(titles, QLatin1String(column), &found);
-        return found;
+    // Without a caption of the user's the column's own name stands, so no field of the page
+    // is left without a label (as in the contact list).
+    auto title = [&](const QString &column, const QString &standing) {
+        return LookupFieldTitle(titles, column, nullptr, standing);
     };
-    labConcern->setText(U("『%1』").arg(title("CONCERN1")));
-    labOffice->setText(title("OFFICE"));
-    labBranch->setText(title("BRANCH"));
-    labDuty->setText(title("DUTY"));
-    labUpmoo->setText(title("UPMOO"));
-    labSeekstr->setText(title("SEEKSTR"));
-    labExtdate0->setText(title("EXT1"));
-    labExtdate1->setText(title("EXT2"));
+    labConcern->setText(U("『%1』").arg(title(QStringLiteral("CONCERN1"), U(" 관 계 "))));
+    labOffice->setText(title(QStringLiteral("OFFICE"), U("회사명")));
+    labBranch->setText(title(QStringLiteral("BRANCH"), U("부서")));
+    labDuty->setText(title(QStringLiteral("DUTY"), U("직책")));
+    labUpmoo->setText(title(QStringLiteral("UPMOO"), U("담당업무")));
+    labSeekstr->setText(title(QStringLiteral("SEEKSTR"), U("검색어")));
+    labExtdate0->setText(title(QStringLiteral("EXT1"), U("날짜 항목 1")));
+    labExtdate1->setText(title(QStringLiteral("EXT2"), U("날짜 항목 2")));
     for (int i = 0; i < 5; ++i)
-        labExtstr[size_t(i)]->setText(title(QStringLiteral("EXTSTR%1").arg(i + 1).toLatin1().constData()));
-    const QString ddname = title("DDNAME");
-    labDdname->setText(ddname.isEmpty() ? U("담당자") : ddname);
+        labExtstr[size_t(i)]->setText(title(QStringLiteral("EXTSTR%1").arg(i + 1), U("%1 번 항목").arg(i + 1)));
+    labDdname->setText(title(QStringLiteral("DDNAME"), U("담당자")));
 }
 
 void TfrmEditdata::FillUserFieldLists()

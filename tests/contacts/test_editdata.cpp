@@ -726,6 +726,7 @@ TEST_F(EditorScreenTest, DataPageWithAKoreanContactAndPhoto)
          "'1975-03-08', '+', '+', 'hong', ?, ?, '2024-01-05', '2023-11-20', ?)",
          {U("홍길동"), U("한빛상사"), U("영업부"), U("과장"), U("서울특별시 중구 세종대로 110"), U("(태평로1가) 3층"),
           U("고객"), U("VIP"), U("고객\r\n골프모임\r\n"), U("귀하"), U("직장"), U("2024-01-05 방문 상담\n견적서 송부 예정")});
+    LoadFieldTitles();
     OpenList();
     WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
         e.show();
@@ -735,6 +736,10 @@ TEST_F(EditorScreenTest, DataPageWithAKoreanContactAndPhoto)
         EXPECT_EQ(e.pcEdit->currentWidget(), e.tsData);
         EXPECT_EQ(e.pcEdit->tabText(0), U("고객정보 "));
         EXPECT_EQ(e.windowTitle(), U("홍길동  (한빛상사)"));
+        // Fields whose captions the user did not set show the columns' own names.
+        EXPECT_EQ(e.labConcern->text(), U("『 관 계 』"));
+        EXPECT_EQ(e.labOffice->text(), U("회사명"));
+        EXPECT_EQ(e.labExtstr[0]->text(), U("1 번 항목"));
         EXPECT_EQ(e.dbeName->text(), U("홍길동"));
         EXPECT_EQ(e.dbePhone->text(), QStringLiteral("010)1234-5678"));
         EXPECT_EQ(e.dbeAddr11->text(), U("서울특별시 중구 세종대로 110"));
