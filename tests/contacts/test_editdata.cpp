@@ -3,6 +3,7 @@
 // the duplicate checks, the resident number, the user-defined fields, and a picture of the
 // data page with a Korean contact.
 #include "contacts/Uneditdata.h"
+#include "contacts/Ungetzip.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unuserfield.h"
 #include "contacts/Unviewmaninfo.h"
@@ -266,6 +267,35 @@ TEST_F(EditorTest, EditChangesTheCurrentRowAndCloseCancelsFirst)
     });
     EXPECT_EQ(Column("240101:000000:000001", "OFFICE"), U("가온무역"));
     EXPECT_EQ(Column("240101:000000:000001", "DUTY"), U("과장"));
+}
+
+TEST_F(EditorTest, DeleteAsksAndANewRowIsOnlyDropped)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    AddContact("240101:000000:000002", U("이순신"), U("나"));
+    OpenList();
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        e.bcmdAppendClick();
+        Type(e.dbeName, U("새사람"));
+        e.bcmdDeleteClick(); // the new row is dropped, nothing deleted
+        EXPECT_EQ(e.ContactDataSet()->GetState(), SqlDataSet::State::Browse);
+        EXPECT_EQ(CountAddr(), 2);
+        answer = false;
+        e.bcmdDeleteClick();
+        EXPECT_EQ(CountAddr(), 2);
+        Dm->UserSettings.DELETEOK = 0;
+        answer = true;
+        const int asked = questions.size();
+        e.bcmdDeleteClick(); // without the right: nothing, not even the question
+        EXPECT_EQ(questions.size(), asked);
+        EXPECT_EQ(CountAddr(), 2);
+        Dm->UserSettings.DELETEOK = 1;
+        const QString shown = e.ContactDataSet()->AsString("OID");
+        e.bcmdDeleteClick();
+        EXPECT_EQ(CountAddr(), 1);
+        EXPECT_TRUE(Column(shown, "OID").isEmpty());
+    });
+    EXPECT_EQ(questions.value(0), U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구할수 없습니다."));
 }
 
 TEST_F(EditorTest, ClosingWithTypedInputAsksWhetherToSave)
@@ -539,6 +569,41 @@ TEST_F(EditorTest, ChosenRelationJoinsTheGroupsAndMarriageGatesTheWeddingDay)
     EXPECT_EQ(Column("240101:000000:000001", "CONCERNS"), U("고객\r\n친구\r\n"));
     EXPECT_EQ(Column("240101:000000:000001", "MARRYCHK"), QStringLiteral("F"));
     EXPECT_TRUE(Column("240101:000000:000001", "MARRYDAY").isEmpty());
+}
+
+// ---------------------------------------------------------------- postal lookup
+
+TEST_F(EditorTest, PostalLookupFillsTheAddressAndEnterSearchesShortLines)
+{
+    AddContact("240101:000000:000001", U("홍길동"), U("가"));
+    OpenList();
+    QStringList words;
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        e.RunZipDialog = [&](TfrmGetZip &d) {
+            words << d.choice.searchWord;
+            ZipRow row;
+            row.zipcode = QStringLiteral("04524");
+            row.newaddress = U("서울특별시 중구 세종대로 110 (태평로1가)");
+            FillZipChoice(d.choice, row);
+            d.choice.chosen = true;
+        };
+        e.sbAddrhomeClick();
+        EXPECT_EQ(e.dbeZip1->text(), QStringLiteral("04524"));
+        EXPECT_EQ(e.dbeAddr11->text(), U("서울특별시 중구 세종대로 110 "));
+        EXPECT_EQ(e.dbeAddr12->text(), U(" (태평로1가)")) << "an empty detail line begins with one blank";
+        EXPECT_EQ(e.ContactDataSet()->GetState(), SqlDataSet::State::Edit);
+
+        // Enter in the office line: 18 bytes search, 19 only move on.
+        Type(e.dbeAddr21, U("세종대로") + QStringLiteral("1234567890"));
+        QTest::keyClick(e.dbeAddr21, Qt::Key_Return);
+        EXPECT_EQ(e.dbeZip2->text(), QStringLiteral("04524"));
+        Type(e.dbeAddr21, U("세종대로") + QStringLiteral("12345678901"));
+        QTest::keyClick(e.dbeAddr21, Qt::Key_Return);
+        e.bcmdSave->click();
+    });
+    EXPECT_EQ(words, (QStringList{QString(), U("세종대로") + QStringLiteral("1234567890")}));
+    EXPECT_EQ(Column("240101:000000:000001", "ZIP1"), QStringLiteral("04524"));
+    EXPECT_EQ(Column("240101:000000:000001", "ADD21"), U("세종대로") + QStringLiteral("12345678901"));
 }
 
 // ---------------------------------------------------------------- user-defined fields
