@@ -1129,26 +1129,27 @@ void TfrmEditdata::sbAddrOfficeClick()
     dbeAddr22->setFocus();
 }
 
-void TfrmEditdata::dbeAddr11KeyPress()
+void TfrmEditdata::AddressLineEnter(QLineEdit *line, QLineEdit *detail, const QString &zipField,
+                                    const QString &lineField, const QString &detailField)
 {
-    if (Cp949Length(dbeAddr11->text()) <= 18) {
-        LookupAddress(dbeAddr11->text(), QStringLiteral("ZIP1"), QStringLiteral("ADD11"), QStringLiteral("ADD12"));
-        dbeAddr12->setFocus();
-        dbeAddr12->end(false);
+    // A short line is a search word; a longer one is an address already typed.
+    if (Cp949Length(line->text()) <= 18) {
+        LookupAddress(line->text(), zipField, lineField, detailField);
+        detail->setFocus();
+        detail->end(false);
     } else {
         focusNextChild();
     }
 }
 
+void TfrmEditdata::dbeAddr11KeyPress()
+{
+    AddressLineEnter(dbeAddr11, dbeAddr12, QStringLiteral("ZIP1"), QStringLiteral("ADD11"), QStringLiteral("ADD12"));
+}
+
 void TfrmEditdata::dbeAddr21KeyPress()
 {
-    if (Cp949Length(dbeAddr21->text()) <= 18) {
-        LookupAddress(dbeAddr21->text(), QStringLiteral("ZIP2"), QStringLiteral("ADD21"), QStringLiteral("ADD22"));
-        dbeAddr22->setFocus();
-        dbeAddr22->end(false);
-    } else {
-        focusNextChild();
-    }
+    AddressLineEnter(dbeAddr21, dbeAddr22, QStringLiteral("ZIP2"), QStringLiteral("ADD21"), QStringLiteral("ADD22"));
 }
 
 void TfrmEditdata::sbHomepageClick()

@@ -297,6 +297,8 @@ private:
     bool CallRegistrationPending() const;
     void FindDuplicates(const QString &column, const QString &value, int mode, const QString &word);
     void PickInto(const QString &field);
+    void AddressLineEnter(QLineEdit *line, QLineEdit *detail, const QString &zipField, const QString &lineField,
+                          const QString &detailField);
     QWidget *currentPage_ = nullptr;
     QWidget *enteredPage_ = nullptr; // the page whose rows are loaded
     QPointer<SqlDataSet> dsData_;
