@@ -293,7 +293,7 @@ TEST_F(EditorTest, DeleteAsksAndANewRowIsOnlyDropped)
         const QString shown = e.ContactDataSet()->AsString("OID");
         e.bcmdDeleteClick();
         EXPECT_EQ(CountAddr(), 1);
-        EXPECT_TRUE(Column(shown, "OID").isEmpty());
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDR WHERE OID = ?", {shown}).toInt(), 0);
     });
     EXPECT_EQ(questions.value(0), U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구할수 없습니다."));
 }
