@@ -1174,7 +1174,7 @@ void TfrmEditdata::sbEmailClick()
 
 int TfrmEditdata::AskDuplicate(const QStringList &others, const QString &word)
 {
-    TfrmViewManinfo dialog(this);
+    TfrmContactDuplicate dialog(this);
     dialog.labMsg->setText(U("입력하신 %1 동일한 자료가 이미 입력 되어 있습니다.").arg(word));
     dialog.labName->setText(DuplicateSummary.NAME);
     dialog.labOffice->setText(DuplicateSummary.OFFICE);

@@ -14,7 +14,7 @@ QString U(const char *utf8)
 }
 } // namespace
 
-TfrmViewManinfo::TfrmViewManinfo(QWidget *owner) : QDialog(owner)
+TfrmContactDuplicate::TfrmContactDuplicate(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmViewManinfo"));
     setWindowTitle(U("중복 자료 확인"));
@@ -64,15 +64,15 @@ TfrmViewManinfo::TfrmViewManinfo(QWidget *owner) : QDialog(owner)
     setFixedWidth(460);
 }
 
-TfrmViewManinfo::~TfrmViewManinfo() = default;
+TfrmContactDuplicate::~TfrmContactDuplicate() = default;
 
-void TfrmViewManinfo::showEvent(QShowEvent *event)
+void TfrmContactDuplicate::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TfrmViewManinfo::FormShow()
+void TfrmContactDuplicate::FormShow()
 {
     const int others = lbList->count();
     lbList->setVisible(others > 0);
@@ -83,7 +83,7 @@ void TfrmViewManinfo::FormShow()
     bcmdInput->setFocus();
 }
 
-void TfrmViewManinfo::Choose(int choice)
+void TfrmContactDuplicate::Choose(int choice)
 {
     Choice = choice;
     if (choice == 0)

@@ -2,6 +2,8 @@
 // Unit Unviewmaninfo: "중복 자료 확인", the dialog the record editor shows when a new contact
 // repeats a name, number, e-mail address or registration number that is already stored: the
 // first stored contact, the other matches, and the choice what to do with the new input.
+// (The call log's duplicate-entry dialog of the telephony units asks the same; the contact
+// book cannot link the telephony units, which build on it.)
 #include <QDialog>
 #include <QStringList>
 
@@ -9,12 +11,12 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class TfrmViewManinfo : public QDialog
+class TfrmContactDuplicate : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmViewManinfo(QWidget *owner = nullptr);
-    ~TfrmViewManinfo() override;
+    explicit TfrmContactDuplicate(QWidget *owner = nullptr);
+    ~TfrmContactDuplicate() override;
 
     // 0 "자료입력 취소" (also when closed otherwise), 1 "동명2인 입력", 2 "찾아 가기".
     int Choice = 0;

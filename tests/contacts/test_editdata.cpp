@@ -146,7 +146,7 @@ protected:
     void TearDown() override
     {
         SetEditorRunner({});
-        DialogTestHook<TfrmViewManinfo>::Set({});
+        DialogTestHook<TfrmContactDuplicate>::Set({});
         DialogTestHook<TfrmUserfield>::Set({});
         SetQuestionAnswerer({});
         list.reset();
@@ -433,7 +433,7 @@ TEST_P(DuplicateChecks, NewContactRepeatingAStoredValue)
     OpenList();
     QStringList shown;
     QString summaryName;
-    DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
+    DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
         shown << d.labMsg->text();
         summaryName = d.labName->text();
         EXPECT_TRUE(d.lbList->isHidden());
@@ -478,7 +478,7 @@ TEST_F(EditorTest, DuplicateChoicesDropOrListTheMatches)
     int others = -1;
     QString count;
     for (const int choice : {0, 2}) {
-        DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
+        DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
             others = d.lbList->count();
             count = d.labCount->text();
             d.Choose(choice);
@@ -501,7 +501,7 @@ TEST_F(EditorTest, NoLookupWhileACallIsRegisteredOrARowIsEdited)
     AddContact("240101:000000:000001", U("홍길동"), U("가"), QStringLiteral("010)1234-5678"));
     OpenList();
     int dialogs = 0;
-    DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
+    DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
         ++dialogs;
         d.Choose(1);
     });
