@@ -5,6 +5,10 @@
 #include "core/services/Messaging.h"
 
 #include "contacts/Unconvitems.h"
+#include "contacts/Ungetzip.h"
+#include "contacts/Unlistreport.h"
+#include "contacts/Unseekdata.h"
+#include "core/ui/Unpostallookup.h"
 
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
@@ -605,9 +609,9 @@ void TfrmListdata::BuildTitleAndTools()
             RefreshList();
     });
     connect(tbSms, &QToolButton::clicked, this, [] { Messaging().OpenSmsWindow(nullptr, {}); });
-    // The record editor, the delete scopes and the detailed search are not part of the
-    // program yet.
-    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbDelete, sbSeekview})
+    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
+    // The record editor and the delete scopes are not part of the program yet.
+    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbDelete})
         pending->setEnabled(false);
     bl->addStretch();
 }
@@ -1246,6 +1250,14 @@ void TfrmListdata::sbConcernsClick()
     }
 }
 
+void TfrmListdata::sbSeekviewClick()
+{
+    if (const std::optional<DetailedSearch> search = RunDetailedSearch(this)) {
+        ClearQuickSearch();
+        LoadListWith(search->condition, std::nullopt, search->seek, QString());
+    }
+}
+
 void TfrmListdata::ShowCustomerByOid(const QString &oid)
 {
     LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
@@ -1379,4 +1391,6 @@ void RegisterContactBook()
         return list;
     });
     RegisterMenuDialog(QStringLiteral("nnConvert"), ShowConvitems);
+    RegisterCustomerStatistics();
+    RegisterPostalLookup(ShowZipLookup);
 }

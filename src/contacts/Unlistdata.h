@@ -251,6 +251,7 @@ public:
     void N1Click();  // "위치저장"
     void N22Click(); // "모두보기"
     void sbConcernsClick();
+    void sbSeekviewClick(); // the detailed search
 
     // Jumps into the list.
     void ShowCustomerByOid(const QString &oid);
