@@ -8,7 +8,7 @@
 // with the values in its text ("Bare_"): the search with the month-day compared by SUBSTRING
 // (solar marks only, no "mm-dd" dates, no lunar side), fetched as far as the list fetches and
 // counted; the statistics as one GROUP BY over SUBSTRING of the address.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
@@ -22,11 +22,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -81,8 +77,7 @@ void InsertContacts(QSqlDatabase db, int count)
 
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase database;
     QString bareName = QStringLiteral("bench-search-bare");
     std::unique_ptr<TfrmListdata> list;
     std::unique_ptr<TfrmListReport> statistics;
@@ -92,46 +87,10 @@ Fixture *fixture = nullptr;
 void Setup()
 {
     fixture = new Fixture;
-    Fixture &s = *fixture;
-    s.folder = std::make_unique<TempProgramFolder>();
-    const QString path = CopyEmptyDatabase(s.folder->Path());
-    // Writing the contacts takes minutes: a filled copy made from the same empty database is
-    // kept beside the benchmark and used again.
-    const QString filled = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_search_filled.fdb");
-    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
-    const bool reuse = QFileInfo(filled).exists() && QFileInfo(filled).lastModified() > empty.lastModified();
-    if (reuse) {
-        QFile::remove(path);
-        QFile::copy(filled, path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    } else {
-        QProcess gfix;
-        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
-                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
-        if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
-            fprintf(stderr, "gfix could not switch off forced writes: the contacts are written slowly\n");
-    }
-    s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
-                                                  + QFile::encodeName(s.folder->Path()) + "Database\r\n");
-    s.dm = std::make_unique<TDm>();
-    s.dm->connectErrorNotice = [] {};
-    if (!s.dm->ConnectDatabase(false))
-        qFatal("cannot connect the benchmark database");
-    LoadUserSettings(Dm->UserSettings);
-    Dm->UserSettings.user_id = "admin";
-    Dm->UserSettings.officeid = "HQ";
-    Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
-    Dm->UserSettings.is_tel_autoform = 1;
-    if (!reuse) {
-        QElapsedTimer filling;
-        filling.start();
-        InsertContacts(Dm->fdbAddr_update, kContacts);
-        fprintf(stderr, "%d contacts written in %.1f s\n", kContacts, filling.elapsed() / 1000.0);
-        s.dm->fdbAddr.commit();
-        QFile::remove(filled);
-        QFile::copy(path, filled);
-    }
-    OpenTestDatabase(path, s.bareName);
+    fixture->database = OpenFilledBenchDatabase(
+        QStringLiteral("bench_search_filled.fdb"), [](QSqlDatabase db) { InsertContacts(db, kContacts); },
+        [](QSqlDatabase db) { return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts); });
+    OpenTestDatabase(fixture->database.path, fixture->bareName);
 }
 
 void Teardown()
@@ -143,7 +102,7 @@ void Teardown()
     fixture->statistics.reset();
     QSqlDatabase::database(fixture->bareName, false).close();
     QSqlDatabase::removeDatabase(fixture->bareName);
-    fixture->dm.reset();
+    fixture->database.dm.reset();
     delete fixture;
     fixture = nullptr;
 }

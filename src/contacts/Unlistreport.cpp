@@ -3,7 +3,6 @@
 #include "contacts/Unseekdata.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
-#include "core/services/Printing.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
@@ -17,8 +16,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsSimpleTextItem>
-#include <QImage>
-#include <QPixmap>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,11 +31,7 @@
 #include <QSqlQuery>
 #include <QStackedBarSeries>
 #include <QTabBar>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -266,7 +259,7 @@ TfrmListReport::TfrmListReport(QWidget *parent)
     body->addWidget(gbValuemode);
     root->addLayout(body, 1);
 
-    bcmdPrint->setEnabled(Printing().CanPrintDocument());
+    bcmdPrint->setEnabled(false);
     connect(cbItem, &QComboBox::currentIndexChanged, this, &TfrmListReport::cbItemChange);
     connect(tcGraph, &QTabBar::currentChanged, this, &TfrmListReport::tcGraphChange);
     connect(rgValuemode, &QButtonGroup::idClicked, this, &TfrmListReport::rgValuemodeClick);
@@ -526,65 +519,10 @@ void TfrmListReport::sbSeekClick()
     RefreshChart();
 }
 
-void TfrmListReport::FillReport(QTextDocument &document) const
-{
-    document.clear();
-    QTextCursor cursor(&document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    QTextCharFormat titleFormat;
-    titleFormat.setFontPointSize(22);
-    titleFormat.setFontWeight(QFont::Bold);
-    cursor.setBlockFormat(centred);
-    cursor.insertText(GroupingCaption(), titleFormat);
-    cursor.insertBlock(centred);
-    const QImage picture = dcGraph->grab().toImage();
-    if (!picture.isNull()) {
-        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart")), picture);
-        QTextImageFormat image;
-        image.setName(QStringLiteral("chart"));
-        image.setWidth(480);
-        image.setHeight(480.0 * picture.height() / std::max(1, picture.width()));
-        cursor.insertImage(image);
-    }
-    cursor.insertBlock();
-    QTextTableFormat tableFormat;
-    tableFormat.setHeaderRowCount(1);
-    tableFormat.setCellPadding(2);
-    tableFormat.setAlignment(Qt::AlignHCenter);
-    QTextTable *table = cursor.insertTable(int(rows_.size()) + 1, 3, tableFormat);
-    QTextCharFormat small;
-    small.setFontPointSize(8);
-    const QStringList header = {QStringLiteral("No"), U("구분"), U("집계")};
-    for (int c = 0; c < 3; ++c)
-        table->cellAt(0, c).firstCursorPosition().insertText(header.at(c));
-    for (int r = 0; r < rows_.size(); ++r) {
-        table->cellAt(r + 1, 0).firstCursorPosition().insertText(QString::number(r + 1), small);
-        QTextCursor t = table->cellAt(r + 1, 1).firstCursorPosition();
-        t.setBlockFormat(centred);
-        t.insertText(RowTitle(r), small);
-        QTextCursor n = table->cellAt(r + 1, 2).firstCursorPosition();
-        QTextBlockFormat right;
-        right.setAlignment(Qt::AlignRight);
-        n.setBlockFormat(right);
-        n.insertText(QString::number(rows_.at(r).count), small);
-    }
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat footer;
-    footer.setAlignment(Qt::AlignRight);
-    QTextCharFormat office;
-    office.setFontPointSize(9);
-    cursor.insertBlock(footer);
-    cursor.insertText(Dm ? Dm->UserSettings.office : QString(), office);
-}
-
 void TfrmListReport::bcmdPrintClick()
 {
-    if (!Printing().CanPrintDocument())
-        return;
-    QTextDocument document;
-    FillReport(document);
-    Printing().PrintDocument(U("데이타 (그래프)  출력"), document, this);
+    // The print-out of the chart with its counts is not part of the program yet; the
+    // button stays disabled.
 }
 
 void TfrmListReport::bcmdCloseClick()

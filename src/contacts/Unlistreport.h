@@ -24,7 +24,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabBar;
-class QTextDocument;
 class QToolButton;
 
 class QBarCategoryAxis;
@@ -120,8 +119,6 @@ public:
     QStringList PointLabels() const;
     QChart *Chart() const { return chart_; }
     ValueLabelMode LabelMode() const;
-    // The report of the chart and its counts as the print-out shows it.
-    void FillReport(QTextDocument &document) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

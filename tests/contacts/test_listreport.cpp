@@ -1,7 +1,7 @@
 // Tests of the customer statistics: the groups and counts of the groupings on a real copy of
 // the database (address segments by characters, months in order, rows without a value apart
 // from empty ones), the segment rules with the settings file they write, the captions, the
-// filter of the detailed search, the label modes, the report, and a picture of the window.
+// filter of the detailed search, the label modes, and a picture of the window.
 #include "contacts/Unlistreport.h"
 
 #include "contacts/Unlistdata.h"
@@ -26,7 +26,6 @@
 #include <QRadioButton>
 #include <QStackedBarSeries>
 #include <QTabBar>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <utility>
@@ -257,19 +256,6 @@ TEST_F(StatisticsTest, TabsAndLabelModesSwitchTheSeriesWithoutANewQuery)
     EXPECT_EQ(w.Rows().size(), 3);
 }
 
-TEST_F(StatisticsTest, ReportHoldsTheCaptionCountsAndOffice)
-{
-    Dm->UserSettings.office = U("타른윅 상사");
-    TfrmListReport &w = Open();
-    w.cbItem->setCurrentIndex(kGroupingHomeRegion);
-    QTextDocument report;
-    w.FillReport(report);
-    const QString text = report.toPlainText();
-    for (const QString &part : {U("지역별(집주소)"), QStringLiteral("No"), U("구분"), U("집계"), U("서울"), U("부산"),
-                                U("타른윅 상사")})
-        EXPECT_TRUE(text.contains(part)) << part.toStdString();
-}
-
 TEST_F(StatisticsTest, TheMainWindowFindsTheStatisticsUnderItsTag)
 {
     RegisterListWindow(listwindow::kCustomerStatistics, {});
@@ -297,6 +283,7 @@ TEST_F(StatisticsScreenTest, CustomerStatisticsByRegionWithItsChart)
     ASSERT_EQ(w.sBar->count(), 3);
     EXPECT_EQ(w.sBar->barSets().at(0)->at(0), 3);
     EXPECT_FALSE(w.gbAddr->isHidden());
+    EXPECT_FALSE(w.bcmdPrint->isEnabled()) << "the print-out is not built";
 }
 
 } // namespace
