@@ -510,3 +510,30 @@ void TfrmGetZip::ShowRows(const QList<ZipRow> &rows)
             rdgZip_ro->setFocus();
     }
 }
+
+namespace {
+std::function<void(TfrmGetZip &)> &ZipLookupRunner()
+{
+    static std::function<void(TfrmGetZip &)> runner;
+    return runner;
+}
+} // namespace
+
+void SetZipLookupRunner(std::function<void(TfrmGetZip &)> runner)
+{
+    ZipLookupRunner() = std::move(runner);
+}
+
+std::optional<PostalAddress> ShowZipLookup(QWidget *owner, const QString &searchWord, int lineWidthBytes)
+{
+    TfrmGetZip dialog(owner);
+    dialog.choice.searchWord = searchWord;
+    dialog.choice.lineWidth = lineWidthBytes;
+    if (const auto &runner = ZipLookupRunner())
+        runner(dialog);
+    else
+        dialog.exec();
+    if (!dialog.choice.chosen)
+        return std::nullopt;
+    return PostalAddress{dialog.choice.zipcode, dialog.choice.line};
+}

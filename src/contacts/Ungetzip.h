@@ -4,6 +4,8 @@
 // postal address-search web service for one page of results at a time (asynchronously, with
 // a timeout, the search controls disabled meanwhile), shows them in a grid and hands the
 // chosen row to its opener through ZipChoice.
+#include "core/ui/Unpostallookup.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -11,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -99,6 +104,15 @@ struct ZipChoice
 // The choice of a row: the line and the remainder split at the first '(' of the road-name
 // address, each at most 159 bytes, the line also at most lineWidth bytes.
 void FillZipChoice(ZipChoice &choice, const ZipRow &row);
+
+class TfrmGetZip;
+
+// The lookup shown modally over `owner` for an opener outside the contact book: the search
+// word runs at once when given; the zip code and the line cut to lineWidthBytes, or nothing
+// when closed without a choice.
+std::optional<PostalAddress> ShowZipLookup(QWidget *owner, const QString &searchWord, int lineWidthBytes);
+// Seam: tests answer the shown dialog instead of a person (an empty function restores exec()).
+void SetZipLookupRunner(std::function<void(TfrmGetZip &)> runner);
 
 class TfrmGetZip : public QDialog
 {

@@ -6,7 +6,11 @@
 
 #include "contacts/Unconvitems.h"
 #include "contacts/Uneditdata.h"
+#include "contacts/Ungetzip.h"
+#include "contacts/Unlistreport.h"
+#include "contacts/Unseekdata.h"
 #include "core/ui/Uneditorpage.h"
+#include "core/ui/Unpostallookup.h"
 
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
@@ -610,8 +614,9 @@ void TfrmListdata::BuildTitleAndTools()
     connect(sbAppend, &QToolButton::clicked, this, [this] { sbAppendClick(); });
     connect(sbCopy, &QToolButton::clicked, this, [this] { sbCopyClick(); });
     connect(sbEdit, &QToolButton::clicked, this, [this] { sbEditClick(); });
-    // The delete scopes and the detailed search are not part of the program yet.
-    for (QToolButton *pending : {sbDelete, sbSeekview})
+    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
+    // The delete scopes are not part of the program yet.
+    for (QToolButton *pending : {sbDelete})
         pending->setEnabled(false);
     bl->addStretch();
 }
@@ -1261,6 +1266,14 @@ void TfrmListdata::sbConcernsClick()
     }
 }
 
+void TfrmListdata::sbSeekviewClick()
+{
+    if (const std::optional<DetailedSearch> search = RunDetailedSearch(this)) {
+        ClearQuickSearch();
+        LoadListWith(search->condition, std::nullopt, search->seek, QString());
+    }
+}
+
 void TfrmListdata::ShowCustomerByOid(const QString &oid)
 {
     LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
@@ -1395,4 +1408,6 @@ void RegisterContactBook()
     });
     RegisterMenuDialog(QStringLiteral("nnConvert"), ShowConvitems);
     RegisterContactEditorOpener(OpenEditorOnContact);
+    RegisterCustomerStatistics();
+    RegisterPostalLookup(ShowZipLookup);
 }

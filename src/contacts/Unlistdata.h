@@ -255,6 +255,7 @@ public:
     void sbAppendClick();
     void sbCopyClick();
     void sbEditClick();
+    void sbSeekviewClick(); // the detailed search
 
     // Jumps into the list.
     void ShowCustomerByOid(const QString &oid);

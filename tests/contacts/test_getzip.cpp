@@ -1,8 +1,11 @@
 // The postal address lookup against a local HTTP server that serves answers written by hand.
 #include "contacts/Ungetzip.h"
 
+#include "contacts/Unlistdata.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Unpostallookup.h"
+#include "core/users/Unconfig.h"
 
 #include "TestSupport.h"
 
@@ -426,3 +429,42 @@ TEST_F(GetZipScreenTest, DialogWithResults)
 }
 
 } // namespace
+
+// The settings dialog reaches the lookup through the opener the contact book registers; its
+// postal button stays disabled while there is none.
+TEST_F(GetZipTest, SettingsDialogTakesTheChosenAddressThroughTheContactBook)
+{
+    RegisterPostalLookup({});
+    UserSettings settings;
+    {
+        TfrmConfig without(settings);
+        EXPECT_FALSE(without.sbAddrhome->isEnabled());
+    }
+    RegisterContactBook();
+    ASSERT_TRUE(PostalLookupAvailable());
+    stub.body = ThreeItems(QStringLiteral("UTF-8")).toUtf8();
+    int shown = 0;
+    SetZipLookupRunner([&](TfrmGetZip &z) {
+        ++shown;
+        EXPECT_TRUE(z.choice.searchWord.isEmpty());
+        EXPECT_EQ(z.choice.lineWidth, 80);
+        z.service = stub.Service();
+        QSignalSpy done(&z, &TfrmGetZip::searchDone);
+        z.SearchAddresses(U("세종대로"), 1);
+        ASSERT_TRUE(done.wait(5000));
+        z.bcmdChoiceClick();
+    });
+    TfrmConfig config(settings);
+    ASSERT_TRUE(config.sbAddrhome->isEnabled());
+    config.sbAddrhome->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(config.edZip->text(), U("03172"));
+    EXPECT_EQ(config.edAddr1->text(), U("서울특별시 종로구 세종대로 209 "));
+
+    // Closed without a choice: the address stays as it was.
+    SetZipLookupRunner([](TfrmGetZip &z) { z.bcmdCloseClick(); });
+    config.edZip->setText(U("12345"));
+    config.sbAddrhome->click();
+    EXPECT_EQ(config.edZip->text(), U("12345"));
+    SetZipLookupRunner({});
+}

@@ -8,6 +8,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Unpostallookup.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Ungetkey.h"
 
@@ -136,8 +137,10 @@ TfrmConfig::TfrmConfig(UserSettings &settings, QWidget *owner) : QDialog(owner),
         edit(edWww, U("홈피"), 80, 3);
         edit(edEmail, U("메일"), 80, 4);
         sbAddrhome = new QPushButton(U("우편번호"), TabSheet1);
-        // The postal lookup is not part of this program yet.
-        sbAddrhome->setEnabled(false);
+        sbAddrhome->setObjectName(QStringLiteral("sbAddrhome"));
+        // The postal lookup comes with the contact book.
+        sbAddrhome->setEnabled(PostalLookupAvailable());
+        connect(sbAddrhome, &QPushButton::clicked, this, &TfrmConfig::sbAddrhomeClick);
         edZip = new QLineEdit(TabSheet1);
         edZip->setMaxLength(7);
         g->addWidget(sbAddrhome, 5, 0);
@@ -339,6 +342,15 @@ void TfrmConfig::showEvent(QShowEvent *event)
 int TfrmConfig::SwatchColour(int i) const
 {
     return colours_[i];
+}
+
+void TfrmConfig::sbAddrhomeClick()
+{
+    // The address line is kept in 80 bytes.
+    if (const std::optional<PostalAddress> chosen = OpenPostalLookup(this, QString(), 80)) {
+        edAddr1->setText(chosen->line);
+        edZip->setText(chosen->zipcode);
+    }
 }
 
 void TfrmConfig::SetSwatchColour(int i, int bgr)

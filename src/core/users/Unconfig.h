@@ -83,6 +83,7 @@ public:
     void OpenFieldTitles();
     void CloseFieldTitles();
     void bcmdSaveClick();
+    void sbAddrhomeClick();
     void dgFieldDblClick(int row);
     void GetTextcolor(int swatch);
     void cbFsizeChange();
