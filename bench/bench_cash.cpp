@@ -2,21 +2,17 @@
 // empty database): one year's search with its sums as the window runs it (the rows read
 // into the dataset, the sums read back), beside the bare statements executed and fetched
 // on a connection of their own; and the same with a description filter.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
-#include "core/data/Undm.h"
 #include "office/Uncashledger.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <memory>
 
 namespace {
 
@@ -24,8 +20,7 @@ constexpr int kRows = 200000;
 
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase db;
     QSqlDatabase bare;
 };
 
@@ -66,24 +61,17 @@ void Fill(QSqlDatabase db)
     db.commit();
 }
 
+// Made once and left to the end of the process: the database must not be closed while the
+// engine's own exit handlers run.
 Fixture &Setup()
 {
     static Fixture &f = *new Fixture([] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureBenchApp();
         Fixture s;
-        s.folder = std::make_unique<TempProgramFolder>();
-        const QString path = CopyEmptyDatabase(s.folder->Path());
-        s.folder->WriteFile("system/Tarnwick.ini", DatabasePathIni(*s.folder));
-        s.dm = std::make_unique<TDm>();
-        s.dm->connectErrorNotice = [] {};
-        if (!s.dm->ConnectDatabase(false))
-            qFatal("cannot connect the benchmark database");
-        Fill(Dm->fdbAddr_update);
-        s.bare = OpenTestDatabase(path, "bench-bare");
+        s.db = OpenFilledBenchDatabase(QStringLiteral("bench_cash.fdb"), Fill, [](QSqlDatabase db) {
+            return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CASH"), kRows);
+        });
+        s.bare = OpenTestDatabase(s.db.path, QStringLiteral("bench-cash-bare"));
         return s;
     }());
     return f;

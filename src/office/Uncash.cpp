@@ -93,40 +93,26 @@ TfrmCash::TfrmCash(QWidget *owner) : QWidget(owner)
     // Search panel.
     auto *panel = new QGroupBox(this);
     auto *g = new QGridLayout(panel);
-    auto date = [this](const char *name) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        d->installEventFilter(this);
-        return d;
-    };
+    const cash::SearchControls search = cash::MakeSearchControls(this, "dtpStart", "dtpEnd");
+    dtpStart = search.start;
+    dtpEnd = search.end;
+    rxceMoneystart = search.moneyStart;
+    rxceMoneyend = search.moneyEnd;
+    cbIn = search.in;
+    cbOut = search.out;
+    cbPaymode = search.payMode;
+    edDoc = search.doc;
     auto edit = [this](const char *name, int maxLength) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(maxLength);
-        e->installEventFilter(this);
         return e;
     };
     auto label = [panel](const QString &text) { return new QLabel(text, panel); };
-    dtpStart = date("dtpStart");
-    dtpEnd = date("dtpEnd");
-    rxceMoneystart = edit("rxceMoneystart", 16);
-    rxceMoneyend = edit("rxceMoneyend", 16);
-    rxceMoneystart->setAlignment(Qt::AlignRight);
-    rxceMoneyend->setAlignment(Qt::AlignRight);
-    cbIn = new QCheckBox(cash::Income(), this);
-    cbIn->setObjectName(QStringLiteral("cbIn"));
-    cbOut = new QCheckBox(cash::Expense(), this);
-    cbOut->setObjectName(QStringLiteral("cbOut"));
-    cbIn->installEventFilter(this);
-    cbOut->installEventFilter(this);
-    cbPaymode = new QComboBox(this);
-    cbPaymode->setObjectName(QStringLiteral("cbPaymode"));
-    cbPaymode->setEditable(true);
-    cbPaymode->lineEdit()->setMaxLength(20);
-    cbPaymode->addItems({QString(), U("현금"), U("이체"), U("카드"), U("모바일"), U("기타")});
-    cbPaymode->lineEdit()->installEventFilter(this);
+    // Enter in the search panel moves to the next control.
+    for (QWidget *w : std::initializer_list<QWidget *>{dtpStart, dtpEnd, rxceMoneystart, rxceMoneyend, cbIn, cbOut,
+                                                       cbPaymode->lineEdit(), edDoc})
+        w->installEventFilter(this);
     cbItems = new QComboBox(this);
     cbItems->setObjectName(QStringLiteral("cbItems"));
     cbItems->setMinimumWidth(140);
@@ -135,9 +121,10 @@ TfrmCash::TfrmCash(QWidget *owner) : QWidget(owner)
     sbItem->setObjectName(QStringLiteral("sbItem"));
     sbItem->setText(QStringLiteral("..."));
     sbItem->setToolTip(U("계정만들기"));
-    edDoc = edit("edDoc", 26);
     edOffice = edit("edOffice", 20);
     edName = edit("edName", 20);
+    edOffice->installEventFilter(this);
+    edName->installEventFilter(this);
     auto push = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
@@ -342,15 +329,8 @@ bool TfrmCash::eventFilter(QObject *watched, QEvent *event)
 cash::CashSearch TfrmCash::SearchValues() const
 {
     cash::CashSearch s;
-    s.from = dtpStart->date();
-    s.to = dtpEnd->date();
-    s.moneyStart = cash::ParseWon(rxceMoneystart->text());
-    s.moneyEnd = cash::ParseWon(rxceMoneyend->text());
-    s.income = cbIn->isChecked();
-    s.expense = cbOut->isChecked();
-    s.payMode = cbPaymode->currentText();
+    cash::ReadSearchControls({dtpStart, dtpEnd, rxceMoneystart, rxceMoneyend, cbIn, cbOut, cbPaymode, edDoc}, s);
     s.item = cbItems->currentText();
-    s.doc = edDoc->text();
     s.office = edOffice->text();
     s.name = edName->text();
     return s;

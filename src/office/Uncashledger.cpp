@@ -9,7 +9,11 @@
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSqlError>
@@ -375,6 +379,57 @@ std::vector<CashRecord> CashPrintRows(SqlDataSet &ds)
         rows.push_back(c);
     }
     return rows;
+}
+
+SearchControls MakeSearchControls(QWidget *parent, const char *startName, const char *endName)
+{
+    SearchControls c;
+    auto date = [parent](const char *name) {
+        auto *d = new QDateEdit(parent);
+        d->setObjectName(QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        return d;
+    };
+    auto edit = [parent](const char *name, int maxLength) {
+        auto *e = new QLineEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(maxLength);
+        return e;
+    };
+    auto box = [parent](const char *name, const QString &text) {
+        auto *b = new QCheckBox(text, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setChecked(true);
+        return b;
+    };
+    c.start = date(startName);
+    c.end = date(endName);
+    c.moneyStart = edit("rxceMoneystart", 16);
+    c.moneyEnd = edit("rxceMoneyend", 16);
+    c.moneyStart->setAlignment(Qt::AlignRight);
+    c.moneyEnd->setAlignment(Qt::AlignRight);
+    c.in = box("cbIn", Income());
+    c.out = box("cbOut", Expense());
+    c.payMode = new QComboBox(parent);
+    c.payMode->setObjectName(QStringLiteral("cbPaymode"));
+    c.payMode->setEditable(true);
+    c.payMode->lineEdit()->setMaxLength(20);
+    c.payMode->addItems({QString(), U("현금"), U("이체"), U("카드"), U("모바일"), U("기타")});
+    c.doc = edit("edDoc", 26);
+    return c;
+}
+
+void ReadSearchControls(const SearchControls &c, CashSearch &s)
+{
+    s.from = c.start->date();
+    s.to = c.end->date();
+    s.moneyStart = ParseWon(c.moneyStart->text());
+    s.moneyEnd = ParseWon(c.moneyEnd->text());
+    s.income = c.in->isChecked();
+    s.expense = c.out->isChecked();
+    s.payMode = c.payMode->currentText();
+    s.doc = c.doc->text();
 }
 
 QWidget *MakeSumsStrip(QWidget *parent, QLabel *&in, QLabel *&out, QLabel *&balance)

@@ -21,7 +21,11 @@
 #include <vector>
 
 struct CashRecord;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QTableView;
 class QWidget;
 class SqlDataSet;
@@ -117,7 +121,24 @@ public:
     // Closes the list; the sums become 0.
     void Clear();
 
-    // The sums strip: three labels kept up to date.
+    // The search controls the cash book and the editor's page share: the period, the amount
+// range, income and expense (both ticked), the pay mode and the description.
+struct SearchControls
+{
+    QDateEdit *start = nullptr;
+    QDateEdit *end = nullptr;
+    QLineEdit *moneyStart = nullptr;
+    QLineEdit *moneyEnd = nullptr;
+    QCheckBox *in = nullptr;
+    QCheckBox *out = nullptr;
+    QComboBox *payMode = nullptr;
+    QLineEdit *doc = nullptr;
+};
+SearchControls MakeSearchControls(QWidget *parent, const char *startName, const char *endName);
+// Their values into a search (the other fields are left as they are).
+void ReadSearchControls(const SearchControls &controls, CashSearch &search);
+
+// The sums strip: three labels kept up to date.
     void ShowSumsIn(QLabel *in, QLabel *out, QLabel *balance);
 
 Q_SIGNALS:
@@ -138,6 +159,23 @@ std::vector<CashRecord> CashPrintRows(SqlDataSet &ds);
 
 // The ledger grid: read-only, whole rows, the user's list font, row height 18, the colours.
 void SetupLedgerGrid(QTableView *grid, CashLedgerModel *model, const QList<QPair<int, int>> &widths);
+
+// The search controls the cash book and the editor's page share: the period, the amount
+// range, income and expense (both ticked), the pay mode and the description.
+struct SearchControls
+{
+    QDateEdit *start = nullptr;
+    QDateEdit *end = nullptr;
+    QLineEdit *moneyStart = nullptr;
+    QLineEdit *moneyEnd = nullptr;
+    QCheckBox *in = nullptr;
+    QCheckBox *out = nullptr;
+    QComboBox *payMode = nullptr;
+    QLineEdit *doc = nullptr;
+};
+SearchControls MakeSearchControls(QWidget *parent, const char *startName, const char *endName);
+// Their values into a search (the other fields are left as they are).
+void ReadSearchControls(const SearchControls &controls, CashSearch &search);
 
 // The sums strip: "수입 합계", "지출 합계" and "수입-지출", each with its value label.
 QWidget *MakeSumsStrip(QWidget *parent, QLabel *&in, QLabel *&out, QLabel *&balance);

@@ -47,42 +47,22 @@ TCashPage::TCashPage(QWidget *owner) : TEditorPage(owner)
         ds.SetValue(QStringLiteral("OFFICE"), Contact()->AsString(QStringLiteral("OFFICE")));
     };
 
-    auto date = [this](const char *name) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        return d;
-    };
-    auto edit = [this](const char *name, int maxLength) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
+    const cash::SearchControls search = cash::MakeSearchControls(this, "dtpStartcash", "dtpEndcash");
+    dtpStartcash = search.start;
+    dtpEndcash = search.end;
+    rxceMoneystart = search.moneyStart;
+    rxceMoneyend = search.moneyEnd;
+    cbIn = search.in;
+    cbOut = search.out;
+    cbPaymode = search.payMode;
+    edDoc = search.doc;
+    dtpStartcash->setDate(QDate(2000, 1, 1));
+    dtpEndcash->setDate(QDate::currentDate());
     auto push = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         return b;
     };
-    dtpStartcash = date("dtpStartcash");
-    dtpEndcash = date("dtpEndcash");
-    dtpStartcash->setDate(QDate(2000, 1, 1));
-    dtpEndcash->setDate(QDate::currentDate());
-    rxceMoneystart = edit("rxceMoneystart", 16);
-    rxceMoneyend = edit("rxceMoneyend", 16);
-    cbIn = new QCheckBox(cash::Income(), this);
-    cbIn->setObjectName(QStringLiteral("cbIn"));
-    cbIn->setChecked(true);
-    cbOut = new QCheckBox(cash::Expense(), this);
-    cbOut->setObjectName(QStringLiteral("cbOut"));
-    cbOut->setChecked(true);
-    cbPaymode = new QComboBox(this);
-    cbPaymode->setObjectName(QStringLiteral("cbPaymode"));
-    cbPaymode->setEditable(true);
-    cbPaymode->lineEdit()->setMaxLength(20);
-    cbPaymode->addItems({QString(), U("현금"), U("이체"), U("카드"), U("모바일"), U("기타")});
-    edDoc = edit("edDoc", 26);
     bcmdSeekcash = push("bcmdSeekcash", U("검색"));
     bcmdPrintcash = push("bcmdPrintcash", U("프린트"));
     bcmdExcelcash = push("bcmdExcelcash", U("자료변환"));
@@ -204,14 +184,7 @@ cash::CashSearch TCashPage::SearchValues() const
     cash::CashSearch s;
     s.byContact = true;
     s.contactOid = Contact() ? Contact()->AsString(QStringLiteral("OID")) : QString();
-    s.from = dtpStartcash->date();
-    s.to = dtpEndcash->date();
-    s.moneyStart = cash::ParseWon(rxceMoneystart->text());
-    s.moneyEnd = cash::ParseWon(rxceMoneyend->text());
-    s.income = cbIn->isChecked();
-    s.expense = cbOut->isChecked();
-    s.payMode = cbPaymode->currentText();
-    s.doc = edDoc->text();
+    cash::ReadSearchControls({dtpStartcash, dtpEndcash, rxceMoneystart, rxceMoneyend, cbIn, cbOut, cbPaymode, edDoc}, s);
     s.item = cash::AllItems();
     return s;
 }
