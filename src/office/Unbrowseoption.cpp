@@ -4,7 +4,6 @@
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/services/Printing.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
@@ -30,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -266,7 +267,6 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
     bcmdClose = push("bcmdClose", U("닫기"));
     for (QPushButton *b : {bcmdAppend, bcmdDelete, bcmdSave, bcmdPrint, bcmdClose})
         navigator->addWidget(b);
-    bcmdPrint->setEnabled(Printing().CanPrintDocument());
 
     auto *passwordLayout = new QVBoxLayout(tsPassword);
     passwordLayout->addWidget(rdgBrowse, 1);
@@ -458,11 +458,13 @@ void TfrmBrowseoption::BuildPrint(QTextDocument &document) const
 
 void TfrmBrowseoption::bcmdPrintClick()
 {
-    if (!Printing().CanPrintDocument())
-        return;
     QTextDocument document;
     BuildPrint(document);
-    Printing().PrintDocument(QStringLiteral("Browse List"), document, this);
+    QPrinter printer;
+    printer.setDocName(QStringLiteral("Browse List"));
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&document](QPrinter *p) { document.print(p); });
+    preview.exec();
 }
 
 bool TfrmBrowseoption::eventFilter(QObject *watched, QEvent *event)
