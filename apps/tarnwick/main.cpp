@@ -2,15 +2,19 @@
 #include "contacts/Unlistdata.h"
 #include "core/app/Unstartup.h"
 #include "office/Undaily.h"
+#include "office/Unbrowserview.h"
+#include "office/Unofficetools.h"
 #include "printing/Unprinting.h"
 #include "messaging/Unsmsservice.h"
 #include "telephony/Unctilink.h"
 
 int main(int argc, char *argv[])
 {
+    PrepareBrowserEngine();
     RegisterTelephonySubsystem();
     RegisterContactBook();
     RegisterSchedule();
+    RegisterOfficeTools();
     RegisterPrintingSubsystem();
     RegisterMessagingSubsystem();
     return RunTarnwick(argc, argv);
