@@ -5,6 +5,7 @@
 #include "core/services/Messaging.h"
 
 #include "contacts/Unconvitems.h"
+#include "contacts/Uneditpic.h"
 
 #include "core/shell/Unaddrmain.h"
 #include "core/picklists/Unconcerns.h"
@@ -50,7 +51,7 @@
 namespace {
 // What the print button hands the printing: every listed row (fetched to the end) and the
 // OIDs of the block-selected rows.
-ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
+ContactPrintRows PrintRowsOf(SqlDataSet *ds, const QStringList &blockOids)
 {
     ContactPrintRows rows;
     if (!ds || !ds->IsActive())
@@ -63,10 +64,7 @@ ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
             row.insert(fields[c].toUpper(), ds->ValueAt(r, c).toString());
         rows.listed.append(row);
     }
-    const int oid = ds->FieldIndex(QStringLiteral("OID"));
-    if (grid && grid->selectionModel() && oid >= 0)
-        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
-            rows.selectedOids << ds->ValueAt(index.row(), oid).toString();
+    rows.selectedOids = blockOids;
     return rows;
 }
 
@@ -541,6 +539,7 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     SavedWhere = SqlCondition();
     SavedOrder.clear();
     ApplyRights();
+    BuildActions();
 }
 
 TfrmListdata::~TfrmListdata()
@@ -550,6 +549,7 @@ TfrmListdata::~TfrmListdata()
         s.list_pnbottom_height = pnBottom->height();
         s.list_photo_width = pnPhoto->width();
         s.list_pc_mode = pcMemo->currentIndex();
+        s.list_fixed_col = FixedCols;
         SaveListSettings(s);
     }
     // The dataset's handlers reach into this window: they go before its widgets do.
@@ -597,17 +597,17 @@ void TfrmListdata::BuildTitleAndTools()
         bl->addWidget(b);
     sbPrint->setEnabled(Printing().Available());
     connect(sbPrint, &QToolButton::clicked, this,
-            [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, rdgData)); });
+            [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, BlockSelection())); });
     connect(tbToExcel, &QToolButton::clicked, this,
             [this] { ExportGridToExcel(rdgData, U("주소 리스트"), false, false); });
     connect(sbConfig, &QToolButton::clicked, this, [this] {
         if (RunConfigDialog(this, false))
             RefreshList();
     });
-    connect(tbSms, &QToolButton::clicked, this, [] { Messaging().OpenSmsWindow(nullptr, {}); });
+    connect(tbSms, &QToolButton::clicked, this, [this] { tbSmsClick(); });
     // The record editor, the delete scopes and the detailed search are not part of the
     // program yet.
-    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbDelete, sbSeekview})
+    for (QToolButton *pending : {sbAppend, sbCopy, sbEdit, sbSeekview})
         pending->setEnabled(false);
     bl->addStretch();
 }
@@ -913,6 +913,7 @@ void TfrmListdata::FormShow()
     pcMemo->setCurrentWidget(s.list_pc_mode == 1 ? tsCash : s.list_pc_mode == 2 ? tsCti : tsMemo);
 
     RestoreLayout();
+    SetFixedColumns(s.list_fixed_col);
     ClearQuickSearch();
     ApplyGridFont(rdgData);
     ApplyGridFont(rdgCash);
@@ -1379,4 +1380,5 @@ void RegisterContactBook()
         return list;
     });
     RegisterMenuDialog(QStringLiteral("nnConvert"), ShowConvitems);
+    RegisterPicturePage();
 }

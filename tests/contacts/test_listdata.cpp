@@ -820,7 +820,7 @@ TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
     SetExcelExportHandler({});
     EXPECT_EQ(seen, w.rdgData);
     EXPECT_EQ(title, U("주소 리스트"));
-    for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit, w.sbDelete, w.sbSeekview})
+    for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit, w.sbSeekview})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
 }
 } // namespace
