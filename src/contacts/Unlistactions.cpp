@@ -4,12 +4,12 @@
 #include "contacts/Unlistactions.h"
 
 #include "contacts/Unaddrmap.h"
+#include "contacts/Uneditpic.h"
 #include "contacts/Unlistdata.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/settings/Unpathfunction.h"
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Undatadelete_mode.h"
 #include "core/ui/Uneditorpage.h"
@@ -241,6 +241,8 @@ void TfrmListdata::BuildActions()
     pmMain->addSeparator();
     N19 = act("인쇄", [this] { sbPrint->click(); });
     N19->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    N19->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(N19); // the shortcut works while the list has the focus, the menu closed
     N19->setEnabled(sbPrint->isEnabled());
     nnSms = act("휴대폰 문자 보내기", [this] { tbSmsClick(); });
     nnHangup = act("전화 걸기", [this] { nnHangupClick(); });
@@ -633,9 +635,8 @@ void TfrmListdata::imgPhotoDblClick()
 {
     if (!Dm || !fqrData->IsActive() || fqrData->RecNo() < 0)
         return;
-    const QString picture = fqrData->AsString(QStringLiteral("PICTURE"));
-    const QString file = JoinPath(Dm->DatabasePathSettings.photo_path, picture + QStringLiteral(".jpg"));
-    if (picture.trimmed().isEmpty() || !QFileInfo::exists(file)) {
+    const QString file = ContactPhotoFile(fqrData->AsString(QStringLiteral("PICTURE")));
+    if (file.isEmpty()) {
         ShowMessage(U("선택된 이미지 자료가 없습니다."), this);
         return;
     }

@@ -1306,11 +1306,9 @@ void TfrmListdata::LoadPhotoPane()
     if (pnPhoto->isHidden() || fqrData->GetState() != SqlDataSet::State::Browse || fqrData->RecNo() < 0
         || (shown_ && (pnBottom->height() < 90 || pnPhoto->width() < 90)) || !Dm)
         return;
-    QString file = JoinPath(Dm->DatabasePathSettings.photo_path, fqrData->AsString(QStringLiteral("PICTURE")) + ".JPG");
-    if (fqrData->AsString(QStringLiteral("PICTURE")).isEmpty() || !QFileInfo::exists(file))
-        file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("noPicture.jpg"));
+    const QString file = ContactPhotoToShow(fqrData->AsString(QStringLiteral("PICTURE")));
     QPixmap picture;
-    if (QFileInfo::exists(file) && picture.load(file)) {
+    if (!file.isEmpty() && picture.load(file)) {
         imgPhoto->setPixmap(picture.scaled(pnPhoto->contentsRect().size(), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation));
     }
