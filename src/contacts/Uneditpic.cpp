@@ -222,7 +222,8 @@ bool SetContactPhoto(SqlDataSet &contact, const QString &chosenFile, const QDate
     if (!IsInsideFolder(target, folder))
         return false;
     // The copy is checked before the row changes: a failed copy leaves the photo as it was.
-    if (QFileInfo(chosenFile).canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
+    const QFileInfo source(chosenFile);
+    if (!source.isFile() || source.canonicalFilePath() != QFileInfo(target).canonicalFilePath()) {
         QFile::remove(target);
         if (!QFile::copy(chosenFile, target)) {
             ShowMessage(U("사진 파일을 사진 폴더로 복사 하는데 실패했습니다. 사진 폴더를 확인해 주세요 ") + folder, owner);

@@ -155,9 +155,11 @@ QList<SmsRecipient> SmsRecipientsOf(SqlDataSet &ds, int scope, bool fromCurrent,
             recipients.append(SmsRecipient{name, tel1});
     };
     if (scope == 2) {
+        // Moving the cursor may change the caller's selection: the list is walked as given.
+        const QStringList oids = blockOids;
         const SqlDataSet::Bookmark back = ds.GetBookmark();
-        for (const QString &oid : blockOids) {
-            if (ds.GotoBookmark({oid}))
+        for (const QString &oid : oids) {
+            if (ds.Locate(QStringLiteral("OID"), oid))
                 add(ds.AsString(QStringLiteral("NAME")), ds.AsString(QStringLiteral("HPHONE")),
                     ds.AsString(QStringLiteral("TEL1")));
         }
@@ -449,34 +451,38 @@ void TfrmListdata::DeleteBlockSelection()
     const QStringList oids = blockOids_;
     for (const QString &oid : oids) {
         // A row that is gone meanwhile is skipped.
-        if (fqrData->GotoBookmark({oid}))
+        if (fqrData->Locate(QStringLiteral("OID"), oid))
             fqrData->Delete();
     }
+}
+
+bool TfrmListdata::DeleteContactsWhere(const SqlCondition &condition)
+{
+    const int count = CountRows(QStringLiteral("ADDR"), condition);
+    if (!ConfirmRowCount(count, DeleteRowsQuestion(count)))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = DeleteRows(Dm->fdbAddr_update, QStringLiteral("ADDR"), condition);
+    QApplication::restoreOverrideCursor();
+    // As after every delete of contact rows, a contact being made from a call is no more.
+    if (done)
+        Dm->PendingCallerLink = {};
+    return done;
 }
 
 void TfrmListdata::sbDeleteClick()
 {
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrData->IsActive() || fqrData->RecordCount() == 0)
         return;
-    const int target = ChooseDeleteTarget(this, Dm->UserSettings.DUTY == 1);
-    switch (target) {
+    bool deleted = false;
+    switch (ChooseDeleteTarget(this, Dm->UserSettings.DUTY == 1)) {
     case TfrmDatadelete_mode::Current:
         fqrData->Delete();
+        return;
+    case TfrmDatadelete_mode::Marked:
+        deleted = DeleteContactsWhere(SqlCondition(QStringLiteral("SELEC = ?"), {MarkedValue()}));
         break;
-    case TfrmDatadelete_mode::Marked: {
-        const SqlCondition marked(QStringLiteral("SELEC = ?"), {MarkedValue()});
-        const int count = CountRows(QStringLiteral("ADDR"), marked);
-        if (!ConfirmRowCount(count, DeleteRowsQuestion(count)))
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = DeleteRows(Dm->fdbAddr_update, QStringLiteral("ADDR"), marked);
-        QApplication::restoreOverrideCursor();
-        LoadList(std::nullopt, std::nullopt);
-        if (done)
-            ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
-        break;
-    }
-    case TfrmDatadelete_mode::Block: {
+    case TfrmDatadelete_mode::Block:
         if (blockOids_.isEmpty()) {
             ShowMessage(U("작업이 완료 되었습니다."), this);
             return;
@@ -484,29 +490,24 @@ void TfrmListdata::sbDeleteClick()
         if (!ConfirmRowCount(int(blockOids_.size()), DeleteRowsQuestion(int(blockOids_.size()))))
             return;
         DeleteBlockSelection();
-        LoadList(std::nullopt, std::nullopt);
-        ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
+        deleted = true;
         break;
-    }
-    case TfrmDatadelete_mode::AllFound: {
+    case TfrmDatadelete_mode::AllFound:
+        // Every row of the search, also beyond the start limit; never the whole table
+        // because no search happened to be active.
         if (SavedWhere.IsEmpty()) {
             ShowMessage(NoSearchRefusal(), this);
             return;
         }
-        const int count = CountRows(QStringLiteral("ADDR"), SavedWhere);
-        if (!ConfirmRowCount(count, DeleteRowsQuestion(count)))
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = DeleteRows(Dm->fdbAddr_update, QStringLiteral("ADDR"), SavedWhere);
-        QApplication::restoreOverrideCursor();
-        LoadList(std::nullopt, std::nullopt);
-        if (done)
-            ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
+        deleted = DeleteContactsWhere(SavedWhere);
         break;
-    }
     default:
-        break;
+        return;
     }
+    if (!deleted)
+        return;
+    LoadList(std::nullopt, std::nullopt);
+    ShowMessage(U("자료 삭제를 완료 했습니다. "), this);
 }
 
 void TfrmListdata::tbSmsClick()

@@ -347,6 +347,8 @@ private:
     // Asks before a change of `count` rows (the question names the number); false when the
     // user says no or there is nothing to change.
     bool ConfirmRowCount(int count, const QString &question);
+    // Deletes the contacts of the condition through SQL after the count question.
+    bool DeleteContactsWhere(const SqlCondition &condition);
 
     QStringList blockOids_;
     int anchorRow_ = -1;

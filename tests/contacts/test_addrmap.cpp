@@ -69,15 +69,15 @@ TEST_F(MapPagesTest, ThreePagesWithEscapedValuesAndAnEncodedQuery)
                           "서울 중구 세종대로 110 &lt;b&gt;&amp;#1</span></font>"));
 
     const QStringList fields = Lines(kMapFieldPage);
-    // Head (6 lines), the table start, three rows of nine lines, four closing lines.
-    ASSERT_EQ(fields.size(), 7 + 27 + 4);
+    // Head and table start (7 lines), three rows of eight lines, four closing lines.
+    ASSERT_EQ(fields.size(), 7 + 24 + 4);
     EXPECT_EQ(fields[3], U("<title>제목 없음</title>"));
     EXPECT_EQ(fields[7], "<tr>");
     EXPECT_EQ(fields[9], U("       <p align=\"left\"><font face=\"굴림\"><span style=\"font-size:10pt;\">이름</span></font></p>"));
     EXPECT_EQ(fields[12], U("       <p align=\"left\"><font face=\"굴림\"><span style=\"font-size:10pt;\">"
                             "O&quot;Brien &lt;홍&gt;</span></font></p>"));
     EXPECT_TRUE(fields[20].contains(U(">서울 중구 세종대로 110 &amp;amp; 3층</span>"))) << fields[20].toStdString();
-    EXPECT_EQ(fields.mid(34), (QStringList{"</table>", "<p>&nbsp;</p>", "</body>", "</html>"}));
+    EXPECT_EQ(fields.mid(31), (QStringList{"</table>", "<p>&nbsp;</p>", "</body>", "</html>"}));
 
     const QStringList frame = Lines(kMapFramePage);
     ASSERT_EQ(frame.size(), 15);

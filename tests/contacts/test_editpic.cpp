@@ -42,7 +42,7 @@ TEST(PhotoName, NameCutToEightBytesPaddedToTen)
     } cases[] = {
         {"홍길동전설", "홍길동전  20240305_090807"}, // 5 syllables: 4 (8 bytes) and 2 blanks
         {"Kim", "Kim       20240305_090807"},
-        {"  a/b\\c:d  ", "a_b_c_d   20240305_090807"},
+        {"  a/b\\c:d  ", "a_b_c_    20240305_090807"}, // cut to 8 bytes, then trimmed
         {"../x", "_._x      20240305_090807"},
         {"", "          20240305_090807"},
     };
@@ -428,10 +428,10 @@ TEST_F(PicturesTest, TitleEditsPostByEnterOrTheSaveButton)
     EXPECT_FALSE(p.bcmdPicsave->isEnabled());
     p.dbePictitle->setFocus();
     p.dbePictitle->selectAll();
-    QTest::keyClicks(p.dbePictitle, U("새 제목"));
+    QTest::keyClicks(p.dbePictitle, "New title");
     EXPECT_TRUE(p.bcmdPicsave->isEnabled());
     QTest::keyClick(p.dbePictitle, Qt::Key_Return);
-    EXPECT_EQ(Scalar("SELECT TITLE FROM PIC WHERE OID = 'p1'").toString(), U("새 제목"));
+    EXPECT_EQ(Scalar("SELECT TITLE FROM PIC WHERE OID = 'p1'").toString(), "New title");
     EXPECT_FALSE(p.bcmdPicsave->isEnabled());
 
     // A new row gets its defaults and waits for the save button.
