@@ -614,22 +614,30 @@ void TfrmListdata::sbWwwClick()
         ShowMessage(U("홈페이지 주소가 올바르지 않습니다. http:// 또는 https:// 주소만 열 수 있습니다."), this);
 }
 
+namespace {
+// Opens the record editor on the list's current contact at a page; its grid is closed
+// meanwhile. False when there is no contact or no editor.
+bool OpenCurrentContactAt(TfrmListdata &list, SqlDataSet *grid, const QString &page)
+{
+    SqlDataSet *contact = list.fqrData;
+    if (!contact->IsActive() || contact->RecordCount() == 0 || !ContactEditorAvailable())
+        return false;
+    grid->Close();
+    OpenContactEditor(&list, contact->AsString(QStringLiteral("OID")), page);
+    return true;
+}
+} // namespace
+
 void TfrmListdata::sbChashClick()
 {
-    if (!fqrData->IsActive() || fqrData->RecordCount() == 0 || !ContactEditorAvailable())
-        return;
-    fqrCash->Close();
-    OpenContactEditor(this, fqrData->AsString(QStringLiteral("OID")), QStringLiteral("tsCash"));
-    LoadCashGrid();
+    if (OpenCurrentContactAt(*this, fqrCash, QStringLiteral("tsCash")))
+        LoadCashGrid();
 }
 
 void TfrmListdata::rdgCtiDblClick()
 {
-    if (!fqrData->IsActive() || fqrData->RecordCount() == 0 || !ContactEditorAvailable())
-        return;
-    fqrCti->Close();
-    OpenContactEditor(this, fqrData->AsString(QStringLiteral("OID")), QStringLiteral("tsCti"));
-    LoadCallGrid();
+    if (OpenCurrentContactAt(*this, fqrCti, QStringLiteral("tsCti")))
+        LoadCallGrid();
 }
 
 void TfrmListdata::imgPhotoDblClick()
