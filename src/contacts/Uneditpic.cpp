@@ -360,9 +360,12 @@ TPicturePage::TPicturePage(QWidget *owner) : TEditorPage(owner)
     rdgPic->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rdgPic->verticalHeader()->hide();
     rdgPic->verticalHeader()->setDefaultSectionSize(18);
+    // "내용" takes the room the page has (547 pixels at the editor's size), "유형" stays 56
+    // pixels wide and in view.
     rdgPic->horizontalHeader()->resizeSection(0, 547);
+    rdgPic->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    rdgPic->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     rdgPic->horizontalHeader()->resizeSection(1, 56);
-    rdgPic->horizontalHeader()->setStretchLastSection(true);
     DrawGridCell(rdgPic, kGridBookmarkColour, 0);
     ApplyGridFont(rdgPic);
     connect(rdgPic->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

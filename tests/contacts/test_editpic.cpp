@@ -535,6 +535,9 @@ TEST_F(PicturesScreenTest, PicturesPageWithAPhotoAndDocuments)
     EXPECT_TRUE(p.pnPreview->isVisible());
     EXPECT_EQ(p.dbePictitle->text(), U("사진"));
     EXPECT_TRUE(p.RadioButton[kZoomFitTag]->isChecked());
+    // Both columns are in view.
+    const int typeRight = p.rdgPic->columnViewportPosition(1) + p.rdgPic->columnWidth(1);
+    EXPECT_LE(typeRight, p.rdgPic->viewport()->width());
 }
 
 } // namespace
