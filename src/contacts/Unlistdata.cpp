@@ -6,6 +6,7 @@
 
 #include "contacts/Unconvitems.h"
 #include "contacts/Uneditdata.h"
+#include "contacts/Uneditpic.h"
 #include "contacts/Ungetzip.h"
 #include "contacts/Unlistreport.h"
 #include "contacts/Unseekdata.h"
@@ -56,7 +57,7 @@
 namespace {
 // What the print button hands the printing: every listed row (fetched to the end) and the
 // OIDs of the block-selected rows.
-ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
+ContactPrintRows PrintRowsOf(SqlDataSet *ds, const QStringList &blockOids)
 {
     ContactPrintRows rows;
     if (!ds || !ds->IsActive())
@@ -69,10 +70,7 @@ ContactPrintRows PrintRowsOf(SqlDataSet *ds, QTableView *grid)
             row.insert(fields[c].toUpper(), ds->ValueAt(r, c).toString());
         rows.listed.append(row);
     }
-    const int oid = ds->FieldIndex(QStringLiteral("OID"));
-    if (grid && grid->selectionModel() && oid >= 0)
-        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
-            rows.selectedOids << ds->ValueAt(index.row(), oid).toString();
+    rows.selectedOids = blockOids;
     return rows;
 }
 
@@ -547,6 +545,7 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     SavedWhere = SqlCondition();
     SavedOrder.clear();
     ApplyRights();
+    BuildActions();
 }
 
 TfrmListdata::~TfrmListdata()
@@ -556,6 +555,7 @@ TfrmListdata::~TfrmListdata()
         s.list_pnbottom_height = pnBottom->height();
         s.list_photo_width = pnPhoto->width();
         s.list_pc_mode = pcMemo->currentIndex();
+        s.list_fixed_col = FixedCols;
         SaveListSettings(s);
     }
     // The dataset's handlers reach into this window: they go before its widgets do.
@@ -603,21 +603,18 @@ void TfrmListdata::BuildTitleAndTools()
         bl->addWidget(b);
     sbPrint->setEnabled(Printing().Available());
     connect(sbPrint, &QToolButton::clicked, this,
-            [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, rdgData)); });
+            [this] { Printing().PrintContactList(this, PrintRowsOf(fqrData, BlockSelection())); });
     connect(tbToExcel, &QToolButton::clicked, this,
             [this] { ExportGridToExcel(rdgData, U("주소 리스트"), false, false); });
     connect(sbConfig, &QToolButton::clicked, this, [this] {
         if (RunConfigDialog(this, false))
             RefreshList();
     });
-    connect(tbSms, &QToolButton::clicked, this, [] { Messaging().OpenSmsWindow(nullptr, {}); });
+    connect(tbSms, &QToolButton::clicked, this, [this] { tbSmsClick(); });
     connect(sbAppend, &QToolButton::clicked, this, [this] { sbAppendClick(); });
     connect(sbCopy, &QToolButton::clicked, this, [this] { sbCopyClick(); });
     connect(sbEdit, &QToolButton::clicked, this, [this] { sbEditClick(); });
     connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
-    // The delete scopes are not part of the program yet.
-    for (QToolButton *pending : {sbDelete})
-        pending->setEnabled(false);
     bl->addStretch();
 }
 
@@ -933,6 +930,7 @@ void TfrmListdata::FormShow()
     pcMemo->setCurrentWidget(s.list_pc_mode == 1 ? tsCash : s.list_pc_mode == 2 ? tsCti : tsMemo);
 
     RestoreLayout();
+    SetFixedColumns(s.list_fixed_col);
     ClearQuickSearch();
     ApplyGridFont(rdgData);
     ApplyGridFont(rdgCash);
@@ -1333,11 +1331,9 @@ void TfrmListdata::LoadPhotoPane()
     if (pnPhoto->isHidden() || fqrData->GetState() != SqlDataSet::State::Browse || fqrData->RecNo() < 0
         || (shown_ && (pnBottom->height() < 90 || pnPhoto->width() < 90)) || !Dm)
         return;
-    QString file = JoinPath(Dm->DatabasePathSettings.photo_path, fqrData->AsString(QStringLiteral("PICTURE")) + ".JPG");
-    if (fqrData->AsString(QStringLiteral("PICTURE")).isEmpty() || !QFileInfo::exists(file))
-        file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("noPicture.jpg"));
+    const QString file = ContactPhotoToShow(fqrData->AsString(QStringLiteral("PICTURE")));
     QPixmap picture;
-    if (QFileInfo::exists(file) && picture.load(file)) {
+    if (!file.isEmpty() && picture.load(file)) {
         imgPhoto->setPixmap(picture.scaled(pnPhoto->contentsRect().size(), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation));
     }
@@ -1410,4 +1406,5 @@ void RegisterContactBook()
     RegisterContactEditorOpener(OpenEditorOnContact);
     RegisterCustomerStatistics();
     RegisterPostalLookup(ShowZipLookup);
+    RegisterPicturePage();
 }

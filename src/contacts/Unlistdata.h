@@ -278,6 +278,48 @@ public:
     // The save rules on fqrData.
     ContactRecordRules Rules;
 
+    // ---- Actions on the listed contacts (Unlistactions.cpp).
+    QAction *N5 = nullptr;       // "현재 자료 선택/해제 (Space Key)"
+    QAction *N6 = nullptr;       // "전체 자료 선택" (tag 5)
+    QAction *N7 = nullptr;       // "전체 자료 선택해제" (tag 6)
+    QAction *N19 = nullptr;      // "인쇄"
+    QAction *nnSms = nullptr;    // "휴대폰 문자 보내기"
+    QAction *nnHangup = nullptr; // "전화 걸기"
+    QAction *N15 = nullptr;      // "리스트 왼쪽 고정 컬럼 설정"
+    QToolButton *sbMemozoom = nullptr; // "메모창\r\n열기"
+    QToolButton *sbChash = nullptr;    // "입/출금 관리"
+    QToolButton *sbWww = nullptr;      // opens the home page
+    SqlDataSet *fqrCash = nullptr;
+    SqlDataSet *fqrCti = nullptr;
+    DataSetModel *dsCash = nullptr;
+    DataSetModel *dsCti = nullptr;
+    // The grid's fixed left columns (0 to 3): a second view over the same rows that does not
+    // scroll sideways.
+    int FixedCols = 0;
+    QTableView *rdgFixed = nullptr;
+
+    void ToggleMark();     // Space in the grid, N5
+    void N6Click(int tag); // 5: mark every row of the search, 6: unmark them
+    // A click on a row: without Shift it becomes the anchor; with Shift every row from the
+    // anchor to it joins the block selection and it becomes the anchor.
+    void ExtendShiftSelection(int row, bool shift);
+    // The OIDs of the block-selected rows in the order they were selected.
+    QStringList BlockSelection() const { return blockOids_; }
+    void sbDeleteClick();
+    void tbSmsClick();
+    void nnHangupClick();
+    void N15Click();
+    void SetFixedColumns(int count);
+    void sbMemozoomClick();
+    void sbWwwClick();
+    void sbChashClick();
+    void rdgCtiDblClick();
+    void imgPhotoDblClick();
+    void LoadCashGrid();
+    void LoadCallGrid();
+    // The row-change refresh: picture, the shown sub-grid.
+    void RowChanged();
+
 Q_SIGNALS:
     void RecordCountChanged(int count);
 
@@ -304,6 +346,17 @@ private:
                       const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
     void ShowCount(int count);
 
+    void BuildActions();
+    void BlockSelectionChanged();
+    void DeleteBlockSelection();
+    // Asks before a change of `count` rows (the question names the number); false when the
+    // user says no or there is nothing to change.
+    bool ConfirmRowCount(int count, const QString &question);
+    // Deletes the contacts of the condition through SQL after the count question.
+    bool DeleteContactsWhere(const SqlCondition &condition);
+
+    QStringList blockOids_;
+    int anchorRow_ = -1;
     ContactListQuery lastQuery_;
     std::optional<ContactSeekKey> savedSeek_;
     QString savedTabColumn_;

@@ -820,9 +820,7 @@ TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
     SetExcelExportHandler({});
     EXPECT_EQ(seen, w.rdgData);
     EXPECT_EQ(title, U("주소 리스트"));
-    for (QToolButton *b : {w.sbDelete})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit})
+    for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit, w.sbDelete, w.sbSeekview})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 } // namespace

@@ -1,0 +1,232 @@
+#include "contacts/Unaddrmap.h"
+
+#include "core/data/Undataset.h"
+#include "core/platform/Process.h"
+#include "core/settings/Unpathfunction.h"
+#include "core/text/Uncodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+std::function<bool(const QString &)> &PageOpener()
+{
+    static std::function<bool(const QString &)> opener;
+    return opener;
+}
+
+bool OpenWithDesktop(const QString &pathOrUrl)
+{
+    return PageOpener() ? PageOpener()(pathOrUrl) : platform::OpenDocument(pathOrUrl);
+}
+
+const char kMetaLine[] = "<meta http-equiv=\"content-type\" content=\"text/html; charset=euc-kr\">";
+
+// Removes an existing file of the name, creates it and writes the lines with CR LF in
+// CP949; false when the file cannot be created or written whole.
+bool WriteLines(const QString &folder, const char *name, const QStringList &lines)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(name));
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += ToCp949(line) + "\r\n";
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+QString TextCell(const QString &text)
+{
+    return QStringLiteral("       <p align=\"left\"><font face=\"%1\">").arg(U("굴림"))
+           + QStringLiteral("<span style=\"font-size:10pt;\">%1</span></font></p>").arg(HtmlEscaped(text));
+}
+
+} // namespace
+
+QString MapServiceAddress()
+{
+    return QStringLiteral("https://map.tarnwick.co.kr/mapview/navermap.htm");
+}
+
+QString NextFieldName(QString &rest)
+{
+    int start = 0;
+    while (start < rest.size() && rest.at(start) == QLatin1Char('+'))
+        ++start;
+    const int end = rest.indexOf(QLatin1Char('+'), start);
+    const QString name = rest.mid(start, end < 0 ? -1 : end - start);
+    rest = end < 0 ? QString() : rest.mid(end);
+    return name;
+}
+
+QString JoinFieldValues(const SqlDataSet *dataSet, const QString &spec)
+{
+    QStringList values;
+    QString rest = spec;
+    while (!rest.isEmpty()) {
+        const QString name = NextFieldName(rest).trimmed();
+        if (name.isEmpty() || !dataSet || !dataSet->HasField(name))
+            continue;
+        values << dataSet->AsString(name);
+    }
+    return values.join(QLatin1Char(' '));
+}
+
+QString HtmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); continue;
+        case '<': out += QLatin1String("&lt;"); continue;
+        case '>': out += QLatin1String("&gt;"); continue;
+        case '"': out += QLatin1String("&quot;"); continue;
+        case '\'': out += QLatin1String("&#39;"); continue;
+        default: break;
+        }
+        // A character of the page's code page stays as it is; any other (a rare syllable
+        // outside CP949, an emoji) goes as its number, so nothing turns into '?'.
+        uint code = c.unicode();
+        int width = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            width = 2;
+        }
+        const QString one = text.mid(i, width);
+        if (code < 0x80 || FromCp949(ToCp949(one)) == one)
+            out += one;
+        else
+            out += QStringLiteral("&#%1;").arg(code);
+        i += width - 1;
+    }
+    return out;
+}
+
+QString MapSearchQuery(const QString &address)
+{
+    QString s = address;
+    s.remove(QLatin1Char(' '));
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
+
+bool WriteMapTitlePage(const QString &folder, const QString &address)
+{
+    return WriteLines(folder, kMapTitlePage,
+                      {QStringLiteral("<html>"), QStringLiteral("<head>"), QLatin1String(kMetaLine),
+                       QStringLiteral("</head>"),
+                       QStringLiteral("<body bgcolor=\"#F3F3CD\" text=\"black\" link=\"blue\" vlink=\"purple\" "
+                                      "alink=\"red\" leftmargin=\"10\" marginwidth=\"10\" topmargin=\"5\" "
+                                      "marginheight=\"5\">"),
+                       QStringLiteral("<font face=\"%1\"><span style=\"font-size:10pt;\">%2</span></font>")
+                           .arg(U("굴림"), HtmlEscaped(address)),
+                       QStringLiteral("</body>"), QStringLiteral("</html>")});
+}
+
+bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const QStringList &specs,
+                       const QStringList &titles)
+{
+    QStringList lines = {QStringLiteral("<html>"), QStringLiteral("<head>"), QLatin1String(kMetaLine),
+                         QStringLiteral("<title>%1</title>").arg(U("제목 없음")), QStringLiteral("</head>"),
+                         QStringLiteral("<body bgcolor=\"white\" text=\"black\" link=\"blue\" vlink=\"purple\" "
+                                        "alink=\"red\" leftmargin=\"10\" marginwidth=\"10\" topmargin=\"10\" "
+                                        "marginheight=\"10\">"),
+                         QStringLiteral("<table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
+                                        "bordercolorlight=\"#CCCCCC\" width=\"100%\">")};
+    if (dataSet) {
+        for (int i = 0; i < specs.size() && !specs[i].isEmpty(); ++i) {
+            lines << QStringLiteral("<tr>") << QStringLiteral("   <td width=\"160\" bgcolor=\"#DBD8D8\" height=\"23\">")
+                  << TextCell(titles.value(i)) << QStringLiteral("   </td>")
+                  << QStringLiteral("   <td width=\"*\" height=\"23\" bgcolor=\"white\">")
+                  << TextCell(JoinFieldValues(dataSet, specs[i])) << QStringLiteral("   </td>")
+                  << QStringLiteral("</tr>");
+        }
+    }
+    lines << QStringLiteral("</table>") << QStringLiteral("<p>&nbsp;</p>") << QStringLiteral("</body>")
+          << QStringLiteral("</html>");
+    return WriteLines(folder, kMapFieldPage, lines);
+}
+
+bool WriteMapFramePage(const QString &folder, const QString &address)
+{
+    const QString map = MapServiceAddress() + QStringLiteral("?seekstr=") + MapSearchQuery(address);
+    return WriteLines(
+        folder, kMapFramePage,
+        {QStringLiteral("<html>"), QStringLiteral("<head>"), QLatin1String(kMetaLine),
+         QStringLiteral("<title>%1</title>").arg(U("지도 위치 검색")), QStringLiteral("</head>"),
+         QStringLiteral("<frameset rows=\"24, 505, 1*\" border=\"0\">"),
+         QStringLiteral("    <frame src=\"map_title.htm?title=%1\" scrolling=\"no\">").arg(U("새로운 지도검색 테스트")),
+         QStringLiteral("    <frame src=\"%1\" noresize scrolling=\"auto\">").arg(HtmlEscaped(map)),
+         QStringLiteral("    <frame src=\"map_dblist.htm\">"), QStringLiteral("    <noframes>"),
+         QStringLiteral("    <body bgcolor=\"#EDEDBD\" text=\"black\" link=\"blue\" vlink=\"purple\" alink=\"red\" "
+                        "leftmargin=\"2\" marginwidth=\"2\" topmargin=\"2\" marginheight=\"2\">"),
+         QStringLiteral("    </body>"), QStringLiteral("    </noframes>"), QStringLiteral("</frameset>"),
+         QStringLiteral("</html>")});
+}
+
+bool MakeMapPages(const QString &folder, const QString &address, int, const SqlDataSet *dataSet,
+                  const QStringList &specs, const QStringList &titles)
+{
+    return WriteMapTitlePage(folder, address) && WriteMapFieldPage(folder, dataSet, specs, titles)
+           && WriteMapFramePage(folder, address);
+}
+
+QString NewMapPageFolder()
+{
+    const QString temp = GetExeRelativePath(QStringLiteral(".\\temp"));
+    if (!QDir().mkpath(temp))
+        return QString();
+    QTemporaryDir dir(QDir(temp).filePath(QStringLiteral("map-XXXXXX")));
+    if (!dir.isValid())
+        return QString();
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &specs,
+                    const QStringList &titles)
+{
+    const QString folder = NewMapPageFolder();
+    if (folder.isEmpty() || !MakeMapPages(folder, address, 0, dataSet, specs, titles))
+        return false;
+    return OpenWithDesktop(QDir(folder).filePath(QLatin1String(kMapFramePage)));
+}
+
+std::optional<QString> CheckedWebAddress(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // A text without a scheme of its own is a bare host ("www.x.co.kr", "x.com:8080/a").
+    static const QRegularExpression kScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
+    const bool hasScheme = kScheme.match(t).hasMatch();
+    const QUrl url(hasScheme ? t : QStringLiteral("http://") + t, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty())
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool OpenWebAddress(const QString &text)
+{
+    const std::optional<QString> address = CheckedWebAddress(text);
+    return address && OpenWithDesktop(*address);
+}
+
+void SetWebPageOpener(std::function<bool(const QString &)> opener)
+{
+    PageOpener() = std::move(opener);
+}
