@@ -7,6 +7,7 @@
 #include "telephony/Unctiengine.h"
 #include "telephony/Unctifront.h"
 #include "telephony/Unctilog.h"
+#include "telephony/Unctirecord.h"
 #include "telephony/Unctirecords.h"
 
 #include <QCryptographicHash>
@@ -670,6 +671,11 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
         } else {
             Telephony().ShowRecordState(22);
             SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
+            // The merge program fetches the recording from the exchange.
+            if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+                FileMergeJob(State.monitorFileBase);
+            else
+                FileDownloadJob(State.monitorFileBase);
             ResetAmiCallState(4);
         }
         return;
