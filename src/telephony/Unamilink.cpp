@@ -52,17 +52,7 @@ QString TrailingDigits(const QString &text)
 
 QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
 {
-    auto safe = [](const QString &id) {
-        QString out;
-        for (const QChar c : id)
-            if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'-' || c == u'.')
-                out += c;
-        // A name made only of dots would still be a folder step.
-        while (out.startsWith(u'.'))
-            out.remove(0, 1);
-        return out;
-    };
-    return stamp + u'.' + safe(callerid1) + u'.' + safe(callerid2);
+    return stamp + u'.' + SafeRecordingName(callerid1) + u'.' + SafeRecordingName(callerid2);
 }
 
 QString AmiHeaderText(const QString &value)

@@ -110,17 +110,6 @@ void Password(QLineEdit *e)
     e->setEchoMode(QLineEdit::Password);
 }
 
-void ShowDataSetError(SqlDataSet *ds, QWidget *parent)
-{
-    if (!ds || ds->LastErrorSilent() || ds->LastError().isEmpty())
-        return;
-    QString text = ds->LastError();
-    if (text == QLatin1String("no right to change rows"))
-        text = U("저장 권한이 없습니다.");
-    else if (text == QLatin1String("no right to delete rows"))
-        text = U("삭제 권한이 없습니다.");
-    ShowMessage(text, parent);
-}
 
 } // namespace
 

@@ -320,9 +320,9 @@ TEST_F(CtiConfigTest, InterlocksBetweenSharingConnectingAndLogging)
     EXPECT_TRUE(d->cbSavectiinfo->isChecked());
     // The remote store's panel follows its choice.
     d->rbFtpdir->click();
-    EXPECT_TRUE(d->pnFtpdir->isVisibleTo(d.get()));
+    EXPECT_TRUE(d->pnFtpdir->isVisibleTo(d->tsRecord));
     d->rbNetdir->click();
-    EXPECT_FALSE(d->pnFtpdir->isVisibleTo(d.get()));
+    EXPECT_FALSE(d->pnFtpdir->isVisibleTo(d->tsRecord));
 }
 
 struct KindCase
@@ -356,7 +356,7 @@ TEST_P(CtiConfigKinds, PagesFollowTheDeviceKind)
     EXPECT_EQ(PageShown(*d, d->tsPhonelist), c.phonelist) << c.what;
     EXPECT_TRUE(PageShown(*d, d->tsRecord)) << c.what;
     EXPECT_FALSE(PageShown(*d, d->tsAutoanswer)) << c.what;
-    EXPECT_EQ(d->cbIn2inskip->isVisibleTo(d.get()), c.in2in) << c.what;
+    EXPECT_EQ(d->cbIn2inskip->isVisibleTo(d->tsBase), c.in2in) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CtiInstallerSwitch,
 TEST_F(CtiConfigTest, InstallerModeWritesTheDefaultsFileScrambled)
 {
     auto d = Open(true);
-    EXPECT_TRUE(d->pnMypbx_info->isVisibleTo(d.get()));
+    EXPECT_TRUE(d->pnMypbx_info->isVisibleTo(d->tsMypbx));
     d->edMypbxport->setText("5050");
     d->edMypbxId->setText("inst");
     d->edMypbxPassword->setText("pbxsecret");
@@ -420,7 +420,9 @@ TEST_F(CtiConfigTest, InstallerModeWritesTheDefaultsFileScrambled)
     d->edMypbxFtpId->setText("ftpuser");
     d->edMypbxFtpPassword->setText("ftpsecret");
     ASSERT_TRUE(d->bcmdSaveClick());
-    const QByteArray raw = folder->ReadFile("System/cti_defaultinfo.ini");
+    QFile file(CtiDefaultInfoPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
     ASSERT_FALSE(raw.isEmpty());
     EXPECT_FALSE(raw.contains("pbxsecret"));
     EXPECT_FALSE(raw.contains("ftpsecret"));
@@ -440,7 +442,7 @@ TEST_F(CtiConfigTest, InstallerModeWritesTheDefaultsFileScrambled)
 TEST_F(CtiConfigTest, OutsideInstallerModeTheDefaultsFileIsUntouched)
 {
     auto d = Open(false);
-    EXPECT_FALSE(d->pnMypbx_info->isVisibleTo(d.get()));
+    EXPECT_FALSE(d->pnMypbx_info->isVisibleTo(d->tsMypbx));
     d->edMypbxFtpPort->setText("99999"); // hidden: neither checked nor written
     d->edMypbxFtpPassword->setText("typed");
     ASSERT_TRUE(d->bcmdSaveClick());

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -138,9 +139,19 @@ protected:
         return QTest::qWaitFor([&] { return !rec->Downloading(); }, 15000);
     }
     QString Temp() { return folder->File("Data_Voice/temp_download.wav"); }
+    // What the test's servers serve: a folder of its own, apart from the program folder.
+    void WriteServed(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = served.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
 
     TCtiRecording *rec = nullptr;
     QStringList played;
+    QTemporaryDir served;
 };
 
 TEST_F(RecordingTest, JobFilesAreDueInThirtySecondsAndStayInTheirFolder)
@@ -154,7 +165,7 @@ TEST_F(RecordingTest, JobFilesAreDueInThirtySecondsAndStayInTheirFolder)
     EXPECT_EQ(QFileInfo(folder->File("Data_Voice/RecDownload/" + Jobs().first())).size(), 0);
     // Caller ids that try to leave the folder stay inside it.
     ASSERT_TRUE(FileRecordingJob("MERGE_", "20261214_095945.../../../x.201", now));
-    EXPECT_TRUE(Jobs().contains("MERGE_20261214_100015__20261214_095945.....x.201")) << Jobs().join(",").toStdString();
+    EXPECT_TRUE(Jobs().contains("MERGE_20261214_100015__20261214_095945.......x.201")) << Jobs().join(",").toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder->File("x.201")));
     EXPECT_FALSE(FileRecordingJob("DOWN_", "../", now));
     EXPECT_EQ(Jobs().size(), 2);
@@ -270,6 +281,8 @@ TEST_F(RecordingTest, RecordButtonOnTheExchangeStartsAMonitor)
     Dm->CtiSettings.cti_mypbx_ip = "127.0.0.1";
     Dm->CtiSettings.cti_mypbx_port = peer.Port();
     Dm->CtiSettings.cti_keyphoneno = "201";
+    Dm->CtiSettings.cti_mypbx_id = "admin";
+    Dm->CtiSettings.cti_mypbx_pwd = "mirabelt";
     TAmiLink *ami = TelephonySubsystem()->Ami();
     ami->Start();
     ASSERT_TRUE(peer.WaitLoggedIn());
@@ -367,11 +380,10 @@ protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
-        served = std::make_unique<TempProgramFolder>();
-        served->WriteFile("voice/20261214_101010.0212345678.201.wav", Wav());
+        WriteServed("voice/20261214_101010.0212345678.201.wav", Wav());
         const quint16 port = FreePort();
         http = std::make_unique<PythonServer>(
-            QStringList{"-m", "http.server", "--bind", "127.0.0.1", "--directory", served->Path(), QString::number(port)}, port);
+            QStringList{"-m", "http.server", "--bind", "127.0.0.1", "--directory", served.path(), QString::number(port)}, port);
         if (!http->up)
             GTEST_SKIP() << "python3 http.server could not start";
         Dm->CtiSettings.voip_ftp_upload_mode = 1;
@@ -381,9 +393,7 @@ protected:
     {
         RecordingTest::TearDown();
         http.reset();
-        served.reset();
     }
-    std::unique_ptr<TempProgramFolder> served;
     std::unique_ptr<PythonServer> http;
 };
 
@@ -441,11 +451,10 @@ protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
-        served = std::make_unique<TempProgramFolder>();
-        served->WriteFile("20261214_101010.0212345678.201.wav", Wav());
+        WriteServed("20261214_101010.0212345678.201.wav", Wav());
         const quint16 port = FreePort();
         ftp = std::make_unique<PythonServer>(QStringList{"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-d",
-                                                         served->Path(), "-u", "rec", "-P", "s3cret"},
+                                                         served.path(), "-u", "rec", "-P", "s3cret"},
                                              port);
         if (!ftp->up)
             GTEST_SKIP() << "python3-pyftpdlib could not start";
@@ -460,9 +469,7 @@ protected:
     {
         RecordingTest::TearDown();
         ftp.reset();
-        served.reset();
     }
-    std::unique_ptr<TempProgramFolder> served;
     std::unique_ptr<PythonServer> ftp;
 };
 

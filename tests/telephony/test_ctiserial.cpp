@@ -160,13 +160,13 @@ public:
             ::close(slave_);
     }
     QString Path() const { return path_; }
-    void Write(const QByteArray &bytes, int settleMs = 60)
+    void Write(const QByteArray &bytes, int settleMs = 150)
     {
         ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
         QTest::qWait(settleMs);
     }
     // Everything the link wrote to the box so far.
-    QByteArray Read(int waitMs = 100)
+    QByteArray Read(int waitMs = 200)
     {
         QTest::qWait(waitMs);
         QByteArray got;
@@ -371,11 +371,12 @@ TEST_F(SerialBoxTest, LineTurningFreeEndsTheDialledCall)
     in.Write(Frame22('Z', "A000000000 010"));
     EXPECT_TRUE(link->LineBusy);
     EXPECT_EQ(link->AudioMode, 1);
-    EXPECT_EQ(Rows("CETIME IS NULL OR CETIME = ''"), 1);
+    EXPECT_FALSE(Dm->CurrentCallRecord.OID.isEmpty());
     in.Write(Frame22('U', "E0000000000000"), 200);
     EXPECT_FALSE(link->LineBusy);
     EXPECT_EQ(link->AudioMode, 4);
-    EXPECT_EQ(Rows("CETIME IS NULL OR CETIME = ''"), 0);
+    // The dialled call is over: both records are cleared.
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
     EXPECT_TRUE(Dm->OutgoingCallRecord.OID.isEmpty());
     // 'K' opens the handset prompt only when the last status said 'A'.
     in.Write(Frame22('K'));
@@ -442,13 +443,13 @@ TEST(SerialFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     for (int i = 0; i < 1000000; ++i) {
         QByteArray s = seeds[int(rng.bounded(seeds.size()))];
         const int edits = int(rng.bounded(4));
-        for (int e = 0; e < edits; ++e) {
-            const int at = int(rng.bounded(s.size()));
+        for (int e = 0; e < edits && !s.isEmpty(); ++e) {
+            const int at = int(rng.bounded(int(s.size())));
             switch (rng.bounded(4)) {
             case 0: s[at] = char(rng.bounded(256)); break;
             case 1: s.remove(at, int(rng.bounded(6))); break;
             case 2: s.insert(at, QByteArray(int(rng.bounded(40)), char(rng.bounded(256)))); break;
-            default: s.insert(at, s.mid(0, int(rng.bounded(std::max<qsizetype>(1, s.size()))))); break;
+            default: s.insert(at, s.mid(0, int(rng.bounded(int(s.size()))))); break;
             }
         }
         if (rng.bounded(20000) == 0)

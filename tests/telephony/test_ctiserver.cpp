@@ -434,8 +434,8 @@ TEST(CtiServerFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     for (int i = 0; i < 1000000; ++i) {
         QByteArray s = seeds[int(rng.bounded(seeds.size()))];
         const int edits = int(rng.bounded(4));
-        for (int e = 0; e < edits; ++e) {
-            const int at = int(rng.bounded(s.size()));
+        for (int e = 0; e < edits && !s.isEmpty(); ++e) {
+            const int at = int(rng.bounded(int(s.size())));
             switch (rng.bounded(5)) {
             case 0: s[at] = char(rng.bounded(256)); break;
             case 1: s.remove(at, int(rng.bounded(12))); break;
