@@ -329,15 +329,3 @@ void AddStampItems(QMenu *menu, QObject *context, const std::function<void(const
                      [insert] { insert(StampDateTime()); });
 }
 
-void ShowDataSetError(SqlDataSet *ds, QWidget *parent)
-{
-    if (!ds || ds->LastErrorSilent() || ds->LastError().isEmpty())
-        return;
-    // The rights the dataset holds refuse with texts of its own; the user reads Korean.
-    QString text = ds->LastError();
-    if (text == QLatin1String("no right to change rows"))
-        text = U("저장 권한이 없습니다.");
-    else if (text == QLatin1String("no right to delete rows"))
-        text = U("삭제 권한이 없습니다.");
-    ShowMessage(text, parent);
-}

@@ -13,6 +13,7 @@
 
 class QToolButton;
 #include "core/data/Undataset.h"
+#include "core/ui/Unsubgrid.h" // ShowDataSetError
 
 class DbRichEdit : public QTextEdit
 {
@@ -119,6 +120,3 @@ QString StampDateTime();
 class QMenu;
 void AddStampItems(QMenu *menu, QObject *context, const std::function<void(const QString &)> &insert);
 
-// Shows why the dataset refused its last change, unless the database layer silenced it (a
-// lost connection); the refusals for missing rights in Korean.
-void ShowDataSetError(SqlDataSet *dataSet, QWidget *parent);

@@ -7,6 +7,7 @@
 #include "telephony/Unctiengine.h"
 #include "telephony/Unctifront.h"
 #include "telephony/Unctilog.h"
+#include "telephony/Unctirecord.h"
 #include "telephony/Unctirecords.h"
 
 #include <QCryptographicHash>
@@ -51,17 +52,7 @@ QString TrailingDigits(const QString &text)
 
 QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
 {
-    auto safe = [](const QString &id) {
-        QString out;
-        for (const QChar c : id)
-            if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'-' || c == u'.')
-                out += c;
-        // A name made only of dots would still be a folder step.
-        while (out.startsWith(u'.'))
-            out.remove(0, 1);
-        return out;
-    };
-    return stamp + u'.' + safe(callerid1) + u'.' + safe(callerid2);
+    return stamp + u'.' + SafeRecordingName(callerid1) + u'.' + SafeRecordingName(callerid2);
 }
 
 QString AmiHeaderText(const QString &value)
@@ -670,6 +661,11 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
         } else {
             Telephony().ShowRecordState(22);
             SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
+            // The merge program fetches the recording from the exchange.
+            if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+                FileMergeJob(State.monitorFileBase);
+            else
+                FileDownloadJob(State.monitorFileBase);
             ResetAmiCallState(4);
         }
         return;

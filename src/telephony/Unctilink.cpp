@@ -6,18 +6,24 @@
 
 #include "core/shell/Unaddrmain.h"
 #include "telephony/Unamilink.h"
+#include "telephony/Uncticonfig.h"
 #include "telephony/Unctifront.h"
 #include "telephony/Unctihangup.h"
 #include "telephony/Unctilogwin.h"
+#include "telephony/Unctirecord.h"
 #include "telephony/Unctirecords.h"
+#include "telephony/Unctiserial.h"
+#include "telephony/Unctiserver.h"
 #include "telephony/Unctisettings.h"
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QSqlError>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QtGlobal>
@@ -127,6 +133,10 @@ TTelephonySubsystem::~TTelephonySubsystem()
     // The timer and the link belong to the application object and go with it; here only
     // while it still runs (tests register and drop the subsystem many times).
     delete ami_.data();
+    delete recording_.data();
+    delete serial_.data();
+    delete ctiServer_.data();
+    delete share_.data();
     delete timeCtiConnecting.data();
     if (front_ && !front_->parent())
         delete front_.data();
@@ -142,12 +152,55 @@ void TTelephonySubsystem::Ensure()
     timeCtiConnecting->setInterval(TAmiLink::kConnectIntervalMs);
     QObject::connect(timeCtiConnecting, &QTimer::timeout, [this] { timeCtiConnectingTimer(); });
     ami_ = new TAmiLink(QCoreApplication::instance());
+    serial_ = new TCtiSerial(QCoreApplication::instance());
+    ctiServer_ = new TCtiServerLink(QCoreApplication::instance());
+    share_ = new TCtiShareServer(QCoreApplication::instance());
 }
 
 TAmiLink *TTelephonySubsystem::Ami()
 {
     Ensure();
     return ami_;
+}
+
+TCtiRecording *TTelephonySubsystem::Recording()
+{
+    // The panel on the screen (tests put a panel of their own there).
+    TCtiFront *front = CtiFront() ? CtiFront() : Front();
+    if (!recording_) {
+        recording_ = new TCtiRecording(front, QCoreApplication::instance());
+        // The recording controls sit at the right of the caller panel.
+        if (auto *grid = qobject_cast<QGridLayout *>(front->layout())) {
+            grid->addWidget(recording_->labRec, 0, 4);
+            grid->addWidget(recording_->labRectime, 0, 5);
+            grid->addWidget(recording_->sbRecord, 1, 4);
+            grid->addWidget(recording_->sbStop, 1, 5);
+        }
+    }
+    return recording_;
+}
+
+void TTelephonySubsystem::ShowRecordState(int state)
+{
+    Recording()->ShowRecordState(state);
+}
+
+TCtiSerial *TTelephonySubsystem::Serial()
+{
+    Ensure();
+    return serial_;
+}
+
+TCtiServerLink *TTelephonySubsystem::CtiServer()
+{
+    Ensure();
+    return ctiServer_;
+}
+
+TCtiShareServer *TTelephonySubsystem::ShareServer()
+{
+    Ensure();
+    return share_;
 }
 
 TCtiFront *TTelephonySubsystem::Front()
@@ -191,6 +244,8 @@ void TTelephonySubsystem::StartCti()
     ::LoadCtiSettings(Dm->CtiSettings);
     Front()->UpdateDialAction();
     if (Dm->CtiSettings.autorun == 1) {
+        if (Dm->CtiSettings.is_autoip == 1)
+            ctiServer_->Start();
         timeCtiConnecting->start();
         // The first connect does not wait for the timer.
         timeCtiConnectingTimer();
@@ -202,6 +257,9 @@ void TTelephonySubsystem::StopCti()
     Ensure();
     timeCtiConnecting->stop();
     ami_->Stop();
+    serial_->Stop();
+    ctiServer_->Stop();
+    share_->Close();
     if (front_ && CtiFront() == front_)
         front_->SaveCallHistory();
 }
@@ -217,8 +275,20 @@ void TTelephonySubsystem::timeCtiConnectingTimer()
     case 16:
         ami_->Start();
         break;
+    case 3:
+    case 4:
+    case 7:
+    case 11:
+    case 12:
+        serial_->Start();
+        // A PC that shares its box lets the other PCs connect.
+        if (serial_->CheckSerialDevice() && Dm->CtiSettings.is_public == 1)
+            share_->Open();
+        break;
     default:
-        // The other device links are not part of this build: nothing connects.
+        // The dialling box can serve a PC without an incoming device.
+        if (Dm->CtiSettings.device_offset_out == 1)
+            serial_->Start();
         break;
     }
 }
@@ -236,6 +306,10 @@ void TTelephonySubsystem::ArrangeCtiPanel()
     TCtiFront *front = Front();
     front->labState->clear();
     const bool on = Dm && Dm->CtiSettings.autorun == 1;
+    // A PC without a device kind of its own shows the device its CTI server named.
+    static const QList<int> kOwnKinds = {1, 2, 3, 4, 7, 11, 12, 13, 14, 15, 16};
+    if (Dm && !kOwnKinds.contains(Dm->CtiSettings.device_offset))
+        front->labState->setText(GetDeviceModeName(CtiServerDeviceKind()));
     front->setVisible(on);
     if (front->dial)
         front->UpdateDialAction();
@@ -273,4 +347,5 @@ void RegisterTelephonySubsystem()
 {
     RegisterTelephony(std::make_unique<TTelephonySubsystem>());
     RegisterCallLogWindows();
+    RegisterCtiConfigDialog();
 }

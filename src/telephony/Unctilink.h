@@ -32,6 +32,10 @@ int LinkCallsOn(const QSqlDatabase &updateDb, const QString &oid, const QString 
 
 class TAmiLink;
 class TCtiFront;
+class TCtiRecording;
+class TCtiSerial;
+class TCtiServerLink;
+class TCtiShareServer;
 
 // The telephony service as far as this subsystem provides it; everything else stays the
 // core's stand-in.
@@ -57,6 +61,7 @@ public:
     void SetCtiState(const QString &text, const QColor &colour) override;
     void LoadCallHistory() override;
     void SaveCallHistory() override;
+    void ShowRecordState(int state) override;
 
     // The connect timer's step: the link of the configured device kind.
     void timeCtiConnectingTimer();
@@ -65,12 +70,20 @@ public:
 
     TCtiFront *Front();
     TAmiLink *Ami();
+    TCtiRecording *Recording();
+    TCtiSerial *Serial();
+    TCtiServerLink *CtiServer();
+    TCtiShareServer *ShareServer();
     QPointer<QTimer> timeCtiConnecting;
 
 private:
     void Ensure();
     QPointer<TCtiFront> front_;
     QPointer<TAmiLink> ami_;
+    QPointer<TCtiRecording> recording_;
+    QPointer<TCtiSerial> serial_;
+    QPointer<TCtiServerLink> ctiServer_;
+    QPointer<TCtiShareServer> share_;
 };
 
 // Registers the subsystem's telephony service with the core.

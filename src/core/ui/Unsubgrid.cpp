@@ -4,6 +4,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/settings/Unpathfunction.h"
+#include "core/ui/Unmessage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -291,3 +292,15 @@ bool SaveCanvasAsJpeg(const QString &fileName, QWidget *canvas, int width, int h
     return SaveCanvasAsJpeg(fileName, canvas->grab(QRect(0, 0, width, height)).toImage(), width, height);
 }
 
+void ShowDataSetError(SqlDataSet *ds, QWidget *parent)
+{
+    if (!ds || ds->LastErrorSilent() || ds->LastError().isEmpty())
+        return;
+    // The rights the dataset holds refuse with texts of its own; the user reads Korean.
+    QString text = ds->LastError();
+    if (text == QLatin1String("no right to change rows"))
+        text = QString::fromUtf8("저장 권한이 없습니다.");
+    else if (text == QLatin1String("no right to delete rows"))
+        text = QString::fromUtf8("삭제 권한이 없습니다.");
+    ShowMessage(text, parent);
+}

@@ -86,6 +86,10 @@ GridCellDelegate *DrawGridCell(QAbstractItemView *grid, int focusBackground = kG
 // changes the flags.
 void SetAllowedUpdateKinds(SqlDataSet &dataSet, int editFlag, int deleteFlag);
 
+// Shows why the dataset refused its last change, unless the database layer silenced it (a
+// lost connection); the refusals for missing rights in Korean.
+void ShowDataSetError(SqlDataSet *dataSet, QWidget *parent);
+
 // The dynamic property that marks a widget as a data control bound to a field (its value is
 // the field name).
 inline constexpr char kDataFieldProperty[] = "dataField";

@@ -1,0 +1,100 @@
+#pragma once
+// Call recording on the caller panel: the record and stop buttons, the blinking mark and the
+// recording clock, how they start and stop a recording on the configured device, how a
+// recording named in a call row is fetched (from the recording folder, or over HTTP or FTP
+// from the remote store) and handed to the player, and the job files that hand finished
+// recordings to the merge program `Sableth`.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class QThread;
+class QTimer;
+class QToolButton;
+
+// Recording states of ShowRecordState.
+inline constexpr int kRecordRecording = 12;
+inline constexpr int kRecordStopped = 13;
+inline constexpr int kRecordStopped2 = 14;
+inline constexpr int kRecordNotStarted = 21;
+inline constexpr int kRecordIdle = 22;
+
+// A recording or job name reduced to letters, digits, '_', '-' and '.', without leading
+// dots: it names a file inside its folder and nothing else.
+QString SafeRecordingName(const QString &name);
+// ".\Data_Voice\RecDownload" of the program folder.
+QString RecDownloadFolder();
+// The job file's name: prefix, the due time "yyyyMMdd_HHmmss", "__" and the safe base name.
+QString JobFileName(const QString &prefix, const QDateTime &due, const QString &base);
+// Files a job (an empty file, kept when it exists) due 30 seconds after `now` and wakes the
+// merge program; false for an empty name or a file that could not be made.
+bool FileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now);
+bool FileDownloadJob(const QString &base);
+bool FileMergeJob(const QString &base);
+// Wakes the running merge program, or starts it with the codec name when it is in the
+// program folder; false when neither happened (the job stays for a later hand-off).
+bool HandOffToMerger();
+
+// One download of a recording: HTTP(S) or FTP, with its login, into `target`. The bytes go
+// to a temporary file of the target's folder first and replace the target only when the
+// transfer is complete. Returns an empty text on success, else what went wrong.
+struct RecordingDownload
+{
+    QString url;
+    QString user;
+    QString password;
+    QString target;
+    int timeoutSeconds = 30;
+};
+QString DownloadRecording(const RecordingDownload &job);
+
+class TCtiRecording : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kClockMs = 800;
+
+    explicit TCtiRecording(QWidget *panel, QObject *parent = nullptr);
+    ~TCtiRecording() override;
+
+    QToolButton *sbRecord = nullptr; // "녹취"
+    QToolButton *sbStop = nullptr;   // "멈춤"
+    QLabel *labRec = nullptr;        // "*"
+    QLabel *labRectime = nullptr;    // "00:00:00"
+    QTimer *timeRec = nullptr;
+    // -1 while recording, 1 stopped and ready, 0 idle.
+    int RecordButtonTag = 0;
+    bool ClockRunning() const;
+
+    void ShowRecordState(int state);
+    void timeRecTimer();
+    void sbRecordClick();
+    void sbStopClick();
+    // Plays the recording a call row names (RECFILE).
+    void PlayRecording(const QString &name);
+    bool Downloading() const { return worker_ != nullptr; }
+
+    int TimeoutSeconds = 30;
+    // Starts the player with its argument list; tests replace it. Returns false when it
+    // could not start.
+    std::function<bool(const QString &player, const QStringList &arguments)> startPlayer;
+    // The IP phone's recording (its link registers them); nothing without.
+    std::function<void()> startPhoneRecording;
+    std::function<void()> stopPhoneRecording;
+    // When the phone panel started the current call (for the clock), invalid when none.
+    QDateTime phoneCallStart;
+
+Q_SIGNALS:
+    // A download ended: the file played, or the message shown.
+    void DownloadEnded(bool ok);
+
+private:
+    void Mirror();
+    void Play(const QString &file);
+    void StartDownload(const RecordingDownload &job);
+    QThread *worker_ = nullptr;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// The CTI-server link: a PC without a telephony device of its own takes its calls from a CTI
+// server on the network (`is_autoip` 1, `main_ip`:`main_port`). The client logs in with one
+// text line and then receives frames, STX body ETX: 543-byte call events and short commands
+// ("[RECORD:...<START>", "[RECORD:...<STOP>", "[CTISERVER_DEVICE:16]"). A dropped or failed
+// link retries with a growing pause (5 s first, at most 60 s). The listening side lets a
+// PC that shares its serial box accept the other PCs' connections on the same port; it
+// never sends anything and discards what they send.
+#include "core/services/Telephony.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+// Cuts the server's frames out of the received bytes. Bytes before an STX are skipped; a
+// frame is STX to the first ETX after the last STX before it; an STX that gets no ETX
+// within kMaxFrame bytes is given up, so the buffer stays below kMaxFrame + one read.
+class CtiServerFrameReader
+{
+public:
+    static constexpr int kMaxFrame = 543;
+    static constexpr int kReadChunk = 1024;
+
+    QList<QByteArray> Feed(const QByteArray &bytes);
+    qsizetype Buffered() const { return buffer_.size(); }
+    void Reset() { buffer_.clear(); }
+
+private:
+    QByteArray buffer_;
+};
+
+// "KEYNO:<extension>;RECMODE:RECON|RECOFF;CIDMODE:MYCID|ALLCID|NOCID;" and LF.
+QByteArray CtiServerLoginLine(const CtiSettings &settings);
+// The device kind of a "[CTISERVER_DEVICE:<digits>]" command: the digits up to the ']';
+// -1 when the frame is no such command.
+int CtiServerDeviceOf(const QByteArray &frame);
+// GetDeviceModeName: the name shown for a device kind.
+QString GetDeviceModeName(int kind);
+
+// The device kind the CTI server last named (0 until it names one).
+int CtiServerDeviceKind();
+void SetCtiServerDeviceKind(int kind);
+
+class TCtiServerLink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kConnectIntervalMs = 4000;
+    static constexpr int kRetryIntervalMs = 5000;
+    static constexpr int kMaxRetryMs = 60000;
+    static constexpr int kConnectTimeoutMs = 10000;
+
+    explicit TCtiServerLink(QObject *parent = nullptr);
+    ~TCtiServerLink() override;
+
+    // The link start: the connect timer runs (first connect after ConnectIntervalMs).
+    void Start();
+    void Stop();
+    bool IsConnected() const;
+    int ConnectIntervalMs = kConnectIntervalMs;
+    int RetryIntervalMs = kRetryIntervalMs;
+    int NextRetryMs() const { return retryMs_; }
+    bool TimerActive() const;
+
+    // timeCtireadconnectionTimer: the connect step.
+    void timeCtireadconnectionTimer();
+    // The frames of one read (tests feed them straight in).
+    void HandleFrame(const QByteArray &frame);
+
+    static int LoginCounter; // process-wide, shown and incremented at every login
+    CtiServerFrameReader Reader;
+
+private:
+    void ConnectNow(const QString &host, quint16 port);
+    void OnConnected();
+    void OnDisconnected();
+    void OnError();
+    void ReadCtiServerFrames();
+    void SendCtiServerLogin();
+    void HandleCtiServerCommand(const QByteArray &frame);
+    void Retry();
+
+    QTcpSocket *csCtiRead = nullptr;
+    QTimer *timeCtireadconnection = nullptr;
+    QTimer *connectTimeout_ = nullptr;
+    int retryMs_ = kRetryIntervalMs;
+    bool stopped_ = true;
+};
+
+// ssCtiServer: the listening side of a PC that shares its serial box.
+class TCtiShareServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxPeers = 32;
+    static constexpr qint64 kPeerReadBuffer = 4096;
+
+    explicit TCtiShareServer(QObject *parent = nullptr);
+    ~TCtiShareServer() override;
+
+    // Listens on `main_port` at the address of `main_ip` when it is an address of this PC's
+    // (loopback when it is empty or a name); false when it cannot.
+    bool Open();
+    void Close();
+    bool IsListening() const;
+    quint16 Port() const;
+    int Peers() const { return peers_.size(); }
+
+private:
+    void OnConnection();
+
+    QTcpServer *ssCtiServer = nullptr;
+    QList<QTcpSocket *> peers_;
+};

@@ -1,0 +1,477 @@
+// The serial caller-ID boxes: the frame cutter on byte streams, the frame-to-event rule, and
+// the boxes themselves played by the test on the master side of a pseudo-terminal pair whose
+// slave the link opens as its serial port: the configuration handshake, rings that reach the
+// call log and the caller panel, the results of a call, the dialling box and the line state;
+// then a seeded loop of mutated streams.
+#include "telephony/Unctiserial.h"
+#include "telephony/Unctilog.h"
+
+#include "CtiFixture.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Data18(const QByteArray &text)
+{
+    return text.leftJustified(kSerialDataBytes, ' ', true);
+}
+
+QByteArray Frame22(char letter, const QByteArray &data = QByteArray(), char line = '1')
+{
+    return QByteArray("\x02") + line + letter + Data18(data) + '\x03';
+}
+
+QByteArray Frame30(char letter, const QByteArray &time, const QByteArray &data, char line = '1')
+{
+    return QByteArray("\x02") + line + letter + time.leftJustified(8, '0', true) + Data18(data) + '\x03';
+}
+
+// ---------------------------------------------------------------- the cutter
+
+struct CutCase
+{
+    const char *what;
+    QList<QByteArray> reads;
+    QList<QByteArray> frames;
+};
+
+class SerialCutting : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(SerialCutting, FramesComeOutWholeAndInOrder)
+{
+    const CutCase &c = GetParam();
+    SerialFrameReader reader;
+    QList<QByteArray> frames;
+    for (const QByteArray &r : c.reads)
+        frames += reader.Feed(r);
+    EXPECT_EQ(frames, c.frames) << c.what;
+    EXPECT_LE(reader.Buffered(), SerialFrameReader::kBufferSize);
+}
+
+const QByteArray kRing = Frame22('I', "01012345678");
+const QByteArray kRing30 = Frame30('I', "12140931", "0215881234");
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, SerialCutting,
+    ::testing::Values(
+        CutCase{"one frame", {kRing}, {kRing}},
+        CutCase{"two frames in one read", {kRing + kRing30}, {kRing, kRing30}},
+        CutCase{"split over three reads", {kRing.left(5), kRing.mid(5, 10), kRing.mid(15)}, {kRing}},
+        CutCase{"garbage before the start is dropped", {"\xff\x41zz\r\n" + kRing}, {kRing}},
+        CutCase{"a broken frame before a good one loses only itself", {"\x02" "1Ixx" + kRing}, {kRing}},
+        CutCase{"a frame of a wrong length still comes out whole", {"\x02" "1I123\x03"}, {"\x02" "1I123\x03"}},
+        CutCase{"an end without a start is noise", {"\x03\x03" + kRing}, {kRing}},
+        CutCase{"an unfinished frame waits", {kRing.left(21)}, {}},
+        CutCase{"a start that never closes is given up for the next frame",
+                {"\x02" + QByteArray(3000, 'x'), kRing}, {kRing}}),
+    NameFromWhat());
+
+struct EventCase
+{
+    const char *what;
+    QByteArray frame;
+    bool ok;
+    QByteArray time; // "" : the PC's time
+    QByteArray number;
+};
+
+class SerialEvents : public ::testing::TestWithParam<EventCase>
+{
+};
+
+TEST_P(SerialEvents, OnlyTheTwoFrameLengthsMakeAnEvent)
+{
+    const EventCase &c = GetParam();
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 7));
+    CtiEventRecord event;
+    ASSERT_EQ(SerialFrameToEvent(c.frame, now, event), c.ok) << c.what;
+    if (!c.ok)
+        return;
+    EXPECT_EQ(event.Bytes().size(), CtiEventRecord::kSize);
+    EXPECT_EQ(event.Command(), 'I');
+    EXPECT_EQ(event.Line(), '1');
+    EXPECT_EQ(event.TimeText(), c.time.isEmpty() ? QByteArray("12141507") : c.time) << c.what;
+    EXPECT_EQ(event.Raw(CtiField::str).trimmed(), c.number) << c.what;
+    EXPECT_EQ(event.LogFlag(), ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SerialEvents,
+    ::testing::Values(EventCase{"22 bytes take the PC's time", kRing, true, "", "01012345678"},
+                      EventCase{"30 bytes keep the device's time", kRing30, true, "12140931", "0215881234"},
+                      EventCase{"21 bytes", kRing.left(20) + '\x03', false, "", ""},
+                      EventCase{"23 bytes", kRing.left(21) + "x\x03", false, "", ""},
+                      EventCase{"5 bytes", "\x02" "1I9\x03", false, "", ""},
+                      EventCase{"29 bytes", kRing30.left(28) + '\x03', false, "", ""}),
+    NameFromWhat());
+
+TEST(SerialStatus, LineFlagsAndFields)
+{
+    const SerialLineStatus s = DecodeSerialLineStatus("A71234x9870010");
+    EXPECT_EQ(s.modeLetter, 'A');
+    EXPECT_EQ(s.byte1, '7');
+    EXPECT_EQ(s.number23, 12);
+    EXPECT_EQ(s.number45, 34);
+    EXPECT_EQ(s.byte6, 'x');
+    EXPECT_EQ(s.digit8, 8);
+    EXPECT_EQ(s.digit9, 7);
+    EXPECT_TRUE(s.busy);
+    EXPECT_FALSE(DecodeSerialLineStatus("E000000000 0000").busy);
+    // A short status reads blanks beyond its end.
+    EXPECT_FALSE(DecodeSerialLineStatus("E").busy);
+    EXPECT_EQ(SerialCommandFrame(' ', 'G', "99"), QByteArray("\x02 G99\x03"));
+}
+
+// ---------------------------------------------------------------- the boxes on a pty pair
+
+// The box's end of a pseudo-terminal pair; the link opens the other end by its name.
+class BoxPty
+{
+public:
+    BoxPty()
+    {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path_ = QString::fromLocal8Bit(name);
+    }
+    ~BoxPty()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
+    }
+    QString Path() const { return path_; }
+    void Write(const QByteArray &bytes, int settleMs = 150)
+    {
+        ASSERT_EQ(::write(master_, bytes.constData(), size_t(bytes.size())), bytes.size());
+        QTest::qWait(settleMs);
+    }
+    // Everything the link wrote to the box so far.
+    QByteArray Read(int waitMs = 200)
+    {
+        QTest::qWait(waitMs);
+        QByteArray got;
+        char buf[512];
+        for (;;) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+QByteArray Command(char letter, const QByteArray &data = QByteArray())
+{
+    return SerialCommandFrame(' ', letter, data);
+}
+
+class SerialBoxTest : public CtiDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        CtiDatabaseTest::SetUp();
+        CtiSettings &cti = Dm->CtiSettings;
+        cti.device_offset = 7;
+        cti.com_port = in.Path();
+        cti.com_port_out = out.Path();
+        AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+        Dm->frmListdata = &list;
+        link = std::make_unique<TCtiSerial>();
+        link->onFrameDropped = [this](const QByteArray &f) { dropped << f; };
+        link->openHandsetPrompt = [this] { ++prompts; };
+        pad.setObjectName("frmCtiHangup");
+        padState = new QLabel(&pad);
+        padState->setObjectName("labState");
+    }
+    void TearDown() override
+    {
+        link.reset();
+        Dm->frmCtiHangup = nullptr;
+        CtiDatabaseTest::TearDown();
+    }
+    void Open()
+    {
+        link->Start();
+        ASSERT_TRUE(link->IncomingOpen()) << front->labState->text().toStdString();
+    }
+    QString Column(const char *column)
+    {
+        return Scalar(QStringLiteral("SELECT %1 FROM CTI").arg(column)).toString();
+    }
+
+    BoxPty in;
+    BoxPty out;
+    FakeContactList list;
+    std::unique_ptr<TCtiSerial> link;
+    QList<QByteArray> dropped;
+    int prompts = 0;
+    QWidget pad;
+    QLabel *padState = nullptr;
+};
+
+TEST_F(SerialBoxTest, HandshakeConfiguresTheBoxOnceThenReportsRedialProgress)
+{
+    Dm->CtiSettings.dtmf_gain = 7;
+    Dm->CtiSettings.dial_ontime = 5;
+    Dm->CtiSettings.dial_offtime = 12;
+    Open();
+    // The box announces itself, then walks through its set-up; each answer asks the next step.
+    in.Write(Frame22('P', "CW-2000 v1.2"));
+    EXPECT_EQ(Dm->CtiSettings.cti_device_in_model, "CW-2000 v1.2");
+    EXPECT_EQ(front->labState->text(), "CW-2000 v1.2");
+    in.Write(Frame22('M'));
+    EXPECT_EQ(in.Read(), Command('C', "0"));
+    in.Write(Frame22('C'));
+    EXPECT_EQ(in.Read(), Command('T', "0"));
+    EXPECT_FALSE(link->Configured);
+    in.Write(Frame22('T'));
+    EXPECT_EQ(in.Read(), Command('G', "7") + Command('t', "0512"));
+    EXPECT_TRUE(link->Configured);
+    // The network links' flag is theirs alone.
+    EXPECT_EQ(Dm->CtiSettings.is_open, 0);
+
+    // Configured: the same letters report redialling in the open dial pad.
+    Dm->frmCtiHangup = &pad;
+    in.Write(Frame22('M'));
+    in.Write(Frame22('C', "3"));
+    EXPECT_EQ(padState->text(), U("다시 걸기 재 < 3 >회."));
+    in.Write(Frame22('T', "030"));
+    EXPECT_EQ(padState->text(), U("다시 걸기 대기시간  30 초"));
+    EXPECT_EQ(in.Read(), Command('t', "0512"));
+
+    // Stopped and started again: the box is configured afresh.
+    link->Start();
+    ASSERT_TRUE(link->IncomingOpen());
+    in.Write(Frame22('M'));
+    EXPECT_EQ(in.Read(), Command('C', "0"));
+}
+
+TEST_F(SerialBoxTest, RingsThroughSplitFramesGarbageAndWrongLengths)
+{
+    Open();
+    const QByteArray ring = Frame22('I', "01012345678");
+    // Garbage, a frame of a wrong length, then the ring cut in three, then a 30-byte ring.
+    in.Write("\xfe\xfe noise\r\n");
+    in.Write("\x02" "1I0101234\x03");
+    in.Write(ring.left(4));
+    in.Write(ring.mid(4, 9));
+    EXPECT_EQ(Rows(), 0);
+    in.Write(ring.mid(13), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    EXPECT_EQ(dropped, QList<QByteArray>{"\x02" "1I0101234\x03"});
+    EXPECT_EQ(Column("TELNO"), "010)1234-5678");
+    EXPECT_EQ(Column("NAME"), U("홍길동"));
+    EXPECT_EQ(Column("ADDROID"), "addr-1");
+    EXPECT_EQ(front->labName->text(), U("홍길동"));
+    EXPECT_EQ(front->labTel->text(), "010)1234-5678");
+    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U("수신")));
+    EXPECT_EQ(Dm->CtiSettings.cti_is_memory, 1);
+    // Every ring is acknowledged, a bare 'm' too.
+    in.Write(Frame22('m'));
+    EXPECT_EQ(in.Read(), Command('I') + Command('I'));
+
+    CloseAllPopups();
+    in.Write(Frame30('I', "12140931", "0215881234"), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 2; }, 3000));
+    EXPECT_EQ(Rows("TELNO = ?", {"02)1588-1234"}), 1);
+}
+
+TEST_F(SerialBoxTest, AnsweredAndMissedCallsLeaveTheirResultInTheRow)
+{
+    Open();
+    in.Write(Frame22('I', "01012345678"), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    const QString oid = Dm->CurrentCallRecord.OID;
+    ASSERT_FALSE(oid.isEmpty());
+    in.Write(Frame22('S'), 200);
+    EXPECT_EQ(Column("GUBUN"), U("통화"));
+    EXPECT_EQ(link->AudioMode, 1);
+    in.Write(Frame22('A'), 200);
+    EXPECT_EQ(Column("GUBUN"), U("부재"));
+    EXPECT_FALSE(Column("CETIME").trimmed().isEmpty());
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
+    // 'A' with no current call: nothing written, nothing current.
+    in.Write(Frame22('A'), 200);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
+    // 'F' ends a call without writing.
+    Dm->CurrentCallRecord.OID = "x";
+    in.Write(Frame22('F'));
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
+}
+
+TEST_F(SerialBoxTest, DiallingBoxAnnouncesItselfAndIsConfigured)
+{
+    Dm->CtiSettings.device_offset_out = 1;
+    Dm->CtiSettings.reflash_time_out = 6;
+    Dm->CtiSettings.dial_ontime_out = 8;
+    Dm->CtiSettings.dial_offtime_out = 9;
+    Open();
+    ASSERT_TRUE(link->OutgoingOpen());
+    out.Write(Frame22('P', "DIALER-7"));
+    EXPECT_EQ(Dm->CtiSettings.cti_device_out_model, "DIALER-7");
+    EXPECT_EQ(Dm->CtiSettings.is_open_out, 1);
+    EXPECT_EQ(out.Read(), Command('H', "6") + Command('T', "0") + Command('C', "0") + Command('t', "0809"));
+    EXPECT_EQ(in.Read(0), QByteArray());
+
+    Dm->frmCtiHangup = &pad;
+    const struct
+    {
+        char letter;
+        const char *state;
+    } steps[] = {{'R', "전화벨을 울리고 있습니다"}, {'B', "상대방이 통화중입니다 (완료)"}, {'C', "재 다이얼중 ... ..."},
+                 {'K', "자동 걸기 완료"}};
+    for (const auto &s : steps) {
+        out.Write(Frame22(s.letter));
+        EXPECT_EQ(padState->text(), U(s.state)) << s.letter;
+    }
+    EXPECT_EQ(prompts, 1);
+    Dm->OutgoingCallRecord.OID = "pending";
+    out.Write(Frame22('F'));
+    EXPECT_TRUE(Dm->OutgoingCallRecord.OID.isEmpty());
+    // The dialling box's frames never reach the incoming side.
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(SerialBoxTest, LineTurningFreeEndsTheDialledCall)
+{
+    Open();
+    NewCallRecord(Dm->CurrentCallRecord, U("걸기"));
+    Dm->CurrentCallRecord.TELNO = "02)1588-1234";
+    ASSERT_TRUE(WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert));
+    Dm->OutgoingCallRecord = Dm->CurrentCallRecord;
+    // Busy on line 2: audio mode 1 (the handset); then the headset letter while free: mode 4.
+    in.Write(Frame22('Z', "A000000000 010"));
+    EXPECT_TRUE(link->LineBusy);
+    EXPECT_EQ(link->AudioMode, 1);
+    EXPECT_FALSE(Dm->CurrentCallRecord.OID.isEmpty());
+    in.Write(Frame22('U', "E0000000000000"), 200);
+    EXPECT_FALSE(link->LineBusy);
+    EXPECT_EQ(link->AudioMode, 4);
+    // The dialled call is over: both records are cleared.
+    EXPECT_TRUE(Dm->CurrentCallRecord.OID.isEmpty());
+    EXPECT_TRUE(Dm->OutgoingCallRecord.OID.isEmpty());
+    // 'K' opens the handset prompt only when the last status said 'A'.
+    in.Write(Frame22('K'));
+    EXPECT_EQ(prompts, 0);
+    in.Write(Frame22('Z', "A0000000000000"));
+    in.Write(Frame22('K'));
+    EXPECT_EQ(prompts, 1);
+}
+
+TEST_F(SerialBoxTest, BoxWithoutNumberDisplayKeepsItsLastStatus)
+{
+    Dm->CtiSettings.device_offset = 11;
+    Open();
+    in.Write(Frame22('Z', "A000000000 1  "));
+    EXPECT_FALSE(link->LineBusy);
+    EXPECT_EQ(link->AudioMode, 0);
+}
+
+TEST_F(SerialBoxTest, MissingPortRetriesWithAGrowingPauseAndOpensWhenItAppears)
+{
+    Dm->CtiSettings.com_port = folder->File("ttyNONE");
+    link->RetryIntervalMs = 50;
+    link->Start();
+    EXPECT_FALSE(link->IncomingOpen());
+    EXPECT_TRUE(front->labState->text().contains("ttyNONE"));
+    QTest::qWait(200);
+    Dm->CtiSettings.com_port = in.Path();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->IncomingOpen(); }, 3000));
+    link->Stop();
+    EXPECT_FALSE(link->IncomingOpen());
+}
+
+TEST_F(SerialBoxTest, TelephonyStartOpensTheBoxAndSharesItWhenAsked)
+{
+    Dm->CtiSettings.is_public = 1;
+    Dm->CtiSettings.main_ip = "127.0.0.1";
+    Dm->CtiSettings.main_port = 0; // no port to share on: the box still opens
+    TTelephonySubsystem *sub = TelephonySubsystem();
+    ASSERT_NE(sub, nullptr);
+    sub->timeCtiConnectingTimer();
+    EXPECT_TRUE(sub->Serial()->IncomingOpen());
+    sub->StopCti();
+    EXPECT_FALSE(sub->Serial()->IncomingOpen());
+}
+
+// ---------------------------------------------------------------- fuzz
+
+TEST(SerialFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
+{
+    TempProgramFolder folder;
+    TDm dm;
+    Dm->CtiSettings.device_offset = 7;
+    Dm->CtiSettings.device_offset_out = 1;
+    Dm->CtiSettings.cti_popup_mode = 0;
+    TCtiSerial link;
+    const QList<QByteArray> seeds = {
+        Frame22('I', "01012345678"), Frame30('I', "12140931", "0215881234"), Frame22('Z', "A000000000 1  "),
+        Frame22('T', "030"),        Frame22('P', "MODEL"),                    Frame22('A'),
+        Frame22('S'),               Frame22('K'),                             "\x02" "1U\x03",
+    };
+    QRandomGenerator rng(20261214);
+    qsizetype peak = 0;
+    int events = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        QByteArray s = seeds[int(rng.bounded(seeds.size()))];
+        const int edits = int(rng.bounded(4));
+        for (int e = 0; e < edits && !s.isEmpty(); ++e) {
+            const int at = int(rng.bounded(int(s.size())));
+            switch (rng.bounded(4)) {
+            case 0: s[at] = char(rng.bounded(256)); break;
+            case 1: s.remove(at, int(rng.bounded(6))); break;
+            case 2: s.insert(at, QByteArray(int(rng.bounded(40)), char(rng.bounded(256)))); break;
+            default: s.insert(at, s.mid(0, int(rng.bounded(int(s.size()))))); break;
+            }
+        }
+        if (rng.bounded(20000) == 0)
+            s += QByteArray(5000, '\x02');
+        // Most inputs go through the cutter and the event rule alone; some through the whole
+        // dispatch of both boxes.
+        SerialFrameReader &reader = (i & 1) ? link.InReader : link.OutReader;
+        if (i % 16 == 0) {
+            link.ParseSerialFrames(s);
+            link.ParseSerialOutFrames(s);
+        } else {
+            for (const QByteArray &f : reader.Feed(s)) {
+                CtiEventRecord event;
+                if (SerialFrameToEvent(f, QDateTime::currentDateTime(), event))
+                    ++events;
+                DecodeSerialLineStatus(SerialFrameData(f));
+            }
+        }
+        peak = std::max({peak, link.InReader.Buffered(), link.OutReader.Buffered()});
+    }
+    EXPECT_GT(events, 100000);
+    EXPECT_LE(peak, SerialFrameReader::kBufferSize);
+}
+
+} // namespace

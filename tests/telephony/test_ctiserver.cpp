@@ -1,0 +1,464 @@
+// The CTI-server link: the login line, the frame cutter, and the link against a scripted
+// server on loopback that sends 543-byte call events, device and recording commands, split
+// frames, junk, frames without their end, and drops and restarts; the listening side of a PC
+// that shares its box; then a seeded loop of mutated streams.
+#include "telephony/Unctiserver.h"
+
+#include "CtiFixture.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+// ---------------------------------------------------------------- pure parts
+
+struct LoginCase
+{
+    const char *what;
+    int autoRecording;
+    int cidMode;
+    QByteArray line;
+};
+
+class CtiServerLogin : public ::testing::TestWithParam<LoginCase>
+{
+};
+
+TEST_P(CtiServerLogin, OneLineSaysTheExtensionAndHowItAnswers)
+{
+    const LoginCase &c = GetParam();
+    CtiSettings s;
+    s.cti_keyphoneno = "201";
+    s.auto_recording = c.autoRecording;
+    s.cti_keyphone_cid_mode = c.cidMode;
+    EXPECT_EQ(CtiServerLoginLine(s), c.line) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CtiServerLogin,
+                         ::testing::Values(LoginCase{"recording, all calls", 1, 1, "KEYNO:201;RECMODE:RECON;CIDMODE:ALLCID;\n"},
+                                           LoginCase{"recording, own calls", 1, 0, "KEYNO:201;RECMODE:RECON;CIDMODE:MYCID;\n"},
+                                           LoginCase{"no recording, no calls", 0, 2, "KEYNO:201;RECMODE:RECOFF;CIDMODE:NOCID;\n"},
+                                           LoginCase{"no recording, all calls", 0, 1, "KEYNO:201;RECMODE:RECOFF;CIDMODE:ALLCID;\n"}),
+                         NameFromWhat());
+
+TEST(CtiServerLoginLineShape, FortyBytesAndNoSecondLineFromTheExtension)
+{
+    CtiSettings s;
+    s.cti_keyphoneno = "201";
+    s.auto_recording = 1;
+    EXPECT_EQ(CtiServerLoginLine(s).size(), 40);
+    s.cti_keyphoneno = "20\n1;X";
+    EXPECT_EQ(CtiServerLoginLine(s).count('\n'), 1);
+}
+
+QByteArray Event(char command, const QString &number, const QString &callee = QString())
+{
+    CtiEventRecord e;
+    e.SetLine('1');
+    e.SetCommand(command);
+    e.SetTime(QDateTime::currentDateTime());
+    e.SetText(CtiField::str, number);
+    e.SetText(CtiField::callee, callee);
+    return e.Bytes();
+}
+
+QByteArray Cmd(const QByteArray &body)
+{
+    return "\x02" + body + "\x03";
+}
+
+struct CutCase
+{
+    const char *what;
+    QList<QByteArray> reads;
+    QList<QByteArray> frames;
+};
+
+class CtiServerCutting : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(CtiServerCutting, FramesFromStxToEtx)
+{
+    const CutCase &c = GetParam();
+    CtiServerFrameReader reader;
+    QList<QByteArray> frames;
+    for (const QByteArray &r : c.reads)
+        frames += reader.Feed(r);
+    EXPECT_EQ(frames, c.frames) << c.what;
+}
+
+const QByteArray kRing = Event('I', "01012345678");
+const QByteArray kDevice = Cmd("[CTISERVER_DEVICE:16]");
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, CtiServerCutting,
+    ::testing::Values(
+        CutCase{"two frames in one read", {kRing + kDevice}, {kRing, kDevice}},
+        CutCase{"split over reads", {kRing.left(100), kRing.mid(100, 400), kRing.mid(500)}, {kRing}},
+        CutCase{"junk before the start", {"hello\r\n\x03\x03" + kDevice}, {kDevice}},
+        CutCase{"a start without its end is given up", {"\x02" + QByteArray(600, 'x') + kDevice}, {kDevice}},
+        CutCase{"a broken start right before a frame", {"\x02junk" + kDevice}, {kDevice}},
+        CutCase{"an unfinished event waits", {kRing.left(542)}, {}}),
+    NameFromWhat());
+
+struct DeviceCase
+{
+    const char *what;
+    QByteArray frame;
+    int kind;
+};
+
+class CtiServerDevice : public ::testing::TestWithParam<DeviceCase>
+{
+};
+
+TEST_P(CtiServerDevice, DigitsUpToTheClosingBracket)
+{
+    EXPECT_EQ(CtiServerDeviceOf(GetParam().frame), GetParam().kind) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CtiServerDevice,
+                         ::testing::Values(DeviceCase{"kind 16", Cmd("[CTISERVER_DEVICE:16]"), 16},
+                                           DeviceCase{"digits after the bracket do not count", Cmd("[CTISERVER_DEVICE:16]x9"), 16},
+                                           DeviceCase{"no closing bracket", Cmd("[CTISERVER_DEVICE:16"), -1},
+                                           DeviceCase{"another command", Cmd("[RECORD:<START>]"), -1},
+                                           DeviceCase{"no digits", Cmd("[CTISERVER_DEVICE:]"), 0}),
+                         NameFromWhat());
+
+TEST(DeviceNames, EveryKindHasItsName)
+{
+    const QList<QPair<int, const char *>> names = {{0, "Not DEVICE"},          {1, "LG_PHONE"},       {2, "LG_DCS"},
+                                                   {3, "CTIWORLD_READ"},      {4, "CTIWORLD_READWRITE"},
+                                                   {7, "CTIWORLD_PHONE"},     {11, "SUNPO_READWRITE"}, {12, "SUNPO_READ"},
+                                                   {14, "KT_OPENAPI"},        {16, "VoIP PBX (*)"},  {13, "Not ETC"}};
+    for (const auto &n : names)
+        EXPECT_EQ(GetDeviceModeName(n.first), n.second) << n.first;
+}
+
+// ---------------------------------------------------------------- the scripted server
+
+class ScriptedCtiServer
+{
+public:
+    ScriptedCtiServer()
+    {
+        Listen(0);
+    }
+    quint16 Port() const { return port_; }
+    bool Listen(quint16 port)
+    {
+        server_ = std::make_unique<QTcpServer>();
+        QObject::connect(server_.get(), &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = server_->nextPendingConnection()) {
+                client_ = s;
+                ++connections;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { received += s->readAll(); });
+            }
+        });
+        const bool ok = server_->listen(QHostAddress::LocalHost, port);
+        port_ = server_->serverPort();
+        return ok;
+    }
+    void Send(const QByteArray &bytes)
+    {
+        ASSERT_TRUE(client_);
+        client_->write(bytes);
+        client_->flush();
+        QTest::qWait(80);
+    }
+    void Drop()
+    {
+        if (client_)
+            client_->disconnectFromHost();
+        client_ = nullptr;
+    }
+    void Stop()
+    {
+        Drop();
+        server_.reset();
+    }
+    int Logins() const { return int(received.count('\n')); }
+
+    QByteArray received;
+    int connections = 0;
+
+private:
+    std::unique_ptr<QTcpServer> server_;
+    QPointer<QTcpSocket> client_;
+    quint16 port_ = 0;
+};
+
+// The telephony service with the recording state the server's commands ask for.
+class RecordingStates : public TTelephonySubsystem
+{
+public:
+    void ShowRecordState(int state) override { states << state; }
+    QList<int> states;
+};
+
+class CtiServerTest : public CtiDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        CtiDatabaseTest::SetUp();
+        auto service = std::make_unique<RecordingStates>();
+        recorder = service.get();
+        RegisterTelephony(std::move(service));
+        CtiSettings &cti = Dm->CtiSettings;
+        cti.is_autoip = 1;
+        cti.is_info_save = 1;
+        cti.main_ip = "127.0.0.1";
+        cti.main_port = server.Port();
+        cti.cti_keyphoneno = "201";
+        AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+        Dm->frmListdata = &list;
+        link = std::make_unique<TCtiServerLink>();
+        link->ConnectIntervalMs = 10;
+        link->RetryIntervalMs = 100;
+        SetCtiServerDeviceKind(0);
+    }
+    void TearDown() override
+    {
+        link.reset();
+        CtiDatabaseTest::TearDown();
+    }
+    void Connect(int logins = 1)
+    {
+        link->Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Logins() >= logins && link->IsConnected(); }, 5000))
+            << front->labState->text().toStdString();
+    }
+
+    ScriptedCtiServer server;
+    FakeContactList list;
+    std::unique_ptr<TCtiServerLink> link;
+    RecordingStates *recorder = nullptr;
+};
+
+TEST_F(CtiServerTest, LogsInOnceAndRingsWithTheCallerInThePanel)
+{
+    const int counter = TCtiServerLink::LoginCounter;
+    Connect();
+    EXPECT_EQ(server.received, "KEYNO:201;RECMODE:RECOFF;CIDMODE:ALLCID;\n");
+    EXPECT_EQ(front->labState->text(), U("CTI 연동 정보 Server에 전송중 [ %1 회]").arg(counter));
+    EXPECT_EQ(TCtiServerLink::LoginCounter, counter + 1);
+    EXPECT_EQ(Dm->CtiSettings.is_open, 1);
+    server.Send(kRing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), U("홍길동"));
+    EXPECT_EQ(front->labName->text(), U("홍길동"));
+    EXPECT_EQ(front->labTel->text(), "010)1234-5678");
+}
+
+struct FlagCase
+{
+    const char *what;
+    int deviceOffset;
+    int rows;
+};
+
+class CtiServerLogFlag : public CtiServerTest, public ::testing::WithParamInterface<FlagCase>
+{
+};
+
+TEST_P(CtiServerLogFlag, APcWithItsOwnDeviceDoesNotLogTheServersCalls)
+{
+    Dm->CtiSettings.device_offset = GetParam().deviceOffset;
+    Connect();
+    server.Send(kRing);
+    QTest::qWait(300);
+    EXPECT_EQ(Rows(), GetParam().rows) << GetParam().what;
+    EXPECT_EQ(front->labName->text(), U("홍길동")) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CtiServerLogFlag,
+                         ::testing::Values(FlagCase{"no device of its own", 0, 1}, FlagCase{"its own IP phone", 13, 0}),
+                         NameFromWhat());
+
+TEST_F(CtiServerTest, StreamTortureRingsExactlyTheWholeRingFrames)
+{
+    Connect();
+    const QByteArray second = Event('I', "0215881234");
+    // Two events back to back, one of them split over reads.
+    server.Send(kRing + second.left(300));
+    server.Send(second.mid(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 2; }, 3000));
+    CloseAllPopups();
+    // Dropped: 542 and 544 bytes, a 543-byte event that is no ring, a frame without its end,
+    // junk before a start.
+    QByteArray shortFrame = kRing;
+    shortFrame.remove(300, 1);
+    QByteArray longFrame = kRing;
+    longFrame.insert(300, ' ');
+    server.Send(shortFrame + longFrame + Event('H', "01099998888"));
+    server.Send("\x02" + kRing.mid(1, 541) + QByteArray(10, ' '));
+    server.Send("noise noise\x03 " + kDevice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CtiServerDeviceKind() == 16; }, 3000));
+    EXPECT_EQ(Rows(), 2);
+    // The stream goes on.
+    server.Send("\x02" "junk" + kRing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 3; }, 3000));
+}
+
+TEST_F(CtiServerTest, CommandsShowRecordingAndTheServersDevice)
+{
+    Connect();
+    server.Send(Cmd("[RECORD:201<START>]") + Cmd("[RECORD:201<STOP>]") + Cmd("[RECORD:201]"));
+    EXPECT_EQ(recorder->states, (QList<int>{12, 13}));
+    // The panel is laid out again and shows the device of the server once it names one.
+    server.Send(kDevice);
+    EXPECT_EQ(CtiServerDeviceKind(), 16);
+    ASSERT_NE(CtiFront(), nullptr);
+    EXPECT_EQ(CtiFront()->labState->text(), "VoIP PBX (*)");
+}
+
+TEST_F(CtiServerTest, AnswerModeTwoLeavesTheFramesWaiting)
+{
+    Dm->CtiSettings.cti_keyphone_cid_mode = 2;
+    Connect();
+    EXPECT_TRUE(server.received.endsWith("CIDMODE:NOCID;\n"));
+    server.Send(kRing);
+    QTest::qWait(200);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(link->Reader.Buffered(), 0);
+}
+
+TEST_F(CtiServerTest, DroppedOrRestartedServerIsReconnectedWithAGrowingPause)
+{
+    Connect();
+    server.Drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link->IsConnected(); }, 3000));
+    EXPECT_EQ(Dm->CtiSettings.is_open, 0);
+    EXPECT_EQ(front->labState->text(), U("종료 : CtiServer와 연결이 종료되었습니다."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Logins() == 2 && link->IsConnected(); }, 5000));
+
+    // The server goes away for a while: every failed attempt waits longer.
+    const quint16 port = server.Port();
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->NextRetryMs() >= 400; }, 5000));
+    EXPECT_LE(link->NextRetryMs(), TCtiServerLink::kMaxRetryMs);
+    ASSERT_TRUE(server.Listen(port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Logins() == 3 && link->IsConnected(); }, 8000));
+    EXPECT_EQ(link->NextRetryMs(), link->RetryIntervalMs);
+    server.Send(kRing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+
+    // Stopped: no more attempts; is_autoip 0: the timer stays off.
+    link->Stop();
+    EXPECT_FALSE(link->TimerActive());
+    Dm->CtiSettings.is_autoip = 0;
+    link->Start();
+    QTest::qWait(100);
+    EXPECT_FALSE(link->TimerActive());
+    EXPECT_FALSE(link->IsConnected());
+}
+
+TEST_F(CtiServerTest, TelephonyStartRunsTheLinkOnlyForAClient)
+{
+    TTelephonySubsystem *sub = TelephonySubsystem();
+    ASSERT_NE(sub, nullptr);
+    sub->CtiServer()->ConnectIntervalMs = 10;
+    sub->StartCti(); // cti.ini is absent: is_autoip 0
+    QTest::qWait(100);
+    EXPECT_EQ(server.connections, 0);
+    folder->WriteFile("system/cti.ini", QStringLiteral("[CTI_INFO]\r\nautorun=1\r\nis_autoip=1\r\nmain_ip=127.0.0.1\r\nmain_port=%1\r\n")
+                                            .arg(server.Port())
+                                            .toLatin1());
+    sub->StartCti();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Logins() == 1; }, 5000));
+    sub->StopCti();
+    EXPECT_FALSE(sub->CtiServer()->IsConnected());
+}
+
+// ---------------------------------------------------------------- the sharing side
+
+TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
+{
+    Dm->CtiSettings.main_ip = "";
+    Dm->CtiSettings.main_port = 0;
+    TCtiShareServer share;
+    EXPECT_FALSE(share.Open()); // no port
+    // A free port of loopback.
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        Dm->CtiSettings.main_port = probe.serverPort();
+    }
+    ASSERT_TRUE(share.Open());
+    EXPECT_TRUE(share.IsListening());
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < TCtiShareServer::kMaxPeers + 3; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, share.Port());
+        ASSERT_TRUE(s->waitForConnected(2000));
+        peers.push_back(std::move(s));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.Peers() == TCtiShareServer::kMaxPeers; }, 3000));
+    QTest::qWait(200);
+    int open = 0;
+    for (auto &p : peers) {
+        p->write(QByteArray(10000, 'z'));
+        open += p->state() == QAbstractSocket::ConnectedState;
+    }
+    EXPECT_EQ(open, TCtiShareServer::kMaxPeers);
+    QTest::qWait(200);
+    for (auto &p : peers)
+        EXPECT_EQ(p->bytesAvailable(), 0);
+    share.Close();
+    EXPECT_FALSE(share.IsListening());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(peers.begin(), peers.end(), [](auto &p) { return p->state() != QAbstractSocket::ConnectedState; });
+    }, 3000));
+}
+
+// ---------------------------------------------------------------- fuzz
+
+TEST(CtiServerFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
+{
+    TempProgramFolder folder;
+    TDm dm;
+    Dm->CtiSettings.cti_popup_mode = 0;
+    Dm->CtiSettings.is_autoip = 1;
+    TCtiServerLink link;
+    const QList<QByteArray> seeds = {kRing, kDevice, Cmd("[RECORD:201<START>]"), Cmd("[RECORD:201<STOP>]"),
+                                     Event('H', "0215881234")};
+    QRandomGenerator rng(20261215);
+    qsizetype peak = 0;
+    int frames = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        QByteArray s = seeds[int(rng.bounded(seeds.size()))];
+        const int edits = int(rng.bounded(4));
+        for (int e = 0; e < edits && !s.isEmpty(); ++e) {
+            const int at = int(rng.bounded(int(s.size())));
+            switch (rng.bounded(5)) {
+            case 0: s[at] = char(rng.bounded(256)); break;
+            case 1: s.remove(at, int(rng.bounded(12))); break;
+            case 2: s.insert(at, QByteArray(int(rng.bounded(40)), char(rng.bounded(256)))); break;
+            case 3: s[at] = rng.bounded(2) ? '\x02' : '\x03'; break;
+            default: s = s.mid(at); break;
+            }
+        }
+        if (rng.bounded(20000) == 0)
+            s += "\x02" + QByteArray(5000, 'x');
+        // Fed in the chunks the socket reads.
+        for (qsizetype at = 0; at < s.size(); at += CtiServerFrameReader::kReadChunk) {
+            for (const QByteArray &f : link.Reader.Feed(s.mid(at, CtiServerFrameReader::kReadChunk))) {
+                ++frames;
+                // Rings go through the engine now and then; the rest only through the commands.
+                if (f.size() != CtiEventRecord::kSize || i % 64 == 0)
+                    link.HandleFrame(f);
+            }
+            peak = std::max(peak, link.Reader.Buffered());
+        }
+    }
+    EXPECT_GT(frames, 300000);
+    EXPECT_LE(peak, CtiServerFrameReader::kMaxFrame + CtiServerFrameReader::kReadChunk);
+}
+
+} // namespace
