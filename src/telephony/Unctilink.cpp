@@ -1,6 +1,7 @@
 #include "telephony/Unctilink.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 
@@ -11,6 +12,8 @@
 #include "telephony/Unctilogwin.h"
 #include "telephony/Unctirecords.h"
 #include "telephony/Unctisettings.h"
+#include "telephony/Unipphonelink.h"
+#include "telephony/Unphonestates.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -127,6 +130,8 @@ TTelephonySubsystem::~TTelephonySubsystem()
     // The timer and the link belong to the application object and go with it; here only
     // while it still runs (tests register and drop the subsystem many times).
     delete ami_.data();
+    delete phones_.data();
+    delete phone_.data();
     delete timeCtiConnecting.data();
     if (front_ && !front_->parent())
         delete front_.data();
@@ -202,6 +207,8 @@ void TTelephonySubsystem::StopCti()
     Ensure();
     timeCtiConnecting->stop();
     ami_->Stop();
+    if (phone_)
+        phone_->PhoneLinkDown(true);
     if (front_ && CtiFront() == front_)
         front_->SaveCallHistory();
 }
@@ -214,6 +221,9 @@ void TTelephonySubsystem::timeCtiConnectingTimer()
     if (!Dm)
         return;
     switch (Dm->CtiSettings.device_offset) {
+    case 13:
+        Phone()->ConnectPhone();
+        break;
     case 16:
         ami_->Start();
         break;
@@ -228,6 +238,8 @@ bool TTelephonySubsystem::Dial(const QString &number)
     Ensure();
     if (Dm && Dm->CtiSettings.device_offset == 16)
         return ami_->AmiOriginate(number);
+    if (Dm && Dm->CtiSettings.device_offset == 13)
+        return Phone()->PhoneDial(GetDialDigits(number));
     return false;
 }
 
@@ -241,6 +253,7 @@ void TTelephonySubsystem::ArrangeCtiPanel()
         front->UpdateDialAction();
     if (frmAddrmain && frmAddrmain->pnCallerinfo)
         frmAddrmain->pnCallerinfo->setVisible(on);
+    ArrangePhonePanel();
 }
 
 void TTelephonySubsystem::LoadPhoneList()

@@ -32,6 +32,9 @@ int LinkCallsOn(const QSqlDatabase &updateDb, const QString &oid, const QString 
 
 class TAmiLink;
 class TCtiFront;
+class TPhoneLink;
+class TPhonePanel;
+class TfrmPhones;
 
 // The telephony service as far as this subsystem provides it; everything else stays the
 // core's stand-in.
@@ -67,10 +70,23 @@ public:
     TAmiLink *Ami();
     QPointer<QTimer> timeCtiConnecting;
 
+    // The IP phone (device kind 13): its link, its panel in the main window's pnPhone and
+    // the extension states window, made hidden at start and shown on request.
+    TPhoneLink *Phone();
+    void OpenPhonesWindow() override;
+    void FreePhonesWindow() override;
+    void ShowPhonesWindow();
+    TfrmPhones *PhonesWindow() const;
+    void QueuePendingRecordings() override;
+    void ArrangePhonePanel();
+
 private:
     void Ensure();
     QPointer<TCtiFront> front_;
     QPointer<TAmiLink> ami_;
+    QPointer<TPhoneLink> phone_;
+    QPointer<TPhonePanel> phonePanel_;
+    QPointer<TfrmPhones> phones_;
 };
 
 // Registers the subsystem's telephony service with the core.

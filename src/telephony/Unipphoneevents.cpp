@@ -116,7 +116,7 @@ void TPhoneLink::PostPhoneRing()
     State.received.rowOid = FindCallRowOid(State.received.sid);
     if (Dm && Dm->SmsSettings.autosend_firstcall == 1 && Dm->IsDatabaseConnected()) {
         const SmsSettings &sms = Dm->SmsSettings;
-        State.earlierCallWord = CheckEarlierCalls(State.received.peer, sms.autosend_already_seek_mode,
+        State.earlierCallWord = CheckEarlierCalls(ReformPhoneNumber(State.received.peer), sms.autosend_already_seek_mode,
                                                   sms.autosend_already_seek_days.trimmed().toInt());
     } else {
         State.earlierCallWord = QStringLiteral("NOTFOUND");

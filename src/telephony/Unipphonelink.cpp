@@ -428,6 +428,7 @@ bool TPhoneLink::PhoneRegister(const std::optional<QByteArray> &nonce)
             PhoneRegisterDigest(ToCp949(State.phoneAddress), ToCp949(CurrentCtiSettings().voip_moimstone_password), *nonce);
         if (!digest) {
             ShowPhoneStatus(CtiText("ERROR"), CtiText("전화기 등록 실패 : IP, 암호와 인증값이 너무 깁니다"), Qt::yellow);
+            statusPinned_ = true;
             return false;
         }
         p.SetRaw(PhoneField::CALLID, *digest);
@@ -555,6 +556,7 @@ void TPhoneLink::HandlePhonePacket(const QHostAddress &from, quint16 port)
 {
     const PhonePacket packet = State.receive;
     const int kind = ClassifyPhoneCommand(packet.Command());
+    statusPinned_ = false;
     if (kind != PhoneKind::QueryAlive) {
         if (FindReceivedPacket() >= 0)
             return;
@@ -622,7 +624,8 @@ void TPhoneLink::HandlePhonePacket(const QHostAddress &from, quint16 port)
     default:
         break;
     }
-    if (!packet.Text(PhoneField::ERROR).isEmpty())
+    // A refusal of this side stays on screen; the phone's error word is older news.
+    if (!packet.Text(PhoneField::ERROR).isEmpty() && !statusPinned_)
         ShowPhoneError(QStringLiteral("ERROR : "), packet.Text(PhoneField::ERROR));
 }
 
@@ -638,6 +641,7 @@ void TPhoneLink::HandleRegisterAnswer(const PhonePacket &packet)
         // Registered and nothing reported yet: the phone is taken to be idle, so the panel
         // can dial at once.
         State.phoneState = QStringLiteral("IDLE");
+        State.hookWord = QStringLiteral("ONHOOK");
         const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 1;
         SetPanel([&](PhonePanelState &p) {
             p.registered = true;
@@ -661,7 +665,8 @@ void TPhoneLink::HandleRegisterAnswer(const PhonePacket &packet)
                 PhoneRegister();
         }
     }
-    ShowPhoneStatus(QStringLiteral("ERROR"), CtiText("전화기 등록 (등록정보 요청)"));
+    if (!statusPinned_)
+        ShowPhoneStatus(QStringLiteral("ERROR"), CtiText("전화기 등록 (등록정보 요청)"));
 }
 
 void TPhoneLink::AddDiscoveredPhone(const QHostAddress &from, quint16 port)

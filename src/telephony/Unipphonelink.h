@@ -68,7 +68,7 @@ struct PhoneLinkState
 {
     int registered = 0;
     int currentLine = 0; // -1 dialled, 1 received, 0 none
-    QString hookWord;    // "ONHOOK" / "OFFHOOK"
+    QString hookWord = QStringLiteral("ONHOOK"); // the last hook state reported
     QString earlierCallWord; // "FOUND" / "NOTFOUND"
     QString recordingBase;
     QString codecName;
@@ -275,6 +275,7 @@ private:
     quint16 senderPort_ = 0;
     quint16 listenerPort_ = 0;
     bool lastAnswered_ = true;
+    bool statusPinned_ = false;
     int idCounter_ = 0;
     AlignedChannelWriter channels_;
 };

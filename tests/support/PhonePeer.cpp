@@ -36,7 +36,12 @@ struct FakePhoneClock::Timer : public PhoneTimer
     int Interval() const override { return interval; }
 };
 
-FakePhoneClock::FakePhoneClock(const QDateTime &start) : start_(start), now_(start) {}
+FakePhoneClock::FakePhoneClock(const QDateTime &start)
+{
+    QDateTime t = start.isValid() ? start : QDateTime::currentDateTime();
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    start_ = now_ = t;
+}
 
 std::unique_ptr<PhoneTimer> FakePhoneClock::MakeTimer(int intervalMs)
 {

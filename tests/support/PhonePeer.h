@@ -24,7 +24,8 @@ class QUdpSocket;
 class FakePhoneClock : public PhoneClock
 {
 public:
-    explicit FakePhoneClock(const QDateTime &start = QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9)));
+    // Starts at the wall clock's second, so rows the engine stamps itself fall in the same day.
+    explicit FakePhoneClock(const QDateTime &start = QDateTime());
     QDateTime Now() const override { return now_; }
     std::unique_ptr<PhoneTimer> MakeTimer(int intervalMs) override;
     // Moves the time on, firing every timer that falls due on the way, in order. Between
