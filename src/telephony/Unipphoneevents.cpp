@@ -330,12 +330,7 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
         }
         if (front)
             front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
-        record.NAME = summary.NAME;
-        record.OFFICE = summary.OFFICE;
-        record.DDNAME = summary.DDNAME;
-        record.CONCERN1 = summary.CONCERN1;
-        record.CONCERN2 = summary.CONCERN2;
-        record.ADDROID = summary.OID;
+        TakeContact(record, summary);
     } else {
         if (front)
             front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, CtiText("내선"), QString()), stamp);

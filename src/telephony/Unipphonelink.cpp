@@ -173,11 +173,8 @@ bool TPhoneLink::PhoneLinkUp()
     return true;
 }
 
-void TPhoneLink::PhoneLinkDown(bool resetRecordButtons)
+void TPhoneLink::CloseSockets()
 {
-    ClearPhoneStatus(true);
-    ResetPhonePacket(0);
-    timeSend_->Stop();
     if (listener_) {
         listener_->close();
         listener_->deleteLater();
@@ -190,6 +187,14 @@ void TPhoneLink::PhoneLinkDown(bool resetRecordButtons)
     }
     senderOpen_ = false;
     senderBroadcast_ = false;
+}
+
+void TPhoneLink::PhoneLinkDown(bool resetRecordButtons)
+{
+    ClearPhoneStatus(true);
+    ResetPhonePacket(0);
+    timeSend_->Stop();
+    CloseSockets();
     listenerPort_ = 0;
     State.registered = 0;
     State.retryCount = 0;
@@ -504,18 +509,7 @@ void TPhoneLink::timeReregistTimer()
 
 void TPhoneLink::PhoneLinkLost()
 {
-    if (listener_) {
-        listener_->close();
-        listener_->deleteLater();
-        listener_ = nullptr;
-    }
-    if (sender_) {
-        sender_->close();
-        sender_->deleteLater();
-        sender_ = nullptr;
-    }
-    senderOpen_ = false;
-    senderBroadcast_ = false;
+    CloseSockets();
     timeSend_->Stop();
     ResetPhonePacket(0);
     State.registered = 0;

@@ -234,6 +234,8 @@ public:
     void ShowRecordingRunning();
     void ResetRecordButtons();
     void timeAutorecordingTimer();
+    // The record button: records the call on the current line.
+    void RecordCurrentCall();
     bool IsRecordingOpen() const;
     AlignedChannelWriter &Channels() { return channels_; }
     quint16 RecordingPort() const;
@@ -246,6 +248,7 @@ Q_SIGNALS:
 
 private:
     void SendTo(const PhonePacket &packet, const QString &host);
+    void CloseSockets();
     void StoreSentPacket();
     void StoreReceivedPacket();
     int FindSentPacket() const;

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -147,6 +149,14 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     calls->addWidget(sbTelskip, 4, 0);
     calls->addWidget(sbTelclose, 4, 1);
     layout->addLayout(calls);
+    auto *recording = new QHBoxLayout;
+    sbRecord = button(CtiText("녹취"), "sbRecord");
+    sbStop = button(CtiText("멈춤"), "sbStop");
+    labRectime = new QLabel(QStringLiteral("00:00:00"), this);
+    recording->addWidget(sbRecord);
+    recording->addWidget(sbStop);
+    recording->addWidget(labRectime);
+    layout->addLayout(recording);
     labRecordpt = new QLabel(this);
     labStatus = new QLabel(this);
     labStatus->setWordWrap(true);
@@ -161,11 +171,24 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     connect(labTran, &QToolButton::clicked, this, [this] { link_->PhoneTransfer(); });
     connect(sb3Way, &QToolButton::clicked, this, [this] { link_->PhoneThreeWay(); });
     connect(sbMute, &QToolButton::clicked, this, [this] { link_->PhoneMute(); });
+    connect(sbRecord, &QToolButton::clicked, this, [this] { link_->RecordCurrentCall(); });
+    connect(sbStop, &QToolButton::clicked, this, [this] { link_->StopPhoneRecording(); });
     connect(sbTelskip, &QToolButton::clicked, this, &TPhonePanel::sbTelskipClick);
     connect(sbRedial, &QToolButton::clicked, this, &TPhonePanel::sbRedialClick);
     connect(sbGo_tel, &QToolButton::clicked, this, &TPhonePanel::sbGo_telClick);
     connect(sbTelclose, &QToolButton::clicked, this, &TPhonePanel::sbTelcloseClick);
     connect(link_, &TPhoneLink::PanelChanged, this, &TPhonePanel::Refresh);
+    // The recording clock (timeRec): the time since the recording started.
+    auto *timeRec = new QTimer(this);
+    timeRec->setInterval(800);
+    connect(timeRec, &QTimer::timeout, this, [this] {
+        const PhonePanelState &p = link_->Panel;
+        if (!p.recordClockRunning)
+            return;
+        const qint64 s = std::max<qint64>(0, p.recordStart.secsTo(link_->Now()));
+        labRectime->setText(QTime(0, 0).addSecs(int(s % 86400)).toString(QStringLiteral("HH:mm:ss")));
+    });
+    timeRec->start();
     Refresh();
 }
 
@@ -188,6 +211,12 @@ void TPhonePanel::Refresh()
     sbMute->setChecked(p.muted);
     sb3Way->setEnabled(p.threeWayEnabled);
     labRecordpt->setText(p.recordpt);
+    sbRecord->setVisible(p.recordVisible);
+    sbStop->setVisible(p.stopVisible);
+    labRectime->setStyleSheet(Colour(p.recordClockRunning ? QColor(Qt::yellow) : QColor(128, 128, 128))
+                              + QStringLiteral("background: #202020;"));
+    if (!p.recordClockRunning)
+        labRectime->setText(QStringLiteral("00:00:00"));
     static const char *const glyphs[] = {"handset", "handset on", "handset off", "headset on", "headset off"};
     sbEarpiece->setText(QString::fromLatin1(glyphs[qBound(0, p.earpieceGlyph, 4)]));
     labStatus->setText(p.statusTitle.isEmpty() ? p.statusText : p.statusTitle + QStringLiteral(" : ") + p.statusText);

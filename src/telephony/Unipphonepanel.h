@@ -51,6 +51,9 @@ public:
     QLabel *sbEarpiece = nullptr;
     QLabel *labPhoene_number = nullptr;
     QLabel *labRecordpt = nullptr;
+    QToolButton *sbRecord = nullptr; // "녹취"
+    QToolButton *sbStop = nullptr;   // "멈춤"
+    QLabel *labRectime = nullptr;
     QLabel *labStatus = nullptr;
 
     void sbHangonClick();

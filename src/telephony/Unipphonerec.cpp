@@ -284,14 +284,8 @@ bool TPhoneLink::WriteRecordingCallRow(const QString &sid, const QString &callin
     // Only a number is looked up: "unknown" names no contact.
     if (Dm && Dm->IsDatabaseConnected() && GetDigits(number).size() >= 7) {
         CustomerSummary summary;
-        if (FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary)) {
-            record.NAME = summary.NAME;
-            record.OFFICE = summary.OFFICE;
-            record.DDNAME = summary.DDNAME;
-            record.CONCERN1 = summary.CONCERN1;
-            record.CONCERN2 = summary.CONCERN2;
-            record.ADDROID = summary.OID;
-        }
+        if (FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary))
+            TakeContact(record, summary);
     }
     WriteCallLog(record, kCallLogRecording);
     return true;
@@ -445,10 +439,14 @@ void TPhoneLink::ResetRecordButtons()
 void TPhoneLink::timeAutorecordingTimer()
 {
     timeAutorecording_->Stop();
-    if (recordAction) {
+    if (recordAction)
         recordAction();
-        return;
-    }
+    else
+        RecordCurrentCall();
+}
+
+void TPhoneLink::RecordCurrentCall()
+{
     const PhoneLine &line = CurrentLine();
     StartPhoneRecording(line.callId, line.number);
 }

@@ -1,5 +1,7 @@
 #include "PhonePeer.h"
 
+#include "AmiPeer.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -99,15 +101,7 @@ PhonePeer::~PhonePeer() = default;
 
 bool PhonePeer::WaitFor(const std::function<bool()> &condition, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return AmiPeer::WaitFor(condition, ms);
 }
 
 void PhonePeer::Settle(int ms)

@@ -61,6 +61,20 @@ public:
         }
     }
 
+    // The phone's notice or ring, waited for until the link acknowledged it (handled).
+    void Say(const QString &word, const QString &dial = QString(), const QString &callId = QString())
+    {
+        const qsizetype acks = peer->acks.size();
+        peer->Notify(word, dial, callId);
+        ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; })) << word.toStdString();
+    }
+    void PhoneRings(const QString &dial, const QString &callId)
+    {
+        const qsizetype acks = peer->acks.size();
+        peer->Ring(dial, callId);
+        ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; }));
+    }
+
     std::shared_ptr<FakePhoneClock> clock;
     std::unique_ptr<PhonePeer> peer;
     std::unique_ptr<TPhoneLink> link;

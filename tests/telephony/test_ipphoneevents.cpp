@@ -52,19 +52,6 @@ protected:
         return Scalar(QStringLiteral("SELECT %1 FROM CTI WHERE CALLERSID = ? AND CSTIME >= ?").arg(column),
                       {sid, QDate::currentDate().toString("yyyy-MM-dd")});
     }
-    // Waits until the phone's notice has been handled (its acknowledgement came back).
-    void Say(const QString &word, const QString &dial = QString(), const QString &callId = QString())
-    {
-        const qsizetype acks = peer->acks.size();
-        peer->Notify(word, dial, callId);
-        ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; })) << word.toStdString();
-    }
-    void Ring(const QString &dial, const QString &callId)
-    {
-        const qsizetype acks = peer->acks.size();
-        peer->Ring(dial, callId);
-        ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; }));
-    }
     void Extension(const QString &ext, const QString &word, const QString &dial)
     {
         SpoofSender exchange(QStringLiteral("127.0.0.11"));
@@ -88,7 +75,7 @@ TEST_F(PhoneEventsTest, AnsweredRingBecomesATalkRowWithItsEnd)
     Exec("INSERT INTO CTI (OID, CALLERSID, GUBUN, CSTIME, CETIME) VALUES ('OLD', 'call-000123', '', ?, ?)",
          {QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss"),
           QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss")});
-    Ring("0212345678", "call-000123");
+    PhoneRings("0212345678", "call-000123");
     EXPECT_EQ(Cell("SUBAL", "call-000123").toString(), U("수신"));
     EXPECT_EQ(Cell("ADDROID", "call-000123").toString(), "A1");
     EXPECT_EQ(link->State.received.peer, "0212345678");
@@ -110,7 +97,7 @@ TEST_F(PhoneEventsTest, AnsweredRingBecomesATalkRowWithItsEnd)
 
 TEST_F(PhoneEventsTest, MissedRingSendsTheMissedCallMessageAndKeepsItsRowOpen)
 {
-    Ring("01099998888", "miss-0001");
+    PhoneRings("01099998888", "miss-0001");
     const QString cetime = Cell("CETIME", "miss-0001").toString();
     clock->Advance(4000);
     Say("DISCONNECT", QString(), "miss-0001");
@@ -124,7 +111,7 @@ TEST_F(PhoneEventsTest, CallerWhoCalledBeforeGetsNoMessageUnderTheFirstCallRule)
     Dm->SmsSettings.autosend_firstcall = 1;
     AddCall("E1", ReformPhoneNumber("01055554444"));
     AddCall("E2", ReformPhoneNumber("01055554444"));
-    Ring("01055554444", "again-0001");
+    PhoneRings("01055554444", "again-0001");
     EXPECT_EQ(link->State.earlierCallWord, "FOUND");
     Say("TALK", QString(), "again-0001");
     Say("DISCONNECT", QString(), "again-0001");
@@ -141,7 +128,7 @@ TEST_F(PhoneEventsTest, RingSidIsTheCallIdFromSixCharactersElseGenerated)
     for (const auto &c : cases) {
         const int before = link->GeneratedIdCounter();
         const QString stamp = clock->Now().toString("yyyy-MM-dd HH:mm:ss");
-        Ring("0311112222", c.callId);
+        PhoneRings("0311112222", c.callId);
         const QString want = c.generated ? QStringLiteral("%1_%2").arg(stamp).arg(before + 1, 6, 10, QLatin1Char('0'))
                                          : QString::fromLatin1(c.callId);
         EXPECT_EQ(link->State.received.sid, want) << c.callId;
@@ -195,7 +182,7 @@ TEST_F(PhoneEventsTest, TransferredCallNamesTheHeldOutsideCaller)
 {
     Extension("102", "RECEIVE", "0319998888");
     Extension("102", "THOLD", "");
-    Ring("1020000000", "xfer-000001");
+    PhoneRings("1020000000", "xfer-000001");
     EXPECT_EQ(link->State.received.peer, "0319998888");
     EXPECT_EQ(Cell("TELNO", "xfer-000001").toString(), ReformPhoneNumber("0319998888"));
 }
@@ -216,7 +203,7 @@ TEST_F(PhoneEventsTest, BasicModelRegistersAgainWhenARingFallsSilent)
 {
     Dm->CtiSettings.voip_moimstone_model = 0;
     peer->requireDigest = false;
-    Ring("0212345678", "watch-0001");
+    PhoneRings("0212345678", "watch-0001");
     EXPECT_TRUE(link->ReregistTimer().IsActive());
     peer->requests.clear();
     RunClock(29000, 1000);

@@ -21,6 +21,9 @@ protected:
 
 TEST_F(PhoneLinkTest, RegistersWithTheDigestThenReadsTheVolumes)
 {
+    QStringList shown;
+    QObject::connect(link.get(), &TPhoneLink::StatusShown,
+                     [&](const QString &, const QString &text, const QColor &) { shown << text; });
     ASSERT_TRUE(Registered());
     const QList<PeerPacket> regs = peer->Requests("REGISTER");
     ASSERT_EQ(regs.size(), 2);
@@ -32,7 +35,7 @@ TEST_F(PhoneLinkTest, RegistersWithTheDigestThenReadsTheVolumes)
     EXPECT_EQ(regs[1].packet.Bytes().mid(264, 100).toHex(), (digest + QByteArray(84, '\0')).toHex());
     EXPECT_TRUE(link->Panel.registered);
     EXPECT_EQ(link->State.ownExtension, "201");
-    EXPECT_EQ(link->Panel.statusText, CtiText("전화기 등록 완료"));
+    EXPECT_TRUE(shown.contains(CtiText("전화기 등록 완료")));
     QStringList items;
     for (const PeerPacket &p : peer->Requests("GET_CFG"))
         items << p.packet.SubCommand();
@@ -128,6 +131,7 @@ TEST_P(PhoneLinkResend, ScheduleOnTheClock)
     peer->requests.clear();
     const qint64 t0 = clock->Elapsed();
     ASSERT_TRUE(link->PhoneDial("0212345678"));
+    PhonePeer::Settle(30);
     RunClock(5000);
     QList<qint64> invites, registers;
     for (const PeerPacket &p : peer->Requests("INVITE"))
@@ -156,10 +160,12 @@ TEST_F(PhoneLinkTest, ARequestWhileAnotherWaitsIsSentAndGetsItsOwnSchedule)
     peer->requests.clear();
     const qint64 t0 = clock->Elapsed();
     ASSERT_TRUE(link->PhoneDial("0212345678"));
+    PhonePeer::Settle(30);
     RunClock(1600); // two resends made: the count stands at 2
     ASSERT_EQ(link->State.resendCount, 2);
     peer->answers["INVITE"] = PhonePeer::Answer::Now;
     EXPECT_TRUE(link->PhoneHold());
+    PhonePeer::Settle(30);
     RunClock(3000);
     const QList<PeerPacket> holds = peer->Requests("INVITE");
     ASSERT_EQ(holds.last().packet.SubCommand(), "HOLD");

@@ -39,12 +39,6 @@ protected:
         StopPhoneLink();
         CtiDatabaseTest::TearDown();
     }
-    void Say(const QString &word, const QString &dial = QString())
-    {
-        const qsizetype acks = peer->acks.size();
-        peer->Notify(word, dial);
-        ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; }));
-    }
     // "COMMAND SUBCOMMAND DIAL" of each request the phone got since the last call.
     QStringList Sent()
     {
