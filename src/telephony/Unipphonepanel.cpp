@@ -207,8 +207,8 @@ void TPhonePanel::Refresh()
                                     + QStringLiteral("background: #202020; font-weight: bold;"));
     labHold->setStyleSheet(Lit(p.holdLit));
     labTran->setStyleSheet(Lit(p.tranLit));
-    sbMute->setText(p.muted ? QStringLiteral("MUTE") : QStringLiteral("MUTE ·"));
-    sbMute->setChecked(p.muted);
+    // The muted picture: the microphone is off while no call talks or after "MUTE".
+    sbMute->setStyleSheet(p.muted ? Colour(Qt::red) : QString());
     sb3Way->setEnabled(p.threeWayEnabled);
     labRecordpt->setText(p.recordpt);
     sbRecord->setVisible(p.recordVisible);

@@ -281,6 +281,7 @@ TfrmPhones::TfrmPhones(TPhoneStates *states, QWidget *parent) : QWidget(parent),
     sgPhones->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgPhones->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgPhones->verticalHeader()->hide();
+    sgPhones->setWordWrap(false);
     sgPhones->verticalHeader()->setDefaultSectionSize(22);
     sgPhones->horizontalHeader()->setSectionsMovable(true);
     sgPhones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

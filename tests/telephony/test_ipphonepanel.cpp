@@ -263,22 +263,30 @@ TEST_F(PhoneDiscoveryTest, AnswersAreListedAndTheChosenOneReturned)
     EXPECT_FALSE(link->IsListenerOpen() && link->State.registered);
 }
 
-TEST_F(PhonePanelTest, ScreenPhonePanelWhileTalking)
+// Pictures for docs/screens.
+class PhonePanelScreen : public PhonePanelTest
+{
+};
+
+TEST_F(PhonePanelScreen, PhonePanelWhileTalking)
 {
     peer->Ring("0212345678", "screen-call-1");
     Say("TALK", QString());
     Say("THOLD");
-    panel->cbTellist->setEditText("02-1234-5678");
     panel->resize(198, 520);
+    panel->show();
+    PhonePeer::Settle(50); // the dial box clears itself when it takes the focus
+    panel->cbTellist->setEditText("02-1234-5678");
     const QImage shot = SaveScreenshot(panel.get(), "phone_panel.png");
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(panel->labPhoene_number->text(), "201");
     EXPECT_EQ(panel->labStatus->text(), "THOLD : " + CtiText("통화중 TRANSFER를 위해 보류된 상태"));
     EXPECT_TRUE(panel->sb3Way->isEnabled());
     EXPECT_EQ(panel->sbHangon->text(), CtiText("전화걸기"));
+    EXPECT_EQ(panel->cbTellist->currentText(), "02-1234-5678");
 }
 
-TEST_F(PhonePanelTest, ScreenExtensionStates)
+TEST_F(PhonePanelScreen, ExtensionStatesWindow)
 {
     SpoofSender exchange(QStringLiteral("127.0.0.11"));
     const struct
@@ -309,6 +317,35 @@ TEST_F(PhonePanelTest, ScreenExtensionStates)
                                   "201 " + CtiText("대기중 김영희")}));
     EXPECT_EQ(states->Row(1)[TPhoneStates::Cid], "0312223333");
     EXPECT_FALSE(window.sbDelete->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The device kind 13 of cti.ini starts the phone link when telephony starts, dials through
+// it and takes it down when telephony stops.
+TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
+{
+    PhonePeer phone(QStringLiteral("127.0.0.12"));
+    CtiSettings cti = Dm->CtiSettings;
+    cti.autorun = 1;
+    cti.device_offset = 13;
+    cti.voip_moimstone_ip = phone.Address();
+    cti.voip_moimstone_port = phone.PortText();
+    cti.voip_moimstone_password = QString::fromLatin1(phone.password);
+    cti.cti_keyphoneno = QStringLiteral("201");
+    ASSERT_TRUE(SaveCtiSettings(cti));
+    TTelephonySubsystem *subsystem = TelephonySubsystem();
+    ASSERT_NE(subsystem, nullptr);
+    subsystem->Phone()->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    Telephony().StartCti();
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.registrations == 1; }));
+    EXPECT_TRUE(subsystem->Dial(QStringLiteral("02-123-4567")));
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return !phone.Requests("INVITE").isEmpty(); }));
+    EXPECT_EQ(phone.Requests("INVITE").first().packet.Text(PhoneField::DIAL), "021234567");
+    Telephony().StopCti();
+    EXPECT_FALSE(subsystem->Phone()->IsSenderOpen());
 }
 
 } // namespace
