@@ -114,13 +114,8 @@ void TPhoneLink::PostPhoneRing()
     TraceCallEvent(event);
     HandleIncomingCall(event, nullptr);
     State.received.rowOid = FindCallRowOid(State.received.sid);
-    if (Dm && Dm->SmsSettings.autosend_firstcall == 1 && Dm->IsDatabaseConnected()) {
-        const SmsSettings &sms = Dm->SmsSettings;
-        State.earlierCallWord = CheckEarlierCalls(ReformPhoneNumber(State.received.peer), sms.autosend_already_seek_mode,
-                                                  sms.autosend_already_seek_days.trimmed().toInt());
-    } else {
-        State.earlierCallWord = QStringLiteral("NOTFOUND");
-    }
+    // The engine ran the earlier-call search for the ring (when an automatic message is on).
+    State.earlierCallWord = FirstCallWord().isEmpty() ? QStringLiteral("NOTFOUND") : FirstCallWord();
 }
 
 // ---------------------------------------------------------------- notices
