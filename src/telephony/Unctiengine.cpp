@@ -72,16 +72,6 @@ QString ListStamp(const QString &time)
 
 // The customer summary's defaults for a number that matched no contact: the number waits in
 // HPHONE (a mobile number) or TEL3 for a new contact.
-void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
-{
-    record.NAME = summary.NAME;
-    record.OFFICE = summary.OFFICE;
-    record.DDNAME = summary.DDNAME;
-    record.CONCERN1 = summary.CONCERN1;
-    record.CONCERN2 = summary.CONCERN2;
-    record.ADDROID = summary.OID;
-}
-
 void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 {
     summary = CustomerSummary();
@@ -93,6 +83,16 @@ void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 }
 
 } // namespace
+
+void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    record.NAME = summary.NAME;
+    record.OFFICE = summary.OFFICE;
+    record.DDNAME = summary.DDNAME;
+    record.CONCERN1 = summary.CONCERN1;
+    record.CONCERN2 = summary.CONCERN2;
+    record.ADDROID = summary.OID;
+}
 
 constexpr int kMaxLookupCandidates = 400;
 const QString kSeekTable = QStringLiteral("ADDRSEEK");

@@ -44,6 +44,8 @@ QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays);
 void SendRingMessage(const QString &number);
 // "FOUND" / "NOTFOUND" of the last ring's earlier-call search; empty when none ran.
 const QString &FirstCallWord();
+// The contact's NAME, OFFICE, DDNAME, CONCERN1, CONCERN2 and OID into the call record.
+void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary);
 // The end of a call dialled from the system: closes its row and clears both call records.
 void EndCurrentCall();
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.

@@ -1,6 +1,7 @@
 #include "telephony/Unctilink.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 
@@ -15,6 +16,8 @@
 #include "telephony/Unctiserial.h"
 #include "telephony/Unctiserver.h"
 #include "telephony/Unctisettings.h"
+#include "telephony/Unipphonelink.h"
+#include "telephony/Unphonestates.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -137,6 +140,8 @@ TTelephonySubsystem::~TTelephonySubsystem()
     delete serial_.data();
     delete ctiServer_.data();
     delete share_.data();
+    delete phones_.data();
+    delete phone_.data();
     delete timeCtiConnecting.data();
     if (front_ && !front_->parent())
         delete front_.data();
@@ -176,6 +181,9 @@ TCtiRecording *TTelephonySubsystem::Recording()
             grid->addWidget(recording_->sbRecord, 1, 4);
             grid->addWidget(recording_->sbStop, 1, 5);
         }
+        // The IP phone records through its own link.
+        recording_->startPhoneRecording = [this] { Phone()->RecordCurrentCall(); };
+        recording_->stopPhoneRecording = [this] { Phone()->StopPhoneRecording(); };
     }
     return recording_;
 }
@@ -260,6 +268,8 @@ void TTelephonySubsystem::StopCti()
     serial_->Stop();
     ctiServer_->Stop();
     share_->Close();
+    if (phone_)
+        phone_->PhoneLinkDown(true);
     if (front_ && CtiFront() == front_)
         front_->SaveCallHistory();
 }
@@ -272,6 +282,9 @@ void TTelephonySubsystem::timeCtiConnectingTimer()
     if (!Dm)
         return;
     switch (Dm->CtiSettings.device_offset) {
+    case 13:
+        Phone()->ConnectPhone();
+        break;
     case 16:
         ami_->Start();
         break;
@@ -298,6 +311,8 @@ bool TTelephonySubsystem::Dial(const QString &number)
     Ensure();
     if (Dm && Dm->CtiSettings.device_offset == 16)
         return ami_->AmiOriginate(number);
+    if (Dm && Dm->CtiSettings.device_offset == 13)
+        return Phone()->PhoneDial(GetDialDigits(number));
     return false;
 }
 
@@ -315,6 +330,7 @@ void TTelephonySubsystem::ArrangeCtiPanel()
         front->UpdateDialAction();
     if (frmAddrmain && frmAddrmain->pnCallerinfo)
         frmAddrmain->pnCallerinfo->setVisible(on);
+    ArrangePhonePanel();
 }
 
 void TTelephonySubsystem::LoadPhoneList()

@@ -36,6 +36,9 @@ class TCtiRecording;
 class TCtiSerial;
 class TCtiServerLink;
 class TCtiShareServer;
+class TPhoneLink;
+class TPhonePanel;
+class TfrmPhones;
 
 // The telephony service as far as this subsystem provides it; everything else stays the
 // core's stand-in.
@@ -76,6 +79,16 @@ public:
     TCtiShareServer *ShareServer();
     QPointer<QTimer> timeCtiConnecting;
 
+    // The IP phone (device kind 13): its link, its panel in the main window's pnPhone and
+    // the extension states window, made hidden at start and shown on request.
+    TPhoneLink *Phone();
+    void OpenPhonesWindow() override;
+    void FreePhonesWindow() override;
+    void ShowPhonesWindow();
+    TfrmPhones *PhonesWindow() const;
+    void QueuePendingRecordings() override;
+    void ArrangePhonePanel();
+
 private:
     void Ensure();
     QPointer<TCtiFront> front_;
@@ -84,6 +97,9 @@ private:
     QPointer<TCtiSerial> serial_;
     QPointer<TCtiServerLink> ctiServer_;
     QPointer<TCtiShareServer> share_;
+    QPointer<TPhoneLink> phone_;
+    QPointer<TPhonePanel> phonePanel_;
+    QPointer<TfrmPhones> phones_;
 };
 
 // Registers the subsystem's telephony service with the core.

@@ -1,0 +1,351 @@
+// The phone panel's buttons against the scripted phone (what each sends in each phone
+// state), the call-forward dialog, the phone search, and pictures of the panel and the
+// extension states window.
+#include "CtiFixture.h"
+#include "PhoneLinkFixture.h"
+
+#include "core/settings/Uninifile.h"
+#include "core/ui/Undialogrun.h"
+#include "telephony/Unctisettings.h"
+#include "telephony/Unipphonepanel.h"
+#include "telephony/Unphonediscovery.h"
+
+#include <QButtonGroup>
+#include <QImage>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+class PhonePanelTest : public CtiDatabaseTest, public PhoneLinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        CtiDatabaseTest::SetUp();
+        StartPhoneLink();
+        ASSERT_TRUE(Registered());
+        panel = std::make_unique<TPhonePanel>(link.get());
+        peer->requests.clear();
+    }
+    void TearDown() override
+    {
+        DialogTestHook<TfrmCti_call_skip>::Set({});
+        panel.reset();
+        StopPhoneLink();
+        CtiDatabaseTest::TearDown();
+    }
+    // "COMMAND SUBCOMMAND DIAL" of each request the phone got since the last call.
+    QStringList Sent()
+    {
+        PhonePeer::Settle(120);
+        QStringList out;
+        for (const PeerPacket &p : peer->requests)
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(p.packet.Command(), p.packet.SubCommand(), p.packet.Text(PhoneField::DIAL))
+                       .trimmed();
+        peer->requests.clear();
+        return out;
+    }
+    std::unique_ptr<TPhonePanel> panel;
+};
+
+struct ButtonCase
+{
+    const char *what;
+    const char *state; // the phone's last notice; "" right after registration
+    const char *button;
+    const char *dialText;
+    QStringList sent;
+    const char *dialTextAfter;
+};
+
+class PhonePanelButtons : public PhonePanelTest, public ::testing::WithParamInterface<ButtonCase>
+{
+};
+
+TEST_P(PhonePanelButtons, SendWhatThePhoneStateAllows)
+{
+    const ButtonCase &c = GetParam();
+    if (*c.state)
+        Say(c.state);
+    peer->requests.clear();
+    panel->cbTellist->setEditText(QString::fromUtf8(c.dialText));
+    const QString b = QString::fromLatin1(c.button);
+    if (b == "dial")
+        panel->sbHangonClick();
+    else if (b == "hangup")
+        panel->sbHangoffClick();
+    else if (b == "pickup")
+        panel->sbCallmeClick();
+    else if (b == "redial")
+        panel->sbRedialClick();
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_EQ(panel->cbTellist->currentText(), QString::fromUtf8(c.dialTextAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhonePanelButtons,
+    ::testing::Values(
+        ButtonCase{"two digits", "IDLE", "dial", "12", {}, "12"},
+        ButtonCase{"three digits when idle", "IDLE", "dial", "1-2-3", {"INVITE SEND 123"}, "1-2-3"},
+        ButtonCase{"right after registration", "", "dial", "02-123-4567", {"INVITE SEND 021234567"}, "02-123-4567"},
+        ButtonCase{"on hook", "ONHOOK", "dial", "0212345678", {"INVITE SEND 0212345678"}, "0212345678"},
+        ButtonCase{"ringing answers", "RECEIVE", "dial", "0212345678", {"ACK"}, "0212345678"},
+        ButtonCase{"talking", "TALK", "dial", "0212345678", {}, "0212345678"},
+        ButtonCase{"hang up while ringing", "RECEIVE", "hangup", "", {"RECORD 0", "DECLINE"}, ""},
+        ButtonCase{"hang up while talking", "TALK", "hangup", "", {"RECORD 0", "BYE"}, ""},
+        ButtonCase{"hang up when idle", "IDLE", "hangup", "0212345678", {"RECORD 0"}, ""},
+        ButtonCase{"pick up own ring", "RECEIVE", "pickup", "", {"ACK"}, ""},
+        ButtonCase{"pick up another's", "IDLE", "pickup", "", {"INVITE PICKUP"}, ""},
+        ButtonCase{"redial before any dial", "IDLE", "redial", "", {}, ""}),
+    NameFromWhat());
+
+TEST_F(PhonePanelTest, RedialDialsTheLastNumberOnlyWhenIdle)
+{
+    Say("DIALING", "0311112222");
+    Say("TALK");
+    peer->requests.clear();
+    panel->sbRedialClick();
+    EXPECT_EQ(Sent(), QStringList());
+    Say("IDLE");
+    panel->sbRedialClick();
+    EXPECT_EQ(Sent(), QStringList({"INVITE SEND 0311112222"}));
+    EXPECT_EQ(panel->cbTellist->itemText(0), "0311112222");
+}
+
+TEST_F(PhonePanelTest, HeadsetUntilTheFirstHookNotice)
+{
+    link->SetEarpieceGlyph(3); // the headset picture: mode 3
+    panel->cbTellist->setEditText("0212345678");
+    panel->sbHangonClick();
+    PhonePeer::Settle(120);
+    ASSERT_FALSE(peer->Requests("INVITE").isEmpty());
+    EXPECT_EQ(peer->Requests("INVITE").last().packet.Text(PhoneField::SMSMESSAGE), "HEADSET");
+    Say("ONHOOK");
+    peer->requests.clear();
+    panel->sbHangonClick();
+    PhonePeer::Settle(120);
+    ASSERT_FALSE(peer->Requests("INVITE").isEmpty());
+    EXPECT_EQ(peer->Requests("INVITE").last().packet.Text(PhoneField::SMSMESSAGE), "HANDSET");
+}
+
+TEST_F(PhonePanelTest, KeypadAppendsItsCharacter)
+{
+    panel->cbTellist->setEditText("02");
+    for (int i : {9, 10, 11, 0})
+        panel->sbNum[i]->click();
+    EXPECT_EQ(panel->cbTellist->currentText(), "020*#1");
+}
+
+TEST_F(PhonePanelTest, CallForwardSendsTheModeAndTheDigits)
+{
+    Dm->CtiSettings.voip_moimstone_cfa_number = "010-9999-0000";
+    const struct
+    {
+        int item;
+        bool ok;
+        const char *typed;
+        QStringList sent;
+        const char *display;
+    } cases[] = {
+        {2, true, "010-1234-5678", {"SET_CFG CFA 01012345678"}, "BUSY"},
+        {1, true, "", {"SET_CFG CFA 01099990000"}, "ALWAYS"},
+        {3, true, "02 123 4567", {"SET_CFG CFA 021234567"}, "NO ANSWER"},
+        {0, true, "010-1234-5678", {"SET_CFG CFA"}, "DISABLE"},
+        {2, false, "010-1234-5678", {}, ""},
+    };
+    for (const auto &c : cases) {
+        DialogTestHook<TfrmCti_call_skip>::Set([&](TfrmCti_call_skip &d) {
+            EXPECT_EQ(d.windowTitle(), CtiText("착신 전환"));
+            d.rbMode->button(c.item)->setChecked(true);
+            if (*c.typed)
+                d.edTelno->setText(QString::fromLatin1(c.typed));
+            if (c.ok)
+                d.bcmdOk->click();
+            else
+                d.bcmdCancel->click();
+        });
+        panel->sbTelskipClick();
+        PhonePeer::Settle(120);
+        const QList<PeerPacket> got = peer->requests;
+        EXPECT_EQ(Sent(), c.sent) << c.item;
+        if (!got.isEmpty()) {
+            EXPECT_EQ(got.last().packet.Text(PhoneField::DISPLAY), QString::fromLatin1(c.display));
+        }
+    }
+    EXPECT_EQ(Dm->CtiSettings.voip_moimstone_cfa_number, "010-9999-0000");
+}
+
+TEST_F(PhonePanelTest, ClosingThePanelKeepsItClosed)
+{
+    SetQuestionAnswerer([](const QString &) { return true; });
+    panel->show();
+    panel->sbTelcloseClick();
+    SetQuestionAnswerer({});
+    EXPECT_FALSE(panel->isVisible());
+    CtiSettings stored;
+    LoadCtiSettings(stored);
+    EXPECT_EQ(stored.cti_phone_view, 0);
+}
+
+TEST_F(PhonePanelTest, AUserCommandThatCannotGoSaysSo)
+{
+    link->PhoneLinkDown(true);
+    panel->cbTellist->setEditText("0212345678");
+    panel->sbHangoffClick();
+    EXPECT_EQ(panel->labStatus->text(), CtiText("오류") + " : idudpClient->Active == false");
+}
+
+TEST(PhoneDiscovery, DestinationRule)
+{
+    const struct
+    {
+        bool broadcast;
+        const char *typed;
+        QStringList interfaces;
+        QStringList want;
+    } cases[] = {
+        {true, "", {}, {"192.168.0.255"}},
+        {true, "", {"192.168.0.127", "10.1.255.255"}, {"192.168.0.127", "10.1.255.255"}},
+        {true, "10.0.0.9", {}, {"192.168.0.255"}},            // 8 characters: ignored
+        {true, "10.0.0.99", {}, {"10.0.0.99"}},               // 9: as typed
+        {true, "phone.lan", {}, {"192.168.0.255"}},           // not an address
+        {false, "10.0.0.99", {"192.168.0.255"}, {"192.168.0.10"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DiscoveryDestinations(c.broadcast, c.typed, "192.168.0.10", c.interfaces), c.want) << c.typed;
+}
+
+class PhoneDiscoveryTest : public PhonePanelTest
+{
+};
+
+TEST_F(PhoneDiscoveryTest, AnswersAreListedAndTheChosenOneReturned)
+{
+    TfrmGetMoimstone_list dialog(link.get());
+    dialog.port = peer->PortText();
+    dialog.edIpwith->setText(peer->Address());
+    peer->answers["QUERYALIVE"] = PhonePeer::Answer::Twice;
+    peer->extension = "3101";
+    ASSERT_TRUE(dialog.Search(true));
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Discovered->rowCount() == 2; }));
+    EXPECT_EQ(link->Discovered->item(0, 0)->text(), "1");
+    EXPECT_EQ(link->Discovered->item(1, 0)->text(), "2");
+    EXPECT_EQ(link->Discovered->item(0, 1)->text(), peer->Address());
+    EXPECT_EQ(link->Discovered->item(0, 7)->text(), "3101");
+    EXPECT_EQ(dialog.labMsg->text(), QStringLiteral("IP : %1     PORT : %2").arg(dialog.labIp->text(), peer->PortText()));
+    // While searching only search answers count: a notice of the phone does nothing.
+    peer->acks.clear();
+    peer->Notify("THOLD");
+    PhonePeer::Settle(100);
+    EXPECT_TRUE(peer->acks.isEmpty());
+    EXPECT_FALSE(link->Panel.tranLit);
+    // A second search starts counting again; a short extension gives no row.
+    peer->answers["QUERYALIVE"] = PhonePeer::Answer::Now;
+    ASSERT_TRUE(dialog.Search(true));
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Discovered->rowCount() == 1; }));
+    EXPECT_EQ(link->Discovered->item(0, 0)->text(), "1");
+    dialog.RxDBGrid1->setCurrentIndex(link->Discovered->index(0, 0));
+    dialog.sbRegistClick();
+    EXPECT_EQ(dialog.ok, 1);
+    EXPECT_EQ(dialog.chosenIp, peer->Address());
+    EXPECT_EQ(dialog.chosenExtension, "3101");
+
+    peer->extension = "12";
+    ASSERT_TRUE(dialog.Search(true));
+    PhonePeer::Settle(150);
+    EXPECT_EQ(link->Discovered->rowCount(), 0);
+    EXPECT_FALSE(link->IsListenerOpen() && link->State.registered);
+}
+
+// Pictures for docs/screens.
+class PhonePanelScreen : public PhonePanelTest
+{
+};
+
+TEST_F(PhonePanelScreen, PhonePanelWhileTalking)
+{
+    peer->Ring("0212345678", "screen-call-1");
+    Say("TALK", QString());
+    Say("THOLD");
+    panel->resize(198, 520);
+    panel->show();
+    PhonePeer::Settle(50); // the dial box clears itself when it takes the focus
+    panel->cbTellist->setEditText("02-1234-5678");
+    const QImage shot = SaveScreenshot(panel.get(), "phone_panel.png");
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(panel->labPhoene_number->text(), "201");
+    EXPECT_EQ(panel->labStatus->text(), "THOLD : " + CtiText("통화중 TRANSFER를 위해 보류된 상태"));
+    EXPECT_TRUE(panel->sb3Way->isEnabled());
+    EXPECT_EQ(panel->sbHangon->text(), CtiText("전화걸기"));
+    EXPECT_EQ(panel->cbTellist->currentText(), "02-1234-5678");
+}
+
+TEST_F(PhonePanelScreen, ExtensionStatesWindow)
+{
+    SpoofSender exchange(QStringLiteral("127.0.0.11"));
+    const struct
+    {
+        const char *ext;
+        const char *word;
+        const char *name;
+        const char *dial;
+    } rows[] = {{"201", "IDLE", "김영희", ""}, {"105", "RECEIVE", "이민수", "0312223333"}, {"1001", "TALK", "박지성", ""}};
+    for (const auto &r : rows) {
+        PhonePacket p = peer->Make("BC_NOTIFY", r.word, r.dial);
+        p.Set(PhoneField::DISPLAY, r.ext);
+        p.Set(PhoneField::ERROR, QString::fromUtf8(r.name));
+        p.Set(PhoneField::REPLY, CtiText("영업부"));
+        exchange.Send(p, peer->Port());
+    }
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return states->Rows() == 3; }));
+    TfrmPhones window(states.get());
+    const QImage shot = SaveScreenshot(&window, "extension_states.png");
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(window.windowTitle(), CtiText("내선 정보"));
+    EXPECT_EQ(window.pnCaption->text(), CtiText("내선 및 통화 상태 리스트"));
+    QStringList order;
+    for (int r = 0; r < states->Rows(); ++r)
+        order << states->Row(r)[TPhoneStates::Ext] + " " + states->Row(r)[TPhoneStates::StateName] + " "
+                     + states->Row(r)[TPhoneStates::Name];
+    EXPECT_EQ(order, QStringList({"1001 " + CtiText("통화중 박지성"), "105 " + CtiText("걸려옴 이민수"),
+                                  "201 " + CtiText("대기중 김영희")}));
+    EXPECT_EQ(states->Row(1)[TPhoneStates::Cid], "0312223333");
+    EXPECT_FALSE(window.sbDelete->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The device kind 13 of cti.ini starts the phone link when telephony starts, dials through
+// it and takes it down when telephony stops.
+TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
+{
+    PhonePeer phone(QStringLiteral("127.0.0.12"));
+    CtiSettings cti = Dm->CtiSettings;
+    cti.autorun = 1;
+    cti.device_offset = 13;
+    cti.voip_moimstone_ip = phone.Address();
+    cti.voip_moimstone_port = phone.PortText();
+    cti.voip_moimstone_password = QString::fromLatin1(phone.password);
+    cti.cti_keyphoneno = QStringLiteral("201");
+    ASSERT_TRUE(SaveCtiSettings(cti));
+    TTelephonySubsystem *subsystem = TelephonySubsystem();
+    ASSERT_NE(subsystem, nullptr);
+    subsystem->Phone()->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    Telephony().StartCti();
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.registrations == 1; }));
+    EXPECT_TRUE(subsystem->Dial(QStringLiteral("02-123-4567")));
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return !phone.Requests("INVITE").isEmpty(); }));
+    EXPECT_EQ(phone.Requests("INVITE").first().packet.Text(PhoneField::DIAL), "021234567");
+    Telephony().StopCti();
+    EXPECT_FALSE(subsystem->Phone()->IsSenderOpen());
+}
+
+} // namespace
