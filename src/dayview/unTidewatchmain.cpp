@@ -282,7 +282,8 @@ void TfrmTidewatchmain::BuildControls()
         grid->verticalHeader()->hide();
         grid->verticalHeader()->setDefaultSectionSize(20);
     }
-    const int dataWidths[kDayColumnCount] = {67, 122, 93, 77, 14, 74, 34};
+    // Wide enough for a whole date and phone number in the Linux faces.
+    const int dataWidths[kDayColumnCount] = {67, 100, 100, 80, 22, 80, 30};
     for (int i = 0; i < kDayColumnCount; ++i)
         rdgData->setColumnWidth(i, dataWidths[i]);
     rdgTime->setColumnWidth(0, 59);

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QSqlError>
 #include <QTableView>
 #include <QTest>
@@ -247,7 +249,7 @@ TEST_F(DayViewDatabase, TheDaysListTable)
             // Every listed row has at least one date that falls on the day.
             EXPECT_TRUE(FallsOnDay(r.BIRTHDAY, r.BIRTHCHK, s.day, s.lunarDay)
                         || FallsOnDay(r.MARRYDAY, r.MARRDCHK, s.day, s.lunarDay))
-                << c.what << " " << r.NAME;
+                << c.what << " " << r.NAME.toStdString();
         }
         EXPECT_EQ(names, c.names) << c.what;
     }
@@ -457,8 +459,9 @@ protected:
         oldDir_ = QDir::currentPath();
         dm = std::make_unique<TDm>();
         dm->connectErrorNotice = [] {};
-        const char *script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/%1-args.txt\"\n"
-                             "pwd > \"$(dirname \"$0\")/%1-cwd.txt\"\n";
+        // The working folder first: the arguments' file tells that the script has run.
+        const char *script = "#!/bin/sh\npwd > \"$(dirname \"$0\")/%1-cwd.txt\"\n"
+                             "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/%1-args.txt\"\n";
         for (const char *program : {"Tidewatch", "Tarnwick"}) {
             folder->WriteFile(program, QString::fromLatin1(script).arg(program).toUtf8());
             QFile::setPermissions(folder->File(program), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -497,6 +500,7 @@ protected:
     {
         TfrmTidewatchmain w("PARAM_TODAY", [today] { return today; });
         w.connectErrorNotice = [](const QString &) { ADD_FAILURE() << "no connection"; };
+        w.showMessage = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
         ASSERT_TRUE(w.FormShow());
         w.cbNotshow->setChecked(notAgainToday);
         w.close();
