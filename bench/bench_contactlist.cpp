@@ -9,7 +9,7 @@
 // count of the same rows ("Bare_"); and the plain statement without the search keys and the
 // tab index, as a search by the condition alone costs ("Plain_"). Memory is the resident size
 // after scrolling the grid to the last row, beside the size of the process before any list.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undataset.h"
@@ -20,8 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -43,19 +41,6 @@ constexpr int kTabH = 15;        // ㅎ
 QString U(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-// Resident memory of this process in MB.
-double ResidentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 void InsertContacts(QSqlDatabase db, int count)
@@ -91,8 +76,7 @@ void InsertContacts(QSqlDatabase db, int count)
 // by main, in order, before the database client goes away.
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase program;
     QString bareName = QStringLiteral("bench-bare");
     std::unique_ptr<TfrmListdata> list; // the open list the search and tab benchmarks use
     double processMb = 0;               // before any list was opened
@@ -103,55 +87,10 @@ void Setup()
 {
     fixture = new Fixture;
     Fixture &s = *fixture;
-    s.folder = std::make_unique<TempProgramFolder>();
-    const QString path = CopyEmptyDatabase(s.folder->Path());
-    // Writing the contacts (the database keeps their search keys) takes minutes: a filled copy
-    // made from the same empty database is kept beside the benchmark and used again.
-    const QString filled = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_contactlist_filled.fdb");
-    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
-    const bool reuse = QFileInfo(filled).exists() && QFileInfo(filled).lastModified() > empty.lastModified();
-    if (reuse) {
-        QFile::remove(path);
-        QFile::copy(filled, path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    if (!reuse) {
-        // The fixture is written once in one go: without a disk flush per page write (the
-        // setting of this copy only; the delivered database keeps its forced writes).
-        QProcess gfix;
-        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
-                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
-        if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
-            fprintf(stderr, "gfix could not switch off forced writes: the contacts are written slowly\n");
-    }
-    // The settings file names only the database: every list option has its delivered value.
-    s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
-                                                  + QFile::encodeName(s.folder->Path()) + "Database\r\n");
-    s.dm = std::make_unique<TDm>();
-    s.dm->connectErrorNotice = [] {};
-    if (!s.dm->ConnectDatabase(false))
-        qFatal("cannot connect the benchmark database");
-    LoadUserSettings(Dm->UserSettings);
-    Dm->UserSettings.user_id = "admin";
-    Dm->UserSettings.officeid = "HQ";
-    Dm->UserSettings.WRITEOK = Dm->UserSettings.DELETEOK = Dm->UserSettings.DUTY = 1;
-    Dm->UserSettings.is_tel_autoform = 1;
-    if (!reuse) {
-        QElapsedTimer filling;
-        filling.start();
-        InsertContacts(Dm->fdbAddr_update, kContacts);
-        fprintf(stderr, "%d contacts written in %.1f s\n", kContacts, filling.elapsed() / 1000.0);
-    }
-    if (QSqlQuery count(Dm->fdbAddr); !count.exec("SELECT COUNT(*) FROM ADDR") || !count.next()
-                                       || count.value(0).toInt() != kContacts)
-        qFatal("the benchmark database does not hold %d contacts", kContacts);
-    if (!reuse) {
-        // A copy of the filled file, taken while no statement is under way.
-        s.dm->fdbAddr.commit();
-        QFile::remove(filled);
-        QFile::copy(path, filled);
-    }
-    OpenTestDatabase(path, s.bareName);
+    s.program = OpenFilledBenchDatabase(
+        QStringLiteral("bench_contactlist_filled.fdb"), [](QSqlDatabase db) { InsertContacts(db, kContacts); },
+        [](QSqlDatabase db) { return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts); });
+    OpenTestDatabase(s.program.path, s.bareName);
     s.processMb = ResidentMb();
 }
 
@@ -162,7 +101,7 @@ void Teardown()
     fixture->list.reset();
     QSqlDatabase::database(fixture->bareName, false).close();
     QSqlDatabase::removeDatabase(fixture->bareName);
-    fixture->dm.reset();
+    fixture->program.dm.reset();
     delete fixture;
     fixture = nullptr;
 }

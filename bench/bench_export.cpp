@@ -2,7 +2,7 @@
 // with the peak memory of the process while it runs; beside it the bare walk of the same
 // select, fetched and thrown away. The worksheet holds at most 65,535 data rows, so its run
 // takes the first 60,000 contacts.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
@@ -31,23 +31,12 @@ struct Fixture
     std::unique_ptr<QTableView> grid;
 };
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 Fixture *Setup()
 {
     // Left to the end of the process on purpose: the connection must not outlive the
     // Firebird client during static destruction.
     static Fixture *f = [] {
-        EnsureApp();
+        EnsureBenchApp();
         auto *s = new Fixture;
         s->folder = std::make_unique<TempProgramFolder>();
         const QString path = CopyEmptyDatabase(s->folder->Path());

@@ -2,7 +2,7 @@
 // process's peak memory.
 #include "printing/Prnmode.h"
 
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -48,20 +48,9 @@ double PeakMb()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_printing";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 void Run(benchmark::State &state, int mode)
 {
-    EnsureApp();
+    EnsureBenchApp();
     TempProgramFolder folder;
     QTemporaryDir dir;
     const ContactRows rows = Rows(10000);

@@ -1,13 +1,13 @@
 // A ring on the IP-PBX link on 100,000 contacts and 1,000,000 call rows (embedded engine, a
 // fresh copy of the empty database): from the ring event arriving on the socket of the
 // scripted manager peer to the known-caller pop-up shown (offscreen), beside the bare caller
-// look-up statement on a connection of its own.
+// look-up statements on a connection of its own: the plain condition over every contact and
+// the statement the ring runs through the phone search keys.
 #include "AmiPeer.h"
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/settings/Uninifile.h"
 #include "telephony/Unamilink.h"
 #include "telephony/Unctiengine.h"
 #include "telephony/Unctifront.h"
@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -96,43 +95,22 @@ void Fill(QSqlDatabase db)
 
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase program;
     QSqlDatabase bare;
     std::unique_ptr<AmiPeer> peer;
     std::unique_ptr<TAmiLink> link;
     NoList list;
 };
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 Fixture &Setup()
 {
     static Fixture f = [] {
         Fixture s;
-        s.folder = std::make_unique<TempProgramFolder>();
-        const QString path = CopyEmptyDatabase(s.folder->Path());
-        s.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
-                                                      + QFile::encodeName(s.folder->Path()) + "Database\r\n");
-        s.dm = std::make_unique<TDm>();
-        s.dm->connectErrorNotice = [] {};
-        if (!s.dm->ConnectDatabase(false))
-            qFatal("cannot connect the benchmark database");
-        LoadUserSettings(Dm->UserSettings);
-        Dm->UserSettings.user_id = "admin";
-        Dm->UserSettings.officeid = "HQ";
-        Dm->UserSettings.is_tel_autoform = 1;
-        Fill(Dm->fdbAddr_update);
-        s.bare = OpenTestDatabase(path, "bench-bare");
+        s.program = OpenFilledBenchDatabase(QStringLiteral("bench_ringpopup_filled.fdb"), Fill, [](QSqlDatabase db) {
+            return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts)
+                && CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CTI"), kCallRows);
+        });
+        s.bare = OpenTestDatabase(s.program.path, "bench-bare");
         RegisterTelephonySubsystem();
         auto *front = new TCtiFront();
         SetCtiFront(front);
@@ -160,50 +138,9 @@ Fixture &Setup()
 
 constexpr int kCaller = 54321; // a contact in the middle of the table
 
-// The contact book's phone search keys (as the contact list keeps them, table ADDRSEEK kind
-// 'T': every suffix of the digits of each phone, at most 16 characters), made here for the
-// benchmark database when the schema does not have them.
-void EnsureKeys()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QSqlDatabase db = Dm->fdbAddr_update;
-    if (!IsKnownTable(db, "ADDRSEEK")) {
-        QSqlQuery ddl(db);
-        ddl.exec("CREATE TABLE ADDRSEEK (ADDROID VARCHAR(40) NOT NULL, KIND CHAR(1) NOT NULL, SEEKKEY VARCHAR(16) NOT NULL)");
-        ddl.exec("CREATE INDEX IX_ADDRSEEK_KEY ON ADDRSEEK (KIND, SEEKKEY)");
-        ddl.exec("CREATE INDEX IX_ADDRSEEK_ADDROID ON ADDRSEEK (ADDROID)");
-    }
-    QSqlQuery read(Dm->fdbAddr);
-    read.setForwardOnly(true);
-    read.exec("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR");
-    QList<QStringList> rows;
-    while (read.next())
-        rows << QStringList{read.value(0).toString(), read.value(1).toString(), read.value(2).toString(),
-                            read.value(3).toString(), read.value(4).toString(), read.value(5).toString()};
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO ADDRSEEK (ADDROID, KIND, SEEKKEY) VALUES (?, 'T', ?)");
-    for (const QStringList &r : rows)
-        for (int c = 1; c < r.size(); ++c) {
-            QString digits;
-            for (const QChar ch : r[c])
-                if (ch.isDigit())
-                    digits += ch;
-            for (int i = 0; i < digits.size(); ++i) {
-                q.addBindValue(r[0]);
-                q.addBindValue(digits.mid(i, 16));
-                q.exec();
-            }
-        }
-    db.commit();
-}
-
 void BM_BareLookupCaller(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureBenchApp();
     Fixture &f = Setup();
     const SqlCondition c = CallerLookupCondition(Mobile(kCaller));
     int rows = 0;
@@ -226,7 +163,7 @@ BENCHMARK(BM_BareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RingToPopup(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureBenchApp();
     Fixture &f = Setup();
     int call = 0;
     const QString caller = Mobile(kCaller).remove(')').remove('-');
@@ -249,17 +186,16 @@ void BM_RingToPopup(benchmark::State &state)
 }
 BENCHMARK(BM_RingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The same two with the phone search keys in the database. The bare statement is the one the
-// ring runs: the keys' candidates (part of it) and the condition on them.
+// The statement the ring runs: the candidates of the contact book's phone search keys and
+// the condition on them.
 void BM_KeyedBareLookupCaller(benchmark::State &state)
 {
-    EnsureApp();
-    Setup();
-    EnsureKeys();
+    EnsureBenchApp();
+    Fixture &f = Setup();
     int rows = 0;
     for (auto _ : state) {
-        const SqlCondition c = CallerLookupConditionOn(Setup().bare, Mobile(kCaller));
-        QSqlQuery q(Setup().bare);
+        const SqlCondition c = CallerLookupConditionOn(f.bare, Mobile(kCaller));
+        QSqlQuery q(f.bare);
         q.setForwardOnly(true);
         q.prepare("SELECT * FROM ADDR WHERE " + c.where);
         for (const QVariant &v : c.values)
@@ -274,12 +210,5 @@ void BM_KeyedBareLookupCaller(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_KeyedRingToPopup(benchmark::State &state)
-{
-    EnsureKeys();
-    BM_RingToPopup(state);
-}
-BENCHMARK(BM_KeyedRingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

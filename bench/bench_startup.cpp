@@ -4,7 +4,7 @@
 // empty database and on one of 100,000 contacts. The single-instance check and the COM
 // server registration are left out: they need no disk or database.
 //   build/bench/bench_startup --benchmark_min_time=20x
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "contacts/Unlistdata.h"
 #include "core/app/Unlogo.h"
@@ -33,25 +33,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("dovrenix");
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_startup";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-        RegisterTelephonySubsystem();
-        RegisterContactBook();
-        // A message box would wait for a click that never comes; a question means the start
-        // took a path it should not.
-        SetMessageSink([](const QString &text) { qInfo("message: %s", qUtf8Printable(text)); });
-        SetQuestionAnswerer([](const QString &text) -> bool {
-            qFatal("unexpected question: %s", qUtf8Printable(text));
-        });
-    }
-}
 
 void InsertContacts(QSqlDatabase db, int count)
 {
@@ -107,7 +88,7 @@ TempProgramFolder &Folder(int contacts)
 
 void BM_StartupToMainWindow(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureBenchApp();
     const int contacts = int(state.range(0));
     TempProgramFolder &folder = Folder(contacts);
     // The folder's TARNWICK_HOME belongs to the last one made; point it at this one.

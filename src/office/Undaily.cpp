@@ -5,11 +5,11 @@
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/services/Printing.h"
 #include "core/settings/Unsettings.h"
 #include "core/shell/Unhandoff.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unrtf.h"
+#include "core/ui/Uneditorpage.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/Undailyedit.h"
@@ -17,6 +17,7 @@
 #include "office/Unmemoview_rtf.h"
 #include "office/Unrichedit.h"
 #include "office/Unholidaylist.h"
+#include "printing/Unprnother.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +38,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QTextTable>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -484,7 +484,6 @@ void TfrmDaily::BuildDayPage()
     connect(puEdit->addAction(U("잘라내기")), &QAction::triggered, rdbMemo, &QTextEdit::cut);
     AddStampItems(puEdit, this, [this](const QString &stamp) { InsertStamp(stamp); });
     QAction *printItem = puEdit->addAction(U("프린트"));
-    printItem->setEnabled(Printing().CanPrintDocument());
     connect(printItem, &QAction::triggered, this, &TfrmDaily::sbPrintClick);
     rdbMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rdbMemo, &QWidget::customContextMenuRequested, this,
@@ -517,8 +516,6 @@ void TfrmDaily::BuildDayPage()
     connect(bcmdDelete, &QPushButton::clicked, this, &TfrmDaily::bcmdDeleteClick);
     connect(sbPrint, &QPushButton::clicked, this, &TfrmDaily::sbPrintClick);
     connect(sbPrintMemo, &QToolButton::clicked, this, &TfrmDaily::sbPrintClick);
-    sbPrint->setEnabled(Printing().CanPrintDocument());
-    sbPrintMemo->setEnabled(Printing().CanPrintDocument());
     connect(fqrDaily, &SqlDataSet::StateChanged, this, &TfrmDaily::UpdateEntryButtons);
     connect(fqrDailymm, &SqlDataSet::StateChanged, this, &TfrmDaily::UpdateMemoButtons);
     connect(rdbMemo, &DbRichEdit::Exited, this, [this] {
@@ -557,7 +554,6 @@ void TfrmDaily::BuildMonthPage()
     bcmdExcel->setObjectName(QStringLiteral("bcmdExcel"));
     sbPrintmonth = new QPushButton(U("프린트"), tsMonth);
     sbPrintmonth->setObjectName(QStringLiteral("sbPrintmonth"));
-    sbPrintmonth->setEnabled(Printing().CanPrintDocument());
 
     auto *top = new QHBoxLayout;
     top->addWidget(BuildDatePanel(tsMonth, true));
@@ -1101,7 +1097,7 @@ void TfrmDaily::OpenMonthContact(const QString &oid)
         ShowMessage(U("연결된 자료가 없습니다."), this);
         return;
     }
-    // The contact editor opens here once the contact book provides it.
+    OpenContactEditor(this, oid);
 }
 
 void TfrmDaily::OpenMonthEntry(const QString &oid)
@@ -1150,71 +1146,41 @@ void TfrmDaily::bcmdExcelClick()
     ExportGridToExcel(rdgMonth, title, false, true);
 }
 
-void TfrmDaily::BuildDayPrint(QTextDocument &doc) const
+std::unique_ptr<TDailyReport> TfrmDaily::DayReport() const
 {
-    doc.clear();
-    QTextCursor c(&doc);
-    QTextCharFormat heading;
-    heading.setFontWeight(QFont::Bold);
-    heading.setFontPointSize(14);
-    c.insertText(U("일자: %1년 %2월 %3일").arg(lbYear->text(), lbMon->text(), lbDay->text()), heading);
-    c.insertBlock();
-    const int rows = fqrDaily->IsActive() ? fqrDaily->RecordCount() : 0;
-    if (rows > 0) {
-        QTextTable *table = c.insertTable(rows + 1, 2);
-        table->cellAt(0, 0).firstCursorPosition().insertText(U("시간"));
-        table->cellAt(0, 1).firstCursorPosition().insertText(U("내용"));
+    std::vector<DailyRecord> rows;
+    if (fqrDaily->IsActive()) {
         const int stime = fqrDaily->FieldIndex(QStringLiteral("STIME"));
         const int title = fqrDaily->FieldIndex(QStringLiteral("TITLE"));
-        for (int r = 0; r < rows; ++r) {
-            table->cellAt(r + 1, 0).firstCursorPosition().insertText(fqrDaily->ValueAt(r, stime).toString());
-            table->cellAt(r + 1, 1).firstCursorPosition().insertText(fqrDaily->ValueAt(r, title).toString());
-        }
-        c.movePosition(QTextCursor::End);
+        for (int r = 0; r < fqrDaily->RecordCount(); ++r)
+            rows.push_back({fqrDaily->ValueAt(r, stime).toString(), fqrDaily->ValueAt(r, title).toString()});
     }
-    c.insertBlock();
-    c.insertFragment(QTextDocumentFragment(rdbMemo->document()));
+    auto memo = std::shared_ptr<QTextDocument>(rdbMemo->document()->clone());
+    return std::make_unique<TDailyReport>(lbYear->text(), lbMon->text(), lbDay->text(), std::move(rows),
+                                          std::move(memo));
 }
 
-void TfrmDaily::BuildMonthPrint(QTextDocument &doc) const
+std::unique_ptr<TMonthReport> TfrmDaily::MonthReport() const
 {
-    doc.clear();
-    QTextCursor c(&doc);
-    QTextCharFormat heading;
-    heading.setFontWeight(QFont::Bold);
-    heading.setFontPointSize(14);
-    c.insertText(U("%1년 %2월").arg(lbYear->text()).arg(lbMon->text().toInt()), heading);
-    c.insertBlock();
-    const QVector<daily::MonthRow> &rows = rmtbMonth->Rows();
-    QTextTable *table = c.insertTable(int(rows.size()) + 1, 7);
-    for (int k = 0; k < 7; ++k)
-        table->cellAt(0, k).firstCursorPosition().insertText(U(kWeekdayTitles[k]));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int k = 0; k < 7; ++k) {
-            QTextCharFormat f;
-            if (rows[r].IsHeader())
-                f.setFontWeight(QFont::Bold);
-            table->cellAt(r + 1, k).firstCursorPosition().insertText(rows[r].text[std::size_t(k)], f);
-        }
+    std::vector<::MonthRow> rows;
+    for (const daily::MonthRow &row : rmtbMonth->Rows()) {
+        ::MonthRow printed;
+        printed.cells = row.text;
+        printed.tag = row.tag0;
+        rows.push_back(printed);
     }
+    // The month number without a leading zero, as the calendar's label shows it.
+    return std::make_unique<TMonthReport>(lbYear->text(), QString::number(lbMon->text().toInt()), std::move(rows));
 }
 
 void TfrmDaily::sbPrintClick()
 {
-    if (!Printing().CanPrintDocument())
-        return;
-    QTextDocument doc;
-    BuildDayPrint(doc);
-    Printing().PrintDocument(U("일정관리"), doc, this);
+    DayReport()->Report().Preview(this);
 }
 
 void TfrmDaily::sbPrintmonthClick()
 {
-    if (!Printing().CanPrintDocument())
-        return;
-    QTextDocument doc;
-    BuildMonthPrint(doc);
-    Printing().PrintDocument(U("일정관리"), doc, this);
+    MonthReport()->Report().Preview(this);
 }
 
 void RegisterSchedule()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,8 @@ class RichTextToolbar;
 class SqlDataSet;
 class TDayCalendar;
 class TfrmDailyEdit;
+class TDailyReport;
+class TMonthReport;
 
 // The month table rmtbMonth as a model: seven weekday columns of texts, coloured as the
 // month grid draws them. Role kOidRole gives a cell's record OID, kKindRole its item kind.
@@ -166,9 +169,10 @@ public:
     // whether it was accepted.
     std::function<bool(TfrmDailyEdit &)> runEntryDialog;
 
-    // The documents the print buttons hand to the printing service.
-    void BuildDayPrint(QTextDocument &doc) const;
-    void BuildMonthPrint(QTextDocument &doc) const;
+    // The reports the print buttons preview: the day's appointments and memo, and the
+    // month table as shown.
+    std::unique_ptr<TDailyReport> DayReport() const;
+    std::unique_ptr<TMonthReport> MonthReport() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,7 +1,6 @@
 #include "office/Unmemoview_rtf.h"
 
 #include "core/data/Undataset.h"
-#include "core/services/Printing.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/Unrichedit.h"
@@ -41,7 +40,8 @@ TfrmMemoview_rtf::TfrmMemoview_rtf(QWidget *owner) : QDialog(owner)
     bcmdClose->setObjectName(QStringLiteral("bcmdClose"));
     bcmdPrint = new QPushButton(U("프린트"), this);
     bcmdPrint->setObjectName(QStringLiteral("bcmdPrint"));
-    bcmdPrint->setEnabled(Printing().CanPrintDocument());
+    // The memo window prints nothing of its own (the schedule and the contact's sheet do).
+    bcmdPrint->setEnabled(false);
     bcmdClose->setAutoDefault(false);
     bcmdPrint->setAutoDefault(false);
 
@@ -78,7 +78,6 @@ TfrmMemoview_rtf::TfrmMemoview_rtf(QWidget *owner) : QDialog(owner)
     connect(toolbar->SpeedButton1, &QToolButton::clicked, this, popupStamps);
     connect(toolbar->sbSavemm, &QToolButton::clicked, this, &TfrmMemoview_rtf::sbSavemmClick);
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmMemoview_rtf::bcmdCloseClick);
-    connect(bcmdPrint, &QPushButton::clicked, this, &TfrmMemoview_rtf::bcmdPrintClick);
     connect(rdbMemo->document(), &QTextDocument::contentsChanged, this, &TfrmMemoview_rtf::UpdateSaveButton);
     UpdateSaveButton();
 }
@@ -154,8 +153,3 @@ void TfrmMemoview_rtf::reject()
     QDialog::reject();
 }
 
-void TfrmMemoview_rtf::bcmdPrintClick()
-{
-    if (Printing().CanPrintDocument())
-        Printing().PrintDocument(windowTitle(), *rdbMemo->document(), this);
-}

@@ -37,7 +37,6 @@ public:
 
     bool sbSavemmClick();
     void bcmdCloseClick();
-    void bcmdPrintClick();
     void InsertStamp(const QString &stamp);
     void UpdateSaveButton();
 

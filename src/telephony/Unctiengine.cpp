@@ -3,6 +3,7 @@
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undm.h"
+#include "core/services/Messaging.h"
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
@@ -167,9 +168,36 @@ void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
         HandleIncomingCall(event, message);
 }
 
+namespace {
+QString firstCallWord;
+}
+
+const QString &FirstCallWord()
+{
+    return firstCallWord;
+}
+
+void SendRingMessage(const QString &number)
+{
+    if (!Dm)
+        return;
+    const SmsSettings &sms = Dm->SmsSettings;
+    // The earlier-call search costs a query on every ring; it only matters to the automatic
+    // messages, so it is skipped while none of them is on.
+    if (sms.autosend_callring.flag != 1 && sms.autosend_callafter.flag != 1 && sms.autosend_ringafter.flag != 1)
+        return;
+    firstCallWord = CheckEarlierCalls(number, sms.autosend_already_seek_mode,
+                                      sms.autosend_already_seek_days.trimmed().toInt());
+    if (sms.autosend_callring.flag != 1)
+        return;
+    if (firstCallWord == QLatin1String("NOTFOUND") || sms.autosend_firstcall != 1)
+        Messaging().SendAutoSmsOnRing(number);
+}
+
 void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message)
 {
     const CtiSettings &cti = CurrentCtiSettings();
+    firstCallWord.clear();
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) before"), QString());
     const QString number = GetEventNumber(event);
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
@@ -224,6 +252,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
             }
         }
     }
+    SendRingMessage(number.trimmed());
     if (!written)
         WriteCallFailureDump(event.Bytes());
 }

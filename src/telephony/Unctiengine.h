@@ -38,6 +38,12 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEv
 // "FOUND" when the number was seen at least twice before (seekMode 0: in ADDR; other: in
 // CTI, within the last seekDays days when above 0), else "NOTFOUND".
 QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays);
+// The automatic message on ring for a looked-up caller: runs the earlier-call search when an
+// automatic message is on, keeps its word for the end of the call (FirstCallWord) and asks
+// messaging for the ring message unless the first-call rule holds it back.
+void SendRingMessage(const QString &number);
+// "FOUND" / "NOTFOUND" of the last ring's earlier-call search; empty when none ran.
+const QString &FirstCallWord();
 // The end of a call dialled from the system: closes its row and clears both call records.
 void EndCurrentCall();
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.

@@ -3,6 +3,8 @@
 // day, stamps, delete), the memo window and its toolbar, the holiday list, and the pictures
 // of the month and day pages.
 #include "office/Undaily.h"
+#include "core/ui/Uneditorpage.h"
+#include "printing/Unprnother.h"
 
 #include "core/data/Undataset.h"
 #include "core/ui/Undbedit.h"
@@ -16,6 +18,7 @@
 #include "office/Unholidaylist.h"
 
 #include "TestSupport.h"
+#include "../printing/PdfFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -332,6 +336,16 @@ TEST_F(ScheduleTest, MonthGridShowsTheMonthAndOpensItsItems)
     EXPECT_TRUE(dateLocked);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DAILY WHERE TITLE = ?"), {U("회의 변경")}), 1);
 
+    // A contact's item opens the contact editor on that contact.
+    QStringList opened;
+    RegisterContactEditorOpener([&opened](QWidget *, const QString &oid, const QString &) {
+        opened << oid;
+        return false;
+    });
+    w.OpenMonthItem(m.index(row + 1, 4));
+    RegisterContactEditorOpener(nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("240101:000000:000001")});
+
     // A contact that no longer exists.
     Exec(QStringLiteral("DELETE FROM ADDR"));
     w.OpenMonthItem(m.index(row + 1, 4));
@@ -523,3 +537,28 @@ TEST_F(DailyScreen, DayPageWithAFormattedMemo)
 }
 
 } // namespace
+
+// The print buttons preview the day list with its memo and the month table as shown.
+TEST_F(ScheduleTest, PrintsCarryTheDayListMemoAndMonthTable)
+{
+    Exec(QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d1', '20240125_10:00', '2024-01-25', '10:00', ?)"),
+         {U("거래처 방문")});
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, NAME, BIRTHDAY, BIRTHCHK) VALUES ('240101:000000:000002', ?, '1980-01-25', '+')"),
+         {U("김양력")});
+    TfrmDaily &w = Open({2024, 1, 25});
+    Type(w.rdbMemo, U("오후 회의록"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("day.pdf"));
+    ASSERT_TRUE(w.DayReport()->Report().WritePdf(pdf));
+    const QString dayText = PdfText(pdf);
+    EXPECT_TRUE(PdfHas(dayText, U("일자: 2024년 01월 25일"))) << dayText.toStdString();
+    EXPECT_TRUE(PdfHas(dayText, U("거래처 방문")));
+    EXPECT_TRUE(PdfHas(dayText, U("오후 회의록")));
+
+    const report::ReportDocument month = w.MonthReport()->Report().Run();
+    const QStringList monthTexts = month.Texts(0);
+    EXPECT_EQ(monthTexts.value(0), U("2024年 1月"));
+    EXPECT_TRUE(monthTexts.contains(U("김양력 생일"))) << monthTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(monthTexts.contains(U("10:00  거래처 방문")));
+}

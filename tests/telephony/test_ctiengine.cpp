@@ -88,8 +88,9 @@ TEST_P(RingBranches, RowsPanelListAndPopup)
         EXPECT_EQ(front->cbTel->count(), linesBefore) << c.what;
     }
     EXPECT_EQ(front->labName->text(), c.panelName ? U(c.panelName) : QString()) << c.what;
-    if (c.maninfoMode == 1 && c.popup == Popup::None && c.listWord && U(c.listWord) == U("수신"))
+    if (c.maninfoMode == 1 && c.popup == Popup::None && c.listWord && U(c.listWord) == U("수신")) {
         EXPECT_TRUE(list.shown.isEmpty()) << "the fake list is not the contact list";
+    }
     Dm->frmEditdata = nullptr;
 }
 
@@ -421,3 +422,72 @@ TEST_F(CtiDatabaseTest, TrunkTableFromPhonelistGivesTheTitle)
 }
 
 } // namespace
+
+namespace {
+
+// Messaging as the engine sees it: records the ring messages it is asked for.
+class RingMessages : public MessagingService
+{
+public:
+    QStringList *sent;
+    explicit RingMessages(QStringList *out) : sent(out) {}
+    bool SendAutoSmsOnRing(const QString &number) override
+    {
+        *sent << number;
+        return true;
+    }
+};
+
+struct RingMessageCase
+{
+    const char *what;
+    int ringFlag;
+    int afterFlag;
+    int firstCallOnly;
+    int earlierRows; // CTI rows of the number before the ring
+    bool listOpen;
+    bool sent;
+    const char *word; // FirstCallWord after the ring
+};
+
+} // namespace
+
+TEST_F(CtiDatabaseTest, RingMessageFollowsTheFirstCallRule)
+{
+    const RingMessageCase cases[] = {
+        {"new caller, ring message on", 1, 0, 1, 0, true, true, "NOTFOUND"},
+        {"caller seen twice, first callers only", 1, 0, 1, 2, true, false, "FOUND"},
+        {"caller seen twice, every caller", 1, 0, 0, 2, true, true, "FOUND"},
+        {"ring message off, after-call on: the word is kept", 0, 1, 1, 2, true, false, "FOUND"},
+        {"every automatic message off: no search", 0, 0, 1, 2, true, false, ""},
+        {"contact list closed: reduced handling sends nothing", 1, 0, 0, 0, false, false, ""},
+    };
+    for (const RingMessageCase &c : cases) {
+        Exec("DELETE FROM CTI");
+        for (int i = 0; i < c.earlierRows; ++i)
+            AddCall(QStringLiteral("early-%1").arg(i), kKnownShown);
+        QStringList sent;
+        RegisterMessaging(std::make_unique<RingMessages>(&sent));
+        SmsSettings &sms = Dm->SmsSettings;
+        sms.autosend_callring.flag = c.ringFlag;
+        sms.autosend_callafter.flag = c.afterFlag;
+        sms.autosend_ringafter.flag = 0;
+        sms.autosend_firstcall = c.firstCallOnly;
+        sms.autosend_already_seek_mode = 1;
+        sms.autosend_already_seek_days = QStringLiteral("0");
+        Dm->UserSettings.is_tel_autoform = 1;
+        FakeContactList list;
+        Dm->frmListdata = c.listOpen ? &list : nullptr;
+
+        OnCtiRing(nullptr, Ring(QString::fromUtf8(kKnown)));
+
+        EXPECT_EQ(sent.size(), c.sent ? 1 : 0) << c.what;
+        if (c.sent && !sent.isEmpty()) {
+            EXPECT_EQ(sent.first(), QString::fromUtf8(kKnownShown)) << c.what;
+        }
+        EXPECT_EQ(FirstCallWord(), QString::fromUtf8(c.word)) << c.what;
+        CloseAllPopups();
+        Dm->frmListdata = nullptr;
+        RegisterMessaging(nullptr);
+    }
+}

@@ -9,7 +9,6 @@
 #include <array>
 #include <memory>
 
-class QTextDocument;
 class QWidget;
 
 // The 11 report titles of "prnsetup.ini".
@@ -31,10 +30,6 @@ class PrintingService
 public:
     virtual ~PrintingService() = default;
     virtual void LoadPrintTitles(PrintTitles &titles);
-    // A rich-text print-out (memos, the schedule's day and month) with its preview; false
-    // while no printing engine has registered, so callers keep their print controls disabled.
-    virtual bool CanPrintDocument() const { return false; }
-    virtual void PrintDocument(const QString &title, const QTextDocument &document, QWidget *parent);
     // False for the stand-in: the print controls stay disabled.
     virtual bool Available() const { return false; }
     // The contact list's print button: the print-mode chooser, then the chosen report.

@@ -77,7 +77,6 @@ void PrintingService::LoadPrintTitles(PrintTitles &titles)
     titles = PrintTitles();
 }
 
-void PrintingService::PrintDocument(const QString &, const QTextDocument &, QWidget *) {}
 void PrintingService::PrintContactList(QWidget *, const ContactPrintRows &) {}
 void PrintingService::OpenPrintSettings(QWidget *) {}
 void PrintingService::OpenHonorifics(QWidget *) {}

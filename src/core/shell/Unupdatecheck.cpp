@@ -5,6 +5,7 @@
 #include "core/text/Uncodec.h"
 #include "core/text/Unnetworktext.h"
 #include "core/text/Unsubfunction.h"
+#include "core/users/Unrights.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -217,7 +218,7 @@ int WholeDaysSince(const QString &day, const QDateTime &now)
 bool IsBackupReminderDue(const UserSettings &settings, int clientserverMode, const QString &lastBackup,
                          const QDateTime &now)
 {
-    if (clientserverMode == 2 || settings.DUTY != 1 || settings.backup_days <= 0)
+    if (clientserverMode == 2 || !Rights::Of(settings).Administrator() || settings.backup_days <= 0)
         return false;
     if (WholeDaysSince(settings.backup_lastdate, now) == 0)
         return false; // reminded today already
