@@ -51,6 +51,11 @@ void InsertContacts(QSqlDatabase db, int count)
         q.addBindValue(i % 2 == 0 ? "-" : "+");
         if (!q.exec())
             qFatal("insert failed: %s", qUtf8Printable(q.lastError().text()));
+        // Shorter transactions keep the engine's undo log small on a busy machine.
+        if (i % 5000 == 4999) {
+            db.commit();
+            db.transaction();
+        }
     }
     db.commit();
 }
