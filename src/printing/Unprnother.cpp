@@ -38,26 +38,6 @@ void RichBands(const std::vector<std::shared_ptr<QTextDocument>> &parts, double 
 }
 } // namespace
 
-std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document)
-{
-    std::vector<std::shared_ptr<QTextDocument>> parts;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextCursor cursor(block);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        auto part = std::make_shared<QTextDocument>();
-        part->setDefaultFont(document.defaultFont());
-        part->setDocumentMargin(1);
-        QTextCursor into(part.get());
-        into.setBlockFormat(block.blockFormat());
-        into.insertFragment(cursor.selection());
-        parts.push_back(part);
-    }
-    // Trailing empty paragraphs print nothing.
-    while (!parts.empty() && parts.back()->toPlainText().trimmed().isEmpty())
-        parts.pop_back();
-    return parts;
-}
-
 double CashAmount(const QString &text)
 {
     QString t = text.trimmed();

@@ -145,5 +145,4 @@ private:
     report::TReport report_;
 };
 
-// A rich text cut into its paragraphs, so a long text runs on over pages.
-std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document);
+using report::SplitParagraphs;

@@ -9,7 +9,10 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -83,6 +86,26 @@ double DocumentHeight(QTextDocument &document, double width)
     document.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(MeasureDevice()));
     document.setTextWidth(width);
     return document.size().height();
+}
+
+std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document)
+{
+    std::vector<std::shared_ptr<QTextDocument>> parts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        auto part = std::make_shared<QTextDocument>();
+        part->setDefaultFont(document.defaultFont());
+        part->setDocumentMargin(1);
+        QTextCursor into(part.get());
+        into.setBlockFormat(block.blockFormat());
+        into.insertFragment(cursor.selection());
+        parts.push_back(part);
+    }
+    // Trailing empty paragraphs print nothing.
+    while (!parts.empty() && parts.back()->toPlainText().trimmed().isEmpty())
+        parts.pop_back();
+    return parts;
 }
 
 ReportItem &Band::Text(const QRectF &rect, const QString &text, const QFont &font, int flags, const QColor &color)

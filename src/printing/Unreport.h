@@ -54,6 +54,10 @@ double TextHeight(const QFont &font);
 // Height of a rich text laid out to a width, in report pixels.
 double DocumentHeight(QTextDocument &document, double width);
 
+// A rich text cut into its paragraphs, so a long text runs on over pages; trailing empty
+// paragraphs are left out.
+std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document);
+
 enum class ItemKind { Text, Line, Box, Picture, RichText };
 
 struct ReportItem

@@ -33,14 +33,6 @@ void ConfigurePort(QSerialPort *port, const QString &name)
 }
 } // namespace
 
-DatabaseLogin LoadDatabaseLogin()
-{
-    const TIniFile ini(TarnwickIniPath());
-    return {ini.ReadString(QStringLiteral("DATABASE_PATH"), QStringLiteral("database_user"), QStringLiteral("sysdba")),
-            ini.ReadString(QStringLiteral("DATABASE_PATH"), QStringLiteral("database_password"),
-                           QStringLiteral("quentobar"))};
-}
-
 TDm::TDm(QObject *parent) : QObject(parent)
 {
     Dm = this;

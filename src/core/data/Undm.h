@@ -31,16 +31,6 @@ public:
     virtual void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) = 0;
 };
 
-// The database login of fdbAddr: a setting (section DATABASE_PATH of "Tarnwick.ini", keys
-// database_user and database_password, read only) so that a server installation can use
-// its own; the defaults are those of the delivered database.
-struct DatabaseLogin
-{
-    QString user;
-    QString password;
-};
-DatabaseLogin LoadDatabaseLogin();
-
 class TDm : public QObject
 {
     Q_OBJECT

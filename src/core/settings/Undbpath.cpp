@@ -44,6 +44,14 @@ void LoadDatabasePath(DatabasePathSettings &s)
         s.database_server_domain = CutToBytes(s.database_server_ip, 41);
 }
 
+DatabaseLogin LoadDatabaseLogin()
+{
+    const TIniFile ini(TarnwickIniPath());
+    return {ini.ReadString(kSection, QStringLiteral("database_user"), QStringLiteral("sysdba")),
+            ini.ReadString(kSection, QStringLiteral("database_password"),
+                           QStringLiteral("quentobar"))};
+}
+
 void SaveDatabasePath(DatabasePathSettings s)
 {
     TIniFile ini(TarnwickIniPath());

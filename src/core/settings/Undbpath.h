@@ -22,4 +22,15 @@ struct DatabasePathSettings
 QString TarnwickIniPath();
 
 void LoadDatabasePath(DatabasePathSettings &settings);
+
+// The database login of both programs: a setting (section DATABASE_PATH of "Tarnwick.ini", keys
+// database_user and database_password, read only) so that a server installation can use
+// its own; the defaults are those of the delivered database.
+struct DatabaseLogin
+{
+    QString user;
+    QString password;
+};
+DatabaseLogin LoadDatabaseLogin();
+
 void SaveDatabasePath(DatabasePathSettings settings);

@@ -566,6 +566,23 @@ void SaveListSettings(const UserSettings &s)
     SaveListSettingsFrom(ini, s);
 }
 
+bool SaveDayViewSettings(const UserSettings &s, bool withLastDate)
+{
+    const int failedBefore = g_failedWrites;
+    QDir().mkpath(QFileInfo(TarnwickIniPath()).absolutePath());
+    KeepFilePrivate(TarnwickIniPath());
+    {
+        TIniFile ini(TarnwickIniPath());
+        WriteBatch batch(ini);
+        SectionWriter ui(ini, kUserInfo);
+        ui.Int("is_daily_tidewatch_birthday", s.is_daily_tidewatch_birthday);
+        ui.Int("is_daily_tidewatch_marryday", s.is_daily_tidewatch_marryday);
+        if (withLastDate)
+            ui.Text("tide_watch_lastdate", s.tide_watch_lastdate);
+    }
+    return g_failedWrites == failedBefore;
+}
+
 void LoadPhotoPaths(UserSettings &s)
 {
     const TIniFile ini(TarnwickIniPath());

@@ -218,6 +218,10 @@ void SaveGraphReportSettings(const UserSettings &settings);
 void LoadSeekStartDates(UserSettings &settings);
 void SaveSeekStartDates(const UserSettings &settings);
 void SaveMenuTools(int mode, const QString &pictureFile, int colour);
+// The keys the companion program owns: its two boxes and, when `withLastDate`, the day it
+// was told not to show again. Nothing else of the file is touched, so what the main
+// program changed while the companion was open stays.
+bool SaveDayViewSettings(const UserSettings &settings, bool withLastDate);
 
 void LoadBrandingInfo(BrandingInfo &info);
 // The version and update-server fields of the user record; the saver writes only the

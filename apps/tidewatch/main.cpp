@@ -1,0 +1,35 @@
+// Entry point of the companion program: the day view, then the hand-back to the main
+// program when it was started with "PARAM_TODAY".
+#include "core/platform/QuitSignals.h"
+#include "core/settings/Uninifile.h"
+#include "dayview/unTidewatchmain.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Tidewatch"));
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // A settings file the store refuses (too large, unreadable) is told in a box.
+    TIniFile::SetProblemReporter([](const QString &text) { QMessageBox::information(nullptr, QString(), text); });
+
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    TfrmTidewatchmain window(first);
+    // SIGTERM, SIGINT or SIGHUP close the window as its own button does: settings saved,
+    // the main program started again when asked.
+    platform::QuitSignals quitSignals;
+    quitSignals.Install();
+    QObject::connect(&quitSignals, &platform::QuitSignals::QuitRequested, &window, [&window] {
+        window.close();
+        QCoreApplication::exit(0);
+    });
+    if (!window.FormShow())
+        return 0;
+    // The database client put its own handlers in place when it connected.
+    quitSignals.Install();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,111 @@
+// Start-up of the companion program to its shown window, offscreen: the window built, the
+// settings read, the database opened, the day's three queries run and the window exposed,
+// on an empty database and on one of 100,000 contacts (a birthday on every day of the
+// year). Set beside BM_StartupToMainWindow of bench_startup, which measures the main
+// program to its main window the same way.
+//   build/bench/bench_tidewatch
+#include "TestSupport.h"
+
+#include "dayview/unTidewatchmain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_tidewatch";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+void InsertContacts(QSqlDatabase db, int count)
+{
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK) "
+              "VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?, ?, ?)");
+    const QDate first(1970, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        q.addBindValue(QStringLiteral("240101:%1:%2").arg(i / 1000000, 6, 10, QChar('0')).arg(i % 1000000, 6, 10, QChar('0')));
+        q.addBindValue(QString::fromUtf8("홍길동") + QString::number(i));
+        q.addBindValue(QString::fromUtf8("한빛상사"));
+        q.addBindValue(QStringLiteral("010-%1-%2").arg(1000 + i % 9000).arg(i % 10000, 4, 10, QChar('0')));
+        q.addBindValue(first.addDays(i % 12000).toString("yyyy-MM-dd"));
+        q.addBindValue(i % 3 == 0 ? "-" : "+");
+        q.addBindValue(first.addDays((i * 7) % 12000).toString("yyyy-MM-dd"));
+        q.addBindValue(i % 2 == 0 ? "-" : "+");
+        if (!q.exec())
+            qFatal("insert failed: %s", qUtf8Printable(q.lastError().text()));
+        // Shorter transactions keep the engine's undo log small on a busy machine.
+        if (i % 5000 == 4999) {
+            db.commit();
+            db.transaction();
+        }
+    }
+    db.commit();
+}
+
+TempProgramFolder &Folder(int contacts)
+{
+    static std::map<int, std::unique_ptr<TempProgramFolder>> folders;
+    auto &slot = folders[contacts];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<TempProgramFolder>();
+    const QString path = CopyEmptyDatabase(slot->Path());
+    slot->WriteFile("system/Tarnwick.ini", DatabasePathIni(*slot) +
+                                               "[USER_INFO]\r\nis_daily_tidewatch_birthday=1\r\n"
+                                               "is_daily_tidewatch_marryday=1\r\n");
+    if (contacts > 0) {
+        QSqlDatabase db = OpenTestDatabase(path, "bench-fill");
+        InsertContacts(db, contacts);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("bench-fill");
+    }
+    return *slot;
+}
+
+void BM_TidewatchToWindow(benchmark::State &state)
+{
+    EnsureApp();
+    const int contacts = int(state.range(0));
+    TempProgramFolder &folder = Folder(contacts);
+    qputenv("TARNWICK_HOME", QFile::encodeName(folder.Path()));
+    size_t listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<TfrmTidewatchmain>(QString(), [] { return QDate(2023, 3, 22); });
+        window->connectErrorNotice = [](const QString &detail) { qFatal("no connection: %s", qUtf8Printable(detail)); };
+        if (!window->FormShow())
+            qFatal("the day view did not open");
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was not shown");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        listed = window->fqrData->Rows().size();
+        window->SaveAndLeave();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["contacts_listed"] = double(listed);
+}
+BENCHMARK(BM_TidewatchToWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
