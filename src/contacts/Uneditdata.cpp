@@ -738,7 +738,7 @@ void TfrmEditdata::SetContactDataSet(SqlDataSet *dataSet)
     if (dsData_)
         disconnect(dsData_, nullptr, this, nullptr);
     dsData_ = dataSet;
-    for (DbLineEdit *edit : findChildren<DbLineEdit *>())
+    for (DbLineEdit *edit : tsData->findChildren<DbLineEdit *>())
         edit->Bind(dataSet, FieldOf(edit));
     for (QWidget *tab : {tsCti, tsCash, tsPic}) {
         if (TEditorPage *page = PageOf(tab))
@@ -791,7 +791,7 @@ void TfrmEditdata::ReloadControls()
     if (loading_)
         return;
     loading_ = true;
-    for (DbLineEdit *edit : findChildren<DbLineEdit *>())
+    for (DbLineEdit *edit : tsData->findChildren<DbLineEdit *>())
         edit->Reload();
     for (const auto &load : std::as_const(loaders_))
         load();

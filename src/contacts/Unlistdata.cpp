@@ -50,6 +50,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -499,6 +500,10 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     setWindowTitle(U("주소록"));
     if (Dm)
         Dm->frmListdata = this;
+    timEdit = new QTimer(this);
+    timEdit->setSingleShot(true);
+    timEdit->setInterval(100);
+    connect(timEdit, &QTimer::timeout, this, [this] { sbEditClick(); });
 
     fqrData = CreateContactDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(), this)
                   .release();
@@ -1276,6 +1281,9 @@ void TfrmListdata::ShowCustomerByOid(const QString &oid)
 {
     LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
     fqrData->First();
+    // A contact deleted meanwhile leaves the list empty and opens no editor.
+    if (!fqrData->IsEmpty())
+        timEdit->start();
 }
 
 void TfrmListdata::ShowCustomer(const CustomerSummary &summary)
@@ -1283,10 +1291,22 @@ void TfrmListdata::ShowCustomer(const CustomerSummary &summary)
     ShowCustomerByOid(summary.OID);
 }
 
-void TfrmListdata::NewCustomerFromCall(const CurrentCallRecord &, const CustomerSummary &)
+void TfrmListdata::NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary)
 {
-    // A contact from a call is completed in the record editor; without one the list creates
-    // no half-filled row.
+    if (!fqrData->IsActive() || !fqrData->Append())
+        return;
+    ++NewCallerCounter;
+    fqrData->SetValue(QStringLiteral("NAME"), U("미확인_%1").arg(NewCallerCounter, 4, 10, QLatin1Char('0')));
+    // The look-up leaves a mobile number in HPHONE and any other in TEL3 (the direct line).
+    fqrData->SetValue(QStringLiteral("HPHONE"), summary.HPHONE);
+    fqrData->SetValue(QStringLiteral("TEL2"), summary.TEL3);
+    ShowCurrentRow();
+    if (Dm && call.TELNO.size() > 6) {
+        Dm->PendingCallerLink = PendingCallerLink();
+        Dm->PendingCallerLink.TELNO = call.TELNO.trimmed();
+        Dm->PendingCallerLink.OID = fqrData->AsString(QStringLiteral("OID"));
+    }
+    timEdit->start();
 }
 
 void TfrmListdata::RefreshList()

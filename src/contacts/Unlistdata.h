@@ -35,6 +35,7 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QToolButton;
 class SqlDataSet;
 
@@ -257,7 +258,9 @@ public:
     void sbEditClick();
     void sbSeekviewClick(); // the detailed search
 
-    // Jumps into the list.
+    // Jumps into the list: the editor opens on the contact a moment later (timEdit), once
+    // the call's pop-up has gone.
+    QTimer *timEdit = nullptr;
     void ShowCustomerByOid(const QString &oid);
     void ShowCustomer(const CustomerSummary &summary) override;
     void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) override;

@@ -768,6 +768,59 @@ TEST_F(EditorTest, OpenerShowsOneContactOnTheAskedPageAndOnlyOneEditor)
 
 // ---------------------------------------------------------------- picture
 
+// A call's jumps: the list shows the caller only and the editor opens on it a moment later;
+// an unknown caller becomes a new numbered row with the number where the look-up left it.
+TEST_F(EditorTest, CallJumpsShowTheCallerOrANewRowAndOpenTheEditor)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    AddContact("240101:000000:000002", U("박철수"), U("한빛상사"));
+    OpenList();
+    QStringList shown;
+    SetEditorRunner([&](TfrmEditdata &e) {
+        shown << e.ContactDataSet()->AsString("NAME") + QLatin1Char('|') + e.ContactDataSet()->AsString("HPHONE")
+                     + QLatin1Char('|') + e.ContactDataSet()->AsString("TEL2");
+        e.bcmdClose->click(); // a new row is cancelled first
+        e.bcmdClose->click();
+    });
+
+    list->ShowCustomerByOid(QStringLiteral("240101:000000:000002"));
+    EXPECT_EQ(GridNames(), QStringList{U("박철수")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
+    EXPECT_EQ(shown.value(0), U("박철수||"));
+
+    // A contact deleted meanwhile: nothing to open.
+    list->ShowCustomerByOid(QStringLiteral("240101:000000:000099"));
+    QTest::qWait(300);
+    EXPECT_EQ(shown.size(), 1);
+
+    const struct
+    {
+        const char *telno, *hphone, *tel3;
+        const char *expected;
+        bool pending;
+    } calls[] = {
+        {"01012345678", "01012345678", "", "미확인_0001|01012345678|", true},
+        {"0212345678", "", "0212345678", "미확인_0002||0212345678", true},
+        {"123456", "", "123456", "미확인_0003||123456", false},
+    };
+    for (const auto &c : calls) {
+        shown.clear();
+        Dm->PendingCallerLink = PendingCallerLink();
+        CurrentCallRecord call;
+        call.TELNO = QString::fromUtf8(c.telno);
+        CustomerSummary summary;
+        summary.HPHONE = QString::fromUtf8(c.hphone);
+        summary.TEL3 = QString::fromUtf8(c.tel3);
+        list->NewCustomerFromCall(call, summary);
+        EXPECT_EQ(Dm->PendingCallerLink.TELNO.isEmpty(), !c.pending) << c.telno;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000)) << c.telno;
+        EXPECT_EQ(shown.value(0), U(c.expected));
+    }
+    // Every new row was cancelled in the editor.
+    EXPECT_EQ(CountAddr(), 2);
+    SetEditorRunner({});
+}
+
 class EditorScreenTest : public EditorTest
 {
 };
