@@ -1,5 +1,7 @@
 #include "contacts/Uneditdata.h"
 
+#include "contacts/Uneditpic.h"
+
 #include "core/data/Undatasetmodel.h"
 #include "core/ui/Undialogrun.h"
 
@@ -597,10 +599,19 @@ void TfrmEditdata::BuildDataPage()
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this, h = handler] { (this->*h)(); });
     }
-    // The address map needs the map pages; choosing, dropping the photo and choosing the
-    // contact's folder belong to the pictures page. Until they are part of the program the
-    // buttons stay disabled.
-    for (QToolButton *pending : {sbSeek_map, sbSeek_map2, sbImg, sbPicdel, sbPhoto_path_option}) {
+    // Choosing and dropping the photo and choosing the contact's folder are the pictures
+    // page's own steps, on the contact row shown here.
+    const std::pair<QToolButton *, std::function<bool(SqlDataSet &, QWidget *)>> photoSteps[] = {
+        {sbImg, ChooseContactPhoto}, {sbPicdel, DropContactPhoto}, {sbPhoto_path_option, ChooseContactFolder}};
+    for (const auto &[button, step] : photoSteps) {
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, step = step] {
+            if (dsData_ && dsData_->IsActive() && step(*dsData_, this))
+                ReloadControls();
+        });
+    }
+    // The address map is not opened from the editor yet.
+    for (QToolButton *pending : {sbSeek_map, sbSeek_map2}) {
         pending->setFocusPolicy(Qt::NoFocus);
         pending->setEnabled(false);
     }

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -819,6 +820,28 @@ TEST_F(EditorTest, CallJumpsShowTheCallerOrANewRowAndOpenTheEditor)
     // Every new row was cancelled in the editor.
     EXPECT_EQ(CountAddr(), 2);
     SetEditorRunner({});
+}
+
+// The data page's photo buttons act on the contact shown: dropping the photo asks first and
+// empties PICTURE in the pending edit.
+TEST_F(EditorTest, PhotoDropAsksAndEmptiesThePictureOfTheShownContact)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    Exec(QStringLiteral("UPDATE ADDR SET PICTURE = 'kimyh_0001'"));
+    OpenList();
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        EXPECT_TRUE(e.sbPicdel->isEnabled());
+        answer = false;
+        e.sbPicdel->click();
+        EXPECT_EQ(e.ContactDataSet()->AsString("PICTURE"), QStringLiteral("kimyh_0001"));
+        answer = true;
+        e.sbPicdel->click();
+        EXPECT_FALSE(questions.isEmpty());
+        EXPECT_TRUE(e.ContactDataSet()->AsString("PICTURE").isEmpty());
+        e.bcmdClose->click(); // cancels the pending edit
+        e.bcmdClose->click();
+    });
+    EXPECT_EQ(Column("240101:000000:000001", "PICTURE"), QStringLiteral("kimyh_0001"));
 }
 
 class EditorScreenTest : public EditorTest

@@ -171,8 +171,15 @@ TEST_F(RecordingTest, JobFilesAreDueInThirtySecondsAndStayInTheirFolder)
     EXPECT_EQ(Jobs().size(), 2);
 }
 
+// One test for every state of the merge program, because its socket name is the user's,
+// shared by every test process running at the same time.
 TEST_F(RecordingTest, MergeProgramIsStartedWithTheCodecOrWokenWhenItRuns)
 {
+    // Neither running nor installed: the job stays for later.
+    EXPECT_FALSE(HandOffToMerger());
+    ASSERT_TRUE(FileDownloadJob("20261214_095959.0212345678.201"));
+    EXPECT_EQ(Jobs().size(), 1);
+
     const QString out = folder->File("sableth-args.txt");
     folder->WriteFile("Sableth", "#!/bin/sh\necho \"$@\" > '" + out.toLocal8Bit() + "'\n");
     QFile::setPermissions(folder->File("Sableth"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -198,13 +205,6 @@ TEST_F(RecordingTest, MergeProgramIsStartedWithTheCodecOrWokenWhenItRuns)
     QTest::qWait(300);
     EXPECT_FALSE(QFileInfo::exists(out));
     running.close();
-}
-
-TEST_F(RecordingTest, MissingMergeProgramLeavesTheJob)
-{
-    EXPECT_FALSE(HandOffToMerger());
-    ASSERT_TRUE(FileDownloadJob("20261214_100000.0212345678.201"));
-    EXPECT_EQ(Jobs().size(), 1);
 }
 
 // ---------------------------------------------------------------- the controls
