@@ -1,5 +1,7 @@
 #include "contacts/Unlistreport.h"
 
+#include "printing/Unreport.h"
+
 #include "contacts/Unseekdata.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
@@ -259,7 +261,6 @@ TfrmListReport::TfrmListReport(QWidget *parent)
     body->addWidget(gbValuemode);
     root->addLayout(body, 1);
 
-    bcmdPrint->setEnabled(false);
     connect(cbItem, &QComboBox::currentIndexChanged, this, &TfrmListReport::cbItemChange);
     connect(tcGraph, &QTabBar::currentChanged, this, &TfrmListReport::tcGraphChange);
     connect(rgValuemode, &QButtonGroup::idClicked, this, &TfrmListReport::rgValuemodeClick);
@@ -519,10 +520,62 @@ void TfrmListReport::sbSeekClick()
     RefreshChart();
 }
 
+std::unique_ptr<report::TReport> TfrmListReport::GraphReport() const
+{
+    using namespace report;
+    auto r = std::make_unique<TReport>();
+    r->title = QString::fromUtf8("데이타 (그래프)  출력");
+    r->orientation = QPageLayout::Portrait;
+    r->marginsMm = QMarginsF(20, 15, 15, 20);
+    r->columns = 2;
+    r->columnSpaceMm = 4;
+    const double width = r->ContentRectPx().width();
+    const double chartHeight = width * 0.6;
+    const QString title = cbItem->currentText();
+    const QImage chart = dcGraph->grab().toImage();
+    // The grouping's title on a pale green band above the chart as shown.
+    r->titleBand.height = 50 + chartHeight;
+    r->titleBand.draw = [title, chart, width, chartHeight](Band &band, int) {
+        band.Fill(QRectF(0, 0, width, 40), QColor(0xCC, 0xFF, 0xCC));
+        band.TextCentredAt(width / 2, 4, title, ReportFont(QString(), 22, true));
+        band.Picture(QRectF(0, 46, width, chartHeight), chart, false);
+    };
+    const QFont font = ReportFont(QString(), 8);
+    const QFont headFont = ReportFont(QString(), 10);
+    r->columnHeader.height = 22;
+    r->columnHeader.draw = [headFont, r = r.get()](Band &band, int) {
+        const double colWidth = r->ColumnWidthPx();
+        const double space = MmToPx(r->columnSpaceMm);
+        for (int c = 0; c < r->columns; ++c) {
+            const double x = c * (colWidth + space);
+            band.TextAt(x, 2, QStringLiteral("No"), headFont);
+            band.TextCentredAt(x + colWidth / 2, 2, QString::fromUtf8("구분"), headFont);
+            band.TextRightAt(x + colWidth, 2, QString::fromUtf8("집계"), headFont);
+            band.Line(QPointF(x, 20), QPointF(x + colWidth, 20));
+        }
+    };
+    QList<QPair<QString, int>> rows;
+    for (int i = 0; i < rows_.size(); ++i)
+        rows.append({RowTitle(i), rows_.at(i).count});
+    r->rowCount = int(rows.size());
+    r->detail = [rows, font](int row, double columnWidth, std::vector<Band> &out) {
+        Band band(columnWidth, 16);
+        band.TextAt(0, 1, QString::number(row + 1), font);
+        band.TextCentredAt(columnWidth / 2, 1, rows[row].first, font);
+        band.TextRightAt(columnWidth, 1, QString::number(rows[row].second), font);
+        out.push_back(std::move(band));
+    };
+    const QString office = Dm ? Dm->UserSettings.office : QString();
+    r->pageFooter.height = 24;
+    r->pageFooter.draw = [office, width, font](Band &band, int) {
+        band.TextRightAt(width, 4, office, ReportFont(QString(), 9));
+    };
+    return r;
+}
+
 void TfrmListReport::bcmdPrintClick()
 {
-    // The print-out of the chart with its counts is not part of the program yet; the
-    // button stays disabled.
+    GraphReport()->Preview(const_cast<TfrmListReport *>(this));
 }
 
 void TfrmListReport::bcmdCloseClick()

@@ -13,6 +13,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -29,6 +31,9 @@ class QToolButton;
 class QBarCategoryAxis;
 class QChart;
 class QChartView;
+namespace report {
+class TReport;
+}
 class QLineSeries;
 class QPieSeries;
 class QStackedBarSeries;
@@ -113,6 +118,8 @@ public:
 
     // The result of the last query, in its order, and the captions of the groupings.
     const QList<GroupCount> &Rows() const { return rows_; }
+    // The print-out of the chart as shown with the counts of its groups.
+    std::unique_ptr<report::TReport> GraphReport() const;
     const GroupingQuery &LastQuery() const { return lastQuery_; }
     QString GroupingCaption() const;
     // The label texts the chart shows now, point by point.

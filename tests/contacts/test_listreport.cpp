@@ -3,6 +3,7 @@
 // from empty ones), the segment rules with the settings file they write, the captions, the
 // filter of the detailed search, the label modes, and a picture of the window.
 #include "contacts/Unlistreport.h"
+#include "printing/Unreport.h"
 
 #include "contacts/Unlistdata.h"
 #include "contacts/Unseekdata.h"
@@ -283,7 +284,21 @@ TEST_F(StatisticsScreenTest, CustomerStatisticsByRegionWithItsChart)
     ASSERT_EQ(w.sBar->count(), 3);
     EXPECT_EQ(w.sBar->barSets().at(0)->at(0), 3);
     EXPECT_FALSE(w.gbAddr->isHidden());
-    EXPECT_FALSE(w.bcmdPrint->isEnabled()) << "the print-out is not built";
+    EXPECT_TRUE(w.bcmdPrint->isEnabled());
+}
+
+// The print-out carries the grouping's title and one numbered line per group.
+TEST_F(StatisticsTest, PrintOutListsTheGroupsUnderTheTitle)
+{
+    TfrmListReport &w = Open();
+    w.cbItem->setCurrentIndex(kGroupingHomeRegion);
+    const report::ReportDocument doc = w.GraphReport()->Run();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const QStringList texts = doc.Texts(0);
+    EXPECT_EQ(doc.title, U("데이타 (그래프)  출력"));
+    EXPECT_TRUE(texts.contains(U("지역별(집주소)    (도/광역시)"))) << texts.join('|').toStdString();
+    for (const QString &expected : {U("구분"), U("집계"), U("서울"), U("경기"), U("부산"), QStringLiteral("3")})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
 }
 
 } // namespace
