@@ -70,10 +70,10 @@ QString NextFieldName(QString &rest)
     return name;
 }
 
-QString JoinFieldValues(const SqlDataSet *dataSet, const QString &spec)
+QString JoinFieldValues(const SqlDataSet *dataSet, const QString &fieldList)
 {
     QStringList values;
-    QString rest = spec;
+    QString rest = fieldList;
     while (!rest.isEmpty()) {
         const QString name = NextFieldName(rest).trimmed();
         if (name.isEmpty() || !dataSet || !dataSet->HasField(name))
@@ -135,7 +135,7 @@ bool WriteMapTitlePage(const QString &folder, const QString &address)
                        QStringLiteral("</body>"), QStringLiteral("</html>")});
 }
 
-bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const QStringList &specs,
+bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const QStringList &fieldLists,
                        const QStringList &titles)
 {
     QStringList lines = {QStringLiteral("<html>"), QStringLiteral("<head>"), QLatin1String(kMetaLine),
@@ -146,11 +146,11 @@ bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const Q
                          QStringLiteral("<table border=\"1\" cellspacing=\"0\" bordercolordark=\"white\" "
                                         "bordercolorlight=\"#CCCCCC\" width=\"100%\">")};
     if (dataSet) {
-        for (int i = 0; i < specs.size() && !specs[i].isEmpty(); ++i) {
+        for (int i = 0; i < fieldLists.size() && !fieldLists[i].isEmpty(); ++i) {
             lines << QStringLiteral("<tr>") << QStringLiteral("   <td width=\"160\" bgcolor=\"#DBD8D8\" height=\"23\">")
                   << TextCell(titles.value(i)) << QStringLiteral("   </td>")
                   << QStringLiteral("   <td width=\"*\" height=\"23\" bgcolor=\"white\">")
-                  << TextCell(JoinFieldValues(dataSet, specs[i])) << QStringLiteral("   </td>")
+                  << TextCell(JoinFieldValues(dataSet, fieldLists[i])) << QStringLiteral("   </td>")
                   << QStringLiteral("</tr>");
         }
     }
@@ -177,9 +177,9 @@ bool WriteMapFramePage(const QString &folder, const QString &address)
 }
 
 bool MakeMapPages(const QString &folder, const QString &address, int, const SqlDataSet *dataSet,
-                  const QStringList &specs, const QStringList &titles)
+                  const QStringList &fieldLists, const QStringList &titles)
 {
-    return WriteMapTitlePage(folder, address) && WriteMapFieldPage(folder, dataSet, specs, titles)
+    return WriteMapTitlePage(folder, address) && WriteMapFieldPage(folder, dataSet, fieldLists, titles)
            && WriteMapFramePage(folder, address);
 }
 
@@ -195,11 +195,11 @@ QString NewMapPageFolder()
     return dir.path();
 }
 
-bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &specs,
+bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &fieldLists,
                     const QStringList &titles)
 {
     const QString folder = NewMapPageFolder();
-    if (folder.isEmpty() || !MakeMapPages(folder, address, 0, dataSet, specs, titles))
+    if (folder.isEmpty() || !MakeMapPages(folder, address, 0, dataSet, fieldLists, titles))
         return false;
     return OpenWithDesktop(QDir(folder).filePath(QLatin1String(kMapFramePage)));
 }

@@ -21,12 +21,12 @@ inline constexpr char kMapFramePage[] = "map_frame.htm";
 // The map service: a page that takes the search text in the query key "seekstr".
 QString MapServiceAddress();
 
-// `NextFieldName`: the next column name of a spec ("ADD11+ADD12"): leading '+' are skipped,
+// `NextFieldName`: the next column name of a field list ("ADD11+ADD12"): leading '+' are skipped,
 // the name runs up to the next '+'; `rest` keeps what follows. Empty when nothing is left.
 QString NextFieldName(QString &rest);
-// `JoinFieldValues`: the texts of the spec's columns of the current row, joined by one blank;
+// `JoinFieldValues`: the texts of the field list's columns of the current row, joined by one blank;
 // empty names and unknown columns are skipped.
-QString JoinFieldValues(const SqlDataSet *dataSet, const QString &spec);
+QString JoinFieldValues(const SqlDataSet *dataSet, const QString &fieldList);
 
 // Text for HTML: '&', '<', '>', '"' and '\'' as entities, and every character that the
 // page's code page (CP949) cannot hold as a numeric reference.
@@ -37,15 +37,15 @@ QString MapSearchQuery(const QString &address);
 // The three writers; each replaces an existing file and returns false when it cannot be
 // created. Lines end with CR LF; the text is CP949.
 bool WriteMapTitlePage(const QString &folder, const QString &address);
-bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const QStringList &specs,
+bool WriteMapFieldPage(const QString &folder, const SqlDataSet *dataSet, const QStringList &fieldLists,
                        const QStringList &titles);
 bool WriteMapFramePage(const QString &folder, const QString &address);
 
 // `MakeMapPages`: the title page, the field table and the frame page in that order into
 // `folder`; false at the first file that cannot be written (the later ones are not
-// written). The flag changes nothing. The specs end at the first empty one.
+// written). The flag changes nothing. The field lists end at the first empty one.
 bool MakeMapPages(const QString &folder, const QString &address, int flag, const SqlDataSet *dataSet,
-                  const QStringList &specs, const QStringList &titles);
+                  const QStringList &fieldLists, const QStringList &titles);
 
 // A fresh folder for one opener's map pages under the program folder's "temp" folder
 // (private to the user); empty when it cannot be made. Each editor writes its own pages,
@@ -54,7 +54,7 @@ QString NewMapPageFolder();
 
 // Writes the pages into a fresh folder and opens the frame page with the desktop's handler.
 // False when a page could not be written or nothing was opened.
-bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &specs,
+bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &fieldLists,
                     const QStringList &titles);
 
 // A web address as the desktop may open it: only http and https; a bare host

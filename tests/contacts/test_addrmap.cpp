@@ -1,5 +1,5 @@
 // Tests of the address map pages: the three files as written (CP949, CR LF), the escaping of
-// every value and of the map query, the field specs, a file that cannot be written, a
+// every value and of the map query, the field lists, a file that cannot be written, a
 // folder per opener, and the check of web addresses before the desktop opens them.
 #include "contacts/Unaddrmap.h"
 
@@ -109,7 +109,7 @@ TEST_F(MapPagesTest, SpecsAndTheirValues)
     QString rest = "+A+B";
     EXPECT_EQ(NextFieldName(rest), "A");
     EXPECT_EQ(rest, "+B");
-    // A first spec that is empty gives a table without rows.
+    // A first field list that is empty gives a table without rows.
     ASSERT_TRUE(WriteMapFieldPage(out, &ds, {"", "NAME"}, {"x", "y"}));
     const QStringList lines = Lines(kMapFieldPage);
     EXPECT_EQ(lines.size(), 11);

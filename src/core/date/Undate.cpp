@@ -203,7 +203,7 @@ QString sunDate_::NormalizeDate(const QString &text)
 
 void sunDate_::ParseDate(const QString &text, DateRecord &out)
 {
-    // The digit buffer of the original held 19 digits; longer runs are cut.
+    // A date holds at most 19 digits; longer runs are cut.
     QString digits;
     for (QChar c : text) {
         if (digits.size() >= 19)

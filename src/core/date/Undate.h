@@ -1,9 +1,8 @@
 // Unit Undate: date-text helpers and the converter between the solar
 // (Gregorian) calendar and the Korean lunisolar calendar.
 //
-// Texts that the original kept in a shared result buffer are returned by value
-// here, so results never alias each other; the meaning of every operation is
-// unchanged. Nothing in this unit needs a QApplication.
+// Texts are returned by value, so results never alias each other. Nothing in this
+// unit needs a QApplication.
 #pragma once
 
 #include <QDate>
