@@ -319,16 +319,6 @@ std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column)
     return SqlCondition(QStringLiteral(" %1 >= ? AND %1 <= ? ").arg(text), {t, table.at(tab + 1)});
 }
 
-QString LikeContainsPattern(const QString &typed)
-{
-    QString pattern = QStringLiteral("%");
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('%');
-}
 
 namespace {
 

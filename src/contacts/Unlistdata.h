@@ -77,9 +77,6 @@ struct QuickSearchFields
 // '_' typed by the user is that character, not a wildcard.
 SqlCondition QuickSearchCondition(const QuickSearchFields &fields, int isTelAutoform);
 
-// The typed text as a LIKE pattern for "contains", its wildcards escaped with '\'.
-QString LikeContainsPattern(const QString &typed);
-
 // A search key of table ADDRSEEK that every row of a quick search carries: kind "N" for the
 // name or company text, "T" for the digits of a phone. The list reaches its candidates
 // through the key's index and keeps its condition on them, so the rows are the same.

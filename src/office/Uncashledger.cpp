@@ -6,6 +6,7 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unsubfunction.h"
+#include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
 
@@ -61,14 +62,6 @@ QString AllItems()
     return U("모두");
 }
 
-QString ContainsLike(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 SqlCondition BuildCashCondition(const CashSearch &s)
 {
@@ -107,7 +100,7 @@ SqlCondition BuildCashCondition(const CashSearch &s)
         if (text.isEmpty())
             return;
         parts << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
-        c.values << ContainsLike(text);
+        c.values << LikeContainsPattern(text);
     };
     if (s.item != AllItems())
         like("CASHITEM", s.item);
@@ -279,6 +272,18 @@ bool CashLedger::Search(const SqlCondition &condition)
         fqrCash->Last();
     LoadSums();
     return ok;
+}
+
+void CashLedger::DeleteCurrentAsked(QWidget *owner)
+{
+    if (!Dm || Dm->UserSettings.DELETEOK == 0 || !fqrCash->IsActive() || fqrCash->IsEmpty())
+        return;
+    if (!AskYesNo(QString::fromUtf8("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구할수 없습니다."), owner,
+                  QString::fromUtf8("확인")))
+        return;
+    if (!fqrCash->Delete())
+        ShowDataSetError(fqrCash, owner);
+    LoadSums();
 }
 
 bool CashLedger::LoadSums()

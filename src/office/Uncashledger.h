@@ -117,6 +117,9 @@ public:
     // Runs the search: the rows in date order, the cursor on the last one, the sums.
     bool Search(const SqlCondition &condition);
     bool LoadSums();
+    // Deletes the current row after the user confirms, when the user may delete; the sums
+    // follow.
+    void DeleteCurrentAsked(QWidget *owner);
     const SqlCondition &Condition() const { return condition_; }
     // Closes the list; the sums become 0.
     void Clear();

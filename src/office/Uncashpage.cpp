@@ -257,14 +257,7 @@ void TCashPage::bcmdEditcashClick()
 
 void TCashPage::bcmdDeletecashClick()
 {
-    SqlDataSet *ds = ledger_->fqrCash;
-    if (!Dm || Dm->UserSettings.DELETEOK == 0 || !ds->IsActive() || ds->IsEmpty())
-        return;
-    if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구할수 없습니다."), this, U("확인")))
-        return;
-    if (!ds->Delete())
-        ShowDataSetError(ds, this);
-    ledger_->LoadSums();
+    ledger_->DeleteCurrentAsked(this);
 }
 
 void TCashPage::bcmdPrintcashClick()

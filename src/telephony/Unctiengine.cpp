@@ -97,20 +97,10 @@ void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
 constexpr int kMaxLookupCandidates = 400;
 const QString kSeekTable = QStringLiteral("ADDRSEEK");
 
-QString ContainsPattern(const QString &number)
-{
-    QString escaped;
-    for (const QChar c : number) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
-}
 
 SqlCondition CallerLookupCondition(const QString &number)
 {
-    const QString p = ContainsPattern(number.trimmed());
+    const QString p = LikeContainsPattern(number.trimmed());
     return SqlCondition(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR TEL2 LIKE ? ESCAPE '\\'"
                                        " OR TEL3 LIKE ? ESCAPE '\\' OR FAX2 LIKE ? ESCAPE '\\' ) "),
                         {p, p, p, p, p});
@@ -326,7 +316,7 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEv
 
 QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays)
 {
-    const QString p = ContainsPattern(number.trimmed());
+    const QString p = LikeContainsPattern(number.trimmed());
     int count = 0;
     if (seekMode == 0) {
         count = CountRows(QStringLiteral("ADDR"),

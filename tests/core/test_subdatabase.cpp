@@ -73,6 +73,8 @@ TEST_F(SubDatabaseTest, FindCustomerByPhoneEndListsTheFurtherRows)
     const auto byAnyPhone = FindCustomer(Dm->fdbAddr, "ADDR", PhoneContainsCondition("5678"), summary);
     ASSERT_TRUE(byAnyPhone.has_value());
     EXPECT_EQ(byAnyPhone->size(), 3);
+    EXPECT_FALSE(FindCustomer(Dm->fdbAddr, "ADDR", PhoneContainsCondition("_"), summary).has_value());
+    EXPECT_FALSE(FindCustomer(Dm->fdbAddr, "ADDR", PhoneContainsCondition("%"), summary).has_value());
 }
 
 TEST_F(SubDatabaseTest, FindCustomerModesAndQuotedValues)
@@ -80,6 +82,8 @@ TEST_F(SubDatabaseTest, FindCustomerModesAndQuotedValues)
     AddContact("n1", Korean("홍길동"), Korean("본사"), "010-1234-5678");
     AddContact("n2", kInjection, "", "011-999-0000");
     AddContact("n3", Korean("홍길순"), "", "");
+    AddContact("n4", "100%", "", "");
+    AddContact("n5", "a_b\\c", "", "");
 
     struct Case
     {
@@ -95,6 +99,14 @@ TEST_F(SubDatabaseTest, FindCustomerModesAndQuotedValues)
         {"NAME", "x' OR '1'='2", kFindEquals, nullptr, 0},   // widens nothing
         {"HPHONE", "011", kFindStartsWith, "n2", 0},
         {"NAME", Korean("없는사람"), kFindEquals, nullptr, 0},
+        // A typed wildcard is the character itself, never "anything".
+        {"NAME", "%", kFindStartsWith, nullptr, 0},
+        {"NAME", "_", kFindStartsWith, nullptr, 0},
+        {"HPHONE", "%", kFindEndsWith, nullptr, 0},
+        {"HPHONE", "___0000", kFindEndsWith, nullptr, 0},
+        {"HPHONE", "0000", kFindEndsWith, "n2", 0},
+        {"NAME", "100%", kFindStartsWith, "n4", 0},
+        {"NAME", "a_b\\c", kFindEndsWith, "n5", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + c.value.toStdString());

@@ -498,7 +498,7 @@ TEST(AmiFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     for (int i = 0; i < 1000000; ++i) {
         QByteArray s = seeds[int(rng.bounded(seeds.size()))];
         const int edits = int(rng.bounded(4));
-        for (int e = 0; e < edits; ++e) {
+        for (int e = 0; e < edits && !s.isEmpty(); ++e) {
             const int at = int(rng.bounded(s.size()));
             switch (rng.bounded(4)) {
             case 0: s[at] = char(rng.bounded(256)); break;

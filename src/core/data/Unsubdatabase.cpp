@@ -221,12 +221,29 @@ bool PrepareFieldWrite(SqlDataSet &dataSet, const QString &field)
 
 } // namespace
 
+QString EscapeLikeText(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString LikeContainsPattern(const QString &typed)
+{
+    return u'%' + EscapeLikeText(typed) + u'%';
+}
+
 SqlCondition PhoneContainsCondition(const QString &number)
 {
-    const QString pattern = u'%' + number.trimmed() + u'%';
-    return SqlCondition(
-        QStringLiteral(" ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) "),
-        {pattern, pattern, pattern, pattern, pattern});
+    const QString pattern = LikeContainsPattern(number.trimmed());
+    return SqlCondition(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR TEL2 LIKE ? ESCAPE '\\'"
+                                       " OR TEL3 LIKE ? ESCAPE '\\' OR FAX2 LIKE ? ESCAPE '\\' ) "),
+                        {pattern, pattern, pattern, pattern, pattern});
 }
 
 bool IsKnownTable(const QSqlDatabase &db, const QString &table)
@@ -252,10 +269,10 @@ std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &t
         condition = SqlCondition(column + QStringLiteral(" = ?"), {value});
         break;
     case kFindStartsWith:
-        condition = SqlCondition(column + QStringLiteral(" LIKE ?"), {value + u'%'});
+        condition = SqlCondition(column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {EscapeLikeText(value) + u'%'});
         break;
     case kFindEndsWith:
-        condition = SqlCondition(column + QStringLiteral(" LIKE ?"), {u'%' + value});
+        condition = SqlCondition(column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {u'%' + EscapeLikeText(value)});
         break;
     default:
         qWarning("FindCustomer: mode %d needs a condition", mode);

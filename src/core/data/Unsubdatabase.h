@@ -55,8 +55,14 @@ struct FoundCustomerQuery
     SqlCondition condition;
 };
 
+// The text with LIKE's wildcards and the escape character itself taken literally, for a
+// pattern that the statement marks with ESCAPE '\'.
+QString EscapeLikeText(const QString &text);
+// "%text%" with the text's own wildcards escaped: a '%' or '_' a user types is that character.
+QString LikeContainsPattern(const QString &typed);
+
 // A condition that matches the contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contains the
-// number: " ( HPHONE LIKE ? OR ... ) " with '%' around the number.
+// number, its wildcards taken literally.
 SqlCondition PhoneContainsCondition(const QString &number);
 
 // True when the name is a plain identifier naming a table of the database, or a column of
@@ -66,8 +72,8 @@ bool IsTableColumn(const QSqlDatabase &db, const QString &table, const QString &
 
 // FindCustomer modes.
 inline constexpr int kFindEquals = 0;     // column = value
-inline constexpr int kFindStartsWith = -1; // column LIKE value%
-inline constexpr int kFindEndsWith = 1;    // column LIKE %value
+inline constexpr int kFindStartsWith = -1; // column LIKE value% (value's wildcards literal)
+inline constexpr int kFindEndsWith = 1;    // column LIKE %value (value's wildcards literal)
 
 // Looks a contact up in `table` (the callers pass "ADDR") by one column. The summary is
 // cleared first; an empty value returns nothing at once and leaves it cleared. Otherwise

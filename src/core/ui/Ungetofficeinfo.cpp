@@ -3,6 +3,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
+#include "core/data/Unsubdatabase.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
@@ -26,15 +27,6 @@ namespace {
 constexpr int kSeekLength = 20;
 constexpr int kFocusColour = 0xFFDF7C;
 
-// The search word inside '%' signs, its own wildcards taken literally ('\' escapes).
-QString ContainsPattern(const QString &word)
-{
-    QString escaped = word;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 } // namespace
 
@@ -131,7 +123,7 @@ void TfrmGetOfficename::sbSeekClick()
         cbOffice->setChecked(true);
     }
     dataSet_->Close();
-    const QString pattern = ContainsPattern(edSeek->text());
+    const QString pattern = LikeContainsPattern(edSeek->text());
     QString where;
     QVariantList values;
     if (cbOffice->isChecked() && cbName->isChecked()) {
