@@ -8,6 +8,7 @@
 
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
+#include "core/ui/Unmessage.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +31,13 @@ inline void EnsureBenchApp()
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         new QApplication(argc, argv);
+        // Nobody is there to close a message box: it would stop the run for good. Each one is
+        // printed, and questions are answered no.
+        SetMessageSink([](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+        SetQuestionAnswerer([](const QString &text) {
+            std::fprintf(stderr, "question (answered no): %s\n", qPrintable(text));
+            return false;
+        });
     }
 }
 

@@ -4,7 +4,7 @@
 // year). Set beside BM_StartupToMainWindow of bench_startup, which measures the main
 // program to its main window the same way.
 //   build/bench/bench_tidewatch
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "dayview/unTidewatchmain.h"
 
@@ -21,17 +21,6 @@
 #include <memory>
 
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_tidewatch";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 void InsertContacts(QSqlDatabase db, int count)
 {
@@ -83,7 +72,7 @@ TempProgramFolder &Folder(int contacts)
 
 void BM_TidewatchToWindow(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureBenchApp();
     const int contacts = int(state.range(0));
     TempProgramFolder &folder = Folder(contacts);
     qputenv("TARNWICK_HOME", QFile::encodeName(folder.Path()));
