@@ -54,6 +54,18 @@ inline double ResidentMb()
     return 0;
 }
 
+// The copy at `path` is written without a disk flush per page write: the rows of a benchmark
+// go in once and in one go (the setting of this copy only; the delivered database keeps its
+// forced writes).
+inline void WriteWithoutFlush(const QString &path)
+{
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                        TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
+    if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
+        std::fprintf(stderr, "gfix could not switch off forced writes: the rows are written slowly\n");
+}
+
 struct BenchDatabase
 {
     std::unique_ptr<TempProgramFolder> folder;
@@ -79,13 +91,7 @@ inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std:
         QFile::copy(kept, b.path);
         QFile::setPermissions(b.path, QFile::ReadOwner | QFile::WriteOwner);
     } else {
-        // Written once in one go: without a disk flush per page write (the setting of this
-        // copy only; the delivered database keeps its forced writes).
-        QProcess gfix;
-        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
-                                            TestDbUser(), QStringLiteral("-password"), TestDbPassword(), b.path});
-        if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
-            std::fprintf(stderr, "gfix could not switch off forced writes: the rows are written slowly\n");
+        WriteWithoutFlush(b.path);
     }
     b.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
                                                   + QFile::encodeName(b.folder->Path()) + "Database\r\n");

@@ -63,6 +63,8 @@ TempProgramFolder &Folder(int contacts)
         return *slot;
     slot = std::make_unique<TempProgramFolder>();
     const QString path = CopyEmptyDatabase(slot->Path());
+    if (contacts > 0)
+        WriteWithoutFlush(path);
     slot->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
                                                + QFile::encodeName(slot->Path()) + "Database\r\n");
     TIniFile ini(slot->File("system/Tarnwick.ini"));

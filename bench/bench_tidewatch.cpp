@@ -40,11 +40,6 @@ void InsertContacts(QSqlDatabase db, int count)
         q.addBindValue(i % 2 == 0 ? "-" : "+");
         if (!q.exec())
             qFatal("insert failed: %s", qUtf8Printable(q.lastError().text()));
-        // Shorter transactions keep the engine's undo log small on a busy machine.
-        if (i % 5000 == 4999) {
-            db.commit();
-            db.transaction();
-        }
     }
     db.commit();
 }
@@ -57,6 +52,8 @@ TempProgramFolder &Folder(int contacts)
         return *slot;
     slot = std::make_unique<TempProgramFolder>();
     const QString path = CopyEmptyDatabase(slot->Path());
+    if (contacts > 0)
+        WriteWithoutFlush(path);
     slot->WriteFile("system/Tarnwick.ini", DatabasePathIni(*slot) +
                                                "[USER_INFO]\r\nis_daily_tidewatch_birthday=1\r\n"
                                                "is_daily_tidewatch_marryday=1\r\n");
