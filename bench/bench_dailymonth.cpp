@@ -155,6 +155,17 @@ int FetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
     return rows;
 }
 
+// Whether the engine reads the contact statement through the month keys or the whole table.
+QString ContactPlan(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    const QString plan = StatementPlan(q);
+    return plan.contains(QStringLiteral("NATURAL")) ? QStringLiteral("whole table")
+           : plan.contains(QStringLiteral("_MONTH")) ? QStringLiteral("month keys")
+                                                     : QStringLiteral("plan unknown");
+}
+
 void BM_MonthView(benchmark::State &state)
 {
     Setup();
@@ -175,20 +186,24 @@ void BM_MonthView(benchmark::State &state)
 }
 BENCHMARK(BM_MonthView)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The same four statements, executed and fetched, nothing matched or built.
+// The same four statements, prepared, executed and fetched the way the loaders do (forward
+// only, every column read once), on a connection of their own; nothing matched or built.
 void BM_MonthViewBareSql(benchmark::State &state)
 {
     const Fixture &f = Setup();
-    const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
-    const QString prefix = QStringLiteral("%1-%2%").arg(kYear).arg(kMonth, 2, 10, QChar('0'));
     int fetched = 0;
     for (auto _ : state) {
+        const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+        const daily::MonthQuery schedule = daily::BuildScheduleQuery(kYear, kMonth);
+        const daily::MonthQuery memos = daily::BuildMemoQuery(kYear, kMonth);
+        const daily::MonthQuery specdays = daily::BuildSpecialDayQuery();
         fetched = FetchAll(f.bare, contacts.sql, contacts.values);
-        fetched += FetchAll(f.bare, "SELECT OID, SDATE, STIME, TITLE FROM DAILY WHERE SDATE LIKE ? ORDER BY SDATE, STIME", {prefix});
-        fetched += FetchAll(f.bare, "SELECT OID, USERID, OFFICEID, SDATE, MEMO FROM DAILYMM WHERE SDATE LIKE ?", {prefix});
-        fetched += FetchAll(f.bare, "SELECT OID, SPECDATE, TITLE, ISMOON FROM SPECDAY ORDER BY SPECDATE", {});
+        fetched += FetchAll(f.bare, schedule.sql, schedule.values);
+        fetched += FetchAll(f.bare, memos.sql, memos.values);
+        fetched += FetchAll(f.bare, specdays.sql, specdays.values);
     }
     state.counters["rows_fetched"] = fetched;
+    state.SetLabel(ContactPlan(f.bare, daily::BuildAnniversaryQuery(kYear, kMonth, Options()).sql).toStdString());
 }
 BENCHMARK(BM_MonthViewBareSql)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -216,6 +231,29 @@ void BM_ContactQueryFetch(benchmark::State &state)
     state.counters["rows_fetched"] = rows;
 }
 BENCHMARK(BM_ContactQueryFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The contact statement without its month keys (the LIKE tests alone, as it was before the
+// month-key indexes): the engine reads the whole table.
+void BM_ContactQueryWithoutMonthKey(benchmark::State &state)
+{
+    const Fixture &f = Setup();
+    daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+    contacts.sql.remove(QRegularExpression(QStringLiteral(" AND CASE .*? LEFT\\(RIGHT\\(\\w+, 5\\), 2\\) (= \\?|IN \\( [?, ]+ \\))")));
+    QVariantList likes;
+    for (const QVariant &v : std::as_const(contacts.values)) {
+        const QString text = v.toString();
+        if (!(text.size() == 3 && (text.startsWith('+') || text.startsWith('-'))))
+            likes << v;
+    }
+    if (contacts.sql.contains(QStringLiteral("CASE")) || contacts.sql.count('?') != likes.size())
+        qFatal("could not strip the month keys: %s", qUtf8Printable(contacts.sql));
+    int rows = 0;
+    for (auto _ : state)
+        rows = FetchAll(f.bare, contacts.sql, likes);
+    state.counters["rows_fetched"] = rows;
+    state.SetLabel(ContactPlan(f.bare, contacts.sql).toStdString());
+}
+BENCHMARK(BM_ContactQueryWithoutMonthKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same rows with the key column alone: what fetching costs per row.
 void BM_ContactQueryFetchKeyOnly(benchmark::State &state)

@@ -3,6 +3,7 @@
 #include "core/data/Undataset.h"
 #include "core/date/Undate.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Uncp949encoder.h"
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Unmessage.h"
@@ -51,11 +52,42 @@ bool RunSelect(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return ok;
 }
 
-// The text cut to n CP949 bytes; a text of at most n / 2 characters always fits (no
-// character takes more than two bytes), so most texts skip the encoding.
+// The text cut to n CP949 bytes. No character takes more than two bytes and an ASCII one
+// takes one, so a text whose count by that rule fits is kept without encoding it (a month
+// has thousands of items, and every encoding sets up a converter).
 QString FitBytes(const QString &text, int n)
 {
-    return text.size() <= n / 2 ? text : CutToBytes(text, n);
+    qsizetype most = 0;
+    for (QChar c : text)
+        most += c.unicode() < 0x80 ? 1 : 2;
+    return most <= n ? text : CutToBytes(text, n);
+}
+
+// CutTextBytes(text, n) without the round trip through CP949 for the usual name: ASCII
+// (other than '\' and '~', which Korean code pages may map elsewhere) and Hangul syllables,
+// each of which encodes and decodes to itself, in at most n bytes.
+QString CutName(const QString &text, int n)
+{
+    int bytes = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 && u != u'\\' && u != u'~')
+            bytes += 1;
+        else if (u >= 0xAC00 && u <= 0xD7A3)
+            bytes += 2;
+        else
+            return CutTextBytes(text, n);
+    }
+    if (bytes > n)
+        return CutTextBytes(text, n);
+    // CutTextBytes trims bytes up to the blank at both ends; here those are the same characters.
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= ' ')
+        --e;
+    return text.mid(b, e - b);
 }
 
 } // namespace
@@ -209,13 +241,22 @@ bool MonthCells::HasMark(int day) const
 
 void SortCellItems(QVector<MonthItem> &items)
 {
-    QVector<QByteArray> keys;
-    keys.reserve(items.size());
+    // Each text's rank among the cell's distinct CP949 texts (QByteArray compares as
+    // unsigned bytes): the exchange sort then compares numbers, with the same outcome.
+    Cp949Encoder encode;
+    QVector<QByteArray> texts;
+    texts.reserve(items.size());
     for (const MonthItem &item : items)
-        keys.push_back(ToCp949(item.text));
+        texts.push_back(encode(item.text));
+    QVector<QByteArray> distinct = texts;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    QVector<qsizetype> keys;
+    keys.reserve(items.size());
+    for (const QByteArray &t : std::as_const(texts))
+        keys.push_back(std::lower_bound(distinct.cbegin(), distinct.cend(), t) - distinct.cbegin());
     for (qsizetype i = 0; i + 1 < items.size(); ++i) {
         for (qsizetype j = i + 1; j < items.size(); ++j) {
-            // QByteArray compares as unsigned bytes.
             if (keys[i] > keys[j]) {
                 std::swap(keys[i], keys[j]);
                 std::swap(items[i], items[j]);
@@ -298,6 +339,12 @@ LunarMonthDays LunarDaysOf(int year, int month)
 // ---------------------------------------------------------------------------------------
 // Contacts.
 
+QString MonthKeyExpression(const QString &dateColumn, const QString &markColumn)
+{
+    return QStringLiteral("CASE %1 WHEN '+' THEN '+' WHEN '-' THEN '-' END || LEFT(RIGHT(%2, 5), 2)")
+        .arg(markColumn, dateColumn);
+}
+
 MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options)
 {
     MonthQuery q;
@@ -315,17 +362,27 @@ MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &op
             lunarMonths << m;
     }
 
+    // Each calendar's LIKE test is paired with the month key of the date (its expression
+    // index in the schema, IX_ADDR_BIRTH_MONTH and IX_ADDR_MARRY_MONTH): a date that ends
+    // in "mm-dd" has the key mark + mm, so the pair takes the very rows of the LIKE test
+    // while the engine reads only the rows of those keys instead of the whole table.
     QStringList clauses;
     auto dated = [&](const QString &dateColumn, const QString &markColumn) {
-        clauses << QStringLiteral("( %1 = '+' AND %2 LIKE ? )").arg(markColumn, dateColumn);
-        q.values << QStringLiteral("%") + mm + QStringLiteral("-__");
+        const QString key = MonthKeyExpression(dateColumn, markColumn);
+        clauses << QStringLiteral("( %1 = '+' AND %2 LIKE ? AND %3 = ? )").arg(markColumn, dateColumn, key);
+        q.values << QStringLiteral("%") + mm + QStringLiteral("-__") << QStringLiteral("+") + mm;
         if (!lunarMonths.isEmpty()) {
             QStringList likes;
+            QStringList keys;
             for (const QString &m : std::as_const(lunarMonths)) {
                 likes << QStringLiteral("%1 LIKE ?").arg(dateColumn);
                 q.values << QStringLiteral("%") + m + QStringLiteral("-__");
+                keys << QStringLiteral("?");
             }
-            clauses << QStringLiteral("( %1 = '-' AND ( %2 ) )").arg(markColumn, likes.join(QStringLiteral(" OR ")));
+            for (const QString &m : std::as_const(lunarMonths))
+                q.values << QStringLiteral("-") + m;
+            clauses << QStringLiteral("( %1 = '-' AND ( %2 ) AND %3 IN ( %4 ) )")
+                           .arg(markColumn, likes.join(QStringLiteral(" OR ")), key, keys.join(QStringLiteral(", ")));
         }
     };
     if (options.birthday)
@@ -366,7 +423,7 @@ struct ContactDates
     const QString &ShortName() const
     {
         if (!shortName)
-            shortName = CutTextBytes(name, 10);
+            shortName = CutName(name, 10);
         return *shortName;
     }
     mutable std::optional<QString> shortName;
@@ -409,10 +466,11 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     while (q.next())
         rows.push_back({Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7), {}});
     {
+        Cp949Encoder encode;
         QVector<QByteArray> keys;
         keys.reserve(rows.size());
         for (const ContactDates &c : std::as_const(rows))
-            keys.push_back(ToCp949(c.name));
+            keys.push_back(encode(c.name));
         QVector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
@@ -501,12 +559,30 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
 
 // ---------------------------------------------------------------------------------------
 
+// The month's rows of a table dated "yyyy-mm-dd": STARTING WITH the month, which takes the
+// rows of LIKE 'yyyy-mm%' and, unlike a LIKE pattern passed as a value, uses the date index.
+MonthQuery BuildScheduleQuery(int year, int month)
+{
+    return {QStringLiteral("SELECT OID, SDATE, STIME, TITLE FROM DAILY WHERE SDATE STARTING WITH ? ORDER BY SDATE, STIME"),
+            {MonthCells(year, month).Prefix()}};
+}
+
+MonthQuery BuildMemoQuery(int year, int month)
+{
+    return {QStringLiteral("SELECT OID, SDATE, MEMO FROM DAILYMM WHERE SDATE STARTING WITH ?"),
+            {MonthCells(year, month).Prefix()}};
+}
+
+MonthQuery BuildSpecialDayQuery()
+{
+    return {QStringLiteral("SELECT OID, SPECDATE, TITLE, ISMOON FROM SPECDAY ORDER BY SPECDATE"), {}};
+}
+
 void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells)
 {
     QSqlQuery q(db);
-    if (!RunSelect(q,
-                   QStringLiteral("SELECT OID, SDATE, STIME, TITLE FROM DAILY WHERE SDATE LIKE ? ORDER BY SDATE, STIME"),
-                   {cells.Prefix() + QStringLiteral("%")}))
+    const MonthQuery mq = BuildScheduleQuery(cells.Year(), cells.Month());
+    if (!RunSelect(q, mq.sql, mq.values))
         return;
     while (q.next()) {
         const int day = DayAt(Text(q, 1), 8);
@@ -519,12 +595,12 @@ void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells)
 void LoadMonthMemos(QSqlDatabase db, MonthCells &cells)
 {
     QSqlQuery q(db);
-    if (!RunSelect(q, QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, MEMO FROM DAILYMM WHERE SDATE LIKE ?"),
-                   {cells.Prefix() + QStringLiteral("%")}))
+    const MonthQuery mq = BuildMemoQuery(cells.Year(), cells.Month());
+    if (!RunSelect(q, mq.sql, mq.values))
         return;
     while (q.next()) {
-        const int day = DayAt(Text(q, 3), 8);
-        const QVariant memo = q.value(4);
+        const int day = DayAt(Text(q, 1), 8);
+        const QVariant memo = q.value(2);
         const QString stored = memo.typeId() == QMetaType::QByteArray ? QString::fromUtf8(memo.toByteArray()) : memo.toString();
         if (!cells.Add(day, {CutToBytes(RtfToPlainText(stored), 60), Text(q, 0), kMemo}))
             continue;
@@ -537,7 +613,8 @@ void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOpt
     if (!options.specdate)
         return;
     QSqlQuery q(db);
-    if (!RunSelect(q, QStringLiteral("SELECT OID, SPECDATE, TITLE, ISMOON FROM SPECDAY ORDER BY SPECDATE"), {}))
+    const MonthQuery mq = BuildSpecialDayQuery();
+    if (!RunSelect(q, mq.sql, mq.values))
         return;
     const QString mm = cells.Prefix().mid(5, 2);
     LunarMonthDays lunar;

@@ -159,5 +159,15 @@ struct MonthQuery
     QVariantList values;
 };
 MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options);
+// The month key of a contact date as the statement writes it: the calendar mark ('+' or
+// '-', else NULL) and the two characters before the date's last "-dd". The schema indexes
+// this very expression for BIRTHDAY/BIRTHCHK and MARRYDAY/MARRDCHK; the engine uses the
+// index only while the two texts stay the same.
+QString MonthKeyExpression(const QString &dateColumn, const QString &markColumn);
+// The statements of the other three loaders: the month's appointments in date and time
+// order, the month's day memos, and every holiday and anniversary.
+MonthQuery BuildScheduleQuery(int year, int month);
+MonthQuery BuildMemoQuery(int year, int month);
+MonthQuery BuildSpecialDayQuery();
 
 } // namespace daily

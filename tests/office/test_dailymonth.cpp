@@ -3,11 +3,18 @@
 // lunar months of the year before), appointments, memos and holidays.
 #include "office/Undailymonth.h"
 
+#include "core/date/Undate.h"
+#include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 
 #include "TestSupport.h"
 
 #include <QDate>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -360,6 +367,202 @@ TEST_F(DailyMonthDb, AppointmentsAndMemosOfTheMonth)
     EXPECT_EQ(jan.memos[5], 1);
     EXPECT_EQ(jan.memos[7], 0);
     EXPECT_TRUE(DayItems(jan, 1).isEmpty());
+}
+
+// ------------------------------------------------------------------ the month keys
+
+// The contact search of one day the way the contact book's per-day search states it (one
+// statement per day, LIKE on the month-day, the exact user date, names in order) and the
+// single-day test of the rest of the system; the month loader must give every day exactly
+// these items.
+QStringList DayByDayItems(QSqlDatabase db, int year, int month, const MonthViewOptions &o)
+{
+    QStringList out;
+    MonthCells cells(year, month);
+    for (int d = 1; d <= cells.Days(); ++d) {
+        const QString day = cells.DayText(d);
+        QString lunar;
+        if (sunDate.SolarToLunar(day, lunar) != 1)
+            continue;
+        QStringList where;
+        QVariantList values;
+        if (o.birthday) {
+            where << QStringLiteral("( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) OR ( BIRTHDAY LIKE ? AND BIRTHCHK = '-' )");
+            values << QStringLiteral("%") + day.mid(5) << QStringLiteral("%") + lunar.mid(5);
+        }
+        if (o.marryday) {
+            where << QStringLiteral("( MARRYDAY LIKE ? AND MARRDCHK = '+' ) OR ( MARRYDAY LIKE ? AND MARRDCHK = '-' )");
+            values << QStringLiteral("%") + day.mid(5) << QStringLiteral("%") + lunar.mid(5);
+        }
+        if (o.userday0) {
+            where << QStringLiteral("EXT1 = ?");
+            values << day;
+        }
+        if (o.userday1) {
+            where << QStringLiteral("EXT2 = ?");
+            values << day;
+        }
+        if (where.isEmpty())
+            return out;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.prepare(QStringLiteral("SELECT NAME, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK, EXT1, EXT2, OID FROM ADDR WHERE ")
+                              + where.join(QStringLiteral(" OR ")) + QStringLiteral(" ORDER BY NAME")));
+        for (const QVariant &v : std::as_const(values))
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList items;
+        while (q.next()) {
+            auto text = [&q](int c) { return q.value(c).toString().trimmed(); };
+            const QString name = CutTextBytes(text(0), 10);
+            if (o.birthday && MatchesMarkedDay(day, text(1), text(2)))
+                items << QStringLiteral("0:%1 %2:%3").arg(name, U("생일"), text(7));
+            if (o.marryday && MatchesMarkedDay(day, text(3), text(4)))
+                items << QStringLiteral("2:%1 %2:%3").arg(name, U("결혼기념일"), text(7));
+            if (o.userday0 && MatchesMarkedDay(day, text(5), QStringLiteral("+")))
+                items << QStringLiteral("4:%1 %2:%3").arg(name, o.userday0Caption, text(7));
+            if (o.userday1 && MatchesMarkedDay(day, text(6), QStringLiteral("+")))
+                items << QStringLiteral("5:%1 %2:%3").arg(name, o.userday1Caption, text(7));
+        }
+        // Contacts of equal names may come in either order: compare the day's items as a set.
+        items.sort();
+        if (!items.isEmpty())
+            out << QStringLiteral("%1=%2").arg(d).arg(items.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+// The month loader's contact items, in the same form.
+QStringList MonthContactItems(QSqlDatabase db, int year, int month, const MonthViewOptions &o)
+{
+    MonthCells cells(year, month);
+    LoadMonthAnniversaries(db, cells, o);
+    QStringList out;
+    for (int d = 1; d <= cells.Days(); ++d) {
+        QStringList items;
+        for (const MonthItem &item : cells.Cell(cells.CellOfDay(d)))
+            items << QStringLiteral("%1:%2:%3").arg(item.kind).arg(item.text, item.oid);
+        items.sort();
+        if (!items.isEmpty())
+            out << QStringLiteral("%1=%2").arg(d).arg(items.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+// Stored dates as the contact book holds them, well formed or not.
+const char *const kOddDates[] = {"01-15", "12-30", "xx-00", "1", "", "01-45", "1980-13-45", "1980-02-30",
+                                 "1980-01-15 ", "19800115", "1980-1-5", "생일모름", "한글한글-01-15", "-01-__"};
+const char *const kMarks[] = {"+", "-", "", "T", "+ ", "- ", "--"};
+
+TEST_F(DailyMonthDb, OddDatesAndMarksInsertAndUpdateUnderTheMonthKeys)
+{
+    // The month keys are computed on every insert and update of a contact: no stored text
+    // may make the expression fail.
+    ASSERT_TRUE(updateDb.transaction());
+    int n = 0;
+    for (const char *date : kOddDates) {
+        for (const char *mark : kMarks) {
+            const QString oid = QStringLiteral("odd%1").arg(n++);
+            AddContact(oid, U("이상"), U(date), U(mark), U(date), U(mark), U(date), U(date));
+            Exec(QStringLiteral("UPDATE ADDR SET BIRTHDAY = ?, MARRYDAY = ?, MARRDCHK = ? WHERE OID = ?"),
+                 {U(kOddDates[n % std::size(kOddDates)]), QVariant(), U(mark), oid});
+        }
+    }
+    AddContact(QStringLiteral("null"), U("널"), QString(), QString(), QString(), QString());
+    ASSERT_TRUE(updateDb.commit());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR")).toInt(), n + 1);
+}
+
+TEST_F(DailyMonthDb, MonthLoaderGivesTheItemsOfTheDayByDaySearch)
+{
+    // Solar and lunar birthdays and wedding days of every month-day (with 02-29, 12-30 and
+    // days lunar months lack), user dates of this and other years, odd texts and marks.
+    QRandomGenerator r(1905);
+    const QString names[] = {U("김민수"), U("이서연"), U("가나다라마바사"), U("박"),    QStringLiteral("Kim"),
+                             U("김민수"), U(" 공백 "), U("똠방각하"),      U("漢字名"), QStringLiteral("Kim\\Lee~")};
+    auto someDate = [&r]() -> QString {
+        switch (r.bounded(10)) {
+        case 0:
+            return U(kOddDates[r.bounded(int(std::size(kOddDates)))]);
+        case 1:
+            return QStringLiteral("%1-%2").arg(r.bounded(1, 13), 2, 10, QChar('0')).arg(r.bounded(1, 32), 2, 10, QChar('0'));
+        default:
+            return QStringLiteral("%1-%2-%3")
+                .arg(r.bounded(1930, 2026))
+                .arg(r.bounded(1, 13), 2, 10, QChar('0'))
+                .arg(r.bounded(1, 32), 2, 10, QChar('0'));
+        }
+    };
+    auto someMark = [&r]() { return U(r.bounded(4) == 0 ? kMarks[r.bounded(int(std::size(kMarks)))] : r.bounded(2) ? "+" : "-"); };
+    ASSERT_TRUE(updateDb.transaction());
+    for (int i = 0; i < 600; ++i) {
+        const bool userDate = r.bounded(4) == 0;
+        AddContact(QStringLiteral("r%1").arg(i), names[r.bounded(int(std::size(names)))], someDate(), someMark(),
+                   r.bounded(2) ? someDate() : QString(), someMark(),
+                   userDate ? QStringLiteral("%1-%2-%3").arg(r.bounded(2022, 2026)).arg(r.bounded(1, 13), 2, 10, QChar('0')).arg(r.bounded(1, 29), 2, 10, QChar('0')) : QString(),
+                   userDate && r.bounded(2) ? QStringLiteral("2024-02-29") : QString());
+    }
+    // The leap second month of 2023, the last lunar days before Seollal, a solar 29 February.
+    AddContact(QStringLiteral("f1"), U("윤달"), QStringLiteral("1960-02-10"), QStringLiteral("-"));
+    AddContact(QStringLiteral("f2"), U("섣달"), QStringLiteral("1950-12-29"), QStringLiteral("-"), QStringLiteral("1999-12-30"), QStringLiteral("-"));
+    AddContact(QStringLiteral("f3"), U("윤일"), QStringLiteral("1996-02-29"), QStringLiteral("+"));
+    AddContact(QStringLiteral("f4"), U("연말"), QStringLiteral("1980-12-31"), QStringLiteral("+"), QStringLiteral("2001-01-01"), QStringLiteral("+"));
+    ASSERT_TRUE(updateDb.commit());
+
+    MonthViewOptions birthOnly = Options();
+    birthOnly.marryday = birthOnly.userday0 = birthOnly.userday1 = false;
+    MonthViewOptions noBirth = Options();
+    noBirth.birthday = false;
+    noBirth.userday0 = false;
+    const struct
+    {
+        int year;
+        int month;
+        MonthViewOptions options;
+    } cases[] = {
+        {2024, 1, Options()},  {2024, 2, Options()},  {2023, 12, Options()}, {2025, 1, Options()},
+        {2023, 3, Options()},  {2023, 4, Options()},  {2020, 5, Options()},  {2024, 2, birthOnly},
+        {2023, 2, noBirth},    {2024, 12, noBirth},   {2024, 7, Options()},  {2043, 12, Options()},
+    };
+    int items = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-%2").arg(c.year).arg(c.month).toStdString());
+        const QStringList expected = DayByDayItems(db, c.year, c.month, c.options);
+        EXPECT_EQ(MonthContactItems(db, c.year, c.month, c.options), expected);
+        items += int(expected.size());
+    }
+    // The fixture is no empty comparison.
+    EXPECT_GT(items, 200);
+}
+
+TEST_F(DailyMonthDb, ContactStatementUsesTheMonthKeys)
+{
+    // On an empty table the engine rightly reads the table itself; from a few hundred rows
+    // on, the keys must serve every branch.
+    ASSERT_TRUE(updateDb.transaction());
+    for (int i = 0; i < 300; ++i)
+        AddContact(QStringLiteral("p%1").arg(i), U("이름"), QStringLiteral("1980-%1-15").arg(i % 12 + 1, 2, 10, QChar('0')),
+                   i % 3 ? QStringLiteral("+") : QStringLiteral("-"), QStringLiteral("2005-05-05"), QStringLiteral("+"),
+                   QStringLiteral("2024-01-%1").arg(i % 28 + 1, 2, 10, QChar('0')));
+    ASSERT_TRUE(updateDb.commit());
+    const MonthQuery mq = BuildAnniversaryQuery(2024, 1, Options());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.prepare(mq.sql)) << q.lastError().text().toStdString();
+    const QString plan = StatementPlan(q);
+    if (plan.isEmpty())
+        GTEST_SKIP() << "the client library gives no plan";
+    // Every branch of the OR is served by an index, so the engine never reads the whole table.
+    EXPECT_FALSE(plan.contains(QStringLiteral("NATURAL"))) << plan.toStdString();
+    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_BIRTH_MONTH")), 3) << plan.toStdString();
+    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_MARRY_MONTH")), 3) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("IX_ADDR_EXT1")) && plan.contains(QStringLiteral("IX_ADDR_EXT2"))) << plan.toStdString();
+
+    for (const MonthQuery &other : {BuildScheduleQuery(2024, 1), BuildMemoQuery(2024, 1)}) {
+        QSqlQuery o(db);
+        ASSERT_TRUE(o.prepare(other.sql)) << o.lastError().text().toStdString();
+        EXPECT_TRUE(StatementPlan(o).contains(QStringLiteral("_SDATE"))) << StatementPlan(o).toStdString();
+    }
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QUuid>
+
+#include <dlfcn.h>
 
 TempProgramFolder::TempProgramFolder()
 {
@@ -217,4 +220,29 @@ std::string ParamName(const QString &text, size_t index)
         name += char(u);
     }
     return name.empty() ? "case_" + std::to_string(index) : name;
+}
+
+// isc_dsql_sql_info with isc_info_sql_get_plan, found in the client library the driver has
+// loaded (the project builds without the Firebird headers).
+QString StatementPlan(const QSqlQuery &q)
+{
+    using SqlInfo = intptr_t (*)(intptr_t *, unsigned int *, short, const char *, short, char *);
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return {};
+    const auto sqlInfo = reinterpret_cast<SqlInfo>(dlsym(library, "isc_dsql_sql_info"));
+    QString plan;
+    if (sqlInfo && handle.canConvert<unsigned int>()) {
+        unsigned int statement = handle.toUInt();
+        intptr_t status[20] = {};
+        const char items[] = {22 /* isc_info_sql_get_plan */};
+        QByteArray buffer(32000, '\0');
+        if (sqlInfo(status, &statement, sizeof items, items, short(buffer.size()), buffer.data()) == 0 && buffer.at(0) == 22) {
+            const int length = quint8(buffer.at(1)) | quint8(buffer.at(2)) << 8;
+            plan = QString::fromUtf8(buffer.mid(3, length)).trimmed();
+        }
+    }
+    dlclose(library);
+    return plan;
 }

@@ -122,3 +122,8 @@ struct NameFromWhat
 // Grabs the widget (laid out and shown offscreen first) and saves it as fileName there;
 // returns the picture so the test can check what it shows.
 QImage SaveScreenshot(QWidget *widget, const QString &fileName);
+
+// The plan the engine chose for a prepared statement ("PLAN (ADDR INDEX (...))"), asked of
+// the Firebird client library the driver runs on; empty when it cannot be read.
+class QSqlQuery;
+QString StatementPlan(const QSqlQuery &q);

@@ -1,5 +1,7 @@
 #include "core/text/Uncodec.h"
 
+#include "core/text/Uncp949encoder.h"
+
 #include <QTextCodec>
 
 namespace {
@@ -16,6 +18,15 @@ QTextCodec *Codec()
 QByteArray ToCp949(const QString &text)
 {
     return Codec()->fromUnicode(text);
+}
+
+Cp949Encoder::Cp949Encoder() : encoder_(Codec()->makeEncoder()) {}
+
+Cp949Encoder::~Cp949Encoder() = default;
+
+QByteArray Cp949Encoder::operator()(const QString &text)
+{
+    return encoder_->fromUnicode(text);
 }
 
 QString FromCp949(const QByteArray &bytes)
