@@ -1,13 +1,13 @@
 #include "contacts/Unaddrmap.h"
 
 #include "core/data/Undataset.h"
-#include "core/platform/Process.h"
 #include "core/settings/Unpathfunction.h"
+#include "core/shell/Unhandoff.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,17 +16,6 @@ namespace {
 QString U(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-std::function<bool(const QString &)> &PageOpener()
-{
-    static std::function<bool(const QString &)> opener;
-    return opener;
-}
-
-bool OpenWithDesktop(const QString &pathOrUrl)
-{
-    return PageOpener() ? PageOpener()(pathOrUrl) : platform::OpenDocument(pathOrUrl);
 }
 
 const char kMetaLine[] = "<meta http-equiv=\"content-type\" content=\"text/html; charset=euc-kr\">";
@@ -204,29 +193,31 @@ bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QSt
     return OpenWithDesktop(QDir(folder).filePath(QLatin1String(kMapFramePage)));
 }
 
-std::optional<QString> CheckedWebAddress(const QString &text)
+QString ContactMapAddress(const QString &line, const QString &detail)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    // A text without a scheme of its own is a bare host ("www.x.co.kr", "x.com:8080/a").
-    static const QRegularExpression kScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
-    const bool hasScheme = kScheme.match(t).hasMatch();
-    const QUrl url(hasScheme ? t : QStringLiteral("http://") + t, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
-        return std::nullopt;
-    return url.toString(QUrl::FullyEncoded);
+    const QString address = QStringLiteral("%1 %2").arg(line.trimmed(), detail.trimmed());
+    return Cp949Length(address) >= 4 ? CutAddressAtParcel(address) : U("서울");
 }
 
-bool OpenWebAddress(const QString &text)
+const QStringList &ContactMapFieldLists()
 {
-    const std::optional<QString> address = CheckedWebAddress(text);
-    return address && OpenWithDesktop(*address);
+    static const QStringList lists = {
+        QStringLiteral("NAME"),        QStringLiteral("HPHONE"), QStringLiteral("TEL1"),   QStringLiteral("TEL2"),
+        QStringLiteral("TEL3"),        QStringLiteral("EMAIL"),  QStringLiteral("HPAGE"),  QStringLiteral("ADD11+ADD12"),
+        QStringLiteral("OFFICE"),      QStringLiteral("BRANCH"), QStringLiteral("DUTY"),   QStringLiteral("FAX2"),
+        QStringLiteral("ADD21+ADD22"), QString()};
+    return lists;
 }
 
-void SetWebPageOpener(std::function<bool(const QString &)> opener)
+const QStringList &ContactMapTitles()
 {
-    PageOpener() = std::move(opener);
+    static const QStringList titles = {U("이름"),      U("휴대폰"), U("전화(집)"), U("직통(직)"), U("대표(직)"),
+                                       U("E-MAIL"),    U("홈페이지"), U("주소(집)"), U("회사"),     U("부서"),
+                                       U("직책"),      U("팩스"),   U("주소(회)")};
+    return titles;
+}
+
+bool ShowContactMap(const QString &line, const QString &detail, const SqlDataSet *contact)
+{
+    return ShowAddressMap(ContactMapAddress(line, detail), contact, ContactMapFieldLists(), ContactMapTitles());
 }

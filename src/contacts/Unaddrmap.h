@@ -4,12 +4,9 @@
 // contact's main fields) are written into a temporary folder of their own and the frame
 // page that combines them is opened. Every value is HTML-escaped and the map query is
 // percent-encoded, so a contact's text can neither break the page nor change the address.
-// Beside them, the check every web address of a contact passes before the desktop opens it.
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
 
 class SqlDataSet;
 
@@ -52,18 +49,17 @@ bool MakeMapPages(const QString &folder, const QString &address, int flag, const
 // so two editors never overwrite each other.
 QString NewMapPageFolder();
 
-// Writes the pages into a fresh folder and opens the frame page with the desktop's handler.
-// False when a page could not be written or nothing was opened.
+// Writes the pages into a fresh folder and opens the frame page with the desktop's handler
+// (OpenWithDesktop of core/shell/Unhandoff.h, which tests replace). False when a page could
+// not be written or nothing was opened.
 bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QStringList &fieldLists,
                     const QStringList &titles);
 
-// A web address as the desktop may open it: only http and https; a bare host
-// ("www.example.com") gets "http://". Nothing for any other scheme or an empty text.
-std::optional<QString> CheckedWebAddress(const QString &text);
-// Opens a checked web address with the desktop's handler; false (nothing started) when the
-// text is refused.
-bool OpenWebAddress(const QString &text);
-
-// Tests replace the desktop's handler for pages and map pages (it gets the address or the
-// local file); an empty function restores it.
-void SetWebPageOpener(std::function<bool(const QString &)> opener);
+// The map of a contact's home or office address: the search address is "%s %s" of the
+// trimmed address line and detail, cut after its parcel number (CutAddressAtParcel), or
+// "서울" when it is shorter than 4 bytes; the field table shows the contact's name, phones,
+// e-mail, home page, both addresses, company, department, position and fax.
+QString ContactMapAddress(const QString &line, const QString &detail);
+const QStringList &ContactMapFieldLists();
+const QStringList &ContactMapTitles();
+bool ShowContactMap(const QString &line, const QString &detail, const SqlDataSet *contact);

@@ -5,11 +5,11 @@
 #include "core/data/Undatasetmodel.h"
 #include "core/ui/Undialogrun.h"
 
+#include "contacts/Unaddrmap.h"
 #include "contacts/Uncontactrules.h"
 #include "contacts/Ungetzip.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unuserfield.h"
-#include "contacts/Unviewmaninfo.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/date/Undate.h"
@@ -29,6 +29,7 @@
 #include "core/ui/Unmemoview.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Unviewmaninfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,30 +205,6 @@ std::optional<ResidentNumber> ParseResidentNumber(const QString &text)
     return r;
 }
 
-std::optional<QString> HomePageAddress(const QString &text)
-{
-    const QString address = text.trimmed();
-    if (address.size() < 4 || address.contains(QRegularExpression(QStringLiteral("\\s"))))
-        return std::nullopt;
-    static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"));
-    const QRegularExpressionMatch m = schemeRe.match(address);
-    QString url = address;
-    // "www.x.com:8080/" is a host with a port, not a scheme.
-    const bool hasScheme = m.hasMatch() && !m.captured(1).contains(QLatin1Char('.'))
-                           && !m.captured(2).contains(QRegularExpression(QStringLiteral("^\\d")));
-    if (hasScheme) {
-        const QString scheme = m.captured(1).toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return std::nullopt;
-    } else {
-        url = QStringLiteral("http://") + address;
-    }
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 // ------------------------------------------------------------------ the window
 
 TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
@@ -241,7 +218,6 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     if (Dm)
         Dm->frmEditdata = this;
 
-    OpenWebPage = [](const QString &url) { platform::OpenDocument(url); };
     OpenFolder = [](const QString &folder) { platform::OpenDocument(QUrl::fromLocalFile(folder).toString()); };
 
     auto *layout = new QVBoxLayout(this);
@@ -610,10 +586,11 @@ void TfrmEditdata::BuildDataPage()
                 ReloadControls();
         });
     }
-    // The address map is not opened from the editor yet.
-    for (QToolButton *pending : {sbSeek_map, sbSeek_map2}) {
-        pending->setFocusPolicy(Qt::NoFocus);
-        pending->setEnabled(false);
+    sbSeek_map->setProperty("tag", 1);
+    sbSeek_map2->setProperty("tag", 2);
+    for (QToolButton *map : {sbSeek_map, sbSeek_map2}) {
+        map->setFocusPolicy(Qt::NoFocus);
+        connect(map, &QToolButton::clicked, this, [this, map] { sbSeek_mapClick(map->property("tag").toInt()); });
     }
 
     pmMemo = new QMenu(this);
@@ -1168,35 +1145,22 @@ void TfrmEditdata::sbHomepageClick()
     const QString text = dbeHomepg->text();
     if (Cp949Length(text) < 11)
         return;
-    if (const auto url = HomePageAddress(text))
-        OpenWebPage(*url);
-    else
+    if (!OpenWebAddress(text))
         ShowMessage(U("홈페이지 주소는 http:// 또는 https:// 주소만 열 수 있습니다."), this);
 }
 
 void TfrmEditdata::sbEmailClick()
 {
     const QString text = dbeEmail->text();
-    if (Cp949Length(text) >= 6)
-        OpenMailClient(text);
+    if (Cp949Length(text) >= 6 && !OpenMailClient(text))
+        ShowMessage(U("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), this);
 }
 
 // ------------------------------------------------------------------ duplicate checks
 
 int TfrmEditdata::AskDuplicate(const QStringList &others, const QString &word)
 {
-    TfrmContactDuplicate dialog(this);
-    dialog.labMsg->setText(U("입력하신 %1 동일한 자료가 이미 입력 되어 있습니다.").arg(word));
-    dialog.labName->setText(DuplicateSummary.NAME);
-    dialog.labOffice->setText(DuplicateSummary.OFFICE);
-    dialog.labPhone->setText(DuplicateSummary.HPHONE);
-    dialog.labHTel->setText(DuplicateSummary.TEL1);
-    dialog.labOTel1->setText(DuplicateSummary.TEL2);
-    dialog.labOTel2->setText(DuplicateSummary.TEL3);
-    dialog.labEmail->setText(DuplicateSummary.EMAIL);
-    dialog.lbList->addItems(others);
-    RunDialog(dialog);
-    return dialog.Choice;
+    return AskDuplicateEntry(this, word, DuplicateSummary, others);
 }
 
 void TfrmEditdata::ListDuplicates()
@@ -1314,6 +1278,15 @@ void TfrmEditdata::sbSmsClick()
     OpenSmsWindow(dbeName->text(), dbePhone->text(), this);
 }
 
+void TfrmEditdata::sbSeek_mapClick(int tag)
+{
+    // A page that cannot be written ends the action silently, as nothing was opened.
+    if (tag == 1)
+        ShowContactMap(dbeAddr11->text(), dbeAddr12->text(), dsData_);
+    else
+        ShowContactMap(dbeAddr21->text(), dbeAddr22->text(), dsData_);
+}
+
 void TfrmEditdata::sbMemozoomClick()
 {
     if (!dsData_ || !dsData_->IsActive())
@@ -1376,8 +1349,7 @@ void TfrmEditdata::labJonchingClick()
 void TfrmEditdata::sbFaxClick()
 {
     const QString address = Dm ? Dm->BrowseSettings.fax_service : QString();
-    if (const auto url = HomePageAddress(address))
-        OpenWebPage(*url);
+    OpenWebAddress(address);
 }
 
 void TfrmEditdata::sbPhotozoomClick()

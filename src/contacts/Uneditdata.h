@@ -65,10 +65,6 @@ struct ResidentNumber
 };
 std::optional<ResidentNumber> ParseResidentNumber(const QString &text);
 
-// The address a home page text opens: http and https addresses as they are, a text without
-// a scheme behind "http://"; nothing for another scheme or a text too short to be an address.
-std::optional<QString> HomePageAddress(const QString &text);
-
 class TfrmEditdata : public QDialog
 {
     Q_OBJECT
@@ -258,6 +254,8 @@ public:
     // Actions handed to other windows.
     void bcmdPrintClick();
     void sbSmsClick();
+    // The map page of the home (tag 1) or office (any other tag) address shown.
+    void sbSeek_mapClick(int tag);
     void sbMemozoomClick();
     void sbTimeaddClick();
     void nnDateClick();
@@ -271,9 +269,9 @@ public:
     void sbPhoto_pathClick();
     void Label18Click(); // the user-defined fields
 
-    // How the postal lookup, the web pages and the folder open; tests replace them.
+    // How the postal lookup and the folder open; tests replace them (web pages, map pages
+    // and mail go through the desktop opener of core/shell/Unhandoff.h).
     std::function<void(TfrmGetZip &)> RunZipDialog;
-    std::function<void(const QString &url)> OpenWebPage;
     std::function<void(const QString &folder)> OpenFolder;
 
 protected:

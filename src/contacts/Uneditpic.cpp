@@ -1,6 +1,6 @@
 #include "contacts/Uneditpic.h"
 
-#include "contacts/Unaddrmap.h"
+#include "core/shell/Unhandoff.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"

@@ -3,7 +3,6 @@
 // call grids of the lower pane.
 #include "contacts/Unlistactions.h"
 
-#include "contacts/Unaddrmap.h"
 #include "contacts/Uneditpic.h"
 #include "contacts/Unlistdata.h"
 
@@ -17,6 +16,7 @@
 #include "core/ui/Unmemoview.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unphotoview.h"
+#include "core/users/Unrights.h"
 
 #include <QAction>
 #include <algorithm>
@@ -301,15 +301,21 @@ void TfrmListdata::BuildActions()
         }
         return false;
     });
-    sbWww = new QToolButton(edHpage->parentWidget());
-    sbWww->setText(QStringLiteral("Home"));
-    sbWww->setToolTip(U("홈페이지 열기"));
-    if (auto *grid = qobject_cast<QGridLayout *>(pnManinfo->layout()); grid && grid->indexOf(edHpage) >= 0) {
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(edHpage), &row, &column, &rowSpan, &columnSpan);
-        grid->addWidget(sbWww, row, column + 1);
-    }
-    connect(sbWww, &QToolButton::clicked, this, [this] { sbWwwClick(); });
+    // The home page and e-mail buttons sit beside the boxes that show the addresses.
+    auto besideBox = [this](QLineEdit *box, const QString &caption, const QString &hint, void (TfrmListdata::*click)()) {
+        auto *button = new QToolButton(box->parentWidget());
+        button->setText(caption);
+        button->setToolTip(hint);
+        if (auto *grid = qobject_cast<QGridLayout *>(pnManinfo->layout()); grid && grid->indexOf(box) >= 0) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+            grid->addWidget(button, row, column + 1);
+        }
+        connect(button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        return button;
+    };
+    sbWww = besideBox(edHpage, QStringLiteral("Home"), U("홈페이지 열기"), &TfrmListdata::sbWwwClick);
+    sbEmail = besideBox(edEmail, U("E-메일"), U("E-메일 보내기"), &TfrmListdata::sbEmailClick);
     new EventHook(imgPhoto, [this](QEvent *e) {
         if (e->type() == QEvent::MouseButtonDblClick) {
             imgPhotoDblClick();
@@ -475,7 +481,7 @@ void TfrmListdata::sbDeleteClick()
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrData->IsActive() || fqrData->RecordCount() == 0)
         return;
     bool deleted = false;
-    switch (ChooseDeleteTarget(this, Dm->UserSettings.DUTY == 1)) {
+    switch (ChooseDeleteTarget(this, Rights::Of(Dm->UserSettings).Administrator())) {
     case TfrmDatadelete_mode::Current:
         fqrData->Delete();
         return;
@@ -612,6 +618,15 @@ void TfrmListdata::sbWwwClick()
         return;
     if (!OpenWebAddress(address))
         ShowMessage(U("홈페이지 주소가 올바르지 않습니다. http:// 또는 https:// 주소만 열 수 있습니다."), this);
+}
+
+void TfrmListdata::sbEmailClick()
+{
+    const QString address = edEmail->text().trimmed();
+    if (address.size() < 6)
+        return;
+    if (!OpenMailClient(address))
+        ShowMessage(U("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), this);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/shell/Unhandoff.h"
 #include "core/users/Unconfig.h"
+#include "core/users/Unrights.h"
 #include "core/services/Messaging.h"
 
 #include "contacts/Unconvitems.h"
@@ -877,7 +878,7 @@ void TfrmListdata::BuildMenu()
 void TfrmListdata::ApplyRights()
 {
     const UserSettings s = Dm ? Dm->UserSettings : UserSettings();
-    if (s.DUTY != 1) {
+    if (!Rights::Of(s).Administrator()) {
         tbToExcel->hide();
         nnToExcel->setVisible(false);
     }

@@ -289,6 +289,7 @@ public:
     QToolButton *sbMemozoom = nullptr; // "메모창\r\n열기"
     QToolButton *sbChash = nullptr;    // "입/출금 관리"
     QToolButton *sbWww = nullptr;      // opens the home page
+    QToolButton *sbEmail = nullptr;    // writes an e-mail to the contact
     SqlDataSet *fqrCash = nullptr;
     SqlDataSet *fqrCti = nullptr;
     DataSetModel *dsCash = nullptr;
@@ -312,6 +313,7 @@ public:
     void SetFixedColumns(int count);
     void sbMemozoomClick();
     void sbWwwClick();
+    void sbEmailClick();
     void sbChashClick();
     void rdgCtiDblClick();
     void imgPhotoDblClick();

@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -236,103 +235,4 @@ void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected, const
     pad.labOffice->setText(prepared.OFFICE);
     pad.Record = prepared;
     pad.exec();
-}
-
-// --- TfrmViewManinfo
-
-TfrmViewManinfo::TfrmViewManinfo(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
-    setObjectName(QStringLiteral("frmViewManinfo"));
-    setWindowTitle(U("중복 자료 확인"));
-    auto *layout = new QVBoxLayout(this);
-    labMsg = new QLabel(this);
-    labMsg->setStyleSheet(QStringLiteral("background:blue; color:white; padding:4px"));
-    layout->addWidget(labMsg);
-    labEtc = new QLabel(this);
-    labEtc->setAlignment(Qt::AlignRight);
-    layout->addWidget(labEtc);
-    auto *grid = new QGridLayout;
-    auto row = [this, grid](int r, int c, const char *caption, QLabel *&label) {
-        grid->addWidget(new QLabel(U(caption), this), r, c * 2);
-        label = new QLabel(this);
-        label->setFrameShape(QFrame::StyledPanel);
-        label->setMinimumWidth(130);
-        grid->addWidget(label, r, c * 2 + 1);
-    };
-    row(0, 0, "이름", labName);
-    row(1, 0, "휴대폰", labPhone);
-    row(2, 0, "집  전화", labHTel);
-    row(0, 1, "회사", labOffice);
-    row(1, 1, "직통전화", labOTel1);
-    row(2, 1, "대표전화", labOTel2);
-    row(3, 0, "E-Mail", labEmail);
-    layout->addLayout(grid);
-    lbList = new QListWidget(this);
-    QFont mono = lbList->font();
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
-    lbList->setFont(mono);
-    layout->addWidget(lbList, 1);
-    auto *buttons = new QHBoxLayout;
-    bcmdOk = new QPushButton(U("동명2인 입력"), this);
-    bcmdMoveto = new QPushButton(U("찾아 가기"), this);
-    bcmdCancel = new QPushButton(U("자료입력 취소"), this);
-    bcmdOk->setDefault(true);
-    buttons->addWidget(bcmdOk);
-    buttons->addWidget(bcmdMoveto);
-    buttons->addWidget(bcmdCancel);
-    layout->addLayout(buttons);
-    connect(bcmdOk, &QPushButton::clicked, this, &TfrmViewManinfo::bcmdOkClick);
-    connect(bcmdMoveto, &QPushButton::clicked, this, &TfrmViewManinfo::bcmdMovetoClick);
-    connect(bcmdCancel, &QPushButton::clicked, this, &TfrmViewManinfo::bcmdCancelClick);
-}
-
-void TfrmViewManinfo::SetFieldWord(const QString &word)
-{
-    labMsg->setText(U("입력하신 %1 동일한 자료가 이미 입력 되어 있습니다.").arg(word));
-}
-
-void TfrmViewManinfo::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void TfrmViewManinfo::FormShow()
-{
-    ResultValue = CancelEntry;
-    const int lines = lbList->count();
-    labEtc->setVisible(lines > 0);
-    lbList->setVisible(lines > 0);
-    if (lines > 0)
-        labEtc->setText(U("( 외 %1 명 )").arg(lines));
-    setFixedSize(460, lines > 0 ? 360 : 310);
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
-    bcmdOk->setFocus();
-}
-
-void TfrmViewManinfo::bcmdOkClick()
-{
-    ResultValue = KeepEntry;
-    done(KeepEntry);
-}
-
-void TfrmViewManinfo::bcmdMovetoClick()
-{
-    ResultValue = GoToMatches;
-    done(GoToMatches);
-}
-
-void TfrmViewManinfo::bcmdCancelClick()
-{
-    ResultValue = CancelEntry;
-    done(CancelEntry);
-}
-
-void TfrmViewManinfo::reject()
-{
-    ResultValue = CancelEntry;
-    QDialog::done(CancelEntry);
 }

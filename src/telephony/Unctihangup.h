@@ -1,6 +1,5 @@
 #pragma once
-// The dial pad "전화걸기", from which the user places an outgoing call, and the duplicate-entry
-// dialog "중복 자료 확인" that the record editor shows when a value of a new contact exists.
+// The dial pad "전화걸기", from which the user places an outgoing call.
 #include "core/data/Unrecords.h"
 
 #include <QDialog>
@@ -10,7 +9,6 @@
 
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -73,39 +71,3 @@ private:
 // Opens the pad modally over the owner with the numbers offered (`selected` chosen) and the
 // prepared outgoing call; afterwards the pad's call is the data module's outgoing call.
 void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected, const CurrentCallRecord &prepared);
-
-class TfrmViewManinfo : public QDialog
-{
-    Q_OBJECT
-public:
-    enum Result { CancelEntry = 0, KeepEntry = 1, GoToMatches = 2 };
-
-    explicit TfrmViewManinfo(QWidget *owner = nullptr);
-
-    int ResultValue = CancelEntry;
-
-    QLabel *labMsg = nullptr;
-    QLabel *labName = nullptr;
-    QLabel *labPhone = nullptr;
-    QLabel *labHTel = nullptr;
-    QLabel *labOffice = nullptr;
-    QLabel *labOTel1 = nullptr;
-    QLabel *labOTel2 = nullptr;
-    QLabel *labEmail = nullptr;
-    QLabel *labEtc = nullptr;
-    QListWidget *lbList = nullptr;
-    QPushButton *bcmdOk = nullptr;     // "동명2인 입력"
-    QPushButton *bcmdMoveto = nullptr; // "찾아 가기"
-    QPushButton *bcmdCancel = nullptr; // "자료입력 취소"
-
-    // "입력하신 %s 동일한 자료가 이미 입력 되어 있습니다." with the word of the field.
-    void SetFieldWord(const QString &word);
-    void FormShow();
-    void bcmdOkClick();
-    void bcmdMovetoClick();
-    void bcmdCancelClick();
-    void reject() override; // Esc or the title bar: cancel the entry
-
-protected:
-    void showEvent(QShowEvent *event) override;
-};

@@ -1,9 +1,10 @@
 // Tests of the address map pages: the three files as written (CP949, CR LF), the escaping of
 // every value and of the map query, the field lists, a file that cannot be written, a
-// folder per opener, and the check of web addresses before the desktop opens them.
+// folder per opener, and the address and field table of a contact's map.
 #include "contacts/Unaddrmap.h"
 
 #include "core/data/Undataset.h"
+#include "core/shell/Unhandoff.h"
 #include "core/text/Uncodec.h"
 
 #include "ContactFixture.h"
@@ -143,52 +144,49 @@ TEST_F(MapPagesTest, EachOpenerGetsItsOwnFolderAndTheFramePageOpens)
     }
 }
 
-struct AddressCase
+struct MapAddressCase
 {
     const char *what;
-    const char *text;
-    const char *opened; // "" when refused
+    const char *line;
+    const char *detail;
+    const char *address; // what the map searches
 };
 
-void PrintTo(const AddressCase &c, std::ostream *os)
+void PrintTo(const MapAddressCase &c, std::ostream *os)
 {
     *os << c.what;
 }
 
-class WebAddresses : public ::testing::TestWithParam<AddressCase>
+class ContactMapAddresses : public ::testing::TestWithParam<MapAddressCase>
 {
 };
 
-TEST_P(WebAddresses, OnlyHttpAndHttpsOpen)
+TEST_P(ContactMapAddresses, LineAndDetailCutAfterTheParcel)
 {
-    const AddressCase &c = GetParam();
-    QStringList opened;
-    SetWebPageOpener([&](const QString &a) {
-        opened << a;
-        return true;
-    });
-    const bool ok = OpenWebAddress(QString::fromUtf8(c.text));
-    SetWebPageOpener({});
-    if (QByteArray(c.opened).isEmpty()) {
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(opened.isEmpty()) << opened.join('|').toStdString();
-    } else {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.opened)});
-    }
+    const MapAddressCase &c = GetParam();
+    EXPECT_EQ(ContactMapAddress(U(c.line), U(c.detail)), U(c.address));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Addresses, WebAddresses,
-    ::testing::Values(AddressCase{"bare host gets http", "www.example.co.kr", "http://www.example.co.kr"},
-                      AddressCase{"host with port", "example.com:8080/a", "http://example.com:8080/a"},
-                      AddressCase{"https path keeps its case", " https://Example.com/A?b=1 ", "https://example.com/A?b=1"},
-                      AddressCase{"upper case scheme", "HTTP://example.com", "http://example.com"},
-                      AddressCase{"file scheme", "file:///etc/passwd", ""},
-                      AddressCase{"script scheme", "javascript:alert(1)", ""},
-                      AddressCase{"mail address", "mailto:a@b.c", ""},
-                      AddressCase{"shell text", "x; rm -rf /", ""},
-                      AddressCase{"empty", "   ", ""}),
+    Addresses, ContactMapAddresses,
+    ::testing::Values(MapAddressCase{"line and detail", " 서울 중구 세종대로 110 ", " 3층 ", "서울 중구 세종대로 110 3층"},
+                      MapAddressCase{"cut after the parcel word", "서울 중구 태평로1가 31번지", "시청 별관", "서울 중구 태평로1가 31번지"},
+                      MapAddressCase{"cut after the parcel number", "경기 화성시 봉담읍 상리 12-3 ", "한빛빌딩 2층", "경기 화성시 봉담읍 상리 12-3 "},
+                      MapAddressCase{"empty address searches Seoul", "", "", "서울"},
+                      MapAddressCase{"three bytes search Seoul", "ab", "", "서울"},
+                      MapAddressCase{"four bytes are searched", "abc", "", "abc "}),
     NameFromWhat());
+
+TEST(ContactMapTable, ThirteenRowsInTheirOrder)
+{
+    const QStringList &fields = ContactMapFieldLists();
+    ASSERT_EQ(fields.size(), 14);
+    EXPECT_TRUE(fields.last().isEmpty()) << "the list ends with an empty field list";
+    EXPECT_EQ(ContactMapTitles().size(), 13);
+    EXPECT_EQ(fields[7], "ADD11+ADD12");
+    EXPECT_EQ(ContactMapTitles()[7], U("주소(집)"));
+    EXPECT_EQ(fields[12], "ADD21+ADD22");
+    EXPECT_EQ(ContactMapTitles()[12], U("주소(회)"));
+}
 
 } // namespace

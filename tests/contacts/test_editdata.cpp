@@ -6,17 +6,19 @@
 #include "contacts/Ungetzip.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unuserfield.h"
-#include "contacts/Unviewmaninfo.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/picklists/Unconcerns.h"
 #include "core/settings/Unpathfunction.h"
+#include "core/text/Uncodec.h"
+#include "core/shell/Unhandoff.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undbedit.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Uneditorpage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Unviewmaninfo.h"
 #include "core/services/Messaging.h"
 #include "core/services/Printing.h"
 
@@ -26,6 +28,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -37,6 +41,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -93,32 +98,6 @@ TEST(EditorRules, ConcernLineMergedOnce)
     EXPECT_EQ(MergeConcernLine(U("친구\r\n"), QString()), U("친구\r\n"));
 }
 
-TEST(EditorRules, HomePageAddresses)
-{
-    const struct
-    {
-        const char *text;
-        const char *url; // empty: refused
-    } cases[] = {
-        {"www.example.co.kr", "http://www.example.co.kr"},
-        {"https://example.com/a?b=1", "https://example.com/a?b=1"},
-        {"HTTP://Example.com/A", "HTTP://Example.com/A"},
-        {"www.example.com:8080/x", "http://www.example.com:8080/x"},
-        {"file:///etc/passwd", ""},
-        {"javascript:alert(1)", ""},
-        {"mailto:a@b.c", ""},
-        {"example.com; rm -rf /", ""},
-        {"ab", ""},
-    };
-    for (const auto &c : cases) {
-        const auto url = HomePageAddress(QLatin1String(c.text));
-        if (QByteArray(c.url).isEmpty())
-            EXPECT_FALSE(url.has_value()) << c.text;
-        else
-            EXPECT_EQ(url.value_or(QString()), QLatin1String(c.url)) << c.text;
-    }
-}
-
 TEST(EditorRules, WindowPlacement)
 {
     const QRect main(100, 50, 1200, 800);
@@ -147,7 +126,8 @@ protected:
     void TearDown() override
     {
         SetEditorRunner({});
-        DialogTestHook<TfrmContactDuplicate>::Set({});
+        SetWebPageOpener({});
+        DialogTestHook<TfrmViewManinfo>::Set({});
         DialogTestHook<TfrmUserfield>::Set({});
         SetQuestionAnswerer({});
         list.reset();
@@ -434,11 +414,11 @@ TEST_P(DuplicateChecks, NewContactRepeatingAStoredValue)
     OpenList();
     QStringList shown;
     QString summaryName;
-    DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
+    DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
         shown << d.labMsg->text();
         summaryName = d.labName->text();
         EXPECT_TRUE(d.lbList->isHidden());
-        d.Choose(1);
+        d.bcmdOk->click();
     });
     WithEditor(&TfrmListdata::sbAppendClick, [&](TfrmEditdata &e) {
         auto *box = e.findChild<QLineEdit *>(QLatin1String(c.control));
@@ -479,10 +459,10 @@ TEST_F(EditorTest, DuplicateChoicesDropOrListTheMatches)
     int others = -1;
     QString count;
     for (const int choice : {0, 2}) {
-        DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
+        DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
             others = d.lbList->count();
-            count = d.labCount->text();
-            d.Choose(choice);
+            count = d.labEtc->text();
+            (choice == 0 ? d.bcmdCancel : d.bcmdMoveto)->click();
         });
         WithEditor(&TfrmListdata::sbAppendClick, [&](TfrmEditdata &e) {
             Type(e.dbeName, U("홍길동"));
@@ -502,9 +482,9 @@ TEST_F(EditorTest, NoLookupWhileACallIsRegisteredOrARowIsEdited)
     AddContact("240101:000000:000001", U("홍길동"), U("가"), QStringLiteral("010)1234-5678"));
     OpenList();
     int dialogs = 0;
-    DialogTestHook<TfrmContactDuplicate>::Set([&](TfrmContactDuplicate &d) {
+    DialogTestHook<TfrmViewManinfo>::Set([&](TfrmViewManinfo &d) {
         ++dialogs;
-        d.Choose(1);
+        d.bcmdOk->click();
     });
     Dm->PendingCallerLink = {QStringLiteral("x"), QStringLiteral("01012345678")};
     WithEditor(&TfrmListdata::sbAppendClick, [&](TfrmEditdata &e) {
@@ -678,8 +658,11 @@ TEST_F(EditorTest, PrintMessageHomePageAndMemoStamps)
     AddContact("240101:000000:000001", U("홍길동"), U("한빛상사"), QStringLiteral("010)1234-5678"));
     OpenList();
     QStringList opened;
+    SetWebPageOpener([&](const QString &url) {
+        opened << url;
+        return true;
+    });
     WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
-        e.OpenWebPage = [&](const QString &url) { opened << url; };
         EXPECT_TRUE(e.bcmdPrint->isEnabled());
         e.bcmdPrint->click();
         e.sbSmsClick();
@@ -717,6 +700,78 @@ TEST_F(EditorTest, PrintMessageHomePageAndMemoStamps)
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.hanbit.kr")}) << "10 bytes open nothing";
     EXPECT_EQ(messages.size(), 1) << "the refused address is said";
     EXPECT_EQ(Column("240101:000000:000001", "MEMO"), QStringLiteral(" 09:05:07  2024-03-08 "));
+}
+
+// ---------------------------------------------------------------- map pages and e-mail
+
+TEST_F(EditorTest, MapButtonsWriteTheEscapedPagesOfTheShownContact)
+{
+    AddContact("240101:000000:000001", U("O\"Brien <홍>"), U("한빛 & 상사"));
+    Exec("UPDATE ADDR SET ADD11 = ?, ADD12 = ?, ADD21 = ?, ADD22 = ?",
+         {U("서울 중구 세종대로 110"), U("<b>3층</b>"), U("부산 동구 중앙대로 10번지"), U("& 5층")});
+    OpenList();
+    QStringList pages;
+    SetWebPageOpener([&](const QString &page) {
+        pages << page;
+        return true;
+    });
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        EXPECT_TRUE(e.sbSeek_map->isEnabled());
+        EXPECT_TRUE(e.sbSeek_map2->isEnabled());
+        e.sbSeek_map->click();
+        e.sbSeek_map2->click();
+    });
+    ASSERT_EQ(pages.size(), 2);
+    // The file's CP949 text, in lines without their CR LF.
+    auto lines = [](const QString &frame, const char *name) {
+        QFile f(QDir(QFileInfo(frame).absolutePath()).filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return FromCp949(f.readAll()).split(QStringLiteral("\r\n"));
+    };
+    const struct
+    {
+        const char *address; // the title strip: the address, escaped
+        const char *seek;    // the map's search text before encoding
+    } expected[] = {{"서울 중구 세종대로 110 &lt;b&gt;3층&lt;/b&gt;", "서울중구세종대로110<b>3층</b>"},
+                    {"부산 동구 중앙대로 10번지", "부산동구중앙대로10번지"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pages[i].endsWith(QLatin1String("map_frame.htm"))) << pages[i].toStdString();
+        EXPECT_TRUE(lines(pages[i], "map_title.htm").contains(
+            U("<font face=\"굴림\"><span style=\"font-size:10pt;\">%1</span></font>").arg(U(expected[i].address))));
+        const QString seek = QString::fromLatin1(QUrl::toPercentEncoding(U(expected[i].seek)));
+        EXPECT_TRUE(lines(pages[i], "map_frame.htm").join('\n').contains(QStringLiteral("?seekstr=") + seek + '"'));
+        // The field table: the contact's own values, escaped, under the thirteen titles.
+        const QString table = lines(pages[i], "map_dblist.htm").join('\n');
+        for (const char *cell : {"O&quot;Brien &lt;홍&gt;", "한빛 &amp; 상사", "서울 중구 세종대로 110 &lt;b&gt;3층&lt;/b&gt;",
+                                 "부산 동구 중앙대로 10번지 &amp; 5층", "주소(회)"})
+            EXPECT_TRUE(table.contains(U(">%1</span>").arg(U(cell)))) << cell;
+        EXPECT_EQ(table.count(QStringLiteral("<tr>")), 13);
+    }
+    EXPECT_NE(QFileInfo(pages[0]).absolutePath(), QFileInfo(pages[1]).absolutePath());
+}
+
+TEST_F(EditorTest, EmailButtonOpensAMailtoAddressOnlyForAPlausibleAddress)
+{
+    AddContact("240101:000000:000001", U("홍길동"), U("가"));
+    Exec("UPDATE ADDR SET EMAIL = ?", {QStringLiteral("o'b+hong@ex.kr")});
+    OpenList();
+    QStringList opened;
+    SetWebPageOpener([&](const QString &a) {
+        opened << a;
+        return true;
+    });
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        EXPECT_TRUE(e.sbEmail->isEnabled());
+        e.sbEmail->click();
+        e.dbeEmail->setText(QStringLiteral("a@b.c")); // five characters: nothing, said nothing
+        e.sbEmailClick();
+        e.dbeEmail->setText(QStringLiteral("kim@ex.kr?bcc=spy@x.kr"));
+        e.sbEmailClick();
+        e.CancelEdit();
+    });
+    EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:o'b+hong@ex.kr")});
+    EXPECT_EQ(messages.size(), 1) << "the refused address is said";
 }
 
 // ---------------------------------------------------------------- opener and pages

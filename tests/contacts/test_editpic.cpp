@@ -5,11 +5,11 @@
 // preview's look-up and zoom, the customer-folder dialog, and a picture of the page.
 #include "contacts/Uneditpic.h"
 
-#include "contacts/Unaddrmap.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/settings/Uninifile.h"
+#include "core/shell/Unhandoff.h"
 #include "core/ui/Uncheck_delete.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Ungetdirectorypath.h"

@@ -1,12 +1,14 @@
 // Tests of the contact list's actions on a real copy of the empty database: the delete
 // scopes with the counts they ask about, marking every row of a search, the mark toggle,
 // the block selection by Shift, the recipients of a text message, the payment and call
-// grids of the lower pane, the fixed columns, and a picture of the delete-scope dialog.
+// grids of the lower pane, the fixed columns, the actions each user's rights show, the
+// e-mail button, and a picture of the delete-scope dialog.
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/shell/Unhandoff.h"
 #include "core/ui/Undatadelete_mode.h"
 #include "core/ui/Undialogrun.h"
 
@@ -14,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -439,6 +442,104 @@ TEST_F(ListActionsTest, FixedColumnsStayOverTheGridInItsOrder)
     w.SetFixedColumns(0);
     EXPECT_FALSE(w.rdgFixed->isVisible());
     EXPECT_EQ(Dm->UserSettings.list_fixed_col, 0);
+}
+
+// ---------------------------------------------------------------- rights
+
+struct RightsCase
+{
+    const char *what;
+    int duty;     // 1: the administrator flag of the user's row
+    int writeOk;
+    int deleteOk;
+    bool exportShown;
+    bool addShown;
+    bool deleteShown;
+    bool allFoundOffered;
+};
+
+void PrintTo(const RightsCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class ListRights : public ListActionsTest, public ::testing::WithParamInterface<RightsCase>
+{
+};
+
+TEST_P(ListRights, EachRightShowsItsActions)
+{
+    const RightsCase &c = GetParam();
+    AddRows();
+    Dm->UserSettings.DUTY = c.duty;
+    Dm->UserSettings.WRITEOK = c.writeOk;
+    Dm->UserSettings.DELETEOK = c.deleteOk;
+    TfrmListdata &w = Open();
+    EXPECT_EQ(!w.tbToExcel->isHidden(), c.exportShown);
+    EXPECT_EQ(w.nnToExcel->isVisible(), c.exportShown);
+    EXPECT_EQ(!w.sbAppend->isHidden(), c.addShown);
+    EXPECT_EQ(!w.sbCopy->isHidden(), c.addShown);
+    EXPECT_EQ(w.pmAppend->isVisible(), c.addShown);
+    EXPECT_EQ(w.pmCopy->isVisible(), c.addShown);
+    EXPECT_EQ(!w.sbDelete->isHidden(), c.deleteShown);
+    EXPECT_EQ(w.pmDelete->isVisible(), c.deleteShown);
+    // The delete scope dialog opens only for a user who may delete; "all found" only for
+    // an administrator among them.
+    bool opened = false;
+    bool offered = false;
+    DialogTestHook<TfrmDatadelete_mode>::Set([&](TfrmDatadelete_mode &d) {
+        opened = true;
+        offered = !d.rbSelect->isHidden();
+        d.bcmdCancelClick();
+    });
+    w.sbDeleteClick();
+    EXPECT_EQ(opened, c.deleteShown);
+    EXPECT_EQ(offered, c.allFoundOffered);
+    EXPECT_EQ(Remaining(), All({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, ListRights,
+    ::testing::Values(RightsCase{"administrator", 1, 1, 1, true, true, true, true},
+                      RightsCase{"administrator without delete", 1, 1, 0, true, true, false, false},
+                      RightsCase{"clerk who writes and deletes", 0, 1, 1, false, true, true, false},
+                      RightsCase{"clerk who only writes", 0, 1, 0, false, true, false, false},
+                      RightsCase{"reader", 0, 0, 0, false, false, false, false}),
+    NameFromWhat());
+
+// ---------------------------------------------------------------- e-mail
+
+TEST_F(ListActionsTest, EmailButtonOpensAMailtoAddressOfTheCurrentContact)
+{
+    struct
+    {
+        const char *email;
+        const char *opened; // "" when nothing opens
+        bool said;          // a message says the address is refused
+    } cases[] = {{"kim+sales@hanbit.co.kr", "mailto:kim+sales@hanbit.co.kr", false},
+                 {"a@b.c", "", false}, // too short to be an address: the button does nothing
+                 {"kim@hanbit.kr&bcc=x@y.kr", "", true},
+                 {"kim@hanbit.kr;lee@hanbit.kr", "", true}};
+    AddContact(Oid(1), U("가1"));
+    TfrmListdata &w = Open();
+    EXPECT_TRUE(w.sbEmail->isEnabled());
+    EXPECT_FALSE(w.sbEmail->isHidden());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.email);
+        Exec("UPDATE ADDR SET EMAIL = ?", {QString::fromUtf8(c.email)});
+        w.LoadList(std::nullopt, std::nullopt);
+        ASSERT_EQ(w.edEmail->text(), QString::fromUtf8(c.email));
+        QStringList opened;
+        SetWebPageOpener([&](const QString &a) {
+            opened << a;
+            return true;
+        });
+        messages.clear();
+        w.sbEmail->click();
+        SetWebPageOpener({});
+        EXPECT_EQ(opened.join('|'), QString::fromUtf8(c.opened));
+        EXPECT_EQ(messages.size(), c.said ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------- picture

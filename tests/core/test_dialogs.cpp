@@ -7,6 +7,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unrecords.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Uncheck_delete.h"
 #include "core/ui/Undatadelete_mode.h"
@@ -20,6 +21,7 @@
 #include "core/ui/Unopen_document.h"
 #include "core/ui/Unphotoview.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Unviewmaninfo.h"
 #include "core/users/Unpassword.h"
 
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +40,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -164,6 +168,69 @@ TEST(DeleteScopeScreen, TheScopeChoices)
                                   K("취소")}));
     for (QWidget *w : std::initializer_list<QWidget *>{dialog.rbSelect, dialog.labSelect, dialog.bcmdDelete})
         EXPECT_TRUE(w->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------
+// Duplicate entry
+
+TEST(DuplicateEntry, OneMatchOrSeveralAndEnterKeeps)
+{
+    TfrmViewManinfo one;
+    one.SetFieldWord(K("이름과"));
+    QTimer::singleShot(0, [&one] { QTest::keyClick(&one, Qt::Key_Return); });
+    EXPECT_EQ(one.exec(), 1);
+    EXPECT_EQ(one.ResultValue, TfrmViewManinfo::KeepEntry);
+    EXPECT_EQ(one.height(), 310);
+    EXPECT_FALSE(one.labEtc->isVisible());
+    EXPECT_EQ(one.labMsg->text(), K("입력하신 이름과 동일한 자료가 이미 입력 되어 있습니다."));
+
+    TfrmViewManinfo three;
+    three.lbList->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QTimer::singleShot(0, [&three] {
+        EXPECT_EQ(three.labEtc->text(), K("( 외 2 명 )"));
+        EXPECT_EQ(three.height(), 360);
+        three.bcmdMovetoClick();
+    });
+    EXPECT_EQ(three.exec(), 2);
+    TfrmViewManinfo closed;
+    QTimer::singleShot(0, [&closed] { closed.reject(); });
+    closed.exec();
+    EXPECT_EQ(closed.ResultValue, TfrmViewManinfo::CancelEntry);
+}
+
+TEST(DuplicateEntry, TheOpenerFillsTheFirstMatchAndGetsTheButtonsAnswer)
+{
+    CustomerSummary first;
+    first.NAME = K("홍길동");
+    first.OFFICE = K("가나상사");
+    first.HPHONE = QStringLiteral("010)1234-5678");
+    first.TEL1 = QStringLiteral("02)111-2222");
+    first.TEL2 = QStringLiteral("02)333-4444");
+    first.TEL3 = QStringLiteral("02)555-6666");
+    first.EMAIL = QStringLiteral("o'b@ex.kr");
+    const QStringList others = {K("홍길동 둘"), K("홍길동 셋")};
+    const struct
+    {
+        QPushButton *TfrmViewManinfo::*button;
+        int answer;
+    } cases[] = {{&TfrmViewManinfo::bcmdOk, 1}, {&TfrmViewManinfo::bcmdMoveto, 2}, {&TfrmViewManinfo::bcmdCancel, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        QStringList shown;
+        HookGuard<TfrmViewManinfo> hook([&](TfrmViewManinfo &d) {
+            shown = {d.labMsg->text(), d.labName->text(),  d.labOffice->text(), d.labPhone->text(),
+                     d.labHTel->text(), d.labOTel1->text(), d.labOTel2->text(),  d.labEmail->text(),
+                     d.labEtc->text()};
+            EXPECT_EQ(d.lbList->count(), 2);
+            EXPECT_EQ(d.height(), 360);
+            (d.*c.button)->click();
+        });
+        EXPECT_EQ(AskDuplicateEntry(nullptr, K("전화번호와"), first, others), c.answer);
+        EXPECT_EQ(shown, QStringList({K("입력하신 전화번호와 동일한 자료가 이미 입력 되어 있습니다."), K("홍길동"),
+                                      K("가나상사"), QStringLiteral("010)1234-5678"), QStringLiteral("02)111-2222"),
+                                      QStringLiteral("02)333-4444"), QStringLiteral("02)555-6666"),
+                                      QStringLiteral("o'b@ex.kr"), K("( 외 2 명 )")}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -815,31 +815,6 @@ TEST_F(CallLogTest, DialPadThroughTheServiceCarriesTheContact)
     EXPECT_TRUE(Dm->frmCtiHangup.isNull());
 }
 
-TEST(DuplicateEntry, OneMatchOrSeveralAndEnterKeeps)
-{
-    TfrmViewManinfo one;
-    one.SetFieldWord(U("이름과"));
-    QTimer::singleShot(0, [&one] { QTest::keyClick(&one, Qt::Key_Return); });
-    EXPECT_EQ(one.exec(), 1);
-    EXPECT_EQ(one.ResultValue, TfrmViewManinfo::KeepEntry);
-    EXPECT_EQ(one.height(), 310);
-    EXPECT_FALSE(one.labEtc->isVisible());
-    EXPECT_EQ(one.labMsg->text(), U("입력하신 이름과 동일한 자료가 이미 입력 되어 있습니다."));
-
-    TfrmViewManinfo three;
-    three.lbList->addItems({QStringLiteral("a"), QStringLiteral("b")});
-    QTimer::singleShot(0, [&three] {
-        EXPECT_EQ(three.labEtc->text(), U("( 외 2 명 )"));
-        EXPECT_EQ(three.height(), 360);
-        three.bcmdMovetoClick();
-    });
-    EXPECT_EQ(three.exec(), 2);
-    TfrmViewManinfo closed;
-    QTimer::singleShot(0, [&closed] { closed.reject(); });
-    closed.exec();
-    EXPECT_EQ(closed.ResultValue, TfrmViewManinfo::CancelEntry);
-}
-
 // ------------------------------------------------------------------ pictures
 
 class CallLogScreen : public CallLogWindowTest

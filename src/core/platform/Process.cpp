@@ -49,7 +49,9 @@ qint64 StartProgram(const QString &program, const QStringList &arguments, bool w
 
 bool OpenDocument(const QString &pathOrUrl)
 {
-    const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    const bool address = pathOrUrl.contains(QLatin1String("://"))
+                         || pathOrUrl.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    const QUrl url = address ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
     return QDesktopServices::openUrl(url);
 }
 

@@ -14,7 +14,8 @@ QString FindProgram(const QString &folder, const QString &name);
 // Returns the process id, or 0 when the start failed.
 qint64 StartProgram(const QString &program, const QStringList &arguments, bool wait);
 
-// Opens a document or an address with the desktop's associated program.
+// Opens a document or an address ("scheme://...", or "mailto:...") with the desktop's
+// associated program; any other text is a local file.
 bool OpenDocument(const QString &pathOrUrl);
 
 } // namespace platform

@@ -6,8 +6,11 @@
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/ui/Undatatoexcel.h"
+#include "core/platform/Process.h"
 
+#include <QRegularExpression>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -18,7 +21,19 @@ ExcelExportHandler &ExportHandler()
     return handler;
 }
 
+std::function<bool(const QString &)> &PageOpener()
+{
+    static std::function<bool(const QString &)> opener;
+    return opener;
+}
 
+bool HasBlankOrControl(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return true;
+    return false;
+}
 
 bool HasRows(SqlDataSet *dataSet)
 {
@@ -111,9 +126,60 @@ void SetExcelExportHandler(ExcelExportHandler handler)
     ExportHandler() = std::move(handler);
 }
 
-void OpenMailClient(const QString &address)
+std::optional<QString> CheckedWebAddress(const QString &text)
 {
-    // The contact list and the record editor call this for an address of at least six
-    // characters; no mail program is started.
-    Q_UNUSED(address);
+    const QString t = text.trimmed();
+    if (t.isEmpty() || HasBlankOrControl(t))
+        return std::nullopt;
+    // A text without a scheme of its own is a bare host ("www.x.co.kr", "x.com:8080/a").
+    static const QRegularExpression kScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
+    const bool hasScheme = kScheme.match(t).hasMatch();
+    const QUrl url(hasScheme ? t : QStringLiteral("http://") + t, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty())
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool OpenWebAddress(const QString &text)
+{
+    const std::optional<QString> address = CheckedWebAddress(text);
+    return address && OpenWithDesktop(*address);
+}
+
+std::optional<QString> MailtoAddress(const QString &address)
+{
+    const QString a = address.trimmed();
+    if (a.size() < 6 || HasBlankOrControl(a) || a.count(QLatin1Char('@')) != 1)
+        return std::nullopt;
+    // Characters that end the address part of a mailto URL or start another recipient.
+    static const QString kRefused = QStringLiteral("?&#%,;:<>\"\\/()[]");
+    for (const QChar c : a)
+        if (kRefused.contains(c))
+            return std::nullopt;
+    const int at = a.indexOf(QLatin1Char('@'));
+    const QString local = a.left(at);
+    const QString domain = a.mid(at + 1);
+    if (local.isEmpty() || !domain.contains(QLatin1Char('.')) || domain.startsWith(QLatin1Char('.'))
+        || domain.endsWith(QLatin1Char('.')))
+        return std::nullopt;
+    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(local, "!$'*+="))
+           + QLatin1Char('@') + QString::fromLatin1(QUrl::toPercentEncoding(domain));
+}
+
+bool OpenMailClient(const QString &address)
+{
+    const std::optional<QString> mailto = MailtoAddress(address);
+    return mailto && OpenWithDesktop(*mailto);
+}
+
+bool OpenWithDesktop(const QString &pathOrUrl)
+{
+    return PageOpener() ? PageOpener()(pathOrUrl) : platform::OpenDocument(pathOrUrl);
+}
+
+void SetWebPageOpener(std::function<bool(const QString &)> opener)
+{
+    PageOpener() = std::move(opener);
 }

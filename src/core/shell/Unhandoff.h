@@ -1,13 +1,16 @@
 #pragma once
 // The hand-offs of a contact from any list to the dial pad, the message window, the
-// spreadsheet export and the e-mail hook. They reach the subsystems through the service
-// interfaces, so a list needs to know none of them.
+// spreadsheet export, the web browser and the mail program. They reach the subsystems
+// through the service interfaces, so a list needs to know none of them. Web and mail
+// addresses come from the shared database, so each is checked before the desktop's
+// handler gets it, and never reaches a command line.
 #include "core/data/Unrecords.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QTableView;
 class QWidget;
@@ -44,5 +47,23 @@ void RunExcelExport(QTableView *grid, const QString &title, bool memoFlag, bool 
 using ExcelExportHandler = std::function<void(QTableView *grid, const QString &title, bool memoFlag, bool titleFlag)>;
 void SetExcelExportHandler(ExcelExportHandler handler);
 
-// The e-mail buttons' hook: starts nothing.
-void OpenMailClient(const QString &address);
+// A web address as the desktop may open it: only http and https with a host; a text without
+// a scheme of its own ("www.example.com", "example.com:8080/a") gets "http://". Nothing for
+// any other scheme, a text with blanks or control characters, or an empty text.
+std::optional<QString> CheckedWebAddress(const QString &text);
+// Opens a checked web address; false (nothing started) when the text is refused.
+bool OpenWebAddress(const QString &text);
+
+// The "mailto:" address of a plausible e-mail address: at least 6 characters, one '@' with
+// text on both sides, a domain with a dot, and none of the blanks, control characters or
+// characters that would add headers, recipients or parts to the address ('?', '&', '#', '%',
+// ',', ';', ...); the rest percent-encoded. Nothing for any other text.
+std::optional<QString> MailtoAddress(const QString &address);
+// The e-mail buttons of the contact list and the record editor: opens the mail program of
+// the desktop for the address; false (nothing started) when the address is refused.
+bool OpenMailClient(const QString &address);
+
+// Hands a checked address or a local file to the desktop's handler, or to the opener a test
+// set; an empty function restores the desktop.
+bool OpenWithDesktop(const QString &pathOrUrl);
+void SetWebPageOpener(std::function<bool(const QString &)> opener);
