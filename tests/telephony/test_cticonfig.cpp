@@ -610,13 +610,7 @@ TEST_F(CtiConfigPhoneTest, SavedVolumesReachThePhoneAtItsNextRegistration)
     CtiSettingsChangedMark() = 0;
     EXPECT_TRUE(link->VolumesChanged);
     ASSERT_TRUE(link->PhoneLinkUp());
-    ASSERT_TRUE(PhonePeer::WaitFor([this] { return peer->Requests("SET_CFG").size() == 7; }));
-    const QList<PeerPacket> set = peer->Requests("SET_CFG");
-    EXPECT_EQ(set.first().packet.SubCommand(), "RINGTONE_VOL");
-    EXPECT_EQ(set.first().packet.Text(PhoneField::DIAL), "3");
-    EXPECT_EQ(set.last().packet.SubCommand(), "SPEAKER_MIC_GAIN");
-    EXPECT_EQ(set.last().packet.Text(PhoneField::DIAL), "6");
-    EXPECT_TRUE(peer->Requests("GET_CFG").isEmpty());
+    ExpectVolumesWritten("3", "6");
     EXPECT_FALSE(link->VolumesChanged);
 }
 
