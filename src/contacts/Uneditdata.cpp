@@ -228,6 +228,9 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     BuildDataPage();
     BuildPages();
     BuildCommandBar();
+    for (QWidget *tab : {tsCti, tsCash, tsPic})
+        if (TEditorPage *page = PageOf(tab))
+            page->AttachCommandBar(pnCti, pnCommand);
     layout->addWidget(pcEdit, 1);
     layout->addWidget(pnWdateinfo);
     layout->addWidget(pnCommand);
@@ -345,7 +348,7 @@ void TfrmEditdata::BuildCommandBar()
         nl->addWidget(b);
     }
     bcmdCopy = new QPushButton(U("복사(&C)"), pnCommand);
-    // The recording panel belongs to the call page; it fills this frame when it has one.
+    // The dial and recording panel belongs to the call page; it fills this frame when it has one.
     pnCti = new QFrame(pnCommand);
     pnCti->setObjectName(QStringLiteral("pnCti"));
     pnCti->hide();

@@ -16,8 +16,11 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Unrights.h"
+#include "telephony/Unctilink.h"
 #include "telephony/Unctiserver.h"
 #include "telephony/Unctisettings.h"
+#include "telephony/Unipphonelink.h"
+#include "telephony/Unphonediscovery.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +143,19 @@ bool IsSettingsPort(const QString &text)
     const int v = text.trimmed().toInt(&ok);
     return ok && v >= 1 && v <= 65535;
 }
+
+namespace {
+
+// The IP phone link of the running program, made when the telephony subsystem has none yet.
+TPhoneLink *SettingsPhoneLink()
+{
+    if (TPhoneLink *link = PhoneLink())
+        return link;
+    TTelephonySubsystem *t = TelephonySubsystem();
+    return t ? t->Phone() : nullptr;
+}
+
+} // namespace
 
 int &CtiSettingsChangedMark()
 {
@@ -375,10 +391,10 @@ QWidget *TfrmCtiConfig::BuildMoimstonePage()
     sbHeadset->setCheckable(true);
     sbHeadset->setEnabled(false);
     sbHeadset->hide();
-    // The phone discovery dialog is not part of this build.
     sbSeek_moimstones = new QPushButton(U("폰 검색"), page);
     sbSeek_moimstones->setObjectName(QStringLiteral("sbSeek_moimstones"));
-    sbSeek_moimstones->setEnabled(false);
+    sbSeek_moimstones->setAutoDefault(false);
+    connect(sbSeek_moimstones, &QPushButton::clicked, this, &TfrmCtiConfig::sbSeek_moimstonesClick);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("IP"), edVoipip);
@@ -984,6 +1000,20 @@ bool TfrmCtiConfig::Validate()
     return true;
 }
 
+void TfrmCtiConfig::sbSeek_moimstonesClick()
+{
+    TPhoneLink *link = SettingsPhoneLink();
+    if (!link)
+        return;
+    TfrmGetMoimstone_list dialog(link, this);
+    dialog.port = edVoipport->text().trimmed().left(7);
+    RunDialog(dialog);
+    if (dialog.ok != 1)
+        return;
+    edVoipip->setText(dialog.chosenIp);
+    edKeyphoneno->setText(dialog.chosenExtension);
+}
+
 bool TfrmCtiConfig::bcmdSaveClick()
 {
     if (cbAutorun->isChecked()) {
@@ -1018,6 +1048,9 @@ bool TfrmCtiConfig::bcmdSaveClick()
     if (Dm)
         Dm->CtiSettings = Settings;
     CtiSettingsChangedMark() = 1;
+    // The phone keeps its own volumes until it is told the new ones at its next registration.
+    if (TPhoneLink *link = SettingsPhoneLink())
+        link->VolumesChanged = true;
     ShowMessage(U("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !"), this);
     return true;
 }

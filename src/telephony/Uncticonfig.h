@@ -162,6 +162,9 @@ public:
     bool bcmdSaveClick();
     void bcmdCancelClick();
     void sbKtlineClick();
+    // "폰 검색": the phone search on the port typed here; the chosen phone's address and
+    // extension fill their boxes.
+    void sbSeek_moimstonesClick();
     // The phone list page.
     void OpenPhonelist();
     void ClosePhonelist();

@@ -7,6 +7,7 @@
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
 #include "telephony/Unctiengine.h"
+#include "telephony/Unctihangup.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -299,7 +300,14 @@ void TCtiFront::nnCti_hangupClick()
     QString number;
     if (!dial || GetSelectedCallerNumber(number) < 0)
         return;
-    dial(number);
+    // The dial pad shows the number for a last look; it dials through the same device.
+    TfrmCtiHangup pad;
+    pad.cbTel->addItems({QString(), number});
+    pad.cbTel->setCurrentIndex(1);
+    for (QLabel *label : {pad.labState, pad.labName, pad.labOffice})
+        label->setText(QStringLiteral(".."));
+    pad.dial = dial;
+    pad.exec();
 }
 
 void TCtiFront::nnCti_deleteClick()

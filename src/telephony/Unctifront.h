@@ -77,7 +77,8 @@ public:
 
     // Whether the main window is hidden in the tray; tests replace it.
     std::function<bool()> inTray;
-    // Dials a number for the caller list's "전화 걸기"; empty when no device dials.
+    // Dials a number for the caller list's "전화 걸기" (through its dial pad); empty when no
+    // device dials.
     std::function<bool(const QString &)> dial;
 
     void ClearCallerPanel();

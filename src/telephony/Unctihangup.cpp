@@ -5,6 +5,9 @@
 #include "core/ui/Unmessage.h"
 #include "telephony/Unctilink.h"
 #include "telephony/Unctirecords.h"
+#include "telephony/Unctiserial.h"
+#include "telephony/Unctiutil.h"
+#include "telephony/Unipphonelink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,6 +117,14 @@ TfrmCtiHangup::TfrmCtiHangup(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     dial = [](const QString &digits) {
         TTelephonySubsystem *t = TelephonySubsystem();
         return t && t->Dial(digits);
+    };
+    // "끊기" ends the IP phone's current call, whoever opened the pad.
+    hangUp = [] {
+        TPhoneLink *link = PhoneLink();
+        if (!link && TelephonySubsystem())
+            link = TelephonySubsystem()->Phone();
+        if (link)
+            link->PhoneHangUp();
     };
     if (Dm)
         Dm->frmCtiHangup = this;
@@ -235,4 +248,117 @@ void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected, const
     pad.labOffice->setText(prepared.OFFICE);
     pad.Record = prepared;
     pad.exec();
+}
+
+// --- TfrmCtiHangup_ring
+
+TfrmCtiHangup_ring::TfrmCtiHangup_ring(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmCtiHangup_ring"));
+    setWindowTitle(U("확인"));
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    imgRing = new QLabel(U("☎"), this);
+    imgRing->setObjectName(QStringLiteral("imgRing"));
+    imgRing->setStyleSheet(QStringLiteral("font-size:28px; color:#1e3c78"));
+    row->addWidget(imgRing);
+    auto *texts = new QVBoxLayout;
+    labLine1 = new QLabel(U("수화기를 들고"), this);
+    labLine2 = new QLabel(U("통화 준비를  해 주세요 !"), this);
+    texts->addWidget(labLine1);
+    texts->addWidget(labLine2);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    bcmdOk = new QPushButton(U("확인"), this);
+    bcmdCancel = new QPushButton(U("취소"), this);
+    bcmdOk->setAutoDefault(false);
+    bcmdCancel->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(bcmdOk);
+    buttons->addWidget(bcmdCancel);
+    layout->addLayout(buttons);
+    connect(bcmdOk, &QPushButton::clicked, this, &TfrmCtiHangup_ring::bcmdOkClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, &TfrmCtiHangup_ring::bcmdCancelClick);
+    setFixedSize(sizeHint());
+
+    timSound = new QTimer(this);
+    timSound->setObjectName(QStringLiteral("timSound"));
+    timSound->setInterval(kSoundDelayMs);
+    connect(timSound, &QTimer::timeout, this, &TfrmCtiHangup_ring::timSoundTimer);
+    // The moving picture: the handset glyph blinks while the prompt waits.
+    blink_ = new QTimer(this);
+    blink_->setInterval(500);
+    connect(blink_, &QTimer::timeout, this, [this] {
+        imgRing->setStyleSheet(imgRing->styleSheet().contains(QLatin1String("#1e3c78"))
+                                   ? QStringLiteral("font-size:28px; color:#c00000")
+                                   : QStringLiteral("font-size:28px; color:#1e3c78"));
+    });
+
+    sendSerial = [](bool outgoing, char line, const QString &data, char letter) {
+        TTelephonySubsystem *t = TelephonySubsystem();
+        return t && t->Serial()->SendSerialCommand(outgoing, line, data, letter);
+    };
+    playSound = [](const QString &file) { Telephony().PlaySoundFile(file); };
+    if (Dm)
+        Dm->frmCtiHangup_ring = this;
+}
+
+TfrmCtiHangup_ring::~TfrmCtiHangup_ring()
+{
+    if (Dm && Dm->frmCtiHangup_ring == this)
+        Dm->frmCtiHangup_ring = nullptr;
+}
+
+void TfrmCtiHangup_ring::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmCtiHangup_ring::FormShow()
+{
+    // The handset takes the call from here; the dial pad has done its part.
+    if (Dm && Dm->frmCtiHangup)
+        Dm->frmCtiHangup->close();
+    if (CurrentCtiSettings().cti_connect_sound == 1)
+        timSound->start();
+    blink_->start();
+    if (QWidget *o = parentWidget() ? parentWidget()->window() : nullptr)
+        move(o->geometry().center() - rect().center());
+}
+
+void TfrmCtiHangup_ring::timSoundTimer()
+{
+    timSound->stop();
+    if (playSound)
+        playSound(CurrentCtiSettings().cti_connect_sound2_file);
+}
+
+void TfrmCtiHangup_ring::bcmdOkClick()
+{
+    close();
+}
+
+void TfrmCtiHangup_ring::bcmdCancelClick()
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    if (sendSerial) {
+        if (cti.device_offset == 4 || cti.device_offset == 7)
+            sendSerial(false, ' ', QString(), 'F');
+        else if (cti.device_offset_out == 1)
+            sendSerial(true, '1', QString(), 'F');
+    }
+    close();
+}
+
+void RunHandsetPrompt(TCtiSerial *writer)
+{
+    TfrmCtiHangup_ring prompt;
+    QPointer<TCtiSerial> link = writer;
+    prompt.sendSerial = [link](bool outgoing, char line, const QString &data, char letter) {
+        return link && link->SendSerialCommand(outgoing, line, data, letter);
+    };
+    prompt.exec();
 }

@@ -11,7 +11,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QToolButton;
+class TCtiSerial;
 
 inline constexpr int kDialPadMaxText = 20;
 inline constexpr int kDialPadMinDigits = 3;
@@ -71,3 +73,43 @@ private:
 // Opens the pad modally over the owner with the numbers offered (`selected` chosen) and the
 // prepared outgoing call; afterwards the pad's call is the data module's outgoing call.
 void OpenDialPad(QWidget *owner, const QStringList &numbers, int selected, const CurrentCallRecord &prepared);
+
+// The prompt "수화기를 들고" / "통화 준비를  해 주세요 !" that a serial dialling box's finished
+// auto dial opens: the user lifts the handset, or "취소" asks the box to give the call up.
+class TfrmCtiHangup_ring : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kSoundDelayMs = 800;
+
+    explicit TfrmCtiHangup_ring(QWidget *owner = nullptr);
+    ~TfrmCtiHangup_ring() override; // FormDestroy
+
+    QLabel *imgRing = nullptr;
+    QLabel *labLine1 = nullptr; // "수화기를 들고"
+    QLabel *labLine2 = nullptr; // "통화 준비를  해 주세요 !"
+    QPushButton *bcmdOk = nullptr;     // "확인"
+    QPushButton *bcmdCancel = nullptr; // "취소", the default button
+    QTimer *timSound = nullptr;
+
+    // The serial command writer (port: false the incoming box, true the dialling box); by
+    // default the telephony subsystem's serial link.
+    std::function<bool(bool outgoing, char line, const QString &data, char letter)> sendSerial;
+    // The main window's play-sound hook.
+    std::function<void(const QString &file)> playSound;
+
+    void FormShow();
+    void timSoundTimer();
+    void bcmdOkClick();
+    void bcmdCancelClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTimer *blink_ = nullptr;
+};
+
+// Shows the prompt modally (owned by the application) with `writer` as its serial command
+// writer, and frees it when it closes.
+void RunHandsetPrompt(TCtiSerial *writer);

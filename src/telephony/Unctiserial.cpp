@@ -1,5 +1,6 @@
 #include "telephony/Unctiutil.h"
 #include "telephony/Unctiserial.h"
+#include "telephony/Unctihangup.h"
 
 #include "core/data/Undm.h"
 #include "core/services/Telephony.h"
@@ -206,6 +207,7 @@ TCtiSerial::TCtiSerial(QObject *parent) : QObject(parent)
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &TCtiSerial::OpenPorts);
+    openHandsetPrompt = [this] { RunHandsetPrompt(this); };
 }
 
 TCtiSerial::~TCtiSerial() = default;
@@ -231,6 +233,7 @@ void TCtiSerial::Start()
 void TCtiSerial::Stop()
 {
     stopped_ = true;
+    promptPending_ = false;
     retryTimer_->stop();
     if (comPort_->isOpen())
         comPort_->close();
@@ -394,6 +397,7 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
             SetCallResultByOid(Dm->CurrentCallRecord.OID, Dm->CurrentCallRecord.GUBUN);
         }
         SetAudioMode(1);
+        promptPending_ = false;
         if (Dm && Dm->frmCtiHangup_ring)
             Dm->frmCtiHangup_ring->close();
         break;
@@ -494,6 +498,7 @@ void TCtiSerial::LineStateStep()
     if (LineBusy && !Status.busy) {
         LineWasBusy = true;
         LineBusy = false;
+        promptPending_ = false;
         EndCurrentCall();
     } else if (!LineBusy && Status.busy) {
         LineWasBusy = false;
@@ -510,8 +515,17 @@ void TCtiSerial::SetAudioMode(int mode)
 
 void TCtiSerial::OpenHandsetPrompt()
 {
-    if (Dm && Dm->frmCtiHangup_ring)
+    if ((Dm && Dm->frmCtiHangup_ring) || promptPending_ || !openHandsetPrompt)
         return;
-    if (openHandsetPrompt)
+    // The prompt is modal: it opens once this frame is handled, so that the box's next
+    // frames (the answer, the line turning free) are read while it waits and can close it.
+    promptPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!promptPending_)
+            return; // the call was answered or ended first
+        promptPending_ = false;
+        if ((Dm && Dm->frmCtiHangup_ring) || !openHandsetPrompt)
+            return;
         openHandsetPrompt();
+    });
 }

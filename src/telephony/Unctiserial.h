@@ -110,7 +110,9 @@ public:
     bool LineWasBusy = false;
     int AudioMode = 0; // the last mode asked of SetAudioMode
 
-    // The lift-the-handset prompt of the dial pad; the dial pad registers it.
+    // Shows the lift-the-handset prompt modally (by default the prompt with this link as its
+    // command writer); called once the frame that asked for it is handled, only while no
+    // prompt is open, and not when the call was answered or ended in between.
     std::function<void()> openHandsetPrompt;
     // Every frame that was cut out but dropped (a wrong length), after its trace line.
     std::function<void(const QByteArray &)> onFrameDropped;
@@ -133,6 +135,7 @@ private:
     QTimer *retryTimer_ = nullptr;
     int retryMs_ = kRetryIntervalMs;
     bool stopped_ = true;
+    bool promptPending_ = false;
 };
 
 // ShowDialState: the text in the state line of the open dial pad; nothing without one.

@@ -127,6 +127,9 @@ int CtiServerDeviceKind()
 void SetCtiServerDeviceKind(int kind)
 {
     g_serverDevice = kind;
+    // Windows that read the data module's copy see the same kind.
+    if (Dm)
+        Dm->CtiServerDeviceKind = kind;
 }
 
 // ---------------------------------------------------------------- the client

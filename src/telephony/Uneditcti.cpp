@@ -8,8 +8,12 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
+#include "telephony/Unctilink.h"
 #include "telephony/Unctilogdata.h"
 #include "telephony/Unctilogwin.h"
+#include "telephony/Unctirecord.h"
+#include "telephony/Unctiserver.h"
+#include "telephony/Unipphonelink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +43,9 @@ QString U(const char *utf8)
 }
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The editor's command bar, taller when it carries the dial button.
+constexpr int kCommandBarHeight = 40;
+constexpr int kCommandBarHeightWithDial = 55;
 
 } // namespace
 
@@ -146,7 +154,7 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
     pmMenu->addAction(U("통화 내용 수정"))->setEnabled(false);
     pmMenu->addSeparator();
     nnPlay = pmMenu->addAction(U("녹취 자료 듣기"), this, &TEditCtiPage::nnPlayClick);
-    pmMenu->addAction(U("녹취 자료 듣기 종료"))->setEnabled(false); // the player runs on its own
+    nnStop = pmMenu->addAction(U("녹취 자료 듣기 종료"), this, &TEditCtiPage::sbStopClick);
     nnRename = pmMenu->addAction(U("녹취 파일 다른이름으로 저장"), this, &TEditCtiPage::nnRenameClick);
     pmMenu->addSeparator();
     N1 = pmMenu->addAction(U("전화걸기"), this, &TEditCtiPage::sbHangupClick);
@@ -230,18 +238,80 @@ void TEditCtiPage::EditorShown()
     pmDelete->setEnabled(mayDelete);
 }
 
+void TEditCtiPage::AttachCommandBar(QWidget *panel, QWidget *bar)
+{
+    pnCti = panel;
+    pnCommand = bar;
+    auto *layout = new QHBoxLayout(pnCti);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto button = [this](const char *text, const char *hint, const char *name) {
+        auto *b = new QToolButton(pnCti);
+        b->setText(U(text));
+        b->setToolTip(U(hint));
+        b->setObjectName(QLatin1String(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    sbHangup = button("☎ 걸기", "전화걸기", "sbHangup");
+    sbRecord = button("● 녹취", "녹취", "sbRecord");
+    sbStop = button("■ 멈춤", "멈춤", "sbStop");
+    labRec = new QLabel(QStringLiteral("*"), pnCti);
+    labRec->setObjectName(QStringLiteral("labRec"));
+    labRec->setStyleSheet(QStringLiteral("color: silver;"));
+    for (QWidget *w : {static_cast<QWidget *>(sbHangup), static_cast<QWidget *>(labRec), static_cast<QWidget *>(sbRecord),
+                       static_cast<QWidget *>(sbStop)}) {
+        w->hide();
+        layout->addWidget(w);
+    }
+    connect(sbHangup, &QToolButton::clicked, this, &TEditCtiPage::sbHangupClick);
+    connect(sbRecord, &QToolButton::clicked, this, &TEditCtiPage::sbRecordClick);
+    connect(sbStop, &QToolButton::clicked, this, &TEditCtiPage::sbStopClick);
+    ArrangeCallTabButtons();
+}
+
 void TEditCtiPage::ArrangeCallTabButtons()
 {
     if (!Dm)
         return;
-    const int kind = Dm->CtiSettings.device_offset;
+    const CtiSettings &cti = Dm->CtiSettings;
+    const int kind = cti.device_offset;
     bool dial = true;
     if (kind == 0) {
-        const int server = Dm->CtiServerDeviceKind;
+        const int server = CtiServerDeviceKind();
         dial = server == 1 || server == 2 || server == 13 || server == 16;
     }
     sbHangup_log->setVisible(dial);
     N1->setEnabled(dial);
+    if (!pnCti)
+        return;
+    sbHangup->hide();
+    if (cti.autorun != 1) {
+        pnCti->hide();
+        return;
+    }
+    pnCti->show();
+    // The record buttons and the mark stand as the main window's do.
+    TTelephonySubsystem *t = TelephonySubsystem();
+    TCtiRecording *shell = t ? t->Recording() : nullptr;
+    auto shown = [](QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
+    sbRecord->setVisible(shell && shown(shell->sbRecord));
+    sbStop->setVisible(shell && shown(shell->sbStop));
+    labRec->setVisible(shell && shown(shell->labRec));
+    if (shell) {
+        sbRecord->setEnabled(shell->sbRecord->isEnabled());
+        labRec->setText(shell->labRec->text());
+        labRec->setStyleSheet(shell->labRec->styleSheet());
+    }
+    static const QList<int> kDialKinds = {1, 2, 4, 11, 13, 16};
+    if (kind == 0) {
+        sbHangup->setVisible(dial);
+    } else if (kDialKinds.contains(kind)) {
+        sbHangup->show();
+        if (pnCommand)
+            pnCommand->setFixedHeight(kCommandBarHeightWithDial);
+    } else if (pnCommand) {
+        pnCommand->setFixedHeight(kCommandBarHeight);
+    }
 }
 
 void TEditCtiPage::LoadCallRows()
@@ -399,4 +469,29 @@ void TEditCtiPage::nnRenameClick()
 void TEditCtiPage::sbHangupClick()
 {
     DialContact(QString(), Contact(), this);
+}
+
+void TEditCtiPage::sbRecordClick()
+{
+    if (TTelephonySubsystem *t = TelephonySubsystem())
+        t->Recording()->sbRecordClick();
+}
+
+void TEditCtiPage::sbStopClick()
+{
+    if (Dm && Dm->frmListdata)
+        CopyContactToCallRecord(Dm->OutgoingCallRecord, Contact());
+    TTelephonySubsystem *t = TelephonySubsystem();
+    if (Dm && Dm->CtiSettings.device_offset == 13) {
+        TPhoneLink *link = PhoneLink() ? PhoneLink() : (t ? t->Phone() : nullptr);
+        if (link) {
+            // The phone is told to stop streaming before the files are closed and queued;
+            // otherwise it would go on recording a call nobody keeps.
+            link->StopPhoneRecording();
+            link->FinishPhoneRecording();
+        }
+    } else if (t) {
+        t->Recording()->sbStopClick();
+    }
+    LoadCallRows();
 }

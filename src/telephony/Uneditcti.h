@@ -20,6 +20,7 @@ class QAction;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QToolButton;
 class SqlDataSet;
 
 class TEditCtiPage : public TEditorPage
@@ -32,6 +33,8 @@ public:
     void EnterPage() override;
     void LeavePage() override;
     void EditorShown() override;
+    // Fills the editor's recording panel pnCti with the dial button and the recording controls.
+    void AttachCommandBar(QWidget *panel, QWidget *bar) override;
 
     QDateTimeEdit *dtpStart = nullptr;
     QDateTimeEdit *dtpEnd = nullptr;
@@ -55,8 +58,17 @@ public:
     QMenu *pmMenu = nullptr;
     QAction *nnPlay = nullptr;
     QAction *nnRename = nullptr;
+    QAction *nnStop = nullptr;
     QAction *N1 = nullptr;
     QAction *pmDelete = nullptr;
+
+    // In the editor's command bar (null until the editor attached its bar).
+    QWidget *pnCti = nullptr;
+    QWidget *pnCommand = nullptr;
+    QToolButton *sbHangup = nullptr; // "전화걸기"
+    QToolButton *sbRecord = nullptr; // "녹취", in step with the main window's
+    QToolButton *sbStop = nullptr;   // "멈춤", in step with the main window's
+    QLabel *labRec = nullptr;        // "*", the recording mark
 
     SqlDataSet *fqrCti = nullptr;
     QStringList ListedOids; // the rows the last search listed
@@ -73,6 +85,8 @@ public:
     void nnPlayClick();
     void nnRenameClick();
     void sbHangupClick();
+    void sbRecordClick();
+    void sbStopClick();
     void ArrangeCallTabButtons();
 
 private:

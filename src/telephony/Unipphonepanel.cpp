@@ -6,6 +6,7 @@
 #include "core/ui/Unmessage.h"
 #include "telephony/Unctiengine.h"
 #include "telephony/Unctifront.h"
+#include "telephony/Unctilink.h"
 #include "telephony/Unctisettings.h"
 #include "telephony/Unctiutil.h"
 #include "telephony/Unipphonelink.h"
@@ -148,6 +149,9 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     calls->addWidget(sbMute, 3, 1);
     calls->addWidget(sbTelskip, 4, 0);
     calls->addWidget(sbTelclose, 4, 1);
+    // The office's extensions and their states (the window is filled whether shown or not).
+    sbPhones = button(CtiText("내선 정보"), "sbPhones");
+    calls->addWidget(sbPhones, 5, 0, 1, 2);
     layout->addLayout(calls);
     auto *recording = new QHBoxLayout;
     sbRecord = button(CtiText("녹취"), "sbRecord");
@@ -177,6 +181,7 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     connect(sbRedial, &QToolButton::clicked, this, &TPhonePanel::sbRedialClick);
     connect(sbGo_tel, &QToolButton::clicked, this, &TPhonePanel::sbGo_telClick);
     connect(sbTelclose, &QToolButton::clicked, this, &TPhonePanel::sbTelcloseClick);
+    connect(sbPhones, &QToolButton::clicked, this, &TPhonePanel::sbPhonesClick);
     connect(link_, &TPhoneLink::PanelChanged, this, &TPhonePanel::Refresh);
     // The recording clock (timeRec): the time since the recording started.
     auto *timeRec = new QTimer(this);
@@ -306,6 +311,12 @@ void TPhonePanel::sbGo_telClick()
         FindCustomerByPhone(digits);
     else
         ShowMessage(CtiText("고객리스트에서만 전화번호 검색이 가능합니다"), this);
+}
+
+void TPhonePanel::sbPhonesClick()
+{
+    if (TTelephonySubsystem *t = TelephonySubsystem())
+        t->ShowPhonesWindow();
 }
 
 void TPhonePanel::sbTelcloseClick()

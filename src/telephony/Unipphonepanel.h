@@ -48,6 +48,7 @@ public:
     QToolButton *sbRedial = nullptr;
     QToolButton *sbGo_tel = nullptr;
     QToolButton *sbTelclose = nullptr;
+    QToolButton *sbPhones = nullptr; // "내선 정보": shows the extension states window
     QLabel *sbEarpiece = nullptr;
     QLabel *labPhoene_number = nullptr;
     QLabel *labRecordpt = nullptr;
@@ -64,6 +65,8 @@ public:
     void sbNumClick(int tag);
     void sbGo_telClick();
     void sbTelcloseClick();
+    // The main window's show operation of the extension states window, non-modal.
+    void sbPhonesClick();
     void cbTellistEnter();
     // Follows the link's panel state.
     void Refresh();

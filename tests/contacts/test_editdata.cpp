@@ -776,6 +776,30 @@ TEST_F(EditorTest, EmailButtonOpensAMailtoAddressOnlyForAPlausibleAddress)
 
 // ---------------------------------------------------------------- opener and pages
 
+TEST_F(EditorTest, CallPageGetsTheCommandBarsEmptyFrame)
+{
+    struct Page : TEditorPage
+    {
+        using TEditorPage::TEditorPage;
+        QList<QWidget *> got;
+        void EnterPage() override {}
+        void LeavePage() override {}
+        void AttachCommandBar(QWidget *panel, QWidget *bar) override { got = {panel, bar}; }
+    };
+    Page *page = nullptr;
+    RegisterEditorPage(QStringLiteral("tsCti"), [&page](QWidget *owner) { return page = new Page(owner); });
+    {
+        TfrmEditdata e(nullptr, false);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->got.size(), 2);
+        EXPECT_EQ(page->got[0], e.pnCti);
+        EXPECT_EQ(page->got[1], e.pnCommand);
+        EXPECT_EQ(e.pnCti->parentWidget(), e.pnCommand);
+        EXPECT_TRUE(e.pnCti->isHidden()) << "the page decides whether it shows";
+    }
+    RegisterEditorPage(QStringLiteral("tsCti"), nullptr);
+}
+
 TEST_F(EditorTest, OpenerShowsOneContactOnTheAskedPageAndOnlyOneEditor)
 {
     AddContact("240101:000000:000001", U("홍길동"), U("가"));

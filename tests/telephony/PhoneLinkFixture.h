@@ -51,6 +51,18 @@ public:
         RunClock(1000);
         return ok;
     }
+    // The registration wrote the seven volumes (the first and the last with these values)
+    // and read none.
+    void ExpectVolumesWritten(const char *first, const char *last)
+    {
+        ASSERT_TRUE(PhonePeer::WaitFor([this] { return peer->Requests("SET_CFG").size() == 7; }));
+        const QList<PeerPacket> set = peer->Requests("SET_CFG");
+        EXPECT_EQ(set.first().packet.SubCommand(), "RINGTONE_VOL");
+        EXPECT_EQ(set.first().packet.Text(PhoneField::DIAL), first);
+        EXPECT_EQ(set.last().packet.SubCommand(), "SPEAKER_MIC_GAIN");
+        EXPECT_EQ(set.last().packet.Text(PhoneField::DIAL), last);
+        EXPECT_TRUE(peer->Requests("GET_CFG").isEmpty());
+    }
     // Fake time in steps, with late answers of the phone going out when due.
     void RunClock(int ms, int step = 100)
     {

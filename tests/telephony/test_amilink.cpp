@@ -3,12 +3,14 @@
 // list and the pop-ups they leave; then the torture of the stream and of the connection, and
 // a seeded loop of mutated streams.
 #include "telephony/Unamilink.h"
+#include "telephony/Unctihangup.h"
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"
 
 #include <QAction>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace {
 
@@ -456,6 +458,11 @@ TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
     CtiFront()->AddCallerListLine(kCallerIncoming, FormatCallerListText("010)1234-5678"), "13 10:20");
     CtiFront()->UpdateDialAction();
     ASSERT_TRUE(CtiFront()->nnCti_hangup->isEnabled());
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *pad = qobject_cast<TfrmCtiHangup *>(w); pad && pad->isVisible())
+                pad->sbTel->click();
+    });
     CtiFront()->nnCti_hangupClick();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
     EXPECT_EQ(peer.actions.last().value("exten"), "01012345678");

@@ -11,7 +11,9 @@
 #include "telephony/Unctihangup.h"
 #include "telephony/Unctilogdata.h"
 #include "telephony/Unctilogwin.h"
+#include "telephony/Unctirecord.h"
 #include "telephony/Unctireport.h"
+#include "telephony/Unctiserver.h"
 #include "telephony/Uneditcti.h"
 
 #include <QButtonGroup>
@@ -19,6 +21,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPieSeries>
@@ -27,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -740,6 +744,100 @@ TEST_F(EditCtiPageTest, ListsTheContactsCallsByDirectionAndDeletesTheListedOnes)
     page->bcmdCtideleteClick();
     EXPECT_EQ(Rows(QStringLiteral("ADDROID = 'a9'")), 0);
     EXPECT_EQ(questions.last(), U("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "));
+}
+
+// The editor's command bar as the editor hands it over: the page fills its empty frame.
+class EditCtiCommandBarTest : public EditCtiPageTest
+{
+protected:
+    void SetUp() override
+    {
+        EditCtiPageTest::SetUp();
+        editor = std::make_unique<QWidget>();
+        bar = new QFrame(editor.get());
+        bar->setFixedHeight(40);
+        panel = new QFrame(bar);
+        panel->hide();
+        editor->show();
+        page->AttachCommandBar(panel, bar);
+        recording = TelephonySubsystem()->Recording();
+    }
+    void TearDown() override
+    {
+        Dm->frmEditdata = nullptr;
+        SetCtiServerDeviceKind(0);
+        editor.reset();
+        EditCtiPageTest::TearDown();
+    }
+    std::unique_ptr<QWidget> editor;
+    QFrame *bar = nullptr;
+    QFrame *panel = nullptr;
+    TCtiRecording *recording = nullptr;
+};
+
+TEST_F(EditCtiCommandBarTest, DialButtonAndBarHeightFollowTheDevice)
+{
+    const struct
+    {
+        int autorun;
+        int kind;
+        int server;
+        bool panelShown;
+        bool dialShown;
+        int height; // 47: kept as it was
+    } cases[] = {
+        {0, 13, 0, false, false, 47}, {1, 13, 0, true, true, 55},  {1, 4, 0, true, true, 55},
+        {1, 16, 0, true, true, 55},   {1, 7, 0, true, false, 40},  {1, 0, 16, true, true, 47},
+        {1, 0, 2, true, true, 47},    {1, 0, 7, true, false, 47},
+    };
+    for (const auto &c : cases) {
+        Dm->CtiSettings.autorun = c.autorun;
+        Dm->CtiSettings.device_offset = c.kind;
+        SetCtiServerDeviceKind(c.server);
+        bar->setFixedHeight(47);
+        page->EditorShown();
+        const QString what = QStringLiteral("autorun %1 kind %2 server %3").arg(c.autorun).arg(c.kind).arg(c.server);
+        EXPECT_EQ(!panel->isHidden(), c.panelShown) << what.toStdString();
+        EXPECT_EQ(!page->sbHangup->isHidden(), c.dialShown) << what.toStdString();
+        EXPECT_EQ(bar->height(), c.height) << what.toStdString();
+    }
+    EXPECT_EQ(page->sbHangup->toolTip(), U("전화걸기"));
+    EXPECT_EQ(page->sbRecord->toolTip(), U("녹취"));
+    EXPECT_EQ(page->sbStop->toolTip(), U("멈춤"));
+}
+
+TEST_F(EditCtiCommandBarTest, RecordingControlsStandAndActAsTheMainWindows)
+{
+    Dm->CtiSettings.autorun = 1;
+    Dm->CtiSettings.device_offset = 13;
+    int started = 0;
+    recording->startPhoneRecording = [&started] { ++started; };
+    // A recording that runs when the editor opens shows at once.
+    recording->ShowRecordState(kRecordRecording);
+    page->EditorShown();
+    EXPECT_FALSE(page->sbStop->isHidden());
+    EXPECT_TRUE(page->sbRecord->isHidden());
+    EXPECT_FALSE(page->labRec->isHidden());
+
+    // While the editor is open the main window keeps it in step.
+    Dm->frmEditdata = editor.get();
+    recording->ShowRecordState(kRecordStopped);
+    EXPECT_TRUE(page->sbStop->isHidden());
+    EXPECT_FALSE(page->sbRecord->isHidden());
+    EXPECT_TRUE(page->labRec->isHidden());
+    page->sbRecord->click();
+    EXPECT_EQ(started, 1);
+
+    // Stop on an exchange: the main window's stop, the stopped state mirrored, the list reloaded.
+    Dm->CtiSettings.device_offset = 16;
+    recording->ShowRecordState(kRecordRecording);
+    EXPECT_FALSE(page->sbStop->isHidden());
+    EXPECT_FALSE(page->fqrCti->IsActive());
+    page->sbStop->click();
+    EXPECT_TRUE(page->sbStop->isHidden());
+    EXPECT_FALSE(page->sbRecord->isHidden());
+    EXPECT_FALSE(recording->ClockRunning());
+    EXPECT_TRUE(page->fqrCti->IsActive());
 }
 
 // ------------------------------------------------------------------ dial pad

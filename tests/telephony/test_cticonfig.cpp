@@ -8,6 +8,8 @@
 #include "telephony/Unctisettings.h"
 
 #include "CtiFixture.h"
+#include "PhoneLinkFixture.h"
+#include "telephony/Unphonediscovery.h"
 
 #include "core/data/Undataset.h"
 #include "core/shell/Unaddrmain.h"
@@ -27,7 +29,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -542,6 +546,73 @@ TEST_F(CtiConfigTest, MenuItemStopsTheLinkRunsTheDialogAndStartsAfresh)
 }
 
 // ---------------------------------------------------------------- picture
+
+// ---------------------------------------------------------------- the IP phone
+
+// The dialog beside a scripted IP phone on loopback.
+class CtiConfigPhoneTest : public CtiConfigTest, public PhoneLinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        CtiConfigTest::SetUp();
+        StartPhoneLink();
+    }
+    void TearDown() override
+    {
+        DialogTestHook<TfrmGetMoimstone_list>::Set({});
+        StopPhoneLink();
+        CtiConfigTest::TearDown();
+    }
+};
+
+TEST_F(CtiConfigPhoneTest, PhoneSearchFillsTheAddressAndTheExtension)
+{
+    auto d = Open();
+    d->edVoipport->setText(peer->PortText());
+    EXPECT_TRUE(d->sbSeek_moimstones->isEnabled());
+    peer->extension = QStringLiteral("3101");
+    peer->answers["QUERYALIVE"] = PhonePeer::Answer::Now;
+    QString port;
+    DialogTestHook<TfrmGetMoimstone_list>::Set([&](TfrmGetMoimstone_list &search) {
+        port = search.port;
+        search.edIpwith->setText(peer->Address());
+        ASSERT_TRUE(search.Search(true));
+        ASSERT_TRUE(PhonePeer::WaitFor([&] { return link->Discovered->rowCount() == 1; }));
+        search.RxDBGrid1->setCurrentIndex(link->Discovered->index(0, 0));
+        search.sbRegistClick();
+    });
+    d->sbSeek_moimstones->click();
+    EXPECT_EQ(port, peer->PortText());
+    EXPECT_EQ(d->edVoipip->text(), peer->Address());
+    EXPECT_EQ(d->edKeyphoneno->text(), QStringLiteral("3101"));
+
+    // Closed without a choice: the boxes keep what was typed.
+    d->edVoipip->setText(QStringLiteral("10.1.1.50"));
+    DialogTestHook<TfrmGetMoimstone_list>::Set([](TfrmGetMoimstone_list &search) { search.sbSelect->click(); });
+    d->sbSeek_moimstones->click();
+    EXPECT_EQ(d->edVoipip->text(), QStringLiteral("10.1.1.50"));
+    EXPECT_EQ(d->edKeyphoneno->text(), QStringLiteral("3101"));
+}
+
+TEST_F(CtiConfigPhoneTest, SavedVolumesReachThePhoneAtItsNextRegistration)
+{
+    auto d = Open();
+    d->rbMoimstone->click();
+    d->edVoipip->setText(peer->Address());
+    d->edVoipport->setText(peer->PortText());
+    d->edVoippassword->setText(QString::fromLatin1(peer->password));
+    d->edKeyphoneno->setText(QStringLiteral("201"));
+    d->rsbRingtone->setValue(3);
+    d->rsbSpeaker_mic->setValue(6);
+    EXPECT_FALSE(link->VolumesChanged);
+    ASSERT_TRUE(d->bcmdSaveClick()) << messages.join("\n").toStdString();
+    CtiSettingsChangedMark() = 0;
+    EXPECT_TRUE(link->VolumesChanged);
+    ASSERT_TRUE(link->PhoneLinkUp());
+    ExpectVolumesWritten("3", "6");
+    EXPECT_FALSE(link->VolumesChanged);
+}
 
 class CtiConfigScreen : public CtiConfigTest
 {

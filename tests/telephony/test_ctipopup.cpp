@@ -6,12 +6,14 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
+#include "telephony/Unctihangup.h"
 
 #include "CtiFixture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -123,8 +125,24 @@ TEST_F(CtiDatabaseTest, DialFromTheCallerListIsOffWithoutADialingDevice)
     front->dial = [&](const QString &n) { dialled << n; return true; };
     front->UpdateDialAction();
     EXPECT_TRUE(front->nnCti_hangup->isEnabled());
+    // The number goes through a dial pad, which dials its digits with a dialling device.
+    Dm->CtiSettings.device_offset = 16;
+    Dm->OutgoingCallRecord.NAME = U("지난 통화");
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *pad = qobject_cast<TfrmCtiHangup *>(w); pad && pad->isVisible()) {
+                shown << pad->cbTel->currentText() << pad->labName->text() << pad->labState->text();
+                pad->sbTel->click();
+            }
+    });
     front->nnCti_hangupClick();
-    EXPECT_EQ(dialled, QStringList{"010)1234-5678"});
+    EXPECT_EQ(shown, QStringList({"010)1234-5678", "..", ".."}));
+    EXPECT_EQ(dialled, QStringList{"01012345678"});
+    EXPECT_EQ(Dm->OutgoingCallRecord.TELNO, "010)1234-5678");
+    EXPECT_EQ(Dm->OutgoingCallRecord.NAME, U("미확인")) << "no earlier call's contact on this one";
+    EXPECT_EQ(Dm->OutgoingCallRecord.SUBAL, U("걸기"));
+    EXPECT_TRUE(Dm->frmCtiHangup.isNull());
 }
 
 // ---------------------------------------------------------------- jumps into the list

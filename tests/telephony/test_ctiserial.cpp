@@ -4,12 +4,15 @@
 // call log and the caller panel, the results of a call, the dialling box and the line state;
 // then a seeded loop of mutated streams.
 #include "telephony/Unctiserial.h"
+#include "telephony/Unctihangup.h"
 #include "telephony/Unctilog.h"
 
 #include "CtiFixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -420,6 +423,189 @@ TEST_F(SerialBoxTest, TelephonyStartOpensTheBoxAndSharesItWhenAsked)
     EXPECT_TRUE(sub->Serial()->IncomingOpen());
     sub->StopCti();
     EXPECT_FALSE(sub->Serial()->IncomingOpen());
+}
+
+// ---------------------------------------------------------------- the handset prompt
+
+// The boxes with the link's own prompt: it opens modally once a finished auto dial is read,
+// and the box's later frames reach the link while it waits.
+class HandsetPromptTest : public SerialBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        SerialBoxTest::SetUp();
+        link = std::make_unique<TCtiSerial>();
+        const std::function<void()> show = link->openHandsetPrompt;
+        ASSERT_TRUE(show);
+        link->openHandsetPrompt = [this, show] {
+            ++opened;
+            show();
+        };
+    }
+    void TearDown() override
+    {
+        delete watcher;
+        SerialBoxTest::TearDown();
+    }
+    // Does `act` to the prompt once it is on the screen (its modal loop runs inside the
+    // write that delivered the frame).
+    void WhenPromptOpens(std::function<void(TfrmCtiHangup_ring &)> act)
+    {
+        delete watcher;
+        watcher = new QTimer;
+        watcher->setInterval(20);
+        QObject::connect(watcher, &QTimer::timeout, [this, act] {
+            auto *prompt = qobject_cast<TfrmCtiHangup_ring *>(Dm->frmCtiHangup_ring.data());
+            if (!prompt || !prompt->isVisible())
+                return;
+            watcher->stop();
+            act(*prompt);
+        });
+        watcher->start();
+    }
+
+    int opened = 0;
+    QTimer *watcher = nullptr;
+};
+
+struct CancelCase
+{
+    const char *what;
+    int kind;
+    int out;
+    bool viaDiallingBox; // else the incoming box, after a status in auto-dial mode
+    QByteArray toIn;
+    QByteArray toOut;
+};
+
+class HandsetPromptCancel : public HandsetPromptTest, public ::testing::WithParamInterface<CancelCase>
+{
+};
+
+TEST_P(HandsetPromptCancel, AsksTheBoxThatDialledToGiveUp)
+{
+    const CancelCase &c = GetParam();
+    Dm->CtiSettings.device_offset = c.kind;
+    Dm->CtiSettings.device_offset_out = c.out;
+    Open();
+    if (c.out == 1) {
+        ASSERT_TRUE(link->OutgoingOpen());
+    }
+    bool pressed = false;
+    WhenPromptOpens([&](TfrmCtiHangup_ring &prompt) {
+        EXPECT_EQ(prompt.labLine1->text(), U("수화기를 들고"));
+        EXPECT_EQ(prompt.labLine2->text(), U("통화 준비를  해 주세요 !"));
+        EXPECT_TRUE(prompt.bcmdCancel->isDefault());
+        EXPECT_TRUE(prompt.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(prompt.isModal());
+        pressed = true;
+        prompt.bcmdCancel->click();
+    });
+    // Two finished dials in one read give one prompt.
+    if (c.viaDiallingBox) {
+        out.Write(Frame22('K') + Frame22('K'), 300);
+    } else {
+        in.Write(Frame22('Z', "A0000000000000"));
+        in.Write(Frame22('K') + Frame22('K'), 300);
+    }
+    ASSERT_TRUE(pressed) << c.what;
+    QTest::qWait(100);
+    EXPECT_EQ(opened, 1) << c.what;
+    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_EQ(in.Read(), c.toIn) << c.what;
+    EXPECT_EQ(out.Read(0), c.toOut) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, HandsetPromptCancel,
+    ::testing::Values(CancelCase{"incoming box kind 7", 7, 0, false, "\x02 F\x03", ""},
+                      CancelCase{"incoming box kind 4", 4, 0, false, "\x02 F\x03", ""},
+                      CancelCase{"dialling box beside kind 3", 3, 1, true, "", "\x02" "1F\x03"},
+                      CancelCase{"kind 7 asks the first box even with a dialling box", 7, 1, true, "\x02 F\x03", ""},
+                      CancelCase{"kind 3 without a dialling box asks nobody", 3, 0, false, "", ""}),
+    NameFromWhat());
+
+struct EndCase
+{
+    const char *what;
+    QByteArray before;  // the status the box reported before the dial finished
+    QByteArray closing; // the frame that ends the wait
+};
+
+class HandsetPromptEnd : public HandsetPromptTest, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(HandsetPromptEnd, TheCallsNextStepClosesIt)
+{
+    const EndCase &c = GetParam();
+    Open();
+    in.Write(c.before);
+    bool closedByBox = false;
+    WhenPromptOpens([&](TfrmCtiHangup_ring &prompt) {
+        in.Write(c.closing, 200);
+        closedByBox = !prompt.isVisible();
+    });
+    in.Write(Frame22('K'), 300);
+    EXPECT_EQ(opened, 1) << c.what;
+    EXPECT_TRUE(closedByBox) << c.what;
+    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    // Nobody pressed "취소": the box was asked for nothing.
+    EXPECT_EQ(in.Read(), QByteArray()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, HandsetPromptEnd,
+    ::testing::Values(EndCase{"answered", Frame22('Z', "A0000000000000"), Frame22('S')},
+                      EndCase{"line turned free", Frame22('Z', "A0000000001000"), Frame22('Z', "A0000000000000")}),
+    NameFromWhat());
+
+TEST_F(HandsetPromptTest, AnAnswerReadWithTheFinishedDialOpensNoPrompt)
+{
+    Open();
+    in.Write(Frame22('Z', "A0000000000000"));
+    WhenPromptOpens([](TfrmCtiHangup_ring &prompt) { prompt.bcmdOk->click(); });
+    in.Write(Frame22('K') + Frame22('S'), 300);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+}
+
+TEST_F(HandsetPromptTest, ShowingItClosesTheDialPadAndFillsItsSlot)
+{
+    TfrmCtiHangup pad;
+    pad.show();
+    ASSERT_EQ(Dm->frmCtiHangup, &pad);
+    {
+        TfrmCtiHangup_ring prompt;
+        EXPECT_EQ(Dm->frmCtiHangup_ring, &prompt);
+        prompt.show();
+        EXPECT_FALSE(pad.isVisible());
+        prompt.bcmdOk->click();
+        EXPECT_FALSE(prompt.isVisible());
+    }
+    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+}
+
+TEST_F(HandsetPromptTest, RingSoundPlaysOnceAfterTheDelayOnlyWhenSwitchedOn)
+{
+    const struct
+    {
+        int sound;
+        QStringList played;
+    } cases[] = {{0, {}}, {1, {QStringLiteral("System\\cti_ding.wav")}}};
+    Dm->CtiSettings.cti_connect_sound2_file = QStringLiteral("System\\cti_ding.wav");
+    for (const auto &c : cases) {
+        Dm->CtiSettings.cti_connect_sound = c.sound;
+        QStringList played;
+        TfrmCtiHangup_ring prompt;
+        prompt.playSound = [&played](const QString &file) { played << file; };
+        prompt.show();
+        QTest::qWait(TfrmCtiHangup_ring::kSoundDelayMs / 2);
+        EXPECT_TRUE(played.isEmpty()) << c.sound;
+        QTest::qWait(TfrmCtiHangup_ring::kSoundDelayMs * 2);
+        EXPECT_EQ(played, c.played) << c.sound;
+    }
 }
 
 // ---------------------------------------------------------------- fuzz

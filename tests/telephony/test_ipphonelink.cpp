@@ -63,14 +63,8 @@ TEST_F(PhoneLinkTest, ChangedVolumesAreWrittenOnceThenReadAgain)
     cti.voip_moimstone_mic_speaker = 6;
     link->VolumesChanged = true;
     ASSERT_TRUE(link->PhoneLinkUp());
-    ASSERT_TRUE(PhonePeer::WaitFor([this] { return peer->Requests("SET_CFG").size() == 7; }));
+    ExpectVolumesWritten("3", "6");
     EXPECT_FALSE(link->VolumesChanged);
-    const QList<PeerPacket> set = peer->Requests("SET_CFG");
-    EXPECT_EQ(set.first().packet.SubCommand(), "RINGTONE_VOL");
-    EXPECT_EQ(set.first().packet.Text(PhoneField::DIAL), "3");
-    EXPECT_EQ(set.last().packet.SubCommand(), "SPEAKER_MIC_GAIN");
-    EXPECT_EQ(set.last().packet.Text(PhoneField::DIAL), "6");
-    EXPECT_TRUE(peer->Requests("GET_CFG").isEmpty());
     // The phone says the registration expired: the PC registers again and now reads.
     peer->Send(peer->Make("TIMEOUT", ""));
     ASSERT_TRUE(PhonePeer::WaitFor([this] { return peer->Requests("GET_CFG").size() == 7; }));

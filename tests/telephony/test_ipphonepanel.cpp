@@ -6,9 +6,11 @@
 
 #include "core/settings/Uninifile.h"
 #include "core/ui/Undialogrun.h"
+#include "telephony/Unctihangup.h"
 #include "telephony/Unctisettings.h"
 #include "telephony/Unipphonepanel.h"
 #include "telephony/Unphonediscovery.h"
+#include "telephony/Unphonestates.h"
 
 #include <QButtonGroup>
 #include <QImage>
@@ -16,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -191,6 +195,56 @@ TEST_F(PhonePanelTest, ClosingThePanelKeepsItClosed)
     CtiSettings stored;
     LoadCtiSettings(stored);
     EXPECT_EQ(stored.cti_phone_view, 0);
+}
+
+TEST_F(PhonePanelTest, DialPadHangUpEndsThePhonesCallOnlyForThePhone)
+{
+    const struct
+    {
+        int kind;
+        bool enabled;
+        QStringList sent;
+    } cases[] = {{13, true, {"BYE"}}, {16, false, {}}, {0, false, {}}};
+    for (const auto &c : cases) {
+        Dm->CtiSettings.device_offset = c.kind;
+        TfrmCtiHangup pad;
+        pad.FormShow();
+        EXPECT_EQ(pad.sbCancel->isEnabled(), c.enabled) << c.kind;
+        pad.sbCancelClick();
+        EXPECT_EQ(Sent(), c.sent) << c.kind;
+        EXPECT_EQ(pad.result(), 0) << "the pad stays open";
+    }
+    // The pad as the contact list, the record editor and the main window open it.
+    Dm->CtiSettings.device_offset = 13;
+    bool pressed = false;
+    QTimer::singleShot(0, [&pressed] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *pad = qobject_cast<TfrmCtiHangup *>(w); pad && pad->isVisible()) {
+                pressed = pad->sbCancel->isEnabled();
+                pad->sbCancel->click();
+                pad->sbClose->click();
+            }
+    });
+    Telephony().OpenDialPad(nullptr, {QStringLiteral("0212345678")}, 0, CurrentCallRecord());
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Sent(), QStringList({"BYE"}));
+}
+
+TEST_F(PhonePanelTest, ExtensionStatesWindowOpensFromThePanel)
+{
+    TTelephonySubsystem *subsystem = TelephonySubsystem();
+    ASSERT_NE(subsystem, nullptr);
+    EXPECT_EQ(panel->sbPhones->text(), U("내선 정보"));
+    panel->sbPhones->click();
+    TfrmPhones *window = subsystem->PhonesWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    window->close();
+    panel->sbPhones->click();
+    EXPECT_EQ(subsystem->PhonesWindow(), window) << "one window for the whole run";
+    EXPECT_TRUE(window->isVisible());
+    subsystem->FreePhonesWindow();
 }
 
 TEST_F(PhonePanelTest, AUserCommandThatCannotGoSaysSo)

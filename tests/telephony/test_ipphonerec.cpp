@@ -2,6 +2,7 @@
 // whole recording against the scripted phone streaming a known tone on two RTP channels.
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
+#include "telephony/Uneditcti.h"
 
 #include "telephony/Unipphonerec.h"
 
@@ -267,6 +268,25 @@ TEST_F(PhoneRecordingTest, RecordingOfACallWithoutARowWritesTheRecordingRow)
     EXPECT_EQ(Jobs().size(), 1);
     PhonePeer::Settle(100);
     EXPECT_TRUE(peer->Requests("RECORD").isEmpty());
+}
+
+TEST_F(PhoneRecordingTest, RecordEditorsStopTellsThePhoneAndQueuesThePairOnce)
+{
+    PhoneRings("0212345678", "rec-edit-01");
+    Say("TALK", QString(), "rec-edit-01");
+    link->StartPhoneRecording(link->State.received.callId, link->State.received.number);
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->State.codecFlag != 0; }));
+    ASSERT_TRUE(link->IsRecordingOpen());
+    peer->requests.clear();
+    TEditCtiPage page;
+    page.sbStopClick();
+    EXPECT_FALSE(link->IsRecordingOpen());
+    EXPECT_EQ(Jobs().size(), 1);
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return !peer->Requests("RECORD").isEmpty(); }));
+    EXPECT_EQ(peer->Requests("RECORD").last().packet.SubCommand(), "0");
+    PhonePeer::Settle(150);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(Jobs().size(), 1);
 }
 
 TEST_F(PhoneRecordingTest, ExtensionCallIsRecordedWithoutARow)

@@ -32,6 +32,10 @@ public:
     virtual void LeavePage() = 0;
     // Each time the editor is shown: rights, the telephony buttons and the like.
     virtual void EditorShown() {}
+    // Once, after the editor built its command bar `bar`: `panel` is the bar's empty, hidden
+    // frame that a page may fill with controls of its own (the call page's dial and
+    // recording buttons) and show.
+    virtual void AttachCommandBar(QWidget * /*panel*/, QWidget * /*bar*/) {}
 
 Q_SIGNALS:
     // A page action changed the contact row (the editor refreshes its title and state).
