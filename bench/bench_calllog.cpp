@@ -4,9 +4,9 @@
 // timed as the user waits: until the count and the rows of the screen (the newest, which the
 // window shows current) are there.
 //
-// Beside each, on a connection of its own, the bare statements of the same rows ("Bare_"):
-// the count of the condition and the last page read in the window's order, as the window sends
-// them.
+// Beside each, on a connection of its own, the bare statements of the same rows ("Bare_"), as
+// the window sends them and fetched the same way: the last page read from the end in the
+// window's order, and the count of the condition when that page is full.
 #include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
@@ -201,21 +201,10 @@ void RunBare(benchmark::State &state, const Setter &set)
     int count = 0;
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery n(bare);
-        n.setForwardOnly(true);
-        n.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE ") + c.where);
-        for (const QVariant &v : c.values)
-            n.addBindValue(v);
-        if (!n.exec() || !n.next())
-            qFatal("bare count failed: %s", qUtf8Printable(n.lastError().text()));
-        count = n.value(0).toInt();
-        const int first = std::max(0, (count - 1) / pageSize * pageSize);
         QSqlQuery q(bare);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT * FROM CTI WHERE ") + c.where +
-                  QStringLiteral(" ORDER BY CSTIME ASC NULLS FIRST, RSTIME ASC NULLS FIRST, OID ASC NULLS FIRST ROWS %1 TO %2")
-                      .arg(first + 1)
-                      .arg(first + pageSize));
+        q.prepare(QStringLiteral("SELECT FIRST %1 * FROM CTI WHERE (").arg(pageSize) + c.where +
+                  QStringLiteral(") ORDER BY CSTIME DESC NULLS LAST, RSTIME DESC NULLS LAST, OID DESC NULLS LAST"));
         for (const QVariant &v : c.values)
             q.addBindValue(v);
         if (!q.exec())
@@ -223,6 +212,17 @@ void RunBare(benchmark::State &state, const Setter &set)
         rows = 0;
         while (q.next())
             ++rows;
+        count = rows;
+        if (rows < pageSize)
+            continue;
+        QSqlQuery n(bare);
+        n.setForwardOnly(true);
+        n.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE (") + c.where + QLatin1Char(')'));
+        for (const QVariant &v : c.values)
+            n.addBindValue(v);
+        if (!n.exec() || !n.next())
+            qFatal("bare count failed: %s", qUtf8Printable(n.lastError().text()));
+        count = n.value(0).toInt();
     }
     state.counters["rows_counted"] = count;
     state.counters["rows_fetched"] = rows;
