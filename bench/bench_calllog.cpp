@@ -2,11 +2,11 @@
 // contacts (embedded engine, a fresh copy of the empty database): the window's first screen
 // for today (as it opens), for the last month, and for a name search over that month. Each is
 // timed as the user waits: until the count and the rows of the screen (the newest, which the
-// window shows current) are there.
+// window shows current) are there. Also the month scrolled up five pages from its newest one.
 //
-// Beside each, on a connection of its own, the bare statements of the same rows ("Bare_"):
-// the count of the condition and the last page read in the window's order, as the window sends
-// them.
+// Beside each window case, on a connection of its own, the bare statements of the same rows
+// ("Bare_"), as the window sends them and fetched the same way: the last page read from the
+// end in the window's order, and the count of the condition when that page is full.
 #include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
@@ -138,8 +138,10 @@ void Teardown()
 // The search panel as the user sets it before "검색".
 using Setter = std::function<void(TfrmCtiLog &)>;
 
-void Today(TfrmCtiLog &)
+void Today(TfrmCtiLog &w)
 {
+    // As the window opens by default; said here since a closed window keeps its start day.
+    w.dtpStart->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0, 0)));
 }
 
 void Month(TfrmCtiLog &w)
@@ -158,6 +160,9 @@ std::unique_ptr<TfrmCtiLog> OpenWindow()
     auto w = std::make_unique<TfrmCtiLog>();
     w->resize(1280, 760);
     w->show();
+    // The window is exposed, and so painted, once its events are handled, as the event loop
+    // would do right after the show.
+    QCoreApplication::processEvents();
     w->rdgLog->viewport()->repaint();
     return w;
 }
@@ -201,21 +206,10 @@ void RunBare(benchmark::State &state, const Setter &set)
     int count = 0;
     int rows = 0;
     for (auto _ : state) {
-        QSqlQuery n(bare);
-        n.setForwardOnly(true);
-        n.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE ") + c.where);
-        for (const QVariant &v : c.values)
-            n.addBindValue(v);
-        if (!n.exec() || !n.next())
-            qFatal("bare count failed: %s", qUtf8Printable(n.lastError().text()));
-        count = n.value(0).toInt();
-        const int first = std::max(0, (count - 1) / pageSize * pageSize);
         QSqlQuery q(bare);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT * FROM CTI WHERE ") + c.where +
-                  QStringLiteral(" ORDER BY CSTIME ASC NULLS FIRST, RSTIME ASC NULLS FIRST, OID ASC NULLS FIRST ROWS %1 TO %2")
-                      .arg(first + 1)
-                      .arg(first + pageSize));
+        q.prepare(QStringLiteral("SELECT FIRST %1 * FROM CTI WHERE (").arg(pageSize) + c.where +
+                  QStringLiteral(") ORDER BY CSTIME DESC NULLS LAST, RSTIME DESC NULLS LAST, OID DESC NULLS LAST"));
         for (const QVariant &v : c.values)
             q.addBindValue(v);
         if (!q.exec())
@@ -223,6 +217,17 @@ void RunBare(benchmark::State &state, const Setter &set)
         rows = 0;
         while (q.next())
             ++rows;
+        count = rows;
+        if (rows < pageSize)
+            continue;
+        QSqlQuery n(bare);
+        n.setForwardOnly(true);
+        n.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE (") + c.where + QLatin1Char(')'));
+        for (const QVariant &v : c.values)
+            n.addBindValue(v);
+        if (!n.exec() || !n.next())
+            qFatal("bare count failed: %s", qUtf8Printable(n.lastError().text()));
+        count = n.value(0).toInt();
     }
     state.counters["rows_counted"] = count;
     state.counters["rows_fetched"] = rows;
@@ -247,6 +252,28 @@ BENCHMARK(BM_Bare_Today)->Unit(benchmark::kMillisecond)->Iterations(10);
     BENCHMARK(BM_Window_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                       \
     void BM_Bare_##name(benchmark::State &state) { RunBare(state, setter); }                                          \
     BENCHMARK(BM_Bare_##name)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// After the month is listed, five pages up from the newest one a page at a time, as the user
+// scrolls back through the list (the grid repainted after each).
+void BM_Scroll_MonthFivePagesUp(benchmark::State &state)
+{
+    auto w = OpenWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->bcmdClearClick();
+        Month(*w);
+        w->bcmdSeekClick();
+        w->rdgLog->viewport()->repaint();
+        state.ResumeTiming();
+        const int last = w->fqrLog->RecordCount() - 1;
+        for (int page = 1; page <= 5; ++page) {
+            w->rdgLog->scrollTo(w->model->index(std::max(0, last - page * w->fqrLog->PageSize()), 0));
+            w->rdgLog->viewport()->repaint();
+        }
+    }
+    state.counters["pages_in_memory"] = w->fqrLog->PagesInMemory();
+}
+BENCHMARK(BM_Scroll_MonthFivePagesUp)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 WINDOW_AND_BARE(SearchToday, Today)
 WINDOW_AND_BARE(Month, Month)

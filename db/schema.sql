@@ -296,8 +296,10 @@ CREATE INDEX IX_CTI_NAME      ON CTI (NAME);
 CREATE INDEX IX_CTI_DDNAME    ON CTI (DDNAME);
 CREATE INDEX IX_CTI_USERID    ON CTI (USERID);
 -- The call log lists a period in the order CSTIME, RSTIME and the key, and reads its
--- pages (the newest first of all) along this index instead of sorting the period.
+-- pages along these indexes instead of sorting the period: the newest page, which it
+-- opens on, and the pages above it from the end, the others from the start.
 CREATE INDEX IX_CTI_LOG_PAGE  ON CTI (CSTIME, RSTIME, OID);
+CREATE DESCENDING INDEX IX_CTI_LOG_PAGE_DESC ON CTI (CSTIME, RSTIME, OID);
 
 -- ---------------------------------------------------------------------------
 -- USERINFO: the users of the installation, their login and rights.

@@ -756,14 +756,14 @@ void TfrmCtiLog::OpenLog()
     select.where = CallLogFilterNow.where;
     select.values = CallLogFilterNow.values;
     select.order = {{QStringLiteral("CSTIME"), false}, {QStringLiteral("RSTIME"), false}};
+    // The newest call is the current row: the list opens on its last page, read along the
+    // descending index of this order, and the pages above it are read the same way.
+    select.bothWays = true;
+    select.openAtEnd = true;
     fqrLog->SetWindowedSelect(select);
     loading_ = true;
     const bool opened = fqrLog->Open();
     loading_ = false;
-    if (opened) {
-        // The newest call is the current row.
-        fqrLog->Last();
-    }
     labCount->setText(U("%1 건").arg(opened ? fqrLog->RecordCount() : 0));
     FollowCurrentRow();
     UpdateButtons();

@@ -265,26 +265,56 @@ TEST_F(DataSetTest, WindowedOrderAgreesWithTheServerWhateverTheWay)
             expected << q.value(0).toString();
         q.finish();
 
-        for (int pageSize : {1, 2, 3, 5}) {
-            SCOPED_TRACE(pageSize);
-            SqlDataSet ds(db, updateDb, "ADDR");
-            ds.SetPageSize(pageSize);
-            ds.SetCachedPages(2);
-            ds.SetWindowedSelect({"OID, OFFICE", "OID <> ?", {"o05"}, c.order});
-            ASSERT_TRUE(ds.Open()) << ds.LastError().toStdString();
-            ASSERT_EQ(ds.RecordCount(), expected.size());
-            QStringList forward, backward, jumps;
-            for (ds.First(); !ds.Eof(); ds.Next())
-                forward << ds.AsString("OID");
-            EXPECT_EQ(forward, expected);
-            for (ds.Last(), ds.MoveTo(ds.RecordCount() - 1); !ds.Bof(); ds.Prior())
-                backward.prepend(ds.AsString("OID"));
-            EXPECT_EQ(backward, expected);
-            for (int row : {7, 0, 11, 3, 6}) {
-                ds.MoveTo(row);
-                jumps << ds.AsString("OID");
+        // Read from the start only; also from the end; opened on the last row, whose page is
+        // read first (the count is taken only when that page is full) and the rest upwards.
+        const struct
+        {
+            const char *name;
+            bool bothWays, openAtEnd;
+        } modes[] = {{"from the start", false, false}, {"both ways", true, false}, {"opened at the end", true, true}};
+        for (const auto &mode : modes) {
+            for (int pageSize : {1, 2, 3, 5, 12, 20}) {
+                SCOPED_TRACE(mode.name);
+                SCOPED_TRACE(pageSize);
+                SqlDataSet ds(db, updateDb, "ADDR");
+                ds.SetPageSize(pageSize);
+                ds.SetCachedPages(2);
+                WindowedSelect select{"OID, OFFICE", "OID <> ?", {"o05"}, c.order};
+                select.bothWays = mode.bothWays;
+                select.openAtEnd = mode.openAtEnd;
+                ds.SetWindowedSelect(select);
+                ASSERT_TRUE(ds.Open()) << ds.LastError().toStdString();
+                ASSERT_EQ(ds.RecordCount(), expected.size());
+                if (mode.openAtEnd) {
+                    EXPECT_EQ(ds.RecNo(), expected.size() - 1);
+                    EXPECT_EQ(ds.AsString("OID"), expected.back());
+                    EXPECT_TRUE(ds.Eof());
+                    EXPECT_EQ(ds.PagesInMemory(), 1);
+                }
+                QStringList forward, backward, jumps;
+                auto walkDown = [&] {
+                    for (ds.First(); !ds.Eof(); ds.Next())
+                        forward << ds.AsString("OID");
+                    EXPECT_EQ(forward, expected);
+                };
+                auto walkUp = [&] {
+                    for (ds.Last(), ds.MoveTo(ds.RecordCount() - 1); !ds.Bof(); ds.Prior())
+                        backward.prepend(ds.AsString("OID"));
+                    EXPECT_EQ(backward, expected);
+                };
+                if (mode.openAtEnd) {
+                    walkUp();
+                    walkDown();
+                } else {
+                    walkDown();
+                    walkUp();
+                }
+                for (int row : {7, 0, 11, 3, 6}) {
+                    ds.MoveTo(row);
+                    jumps << ds.AsString("OID");
+                }
+                EXPECT_EQ(jumps, (QStringList{expected[7], expected[0], expected[11], expected[3], expected[6]}));
             }
-            EXPECT_EQ(jumps, (QStringList{expected[7], expected[0], expected[11], expected[3], expected[6]}));
         }
     }
 }

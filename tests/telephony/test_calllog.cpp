@@ -409,6 +409,70 @@ TEST_F(CallLogWindowTest, ListsTodayNewestCurrentWithCountAndTimes)
     EXPECT_EQ(w->labCount->text(), U("6 건"));
 }
 
+TEST_F(CallLogWindowTest, OpensOnTheNewestPageWithExactCountsAndScrollsUpThroughThePeriod)
+{
+    // 3,000 calls over the last ten days, three to a minute and a third without a recording
+    // start: ties of CSTIME are ordered by RSTIME (NULL first) and the key across the pages.
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(updateDb.transaction());
+    {
+        QSqlQuery q(updateDb);
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME, RSTIME) "
+                                             "VALUES (?, ?, ?, ?, '', '010)1234-5678', ?, ?)")));
+        for (int i = 0; i < 3000; ++i) {
+            const QDateTime start = QDateTime(today.addDays(-(i % 10)), QTime(8, 0)).addSecs((i / 30) * 60);
+            q.addBindValue(QStringLiteral("p%1").arg((i * 7919) % 3000, 4, 10, QChar('0')));
+            q.addBindValue(i % 2 ? U("수신") : U("걸기"));
+            q.addBindValue(U("통화"));
+            q.addBindValue(i % 50 == 0 ? U("김민수") : U("이영희"));
+            q.addBindValue(start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            q.addBindValue(i % 3 == 0 ? QVariant(QMetaType(QMetaType::QString))
+                                      : QVariant(start.addSecs(i % 7).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    ASSERT_TRUE(updateDb.commit());
+    auto expectedOids = [this](const QString &name) {
+        QStringList oids;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT OID FROM CTI WHERE NAME LIKE ? ORDER BY CSTIME, RSTIME NULLS FIRST, OID"));
+        q.addBindValue(QLatin1Char('%') + name + QLatin1Char('%'));
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        while (q.next())
+            oids << q.value(0).toString();
+        return oids;
+    };
+
+    auto w = OpenWindow();
+    w->dtpStart->setDateTime(QDateTime(today.addDays(-9), QTime(0, 0)));
+    const struct
+    {
+        const char *name; // typed into the name box
+        int count;
+    } searches[] = {{"", 3000}, {"김민", 60}, {"이영희", 2940}};
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.name);
+        w->edName->setText(U(search.name));
+        w->bcmdSeekClick();
+        const QStringList expected = expectedOids(U(search.name));
+        ASSERT_EQ(expected.size(), search.count);
+        EXPECT_EQ(w->labCount->text(), U("%1 건").arg(search.count));
+        ASSERT_EQ(w->fqrLog->RecordCount(), search.count);
+        // Opened on the newest call with its page alone read.
+        EXPECT_EQ(w->fqrLog->RecNo(), search.count - 1);
+        EXPECT_EQ(w->fqrLog->AsString(QStringLiteral("OID")), expected.back());
+        EXPECT_EQ(w->fqrLog->PagesInMemory(), 1);
+        // Up from the newest to the oldest, as the user scrolls, then down again.
+        const int oid = w->fqrLog->FieldIndex(QStringLiteral("OID"));
+        QStringList up;
+        for (int row = search.count - 1; row >= 0; --row)
+            up.prepend(w->fqrLog->ValueAt(row, oid).toString());
+        EXPECT_EQ(up, expected);
+        EXPECT_EQ(ListedCallOids(*w->fqrLog), expected);
+        EXPECT_LE(w->fqrLog->PagesInMemory(), w->fqrLog->CachedPages());
+    }
+}
+
 TEST_F(CallLogWindowTest, DeleteAllListedTakesTheListedRowsNotACallLoggedSince)
 {
     SeedLog();

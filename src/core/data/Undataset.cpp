@@ -295,7 +295,8 @@ QString SqlDataSet::OrderSql(bool reversed) const
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values) const
+QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values,
+                             bool *nullsApart) const
 {
     // (a, b, key) > (x, y, k) written out, since dialect 1 has no row comparison:
     // a after x, or a = x and b after y, or ... ; NULL sorts first going up.
@@ -303,6 +304,14 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
     QStringList terms;
     QStringList equal;
     QVariantList equalValues;
+    const SortField &lead = order_.front();
+    const QVariant leadValue = orderValues.value(0);
+    const bool leadDown = lead.descending != reversed;
+    // Going down the first field, the rows where it is NULL follow every value; left in, the
+    // OR with IS NULL keeps the server from bounding its index walk by the value.
+    const bool splitNulls = nullsApart && leadDown && !leadValue.isNull();
+    if (nullsApart)
+        *nullsApart = splitNulls;
     for (int i = 0; i < order_.size(); ++i) {
         const SortField &f = order_[i];
         const bool desc = f.descending != reversed;
@@ -314,7 +323,9 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
             after = nullsFirst ? f.field + QStringLiteral(" IS NOT NULL") : QString();
         } else {
             const QString op = desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?");
-            after = nullsFirst ? f.field + op : QLatin1Char('(') + f.field + op + QStringLiteral(" OR ") + f.field + QStringLiteral(" IS NULL)");
+            after = nullsFirst || (i == 0 && splitNulls)
+                        ? f.field + op
+                        : QLatin1Char('(') + f.field + op + QStringLiteral(" OR ") + f.field + QStringLiteral(" IS NULL)");
             afterValues << v;
         }
         if (!after.isEmpty()) {
@@ -334,15 +345,38 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
         return QStringLiteral("1 = 0");
     // A plain bound on the first field in front, which the server can answer from that
     // field's index; the OR chain alone makes it read the whole table.
-    const SortField &lead = order_.front();
-    const QVariant leadValue = orderValues.value(0);
-    if (!leadValue.isNull() && lead.descending == reversed) {
+    if (!leadValue.isNull() && (!leadDown || splitNulls)) {
         QVariantList all;
         all << leadValue << values.mid(valuesBefore);
         values = values.mid(0, valuesBefore) + all;
-        return lead.field + QStringLiteral(" >= ? AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        return lead.field + (leadDown ? QStringLiteral(" <= ? AND (") : QStringLiteral(" >= ? AND (")) +
+               terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     return terms.join(QStringLiteral(" OR "));
+}
+
+bool SqlDataSet::ReadPageAfter(const QVariantList &orderValues, bool reversed, int wanted, QVector<Row> &rows)
+{
+    QVariantList values = window_.values;
+    bool nullsApart = false;
+    const QString after = AfterSql(orderValues, reversed, values, &nullsApart);
+    if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(wanted) + window_.columns + QStringLiteral(" FROM ") + table_ +
+                      WhereSql(after) + OrderSql(reversed),
+                  values, rows, QStringLiteral("fetch")))
+        return false;
+    if (nullsApart && rows.size() < wanted) {
+        // The rows without a value in the first field come last this way.
+        QVector<Row> more;
+        if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(wanted - rows.size()) + window_.columns +
+                          QStringLiteral(" FROM ") + table_ + WhereSql(order_.front().field + QStringLiteral(" IS NULL")) +
+                          OrderSql(reversed),
+                      window_.values, more, QStringLiteral("fetch")))
+            return false;
+        rows += more;
+    }
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
+    return true;
 }
 
 bool SqlDataSet::CountRows(int &count)
@@ -381,22 +415,32 @@ bool SqlDataSet::LoadPage(int page) const
     auto *self = const_cast<SqlDataSet *>(this);
     const int first = page * pageSize_;
     const int wanted = std::min(pageSize_, count_ - first);
-    QString sql;
-    QVariantList values = window_.values;
-    // Pages are always read going the set's own way: the other way would need an index of
-    // the opposite direction, and without one the server sorts the whole table per page.
-    if (const auto start = boundaries_.find(page); start != boundaries_.end()) {
-        // By key: the server starts right after the last row of the page before.
-        sql = QStringLiteral("SELECT FIRST %1 ").arg(wanted) + window_.columns + QStringLiteral(" FROM ") + table_ +
-              WhereSql(AfterSql(start->second, false, values)) + OrderSql(false);
-    } else {
-        // A jump to a place not seen yet (the scroll bar dragged, the last row).
-        sql = QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
-              OrderSql(false) + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(first + wanted);
-    }
+    const int afterPage = count_ - first - wanted; // rows listed after this page
     QVector<Row> rows;
     loadingPage_ = true;
-    const bool ok = self->ReadRows(sql, values, rows, QStringLiteral("fetch"));
+    bool ok = false;
+    // Without an index of the opposite direction pages are always read going the set's own
+    // way: the other way the server would sort the whole table per page.
+    if (const auto start = boundaries_.find(page); start != boundaries_.end()) {
+        // By key: the server starts right after the last row of the page before.
+        ok = self->ReadPageAfter(start->second, false, wanted, rows);
+    } else if (const auto end = boundariesBack_.find(page); window_.bothWays && end != boundariesBack_.end()) {
+        // By key from the other end: right before the first row of the page after.
+        ok = self->ReadPageAfter(end->second, true, wanted, rows);
+    } else if (window_.bothWays && afterPage < first) {
+        // A jump nearer the end: counted from the end, the server skips fewer rows.
+        ok = self->ReadRows(QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ +
+                                WhereSql(QString()) + OrderSql(true) +
+                                QStringLiteral(" ROWS %1 TO %2").arg(afterPage + 1).arg(afterPage + wanted),
+                            window_.values, rows, QStringLiteral("fetch"));
+        std::reverse(rows.begin(), rows.end());
+    } else {
+        // A jump to a place not seen yet (the scroll bar dragged, the last row).
+        ok = self->ReadRows(QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ +
+                                WhereSql(QString()) + OrderSql(false) +
+                                QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(first + wanted),
+                            window_.values, rows, QStringLiteral("fetch"));
+    }
     loadingPage_ = false;
     if (!ok) {
         // Reported once; the view asking again for every cell must not repeat the error
@@ -404,13 +448,20 @@ bool SqlDataSet::LoadPage(int page) const
         pageFailed_ = true;
         return false;
     }
-    // Where the next page starts is kept (a few values a page), so that scrolling back to
-    // a page that was dropped reads it by key again.
-    if (rows.size() == pageSize_)
-        boundaries_[page + 1] = OrderValuesOf(rows.back());
-    pages_[page] = std::move(rows);
+    KeepPage(page, std::move(rows));
     TrimPages(page);
     return true;
+}
+
+void SqlDataSet::KeepPage(int page, QVector<Row> rows) const
+{
+    // Where the pages beside it start is kept (a few values a page), so that scrolling back
+    // to a page that was dropped, or up from the end, reads it by key.
+    if (rows.size() == pageSize_)
+        boundaries_[page + 1] = OrderValuesOf(rows.back());
+    if (window_.bothWays && page > 0 && !rows.isEmpty())
+        boundariesBack_[page - 1] = OrderValuesOf(rows.front());
+    pages_[page] = std::move(rows);
 }
 
 void SqlDataSet::TrimPages(int keep) const
@@ -439,6 +490,7 @@ void SqlDataSet::DropPages()
 {
     pages_.clear();
     boundaries_.clear();
+    boundariesBack_.clear();
     pageFailed_ = false;
 }
 
@@ -552,7 +604,10 @@ bool SqlDataSet::Open()
 {
     Close();
     DropPages();
-    if (windowed_) {
+    if (windowed_ && window_.openAtEnd && window_.bothWays) {
+        if (!OpenAtEnd())
+            return false;
+    } else if (windowed_) {
         fieldNames_.clear();
         // An empty read describes the columns; then the server counts.
         QVector<Row> none;
@@ -573,9 +628,39 @@ bool SqlDataSet::Open()
     state_ = State::Browse;
     Q_EMIT DataReset();
     Q_EMIT StateChanged(state_);
+    if (windowed_ && window_.openAtEnd) {
+        // As Last() leaves it.
+        bof_ = RecordCount() == 0;
+        eof_ = true;
+        SetCurrent(RecordCount() - 1);
+        return true;
+    }
     bof_ = true;
     eof_ = RecordCount() == 0;
     SetCurrent(RecordCount() == 0 ? -1 : 0);
+    return true;
+}
+
+bool SqlDataSet::OpenAtEnd()
+{
+    // The last page, read from the end, also describes the columns.
+    fieldNames_.clear();
+    QVector<Row> last;
+    if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(pageSize_) + window_.columns + QStringLiteral(" FROM ") + table_ +
+                      WhereSql(QString()) + OrderSql(true),
+                  window_.values, last, QStringLiteral("open")))
+        return false;
+    std::reverse(last.begin(), last.end());
+    int count = int(last.size());
+    if (count == pageSize_ && !CountRows(count))
+        return false;
+    count_ = count;
+    if (count == 0)
+        return true;
+    // Pages are counted from the first row: the last one holds what is left over.
+    const int page = (count - 1) / pageSize_;
+    const int held = std::min(int(last.size()), count - page * pageSize_);
+    KeepPage(page, last.mid(last.size() - held));
     return true;
 }
 

@@ -13,6 +13,8 @@
 //    by key (the sort fields followed by the table's key fields, which make the order
 //    unique), a page is read when a row of it is asked for (ValueAt, MoveTo), and at most
 //    CachedPages() pages are kept: pages far from the rows last asked for are dropped.
+//    Where an index serves the order both ways (bothWays), pages nearer the end are read
+//    from the end, and a set that opens on its last row (openAtEnd) reads that page first.
 //    Locate and GotoBookmark ask the server where the row is. A row inserted here is placed
 //    where the order puts it; rows others add appear on Refresh.
 //      SqlDataSet log(readDb, updateDb, "CTI");
@@ -80,6 +82,14 @@ struct WindowedSelect
     QString where; // may be empty; '?' marks bound in order from `values`
     QVariantList values;
     QList<SortField> order; // the key fields are added after these
+    // An index serves the order the other way as well (a DESCENDING index beside the
+    // ascending one): pages nearer the end than the start are then read from the end, and
+    // scrolling up from the end reads each page by key backwards.
+    bool bothWays = false;
+    // The set opens on its last row (a log showing its newest entry) and reads only the
+    // last page; with bothWays that page comes first, and the server counts only when it
+    // is full (a page that is not full holds every row).
+    bool openAtEnd = false;
 };
 
 class SqlDataSet : public QObject
@@ -240,10 +250,19 @@ private:
     QString WhereSql(const QString &extra) const;
     QString OrderSql(bool reversed) const;
     // "Strictly after this row" in the set's order (or in the reversed order).
-    QString AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values) const;
+    // With `nullsApart`, rows whose first order field is NULL, which come last going down
+    // that field, are left out (the index walk stays bounded) and *nullsApart tells whether
+    // some may follow, to be read on their own.
+    QString AfterSql(const QVariantList &orderValues, bool reversed, QVariantList &values,
+                     bool *nullsApart = nullptr) const;
+    // Up to `wanted` rows strictly after the row with these order values, going the set's way
+    // or the other way (`reversed`); the rows come back in the set's order.
+    bool ReadPageAfter(const QVariantList &orderValues, bool reversed, int wanted, QVector<Row> &rows);
+    bool OpenAtEnd();
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
     bool LoadPage(int page) const;
+    void KeepPage(int page, QVector<Row> rows) const;
     void TrimPages(int keep) const;
     void DropPages();
     int PositionOf(const Row &orderRow); // -1 on failure
@@ -267,6 +286,7 @@ private:
     int count_ = 0;
     mutable std::map<int, QVector<Row>> pages_;
     mutable std::map<int, QVariantList> boundaries_; // page -> order values of the row before it
+    mutable std::map<int, QVariantList> boundariesBack_; // page -> order values of the row after it
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
 
