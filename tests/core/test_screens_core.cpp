@@ -7,6 +7,7 @@
 #include "core/app/Unlogo.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unsubdatabase.h"
 #include "core/date/Ungetdate.h"
 #include "core/picklists/Unconcern.h"
 #include "core/picklists/Unconcerns.h"
@@ -42,6 +43,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -66,6 +69,10 @@ protected:
         };
         for (const QVariantList &c : contacts)
             Exec(QStringLiteral("INSERT INTO ADDR (OID, NAME, OFFICE, TEL2, HPHONE, MEMO) VALUES (?, ?, ?, ?, ?, ?)"), c);
+        // Headings the office gave its relation columns (the editor shows them over its lists).
+        Exec(QStringLiteral("UPDATE ADDRINFO SET FTITLE = ? WHERE FNAME = 'CONCERN1' AND ISTITLE = 'T'"), {U("관계")});
+        Exec(QStringLiteral("UPDATE ADDRINFO SET FTITLE = ? WHERE FNAME = 'CONCERN2' AND ISTITLE = 'T'"), {U("세부 관계")});
+        LoadFieldTitles();
         const QVariantList level1[] = {{"c1", U("거래처")}, {"c2", U("동창회")}, {"c3", U("가족")}};
         for (const QVariantList &c : level1)
             Exec(QStringLiteral("INSERT INTO CONCERN1 (OID, CONCERN1) VALUES (?, ?)"), c);
@@ -145,7 +152,7 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
              EXPECT_TRUE(d->fqrConcern1->Locate(QStringLiteral("CONCERN1"), U("거래처")));
              return d;
          },
-         U("관계"), {U("거래처"), U("동창회"), U("납품업체"), U("협력업체")}},
+         U("관계"), {U("세부 관계"), U("거래처"), U("동창회"), U("납품업체"), U("협력업체")}},
         {"group chooser", "group_chooser.png",
          [] {
              auto d = std::make_unique<TfrmConcerns>();
@@ -204,6 +211,8 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
              auto d = std::make_unique<TfrmGetDirectoryPath>();
              d->SetRootFolder(folder->Path());
              d->SelectFolder(folder->File(QStringLiteral("Data_Photo")));
+             // The folder model reads the disk in the background.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return d->stTree->model()->rowCount(d->stTree->rootIndex()) >= 6; }, 5000));
              return d;
          },
          U("폴더 경로 설정"), {QStringLiteral("Data_Doc"), QStringLiteral("Data_Photo"), QStringLiteral("Data_Voice")}},

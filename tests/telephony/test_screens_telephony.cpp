@@ -132,7 +132,7 @@ TEST_F(PhoneSearchScreenTest, PhonesThatAnsweredTheSearch)
                      auto d = std::make_unique<TfrmGetMoimstone_list>(link.get());
                      d->port = peer->PortText();
                      d->edIpwith->setText(peer->Address());
-                     d->resize(760, 360);
+                     d->resize(900, 360);
                      EXPECT_TRUE(d->Search(true));
                      EXPECT_TRUE(PhonePeer::WaitFor([this] { return link->Discovered->rowCount() == 2; }));
                      return d;
