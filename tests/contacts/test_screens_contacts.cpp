@@ -70,10 +70,8 @@ TEST_F(ContactScreenTest, DialogsOfTheContactBook)
          },
          U("사용자 설정"), {QStringLiteral("VIP"), U("일반 고객"), U("휴면 고객")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
 }
 
 } // namespace

@@ -292,11 +292,8 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
          },
          U("사용자 편집"), {QStringLiteral("kim"), U("김영희")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-        messages.clear();
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
     EXPECT_EQ(notices, 0);
 }
 

@@ -85,10 +85,8 @@ TEST_F(MessagingScreenTest, DialogsOfTheMessageWindow)
          },
          U("자료검색"), {U("홍길동"), U("김영희"), QStringLiteral("010-1234-5678")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
 }
 
 } // namespace

@@ -155,10 +155,8 @@ TEST_F(OfficeScreenTest, DialogsOfTheOfficeTools)
          },
          U("Pemberlyn 웹브라우즈"), {U("하늘상사 업무 포털"), U("오늘의 일정: 오전 10시 거래처 방문"), U("새로고침")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
     // The site list never shows a stored password in the clear.
     TfrmBrowseoption sites;
     sites.pages->setCurrentWidget(sites.tsPassword);

@@ -54,10 +54,8 @@ TEST_F(PrintingScreenTest, DialogsOfThePrintOuts)
         {"honorifics", "honorifics.png", [] { return std::make_unique<TfrmJonching>(); }, U("존칭"),
          {U("존칭(3자리)"), U("선생님"), U("귀중")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
 }
 
 } // namespace

@@ -139,3 +139,11 @@ void CheckScreenCase(const ScreenCase &c)
                                                                    << ShownTexts(window.get()).join(" | ").toStdString();
     window->hide();
 }
+
+void CheckScreenCases(const std::vector<ScreenCase> &cases)
+{
+    for (const ScreenCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckScreenCase(c);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QImage;
 class QWidget;
@@ -37,3 +38,5 @@ struct ScreenCase
 
 // Grabs the case's window into its file and checks title, texts and content.
 void CheckScreenCase(const ScreenCase &c);
+// Each case in turn, named in the failures it gives.
+void CheckScreenCases(const std::vector<ScreenCase> &cases);

@@ -101,10 +101,8 @@ TEST_F(TelephonyScreenTest, CallerNoticesAndCallDialogs)
          U("자료 삭제 대상 선택"),
          {U("삭제할 자료를 선택해 주세요 !"), U("현재 자료(막대가 올려진 자료) 만 삭제"), U("블럭 지정된 모든 자료 삭제")}},
     };
-    for (const ScreenCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckScreenCase(c);
-    }
+    CheckScreenCases(cases);
+    EXPECT_EQ(messages, QStringList()); // no window complained while it was built
 }
 
 class PhoneSearchScreenTest : public CtiDatabaseTest, public PhoneLinkFixture
