@@ -131,7 +131,7 @@ TEST_F(OfficeScreenTest, DialogsOfTheOfficeTools)
         {"holidays", "holidays.png",
          [] {
              auto d = std::make_unique<TfrmSpecdays>();
-             d->resize(520, 460);
+             d->resize(580, 460);
              return d;
          },
          U("국경일 / 기념일 관리"), {U("신정"), U("삼일절"), U("광복절"), U("추석"), U("일자(월:일)")}},
