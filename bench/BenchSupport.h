@@ -17,7 +17,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
@@ -127,4 +131,25 @@ inline bool CountIs(QSqlDatabase db, const QString &sql, int expected)
 {
     QSqlQuery q(db);
     return q.exec(sql) && q.next() && q.value(0).toInt() == expected;
+}
+
+// Runs a bare statement forward-only and reads every value of every row, as a window would;
+// the number of rows.
+inline int FetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
+    int rows = 0;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
 }

@@ -87,25 +87,6 @@ cash::CashSearch Year(bool withDoc)
     return s;
 }
 
-int FetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
-    int rows = 0;
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c));
-        ++rows;
-    }
-    return rows;
-}
-
 void RunLedger(benchmark::State &state, bool withDoc)
 {
     Setup();

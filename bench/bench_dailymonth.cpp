@@ -2,7 +2,7 @@
 // database): building one month (the four loaders, the matching of days in memory and the
 // month table), beside the bare statements it runs, executed and fetched on a connection of
 // their own without any matching, and beside the contact search of one query per day.
-#include "TestSupport.h"
+#include "BenchSupport.h"
 
 #include "core/data/Undm.h"
 #include "core/date/Undate.h"
@@ -116,6 +116,7 @@ Fixture &Setup()
         Fixture s;
         s.folder = std::make_unique<TempProgramFolder>();
         const QString path = CopyEmptyDatabase(s.folder->Path());
+        WriteWithoutFlush(path);
         s.folder->WriteFile("system/Tarnwick.ini", DatabasePathIni(*s.folder));
         s.dm = std::make_unique<TDm>();
         s.dm->connectErrorNotice = [] {};
@@ -134,25 +135,6 @@ daily::MonthViewOptions Options()
     o.userday0Caption = U("입사일");
     o.userday1Caption = U("창립일");
     return o;
-}
-
-int FetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
-    int rows = 0;
-    const int columns = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c));
-        ++rows;
-    }
-    return rows;
 }
 
 // Whether the engine reads the contact statement through the month keys or the whole table.

@@ -276,14 +276,14 @@ TEditorPage *TfrmEditdata::PageOf(QWidget *tab) const
 
 void TfrmEditdata::BuildPages()
 {
-    struct PageSpec
+    struct PageEntry
     {
         QWidget **tab;
         const char *name;
         const char *caption;
     };
-    const PageSpec pages[] = {{&tsCti, "tsCti", "통화/상담"}, {&tsCash, "tsCash", "수입/지출"}, {&tsPic, "tsPic", "사진/문서"}};
-    for (const PageSpec &p : pages) {
+    const PageEntry pages[] = {{&tsCti, "tsCti", "통화/상담"}, {&tsCash, "tsCash", "수입/지출"}, {&tsPic, "tsPic", "사진/문서"}};
+    for (const PageEntry &p : pages) {
         auto *tab = new QWidget(pcEdit);
         tab->setObjectName(QLatin1String(p.name));
         auto *l = new QVBoxLayout(tab);

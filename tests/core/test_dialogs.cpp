@@ -155,19 +155,22 @@ TEST(DeleteScopeDialog, AUserWithoutTheAdministratorFlagCannotDeleteAllFound)
 
 TEST(DeleteScopeScreen, TheScopeChoices)
 {
+    // The administrator's picture comes from the contact list's test; this one is a clerk's,
+    // who is not offered "all found".
     TfrmDatadelete_mode dialog;
-    dialog.SetAdministrator(true);
-    const QImage picture = SaveScreenshot(&dialog, "delete_scope.png");
+    dialog.SetAdministrator(false);
+    const QImage picture = SaveScreenshot(&dialog, "delete_scope_clerk.png");
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(dialog.windowTitle(), K("자료 삭제 대상 선택"));
     EXPECT_TRUE(dialog.rbAlone->isChecked());
     const QStringList shown = {dialog.rbAlone->text(), dialog.rbMask->text(), dialog.rbBlock->text(),
-                               dialog.rbSelect->text(), dialog.bcmdDelete->text(), dialog.bcmdCancel->text()};
+                               dialog.bcmdDelete->text(), dialog.bcmdCancel->text()};
     EXPECT_EQ(shown, QStringList({K("현재 자료(막대가 올려진 자료) 만 삭제"), K("☞ 표시된 모든 자료 삭제"),
-                                  K("블럭 지정된 모든 자료 삭제"), K("현재 화면에 검색된 모든 자료"), K("삭제"),
-                                  K("취소")}));
-    for (QWidget *w : std::initializer_list<QWidget *>{dialog.rbSelect, dialog.labSelect, dialog.bcmdDelete})
+                                  K("블럭 지정된 모든 자료 삭제"), K("삭제"), K("취소")}));
+    for (QWidget *w : std::initializer_list<QWidget *>{dialog.rbAlone, dialog.rbMask, dialog.rbBlock, dialog.bcmdDelete})
         EXPECT_TRUE(w->isVisible());
+    for (QWidget *w : std::initializer_list<QWidget *>{dialog.rbSelect, dialog.labSelect})
+        EXPECT_FALSE(w->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------
