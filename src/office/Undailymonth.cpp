@@ -52,44 +52,6 @@ bool RunSelect(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return ok;
 }
 
-// The text cut to n CP949 bytes. No character takes more than two bytes and an ASCII one
-// takes one, so a text whose count by that rule fits is kept without encoding it (a month
-// has thousands of items, and every encoding sets up a converter).
-QString FitBytes(const QString &text, int n)
-{
-    qsizetype most = 0;
-    for (QChar c : text)
-        most += c.unicode() < 0x80 ? 1 : 2;
-    return most <= n ? text : CutToBytes(text, n);
-}
-
-// CutTextBytes(text, n) without the round trip through CP949 for the usual name: ASCII
-// (other than '\' and '~', which Korean code pages may map elsewhere) and Hangul syllables,
-// each of which encodes and decodes to itself, in at most n bytes.
-QString CutName(const QString &text, int n)
-{
-    int bytes = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 && u != u'\\' && u != u'~')
-            bytes += 1;
-        else if (u >= 0xAC00 && u <= 0xD7A3)
-            bytes += 2;
-        else
-            return CutTextBytes(text, n);
-    }
-    if (bytes > n)
-        return CutTextBytes(text, n);
-    // CutTextBytes trims bytes up to the blank at both ends; here those are the same characters.
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 } // namespace
 
 int DaysInMonth(int year, int month)
@@ -293,8 +255,8 @@ QVector<MonthRow> MonthCells::BuildMonthGrid() const
                 const QVector<MonthItem> &cell = sorted[std::size_t(w * 7 + k)];
                 if (cell.size() > j) {
                     // The table's fields: text 80 and OID 22 bytes.
-                    row.text[std::size_t(k)] = FitBytes(cell.at(j).text, 80);
-                    row.oid[std::size_t(k)] = FitBytes(cell.at(j).oid, 22);
+                    row.text[std::size_t(k)] = CutToBytes(cell.at(j).text, 80);
+                    row.oid[std::size_t(k)] = CutToBytes(cell.at(j).oid, 22);
                     row.kind[std::size_t(k)] = cell.at(j).kind;
                 }
             }
@@ -423,7 +385,7 @@ struct ContactDates
     const QString &ShortName() const
     {
         if (!shortName)
-            shortName = CutName(name, 10);
+            shortName = CutTextBytes(name, 10);
         return *shortName;
     }
     mutable std::optional<QString> shortName;

@@ -2,6 +2,7 @@
 #include "core/text/Unsubfunction.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Unfixedtext.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -347,3 +348,36 @@ TEST(MarkerFile, FalseWhenItCannotBeCreated)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// CP949 lengths and cuts: the counted way for plain names must give what encoding gives.
+
+TEST(Cp949Cuts, CountedLengthsAndCutsAgreeWithEncoding)
+{
+    const QString texts[] = {QString(),
+                             QStringLiteral("Hong"),
+                             QString::fromUtf8("홍길동"),
+                             QString::fromUtf8("  홍길동 \t"),
+                             QString::fromUtf8("홍a길b동c"),
+                             QString::fromUtf8("똠방각하"),
+                             QStringLiteral("a\\b~c"),
+                             QString::fromUtf8("漢字 이름"),
+                             QString::fromUtf8("ㄱㄴ 자모"),
+                             QString::fromUtf8("日本語テキスト"),
+                             QStringLiteral("\x01x\x02")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray bytes = ToCp949(text);
+        EXPECT_EQ(Cp949Length(text), bytes.size());
+        for (int n = 0; n <= bytes.size() + 1; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(CutToBytes(text, n), bytes.size() <= n ? text : FromCp949(CutCp949Bytes(bytes, n)));
+            QByteArray cut = CutCp949Bytes(bytes, n);
+            while (!cut.isEmpty() && static_cast<unsigned char>(cut.front()) <= ' ')
+                cut.remove(0, 1);
+            while (!cut.isEmpty() && static_cast<unsigned char>(cut.back()) <= ' ')
+                cut.chop(1);
+            EXPECT_EQ(CutTextBytes(text, n), FromCp949(cut));
+        }
+    }
+}

@@ -15,6 +15,21 @@ QTextCodec *Codec()
 }
 } // namespace
 
+int PlainCp949Length(const QString &text)
+{
+    int bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 && u != u'\\' && u != u'~')
+            bytes += 1;
+        else if (u >= 0xAC00 && u <= 0xD7A3)
+            bytes += 2;
+        else
+            return -1;
+    }
+    return bytes;
+}
+
 QByteArray ToCp949(const QString &text)
 {
     return Codec()->fromUnicode(text);
@@ -36,7 +51,8 @@ QString FromCp949(const QByteArray &bytes)
 
 int Cp949Length(const QString &text)
 {
-    return int(ToCp949(text).size());
+    const int plain = PlainCp949Length(text);
+    return plain >= 0 ? plain : int(ToCp949(text).size());
 }
 
 QByteArray CutCp949Bytes(const QByteArray &bytes, int n)
@@ -58,6 +74,8 @@ QByteArray CutCp949Bytes(const QByteArray &bytes, int n)
 
 QString CutToBytes(const QString &text, int n)
 {
+    if (const int plain = PlainCp949Length(text); plain >= 0 && plain <= n)
+        return text;
     const QByteArray bytes = ToCp949(text);
     if (bytes.size() <= n)
         return text;
