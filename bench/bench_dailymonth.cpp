@@ -1,7 +1,8 @@
-// The schedule's month view on 100,000 contacts (embedded engine, a fresh copy of the empty
-// database): building one month (the four loaders, the matching of days in memory and the
-// month table), beside the bare statements it runs, executed and fetched on a connection of
-// their own without any matching, and beside the contact search of one query per day.
+// The schedule's month view on 100,000 contacts (embedded engine, a copy of the empty
+// database filled once and kept): building one month (the four loaders, the matching of days
+// in memory and the month table), with and without the helper connection, beside the bare
+// statements it runs, executed and fetched on a connection of their own without any
+// matching, and beside the contact search of one query per day.
 #include "BenchSupport.h"
 
 #include "core/data/Undm.h"
@@ -28,8 +29,7 @@ constexpr int kMonth = 1;
 
 struct Fixture
 {
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<TDm> dm;
+    BenchDatabase db;
     QSqlDatabase bare;
 };
 
@@ -108,22 +108,13 @@ void Fill(QSqlDatabase db)
 Fixture &Setup()
 {
     static Fixture &f = *new Fixture([] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureBenchApp();
         Fixture s;
-        s.folder = std::make_unique<TempProgramFolder>();
-        const QString path = CopyEmptyDatabase(s.folder->Path());
-        WriteWithoutFlush(path);
-        s.folder->WriteFile("system/Tarnwick.ini", DatabasePathIni(*s.folder));
-        s.dm = std::make_unique<TDm>();
-        s.dm->connectErrorNotice = [] {};
-        if (!s.dm->ConnectDatabase(false))
-            qFatal("cannot connect the benchmark database");
-        Fill(Dm->fdbAddr_update);
-        s.bare = OpenTestDatabase(path, "bench-bare");
+        s.db = OpenFilledBenchDatabase(QStringLiteral("bench_dailymonth.fdb"), Fill, [](QSqlDatabase db) {
+            return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts)
+                   && CountIs(db, QStringLiteral("SELECT COUNT(*) FROM DAILY"), 3000);
+        });
+        s.bare = OpenTestDatabase(s.db.path, "bench-bare");
         return s;
     }());
     return f;
@@ -144,50 +135,79 @@ QString ContactPlan(QSqlDatabase db, const QString &sql)
     q.prepare(sql);
     const QString plan = StatementPlan(q);
     return plan.contains(QStringLiteral("NATURAL")) ? QStringLiteral("whole table")
-           : plan.contains(QStringLiteral("_MONTH")) ? QStringLiteral("month keys")
+           : plan.contains(QStringLiteral("_MONTHDAY")) ? QStringLiteral("month-day keys")
                                                      : QStringLiteral("plan unknown");
 }
 
-void BM_MonthView(benchmark::State &state)
+// One month view as the schedule window builds it: the four loaders (the contacts in two
+// halves, the second on the window's helper connection), the matching of days in memory and
+// the month table. Each case runs once untimed first, so the engine's page cache is warm.
+void MonthView(benchmark::State &state, daily::MonthReadHelper *helper)
 {
     Setup();
     int rows = 0;
     int items = 0;
-    for (auto _ : state) {
+    auto build = [&] {
         daily::MonthCells cells(kYear, kMonth);
-        daily::LoadMonth(Dm->fdbAddr, cells, Options());
+        daily::LoadMonth(Dm->fdbAddr, cells, Options(), helper);
         const QVector<daily::MonthRow> table = cells.BuildMonthGrid();
         rows = int(table.size());
         benchmark::DoNotOptimize(table);
         items = 0;
         for (int c = 0; c < 42; ++c)
             items += int(cells.Cell(c).size());
-    }
+    };
+    build();
+    for (auto _ : state)
+        build();
     state.counters["table_rows"] = rows;
     state.counters["items"] = items;
 }
-BENCHMARK(BM_MonthView)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The same four statements, prepared, executed and fetched the way the loaders do (forward
-// only, every column read once), on a connection of their own; nothing matched or built.
+void BM_MonthView(benchmark::State &state)
+{
+    // Left to the end of the process, as the connections are.
+    static daily::MonthReadHelper *helper = new daily::MonthReadHelper;
+    MonthView(state, helper);
+}
+BENCHMARK(BM_MonthView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The same on the one connection: the contacts in one statement.
+void BM_MonthViewOneConnection(benchmark::State &state)
+{
+    MonthView(state, nullptr);
+}
+BENCHMARK(BM_MonthViewOneConnection)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The statements of the view, prepared, executed and fetched the way the loaders do (forward
+// only, every column read once), one after the other on a connection of their own; nothing
+// matched or built. The contacts as the two halves, or as the one statement of the month.
 void BM_MonthViewBareSql(benchmark::State &state)
 {
     const Fixture &f = Setup();
+    const bool halves = state.range(0) == 1;
     int fetched = 0;
-    for (auto _ : state) {
-        const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
-        const daily::MonthQuery schedule = daily::BuildScheduleQuery(kYear, kMonth);
-        const daily::MonthQuery memos = daily::BuildMemoQuery(kYear, kMonth);
-        const daily::MonthQuery specdays = daily::BuildSpecialDayQuery();
-        fetched = FetchAll(f.bare, contacts.sql, contacts.values);
-        fetched += FetchAll(f.bare, schedule.sql, schedule.values);
-        fetched += FetchAll(f.bare, memos.sql, memos.values);
-        fetched += FetchAll(f.bare, specdays.sql, specdays.values);
-    }
+    auto run = [&] {
+        QList<daily::MonthQuery> statements;
+        if (halves) {
+            statements << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 1, 16)
+                       << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 17, 31);
+        } else {
+            statements << daily::BuildAnniversaryQuery(kYear, kMonth, Options());
+        }
+        statements << daily::BuildScheduleQuery(kYear, kMonth) << daily::BuildMemoQuery(kYear, kMonth)
+                   << daily::BuildSpecialDayQuery();
+        fetched = 0;
+        for (const daily::MonthQuery &q : std::as_const(statements))
+            fetched += FetchAll(f.bare, q.sql, q.values);
+    };
+    run();
+    for (auto _ : state)
+        run();
     state.counters["rows_fetched"] = fetched;
     state.SetLabel(ContactPlan(f.bare, daily::BuildAnniversaryQuery(kYear, kMonth, Options()).sql).toStdString());
 }
-BENCHMARK(BM_MonthViewBareSql)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MonthViewBareSql)->ArgName("halves")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The contact statement alone: counted in the engine (the scan), and fetched.
 void BM_ContactQueryCountOnly(benchmark::State &state)
@@ -196,7 +216,7 @@ void BM_ContactQueryCountOnly(benchmark::State &state)
     const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
     QString count = contacts.sql;
     count.replace(QRegularExpression(QStringLiteral("^SELECT .* FROM ADDR")), QStringLiteral("SELECT COUNT(*) FROM ADDR"));
-    int rows = 0;
+    int rows = FetchAll(f.bare, count, contacts.values);
     for (auto _ : state)
         rows = FetchAll(f.bare, count, contacts.values);
     state.counters["rows_fetched"] = rows;
@@ -207,33 +227,31 @@ void BM_ContactQueryFetch(benchmark::State &state)
 {
     const Fixture &f = Setup();
     const daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
-    int rows = 0;
+    int rows = FetchAll(f.bare, contacts.sql, contacts.values);
     for (auto _ : state)
         rows = FetchAll(f.bare, contacts.sql, contacts.values);
     state.counters["rows_fetched"] = rows;
 }
 BENCHMARK(BM_ContactQueryFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The contact statement without its month keys (the LIKE tests alone, as it was before the
-// month-key indexes): the engine reads the whole table.
+// The contact statement without its month-day keys: the LIKE tests of the month's solar and
+// lunar months alone, as it was before the keys were indexed; the engine reads the whole
+// table.
 void BM_ContactQueryWithoutMonthKey(benchmark::State &state)
 {
     const Fixture &f = Setup();
-    daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
-    contacts.sql.remove(QRegularExpression(QStringLiteral(" AND CASE .*? LEFT\\(RIGHT\\(\\w+, 5\\), 2\\) (= \\?|IN \\( [?, ]+ \\))")));
-    QVariantList likes;
-    for (const QVariant &v : std::as_const(contacts.values)) {
-        const QString text = v.toString();
-        if (!(text.size() == 3 && (text.startsWith('+') || text.startsWith('-'))))
-            likes << v;
-    }
-    if (contacts.sql.contains(QStringLiteral("CASE")) || contacts.sql.count('?') != likes.size())
-        qFatal("could not strip the month keys: %s", qUtf8Printable(contacts.sql));
-    int rows = 0;
+    const QString sql = QStringLiteral(
+        "SELECT NAME, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK, EXT1, EXT2, OID FROM ADDR WHERE "
+        "( BIRTHCHK = '+' AND BIRTHDAY LIKE ? ) OR ( BIRTHCHK = '-' AND ( BIRTHDAY LIKE ? OR BIRTHDAY LIKE ? ) ) OR "
+        "( MARRDCHK = '+' AND MARRYDAY LIKE ? ) OR ( MARRDCHK = '-' AND ( MARRYDAY LIKE ? OR MARRYDAY LIKE ? ) ) OR "
+        "( EXT1 STARTING WITH ? ) OR ( EXT2 STARTING WITH ? )");
+    // January 2024 falls in the lunar months 11 and 12.
+    const QVariantList values = {"%01-__", "%11-__", "%12-__", "%01-__", "%11-__", "%12-__", "2024-01-", "2024-01-"};
+    int rows = FetchAll(f.bare, sql, values);
     for (auto _ : state)
-        rows = FetchAll(f.bare, contacts.sql, likes);
+        rows = FetchAll(f.bare, sql, values);
     state.counters["rows_fetched"] = rows;
-    state.SetLabel(ContactPlan(f.bare, contacts.sql).toStdString());
+    state.SetLabel(ContactPlan(f.bare, sql).toStdString());
 }
 BENCHMARK(BM_ContactQueryWithoutMonthKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -243,7 +261,7 @@ void BM_ContactQueryFetchKeyOnly(benchmark::State &state)
     const Fixture &f = Setup();
     daily::MonthQuery contacts = daily::BuildAnniversaryQuery(kYear, kMonth, Options());
     contacts.sql.replace(QRegularExpression(QStringLiteral("^SELECT .* FROM ADDR")), QStringLiteral("SELECT OID FROM ADDR"));
-    int rows = 0;
+    int rows = FetchAll(f.bare, contacts.sql, contacts.values);
     for (auto _ : state)
         rows = FetchAll(f.bare, contacts.sql, contacts.values);
     state.counters["rows_fetched"] = rows;
@@ -278,3 +296,4 @@ void BM_ContactSearchPerDay(benchmark::State &state)
 BENCHMARK(BM_ContactSearchPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+

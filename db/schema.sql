@@ -124,14 +124,14 @@ CREATE INDEX IX_ADDR_NAME_UNICODE ON ADDR COMPUTED BY (CAST(NAME AS VARCHAR(160)
 
 -- The schedule's month reads the contacts whose birthday or wedding day falls in a
 -- month of the solar or the lunar calendar: the date ends in "mm-dd" and its mark says
--- which calendar. The key is the mark and the two characters before the last "-dd",
--- e.g. '+01' or '-12' (NULL without a '+' or '-' mark); the month statement compares it
--- beside its LIKE test, so the expression must stay the same as the statement's
--- (src/office/Undailymonth.cpp). RIGHT and LEFT never fail on short or odd texts.
-CREATE INDEX IX_ADDR_BIRTH_MONTH ON ADDR COMPUTED BY
-  (CASE BIRTHCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || LEFT(RIGHT(BIRTHDAY, 5), 2));
-CREATE INDEX IX_ADDR_MARRY_MONTH ON ADDR COMPUTED BY
-  (CASE MARRDCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || LEFT(RIGHT(MARRYDAY, 5), 2));
+-- which calendar. The key is the mark and the date's last five characters, e.g.
+-- '+01-15' or '-12-03' (NULL without a '+' or '-' mark), so a month's days are ranges of
+-- keys. The month statement compares this very expression (src/office/Undailymonth.cpp);
+-- RIGHT never fails on short or odd texts.
+CREATE INDEX IX_ADDR_BIRTH_MONTHDAY ON ADDR COMPUTED BY
+  (CASE BIRTHCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(BIRTHDAY, 5));
+CREATE INDEX IX_ADDR_MARRY_MONTHDAY ON ADDR COMPUTED BY
+  (CASE MARRDCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(MARRYDAY, 5));
 
 -- ---------------------------------------------------------------------------
 -- ADDRSEEK: search keys of the contacts, kept by the database itself (triggers

@@ -681,7 +681,7 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
 
     daily::MonthCells cells(shown_.year, shown_.month);
     if (Dm)
-        daily::LoadMonth(Dm->fdbAddr, cells, ViewOptions());
+        daily::LoadMonth(Dm->fdbAddr, cells, ViewOptions(), &monthHelper_);
     entryCount = cells.entries;
     memoCount = cells.memos;
     anniversaryCount = cells.anniversaries;

@@ -195,6 +195,8 @@ private:
     QString ShownDateText() const;
 
     daily::ShownDate shown_;
+    // Reads half of a month's contacts beside the data module's connection.
+    daily::MonthReadHelper monthHelper_;
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
     bool shownOnce_ = false;

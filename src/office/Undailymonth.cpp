@@ -9,13 +9,15 @@
 #include "core/ui/Unmessage.h"
 
 #include <QDate>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
-#include <optional>
+#include <vector>
 
 namespace daily {
 
@@ -201,6 +203,67 @@ bool MonthCells::HasMark(int day) const
     return entries[d] > 0 || memos[d] > 0 || anniversaries[d] > 0;
 }
 
+namespace {
+
+// The smallest key of each range of positions, to find the first position from a given one
+// whose key is below a value in logarithmic time.
+class MinTree
+{
+public:
+    explicit MinTree(const QVector<qsizetype> &keys) : n_(keys.size()), min_(std::size_t(4 * std::max<qsizetype>(n_, 1)))
+    {
+        if (n_ > 0)
+            Build(1, 0, n_ - 1, keys);
+    }
+    void Set(qsizetype position, qsizetype key) { Set(1, 0, n_ - 1, position, key); }
+    // The first position at or after `from` whose key is below `key`; -1 when none is.
+    qsizetype FirstBelow(qsizetype from, qsizetype key) const
+    {
+        return from < n_ ? FirstBelow(1, 0, n_ - 1, from, key) : -1;
+    }
+
+private:
+    void Build(std::size_t node, qsizetype lo, qsizetype hi, const QVector<qsizetype> &keys)
+    {
+        if (lo == hi) {
+            min_[node] = keys[lo];
+            return;
+        }
+        const qsizetype mid = (lo + hi) / 2;
+        Build(2 * node, lo, mid, keys);
+        Build(2 * node + 1, mid + 1, hi, keys);
+        min_[node] = std::min(min_[2 * node], min_[2 * node + 1]);
+    }
+    void Set(std::size_t node, qsizetype lo, qsizetype hi, qsizetype position, qsizetype key)
+    {
+        if (lo == hi) {
+            min_[node] = key;
+            return;
+        }
+        const qsizetype mid = (lo + hi) / 2;
+        if (position <= mid)
+            Set(2 * node, lo, mid, position, key);
+        else
+            Set(2 * node + 1, mid + 1, hi, position, key);
+        min_[node] = std::min(min_[2 * node], min_[2 * node + 1]);
+    }
+    qsizetype FirstBelow(std::size_t node, qsizetype lo, qsizetype hi, qsizetype from, qsizetype key) const
+    {
+        if (hi < from || min_[node] >= key)
+            return -1;
+        if (lo == hi)
+            return lo;
+        const qsizetype mid = (lo + hi) / 2;
+        const qsizetype left = FirstBelow(2 * node, lo, mid, from, key);
+        return left >= 0 ? left : FirstBelow(2 * node + 1, mid + 1, hi, from, key);
+    }
+
+    qsizetype n_;
+    std::vector<qsizetype> min_;
+};
+
+} // namespace
+
 void SortCellItems(QVector<MonthItem> &items)
 {
     // Each text's rank among the cell's distinct CP949 texts (QByteArray compares as
@@ -217,12 +280,16 @@ void SortCellItems(QVector<MonthItem> &items)
     keys.reserve(items.size());
     for (const QByteArray &t : std::as_const(texts))
         keys.push_back(std::lower_bound(distinct.cbegin(), distinct.cend(), t) - distinct.cbegin());
+    // The exchange sort (position i swaps with every later one that is smaller) without its
+    // comparisons that swap nothing: the next swap of pass i is with the first later position
+    // below what i holds now, which the tree finds. A day of hundreds of birthdays sorts in
+    // far less than the square of its size.
+    MinTree tree(keys);
     for (qsizetype i = 0; i + 1 < items.size(); ++i) {
-        for (qsizetype j = i + 1; j < items.size(); ++j) {
-            if (keys[i] > keys[j]) {
-                std::swap(keys[i], keys[j]);
-                std::swap(items[i], items[j]);
-            }
+        for (qsizetype j = tree.FirstBelow(i + 1, keys[i]); j >= 0; j = tree.FirstBelow(j + 1, keys[i])) {
+            std::swap(keys[i], keys[j]);
+            std::swap(items[i], items[j]);
+            tree.Set(j, keys[j]);
         }
     }
 }
@@ -301,64 +368,80 @@ LunarMonthDays LunarDaysOf(int year, int month)
 // ---------------------------------------------------------------------------------------
 // Contacts.
 
-QString MonthKeyExpression(const QString &dateColumn, const QString &markColumn)
+QString MonthDayKeyExpression(const QString &dateColumn, const QString &markColumn)
 {
-    return QStringLiteral("CASE %1 WHEN '+' THEN '+' WHEN '-' THEN '-' END || LEFT(RIGHT(%2, 5), 2)")
-        .arg(markColumn, dateColumn);
+    return QStringLiteral("CASE %1 WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(%2, 5)").arg(markColumn, dateColumn);
 }
 
-MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options)
+namespace {
+
+// "mm-dd" as a number (month * 32 + day), -1 unless it is two digits, '-', two digits.
+int MonthDayNumber(QStringView md)
+{
+    auto digit = [&md](int i) { return md.at(i) >= QLatin1Char('0') && md.at(i) <= QLatin1Char('9') ? md.at(i).unicode() - '0' : -1; };
+    if (md.size() != 5 || md.at(2) != QLatin1Char('-'))
+        return -1;
+    const int m1 = digit(0), m2 = digit(1), d1 = digit(3), d2 = digit(4);
+    if (m1 < 0 || m2 < 0 || d1 < 0 || d2 < 0)
+        return -1;
+    const int month = m1 * 10 + m2;
+    const int day = d1 * 10 + d2;
+    return month < 32 && day < 32 ? month * 32 + day : -1;
+}
+
+} // namespace
+
+MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options, int firstDay, int lastDay)
 {
     MonthQuery q;
-    const int days = DaysInMonth(year, month);
-    if (days <= 0)
+    firstDay = std::max(firstDay, 1);
+    lastDay = std::min(lastDay, DaysInMonth(year, month));
+    if (firstDay > lastDay)
         return q;
     const QString mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
-    // The lunar months the month's days fall in (two or three, a leap month counting under its
-    // number).
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    // The lunar month-days of the days as ranges of keys: a new range wherever the next
+    // day's month-day comes before the last in text order (the lunar year's end, or a leap
+    // month that repeats its month's number).
     const LunarMonthDays lunar = LunarDaysOf(year, month);
-    QStringList lunarMonths;
-    for (int d = 1; d <= days; ++d) {
-        const QString m = lunar.monthDay[std::size_t(d)].left(2);
-        if (!m.isEmpty() && !lunarMonths.contains(m))
-            lunarMonths << m;
+    QList<std::pair<QString, QString>> lunarRanges;
+    for (int d = firstDay; d <= lastDay; ++d) {
+        const QString &md = lunar.monthDay[std::size_t(d)];
+        if (md.isEmpty())
+            continue;
+        if (lunarRanges.isEmpty() || md < lunarRanges.last().second)
+            lunarRanges.push_back({md, md});
+        else
+            lunarRanges.last().second = md;
     }
 
-    // Each calendar's LIKE test is paired with the month key of the date (its expression
-    // index in the schema, IX_ADDR_BIRTH_MONTH and IX_ADDR_MARRY_MONTH): a date that ends
-    // in "mm-dd" has the key mark + mm, so the pair takes the very rows of the LIKE test
-    // while the engine reads only the rows of those keys instead of the whole table.
+    // Each calendar's month-days as ranges of the date's key (the expression indexes
+    // IX_ADDR_BIRTH_MONTHDAY and IX_ADDR_MARRY_MONTHDAY): the engine reads only the rows of
+    // those keys. The ranges hold every row a day of the month takes and may hold a few odd
+    // texts more; the loader decides each day itself.
     QStringList clauses;
     auto dated = [&](const QString &dateColumn, const QString &markColumn) {
-        const QString key = MonthKeyExpression(dateColumn, markColumn);
-        clauses << QStringLiteral("( %1 = '+' AND %2 LIKE ? AND %3 = ? )").arg(markColumn, dateColumn, key);
-        q.values << QStringLiteral("%") + mm + QStringLiteral("-__") << QStringLiteral("+") + mm;
-        if (!lunarMonths.isEmpty()) {
-            QStringList likes;
-            QStringList keys;
-            for (const QString &m : std::as_const(lunarMonths)) {
-                likes << QStringLiteral("%1 LIKE ?").arg(dateColumn);
-                q.values << QStringLiteral("%") + m + QStringLiteral("-__");
-                keys << QStringLiteral("?");
-            }
-            for (const QString &m : std::as_const(lunarMonths))
-                q.values << QStringLiteral("-") + m;
-            clauses << QStringLiteral("( %1 = '-' AND ( %2 ) AND %3 IN ( %4 ) )")
-                           .arg(markColumn, likes.join(QStringLiteral(" OR ")), key, keys.join(QStringLiteral(", ")));
+        const QString key = MonthDayKeyExpression(dateColumn, markColumn);
+        clauses << QStringLiteral("%1 BETWEEN ? AND ?").arg(key);
+        q.values << QStringLiteral("+%1-%2").arg(mm, two(firstDay)) << QStringLiteral("+%1-%2").arg(mm, two(lastDay));
+        for (const auto &range : std::as_const(lunarRanges)) {
+            clauses << QStringLiteral("%1 BETWEEN ? AND ?").arg(key);
+            q.values << QStringLiteral("-") + range.first << QStringLiteral("-") + range.second;
         }
     };
     if (options.birthday)
         dated(QStringLiteral("BIRTHDAY"), QStringLiteral("BIRTHCHK"));
     if (options.marryday)
         dated(QStringLiteral("MARRYDAY"), QStringLiteral("MARRDCHK"));
+    // A user date is taken on the day it names: the whole date, blanks after it ignored.
     const QString monthStart = QStringLiteral("%1-%2-").arg(year, 4, 10, QLatin1Char('0')).arg(mm);
     if (options.userday0) {
-        clauses << QStringLiteral("( EXT1 STARTING WITH ? )");
-        q.values << monthStart;
+        clauses << QStringLiteral("EXT1 BETWEEN ? AND ?");
+        q.values << monthStart + two(firstDay) << monthStart + two(lastDay);
     }
     if (options.userday1) {
-        clauses << QStringLiteral("( EXT2 STARTING WITH ? )");
-        q.values << monthStart;
+        clauses << QStringLiteral("EXT2 BETWEEN ? AND ?");
+        q.values << monthStart + two(firstDay) << monthStart + two(lastDay);
     }
     if (clauses.isEmpty()) {
         q.values.clear();
@@ -371,151 +454,354 @@ MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &op
 
 namespace {
 
-struct ContactDates
+// The days of the shown month as bits (bit d for day d).
+using DayMask = quint32;
+
+// What a month needs to place a contact: its days' solar and lunar month-days as numbers.
+class MonthDays
 {
-    QString name;
-    QString birthday;
-    QString birthchk;
-    QString marryday;
-    QString marrdchk;
-    QString ext1;
-    QString ext2;
-    QString oid;
-    // The name as items show it: cut to 10 bytes, made once per contact.
-    const QString &ShortName() const
+public:
+    MonthDays(const MonthCells &cells) : days_(cells.Days()), month_(cells.Month()), prefix_(cells.Prefix() + QLatin1Char('-'))
     {
-        if (!shortName)
-            shortName = CutTextBytes(name, 10);
-        return *shortName;
+        lunarByNumber_.fill(0);
+        const LunarMonthDays lunar = LunarDaysOf(cells.Year(), cells.Month());
+        for (int d = 1; d <= days_; ++d) {
+            const int n = MonthDayNumber(lunar.monthDay[std::size_t(d)]);
+            if (n < 0)
+                continue; // a day the lunar calendar cannot convert gets no contact items
+            lunarByNumber_[std::size_t(n)] |= DayMask(1) << d;
+            convertible_ |= DayMask(1) << d;
+        }
     }
-    mutable std::optional<QString> shortName;
+
+    // Days with a lunar date: the others take no contact.
+    DayMask Convertible() const { return convertible_; }
+
+    // The day whose solar month-day is `md`.
+    DayMask Solar(QStringView md) const
+    {
+        const int n = MonthDayNumber(md);
+        if (n < 0 || n / 32 != month_ || n % 32 < 1 || n % 32 > days_)
+            return 0;
+        return DayMask(1) << (n % 32);
+    }
+    // The days whose lunar month-day is `md` (two when a leap month repeats it).
+    DayMask Lunar(QStringView md) const
+    {
+        const int n = MonthDayNumber(md);
+        return n < 0 ? 0 : lunarByNumber_[std::size_t(n)];
+    }
+    // The day whose whole date is `date`.
+    DayMask Exact(const QString &date) const
+    {
+        if (date.size() != 10 || !date.startsWith(prefix_))
+            return 0;
+        return Solar(QStringView(date).mid(5));
+    }
+
+    // The days a search of one day takes a contact on by this date: its mark (blanks after
+    // it ignored) '+' with the stored text ending in the day's solar "mm-dd", or '-' with it
+    // ending in the day's lunar one.
+    DayMask Taken(const QString &stored, const QString &mark) const
+    {
+        if (stored.size() < 5)
+            return 0;
+        const QStringView tail = QStringView(stored).right(5);
+        if (mark == QLatin1String("+"))
+            return Solar(tail);
+        if (mark == QLatin1String("-"))
+            return Lunar(tail);
+        return 0;
+    }
+    // The days that show an item of this date: a whole date of 10 characters whose
+    // month-day is the day's lunar one under a mark beginning with '-', else its solar one.
+    DayMask Shown(const QString &stored, const QString &mark) const
+    {
+        if (stored.size() != 10)
+            return 0;
+        const QStringView md = QStringView(stored).mid(5);
+        return mark.startsWith(QLatin1Char('-')) ? Lunar(md) : Solar(md);
+    }
+
+private:
+    int days_;
+    int month_;
+    QString prefix_; // "yyyy-mm-"
+    std::array<DayMask, 32 * 32> lunarByNumber_;
+    DayMask convertible_ = 0;
 };
 
-// The month-day test of a stored date against a day: both texts of 10 characters; a lunar
-// mark compares with the day's lunar month-day (none when it cannot be converted).
-bool MatchesDay(const QString &stored, const QString &mark, const QString &day, const QString &lunarMonthDay)
+// A contact with an item in the month: its name, key and the days of each kind of item.
+struct MonthContact
 {
-    if (stored.size() != 10 || day.size() != 10)
-        return false;
-    if (mark.startsWith(QLatin1Char('-')))
-        return !lunarMonthDay.isEmpty() && QStringView(stored).mid(5) == lunarMonthDay;
-    return QStringView(stored).mid(5) == QStringView(day).mid(5);
+    QString name;
+    QString oid;
+    DayMask birth = 0;
+    DayMask marry = 0;
+    DayMask user0 = 0;
+    DayMask user1 = 0;
+};
+
+// Days first..last as bits.
+DayMask DaysBetween(int first, int last)
+{
+    DayMask mask = 0;
+    for (int d = first; d <= last; ++d)
+        mask |= DayMask(1) << d;
+    return mask;
 }
 
-using Buckets = QHash<QString, QVector<int>>;
-
-void AddBucket(Buckets &buckets, const QString &key, int row)
+// Reads the rows of one contact statement. Each row is decided as the search of each single
+// day decides it: a day takes the contact when one of its ticked dates falls on that day
+// (the month-day of a marked date, the whole user date), and then shows every ticked date
+// whose month-day is that day's. A contact with an item is kept when its first taken day is
+// one of `keep`: of two statements over parts of the month, the one of that day has it for
+// sure, and the other leaves it out. Failures are reported on the caller's connection only.
+bool ReadMonthContacts(QSqlDatabase db, const MonthQuery &mq, const MonthDays &month, const MonthViewOptions &options,
+                       DayMask keep, bool report, QVector<MonthContact> &out)
 {
-    if (!key.isEmpty())
-        buckets[key].push_back(row);
+    QSqlQuery q(db);
+    if (report) {
+        if (!RunSelect(q, mq.sql, mq.values))
+            return false;
+    } else {
+        q.setForwardOnly(true);
+        if (!q.prepare(mq.sql))
+            return false;
+        for (const QVariant &v : mq.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return false;
+    }
+    while (q.next()) {
+        // The LIKE of a day's search sees the stored text as it is, blanks after it too;
+        // the item test sees it without them.
+        const QString rawBirthday = q.value(1).toString();
+        const QString rawMarryday = q.value(3).toString();
+        const QString birthchk = Text(q, 2);
+        const QString marrdchk = Text(q, 4);
+        const QString ext1 = Text(q, 5);
+        const QString ext2 = Text(q, 6);
+        DayMask taken = 0;
+        if (options.birthday)
+            taken |= month.Taken(rawBirthday, birthchk);
+        if (options.marryday)
+            taken |= month.Taken(rawMarryday, marrdchk);
+        if (options.userday0)
+            taken |= month.Exact(ext1);
+        if (options.userday1)
+            taken |= month.Exact(ext2);
+        taken &= month.Convertible();
+        if (!(taken & (~taken + 1) & keep))
+            continue;
+        auto chopped = [](QString s) {
+            while (s.endsWith(QLatin1Char(' ')))
+                s.chop(1);
+            return s;
+        };
+        MonthContact c;
+        c.birth = options.birthday ? month.Shown(chopped(rawBirthday), birthchk) & taken : 0;
+        c.marry = options.marryday ? month.Shown(chopped(rawMarryday), marrdchk) & taken : 0;
+        c.user0 = options.userday0 ? month.Shown(ext1, QStringLiteral("+")) & taken : 0;
+        c.user1 = options.userday1 ? month.Shown(ext2, QStringLiteral("+")) & taken : 0;
+        if (!(c.birth | c.marry | c.user0 | c.user1))
+            continue;
+        c.name = Text(q, 0);
+        c.oid = Text(q, 7);
+        out.push_back(std::move(c));
+    }
+    return true;
 }
 
 } // namespace
 
-void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options)
+// ---------------------------------------------------------------------------------------
+// The helper connection.
+
+struct MonthReadHelper::Shared
 {
-    const MonthQuery mq = BuildAnniversaryQuery(cells.Year(), cells.Month(), options);
-    if (mq.sql.isEmpty())
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<bool(QSqlDatabase)> job;
+    QString sourceName;
+    QString sourceKey;
+    bool busy = false;
+    bool stop = false;
+};
+
+namespace {
+
+// What makes two connections reach the same database as the same user.
+QString ConnectionKey(const QSqlDatabase &db)
+{
+    return QStringList{db.driverName(), db.hostName(), QString::number(db.port()), db.databaseName(), db.userName(),
+                       db.connectOptions()}
+        .join(QChar(0));
+}
+
+void DropConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
         return;
-    QSqlQuery q(db);
-    if (!RunSelect(q, mq.sql, mq.values))
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+MonthReadHelper::MonthReadHelper() : shared_(std::make_shared<Shared>())
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("month-helper-%1").arg(serial++);
+    thread_ = std::thread([shared = shared_, name] {
+        // The connection lives on this thread from its first job to the end: a copy of the
+        // caller's, made again when the caller's names another database or user. A copy that
+        // cannot be opened is not tried again for the same database; one whose statement
+        // failed is made afresh for the next job.
+        QString openedKey;
+        QString refusedKey;
+        for (;;) {
+            std::function<bool(QSqlDatabase)> job;
+            QString sourceName;
+            QString sourceKey;
+            {
+                std::unique_lock<std::mutex> lock(shared->mutex);
+                shared->wake.wait(lock, [&shared] { return shared->stop || shared->job; });
+                if (!shared->job)
+                    break;
+                job = std::move(shared->job);
+                shared->job = nullptr;
+                sourceName = shared->sourceName;
+                sourceKey = shared->sourceKey;
+            }
+            if (sourceKey != openedKey) {
+                DropConnection(name);
+                openedKey.clear();
+                if (sourceKey != refusedKey) {
+                    QSqlDatabase copy = QSqlDatabase::cloneDatabase(sourceName, name);
+                    if (copy.isValid() && copy.open())
+                        openedKey = sourceKey;
+                    else
+                        refusedKey = sourceKey;
+                }
+            }
+            const bool done = job(openedKey.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(name, false));
+            if (!done && !openedKey.isEmpty()) {
+                DropConnection(name);
+                openedKey.clear();
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->busy = false;
+            shared->wake.notify_all();
+        }
+        DropConnection(name);
+    });
+}
+
+MonthReadHelper::~MonthReadHelper()
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stop = true;
+        shared_->wake.notify_all();
+    }
+    thread_.join();
+}
+
+void MonthReadHelper::Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job)
+{
+    Wait();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->job = std::move(job);
+    shared_->sourceName = source.connectionName();
+    shared_->sourceKey = ConnectionKey(source);
+    shared_->busy = true;
+    shared_->wake.notify_all();
+}
+
+void MonthReadHelper::Wait()
+{
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->wake.wait(lock, [this] { return !shared_->busy; });
+}
+
+// ---------------------------------------------------------------------------------------
+
+void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
+{
+    const int days = cells.Days();
+    if (days <= 0)
+        return;
+    const MonthDays month(cells);
+    QVector<MonthContact> contacts;
+    if (helper && days > 1) {
+        // The month in two halves, the second read on the helper's connection meanwhile; a
+        // half the helper could not read is read here.
+        const int split = (days + 1) / 2;
+        const MonthQuery first = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, 1, split);
+        const MonthQuery second = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, split + 1, days);
+        if (first.sql.isEmpty())
+            return;
+        QVector<MonthContact> helped;
+        bool helperRead = false;
+        helper->Post(db, [&](QSqlDatabase helperDb) {
+            helperRead = helperDb.isOpen()
+                         && ReadMonthContacts(helperDb, second, month, options, DaysBetween(split + 1, days), false, helped);
+            return helperRead;
+        });
+        const bool read = ReadMonthContacts(db, first, month, options, DaysBetween(1, split), true, contacts);
+        helper->Wait();
+        if (!read)
+            return;
+        if (!helperRead) {
+            helped.clear();
+            if (!ReadMonthContacts(db, second, month, options, DaysBetween(split + 1, days), true, helped))
+                return;
+        }
+        contacts += helped;
+    } else {
+        const MonthQuery all = BuildAnniversaryQuery(cells.Year(), cells.Month(), options);
+        if (all.sql.isEmpty() || !ReadMonthContacts(db, all, month, options, DaysBetween(1, days), true, contacts))
+            return;
+    }
+    if (contacts.isEmpty())
         return;
 
-    // The rows in name order (the engine's order of the KSC_5601 names is their byte order;
-    // sorting here spares the engine a sort of every matching row), and per kind of test the
-    // rows by the month-day (or the whole date) a day must have to take them.
-    QVector<ContactDates> rows;
-    while (q.next())
-        rows.push_back({Text(q, 0), Text(q, 1), Text(q, 2), Text(q, 3), Text(q, 4), Text(q, 5), Text(q, 6), Text(q, 7), {}});
+    // The contacts in name order, as a day's search gives them (the engine's order of the
+    // KSC_5601 names is their byte order); sorting here spares the engine a sort.
+    QVector<int> order(contacts.size());
     {
         Cp949Encoder encode;
         QVector<QByteArray> keys;
-        keys.reserve(rows.size());
-        for (const ContactDates &c : std::as_const(rows))
+        keys.reserve(contacts.size());
+        for (const MonthContact &c : std::as_const(contacts))
             keys.push_back(encode(c.name));
-        QVector<int> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-        QVector<ContactDates> sorted;
-        sorted.reserve(rows.size());
-        for (int i : std::as_const(order))
-            sorted.push_back(std::move(rows[i]));
-        rows = std::move(sorted);
     }
-    Buckets solarBirth, lunarBirth, solarMarry, lunarMarry, ext1, ext2;
-    for (int i = 0; i < rows.size(); ++i) {
-        const ContactDates &c = rows.at(i);
-        if (options.birthday && c.birthday.size() >= 5) {
-            if (c.birthchk == QLatin1String("+"))
-                AddBucket(solarBirth, c.birthday.right(5), i);
-            else if (c.birthchk == QLatin1String("-"))
-                AddBucket(lunarBirth, c.birthday.right(5), i);
-        }
-        if (options.marryday && c.marryday.size() >= 5) {
-            if (c.marrdchk == QLatin1String("+"))
-                AddBucket(solarMarry, c.marryday.right(5), i);
-            else if (c.marrdchk == QLatin1String("-"))
-                AddBucket(lunarMarry, c.marryday.right(5), i);
-        }
-        if (options.userday0)
-            AddBucket(ext1, c.ext1, i);
-        if (options.userday1)
-            AddBucket(ext2, c.ext2, i);
-    }
-    if (rows.isEmpty())
-        return;
 
-    const LunarMonthDays lunar = LunarDaysOf(cells.Year(), cells.Month());
     const QString birthdayText = U(" 생일");
     const QString marrydayText = U(" 결혼기념일");
-    for (int d = 1; d <= cells.Days(); ++d) {
-        const QString day = cells.DayText(d);
-        const QString solarMd = day.mid(5);
-        const QString &lunarMd = lunar.monthDay[std::size_t(d)];
-        // A day the lunar calendar cannot convert gets no contact items.
-        if (lunarMd.isEmpty())
-            continue;
-        QVector<int> candidates;
-        auto take = [&candidates](const Buckets &b, const QString &key) {
-            const auto it = b.constFind(key);
-            if (it != b.constEnd())
-                candidates += *it;
-        };
-        take(solarBirth, solarMd);
-        take(lunarBirth, lunarMd);
-        take(solarMarry, solarMd);
-        take(lunarMarry, lunarMd);
-        take(ext1, day);
-        take(ext2, day);
-        if (candidates.isEmpty())
-            continue;
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-
-        QString lastOid;
-        bool any = false;
-        for (int i : std::as_const(candidates)) {
-            const ContactDates &c = rows.at(i);
-            const bool birth = options.birthday && MatchesDay(c.birthday, c.birthchk, day, lunarMd);
-            const bool marry = options.marryday && MatchesDay(c.marryday, c.marrdchk, day, lunarMd);
-            const bool user0 = options.userday0 && MatchesDay(c.ext1, QStringLiteral("+"), day, lunarMd);
-            const bool user1 = options.userday1 && MatchesDay(c.ext2, QStringLiteral("+"), day, lunarMd);
-            if (!(birth || marry || user0 || user1) || c.oid == lastOid)
+    const QString user0Text = QLatin1Char(' ') + options.userday0Caption;
+    const QString user1Text = QLatin1Char(' ') + options.userday1Caption;
+    for (int i : std::as_const(order)) {
+        const MonthContact &c = contacts.at(i);
+        const QString name = CutTextBytes(c.name, 10);
+        const DayMask any = c.birth | c.marry | c.user0 | c.user1;
+        for (int d = 1; d <= cells.Days(); ++d) {
+            const DayMask bit = DayMask(1) << d;
+            if (!(any & bit))
                 continue;
-            lastOid = c.oid;
-            const QString &name = c.ShortName();
-            if (birth)
+            if (c.birth & bit)
                 cells.Add(d, {name + birthdayText, c.oid, kBirthday});
-            if (marry)
+            if (c.marry & bit)
                 cells.Add(d, {name + marrydayText, c.oid, kMarryday});
-            if (user0)
-                cells.Add(d, {name + QLatin1Char(' ') + options.userday0Caption, c.oid, kUserday0});
-            if (user1)
-                cells.Add(d, {name + QLatin1Char(' ') + options.userday1Caption, c.oid, kUserday1});
-            any = true;
-        }
-        if (any)
+            if (c.user0 & bit)
+                cells.Add(d, {name + user0Text, c.oid, kUserday0});
+            if (c.user1 & bit)
+                cells.Add(d, {name + user1Text, c.oid, kUserday1});
             cells.anniversaries[std::size_t(d)] = 1;
+        }
     }
 }
 
@@ -609,9 +895,9 @@ void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOpt
     }
 }
 
-void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options)
+void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
 {
-    LoadMonthAnniversaries(db, cells, options);
+    LoadMonthAnniversaries(db, cells, options, helper);
     LoadMonthSchedule(db, cells);
     LoadMonthMemos(db, cells);
     LoadMonthSpecialDays(db, cells, options);

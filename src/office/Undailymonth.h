@@ -15,6 +15,9 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace daily {
 
@@ -142,28 +145,57 @@ struct LunarMonthDays
 };
 LunarMonthDays LunarDaysOf(int year, int month);
 
-// The loaders, each one query on the database. The database must be open.
-void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+// A second connection to the month view's database, on a thread of its own. The contacts of
+// the month's second half are read there while the caller's connection reads the first: the
+// engine serves the two at once. The connection is a copy of the caller's, made on the first
+// use and again when the caller's names another database or user; it is closed when the
+// helper goes. A half the helper cannot read is read on the caller's connection.
+class MonthReadHelper
+{
+public:
+    MonthReadHelper();
+    ~MonthReadHelper();
+    MonthReadHelper(const MonthReadHelper &) = delete;
+    MonthReadHelper &operator=(const MonthReadHelper &) = delete;
+
+    // Runs `job` on the helper's thread with its copy of `source` (an invalid database when
+    // the copy cannot be opened); `job` says whether it could read. Returns at once.
+    void Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job);
+    // Until the posted job is done.
+    void Wait();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+// The loaders, each one query on the database (the contacts two, with a helper). The
+// database must be open.
+void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options,
+                            MonthReadHelper *helper = nullptr);
 void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells);
 void LoadMonthMemos(QSqlDatabase db, MonthCells &cells);
 void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
 // All four, in that order.
-void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper = nullptr);
 
-// The contact query of a month: the SQL with '?' placeholders and its values, unordered (the
-// loader puts the rows in name order). Empty SQL when no contact box is ticked (no contact
-// item can result).
+// The contact query of a month, or of its days firstDay to lastDay: the SQL with '?'
+// placeholders and its values, unordered (the loader puts the rows in name order). It reads
+// every contact one of those days takes and may read a few more (odd dates, or dates of
+// other days of the month), which the loader leaves out. Empty SQL when no
+// contact box is ticked (no contact item can result).
 struct MonthQuery
 {
     QString sql;
     QVariantList values;
 };
-MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options);
-// The month key of a contact date as the statement writes it: the calendar mark ('+' or
-// '-', else NULL) and the two characters before the date's last "-dd". The schema indexes
-// this very expression for BIRTHDAY/BIRTHCHK and MARRYDAY/MARRDCHK; the engine uses the
-// index only while the two texts stay the same.
-QString MonthKeyExpression(const QString &dateColumn, const QString &markColumn);
+MonthQuery BuildAnniversaryQuery(int year, int month, const MonthViewOptions &options, int firstDay = 1, int lastDay = 31);
+// The month-day key of a contact date as the statement writes it: the calendar mark ('+'
+// or '-', else NULL) and the date's last five characters ("mm-dd" of a well-formed date).
+// The schema indexes this very expression for BIRTHDAY/BIRTHCHK and MARRYDAY/MARRDCHK; the
+// engine uses the index only while the two texts stay the same.
+QString MonthDayKeyExpression(const QString &dateColumn, const QString &markColumn);
 // The statements of the other three loaders: the month's appointments in date and time
 // order, the month's day memos, and every holiday and anniversary.
 MonthQuery BuildScheduleQuery(int year, int month);

@@ -2,6 +2,7 @@
 #include "core/text/Unsubfunction.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Uncp949encoder.h"
 #include "core/text/Unfixedtext.h"
 #include "TestSupport.h"
 
@@ -380,4 +381,24 @@ TEST(Cp949Cuts, CountedLengthsAndCutsAgreeWithEncoding)
             EXPECT_EQ(CutTextBytes(text, n), FromCp949(cut));
         }
     }
+}
+
+TEST(Cp949Cuts, EncoderGivesTheCodecsBytesForEverySyllableAndMixedTexts)
+{
+    // Every Hangul syllable, the standard ones and the extended ones (such as "똠"), in one
+    // text and one by one; then texts that take the codec's own way.
+    QString syllables;
+    for (char16_t u = 0xAC00; u <= 0xD7A3; ++u)
+        syllables += QChar(u);
+    Cp949Encoder encode;
+    EXPECT_EQ(encode(syllables), ToCp949(syllables));
+    const QString texts[] = {QString(), QStringLiteral("Kim 01-15"), QString::fromUtf8("김민수 생일"), QString::fromUtf8("똠방각하 결혼기념일"),
+                             QStringLiteral("a\\b~c"), QString::fromUtf8("漢字名"), QString::fromUtf8("ㄱㄴ"), QStringLiteral("\x01\x7f"),
+                             QString::fromUtf8("가\u00e9")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(encode(text), ToCp949(text));
+    }
+    for (qsizetype i = 0; i < syllables.size(); i += 97)
+        EXPECT_EQ(encode(syllables.mid(i, 1)), ToCp949(syllables.mid(i, 1)));
 }

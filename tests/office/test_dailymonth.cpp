@@ -2,8 +2,10 @@
 // four loaders on a real database with solar and lunar anniversaries (leap months, the late
 // lunar months of the year before), appointments, memos and holidays.
 #include "office/Undailymonth.h"
+#include "core/ui/Unmessage.h"
 
 #include "core/date/Undate.h"
+#include "core/text/Uncodec.h"
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 
@@ -210,6 +212,34 @@ TEST(DailyMonthTable, SortComparesCp949Bytes)
         texts << i.text;
     // "똠" is 8C63 in CP949: below "가" (B0A1), above ASCII.
     EXPECT_EQ(texts, (QStringList{QStringLiteral("B"), QStringLiteral("b"), U("똠"), U("가"), U("하")}));
+}
+
+TEST(DailyMonthTable, EqualTextsEndInTheOrderOfTheExchangeSort)
+{
+    // Cells of many equal texts (one name for several contacts): the order of their keys must
+    // be the one the plain exchange sort gives, compared here with that sort itself.
+    const QString texts[] = {U("김민수 생일"), U("김민수 결혼기념일"), U("이서연 생일"), QStringLiteral("Kim"), U("똠방 생일"), U("가")};
+    QRandomGenerator r(77);
+    for (const int size : {0, 1, 2, 3, 17, 150, 400}) {
+        SCOPED_TRACE(size);
+        QVector<MonthItem> items;
+        for (int i = 0; i < size; ++i)
+            items.push_back({texts[r.bounded(int(std::size(texts)))], QString::number(i), 0});
+        QVector<MonthItem> expected = items;
+        for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
+            for (qsizetype j = i + 1; j < expected.size(); ++j) {
+                if (ToCp949(expected[i].text) > ToCp949(expected[j].text))
+                    std::swap(expected[i], expected[j]);
+            }
+        }
+        SortCellItems(items);
+        QStringList got, want;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            got << items[i].text + QLatin1Char('/') + items[i].oid;
+            want << expected[i].text + QLatin1Char('/') + expected[i].oid;
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 // ------------------------------------------------------------------ the loaders
@@ -433,10 +463,10 @@ QStringList DayByDayItems(QSqlDatabase db, int year, int month, const MonthViewO
 }
 
 // The month loader's contact items, in the same form.
-QStringList MonthContactItems(QSqlDatabase db, int year, int month, const MonthViewOptions &o)
+QStringList MonthContactItems(QSqlDatabase db, int year, int month, const MonthViewOptions &o, MonthReadHelper *helper = nullptr)
 {
     MonthCells cells(year, month);
-    LoadMonthAnniversaries(db, cells, o);
+    LoadMonthAnniversaries(db, cells, o, helper);
     QStringList out;
     for (int d = 1; d <= cells.Days(); ++d) {
         QStringList items;
@@ -507,6 +537,10 @@ TEST_F(DailyMonthDb, MonthLoaderGivesTheItemsOfTheDayByDaySearch)
     AddContact(QStringLiteral("f2"), U("섣달"), QStringLiteral("1950-12-29"), QStringLiteral("-"), QStringLiteral("1999-12-30"), QStringLiteral("-"));
     AddContact(QStringLiteral("f3"), U("윤일"), QStringLiteral("1996-02-29"), QStringLiteral("+"));
     AddContact(QStringLiteral("f4"), U("연말"), QStringLiteral("1980-12-31"), QStringLiteral("+"), QStringLiteral("2001-01-01"), QStringLiteral("+"));
+    // A blank after the date: a day's LIKE does not take it, though its item shows once
+    // another date of the contact takes that day.
+    AddContact(QStringLiteral("f5"), U("공백뒤"), QStringLiteral("1980-01-15 "), QStringLiteral("+"), QString(), QString(), QStringLiteral("2024-01-15"));
+    AddContact(QStringLiteral("f6"), U("공백만"), QStringLiteral("1980-01-16 "), QStringLiteral("+"), QString(), QString(), QStringLiteral("2024-01-20"));
     ASSERT_TRUE(updateDb.commit());
 
     MonthViewOptions birthOnly = Options();
@@ -524,15 +558,74 @@ TEST_F(DailyMonthDb, MonthLoaderGivesTheItemsOfTheDayByDaySearch)
         {2023, 3, Options()},  {2023, 4, Options()},  {2020, 5, Options()},  {2024, 2, birthOnly},
         {2023, 2, noBirth},    {2024, 12, noBirth},   {2024, 7, Options()},  {2043, 12, Options()},
     };
+    // Read in one statement, and in two halves with the second on a helper connection.
+    MonthReadHelper helper;
     int items = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1-%2").arg(c.year).arg(c.month).toStdString());
         const QStringList expected = DayByDayItems(db, c.year, c.month, c.options);
         EXPECT_EQ(MonthContactItems(db, c.year, c.month, c.options), expected);
+        EXPECT_EQ(MonthContactItems(db, c.year, c.month, c.options, &helper), expected);
         items += int(expected.size());
     }
     // The fixture is no empty comparison.
     EXPECT_GT(items, 200);
+}
+
+TEST_F(DailyMonthDb, HelperThatCannotOpenItsCopyLeavesTheHalfToTheCaller)
+{
+    ASSERT_TRUE(updateDb.transaction());
+    // One contact in each half, and one with a date in each.
+    AddContact(QStringLiteral("a"), U("앞달"), QStringLiteral("1980-01-03"), QStringLiteral("+"));
+    AddContact(QStringLiteral("b"), U("뒷달"), QStringLiteral("1980-01-25"), QStringLiteral("+"), QStringLiteral("2001-01-27"),
+               QStringLiteral("+"));
+    AddContact(QStringLiteral("c"), U("양쪽"), QStringLiteral("1980-01-04"), QStringLiteral("+"), QStringLiteral("2001-01-26"),
+               QStringLiteral("+"));
+    ASSERT_TRUE(updateDb.commit());
+    const QStringList whole = MonthContactItems(db, 2024, 1, Options());
+    ASSERT_EQ(whole.size(), 5);
+    {
+        MonthReadHelper helper;
+        EXPECT_EQ(MonthContactItems(db, 2024, 1, Options(), &helper), whole);
+    }
+
+    // A connection that stays open while it names a file no copy can open.
+    QSqlDatabase own = OpenTestDatabase(dbPath, QStringLiteral("month-helper-source"));
+    own.setDatabaseName(folder->Path() + QStringLiteral("missing.fdb"));
+    std::vector<QString> shown;
+    SetMessageSink([&shown](const QString &text) { shown.push_back(text); });
+    {
+        MonthReadHelper helper;
+        EXPECT_EQ(MonthContactItems(own, 2024, 1, Options(), &helper), whole);
+        // Not tried again for the same database, and still right.
+        EXPECT_EQ(MonthContactItems(own, 2024, 1, Options(), &helper), whole);
+    }
+    SetMessageSink({});
+    EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+    own.close();
+    own = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("month-helper-source"));
+}
+
+TEST_F(DailyMonthDb, HelperFollowsTheCallersDatabase)
+{
+    // Two databases, each with a contact in the second half of January.
+    ASSERT_TRUE(updateDb.transaction());
+    AddContact(QStringLiteral("x"), U("첫째"), QStringLiteral("1980-01-20"), QStringLiteral("+"));
+    ASSERT_TRUE(updateDb.commit());
+    TempProgramFolder otherFolder;
+    const QString otherPath = CopyEmptyDatabase(otherFolder.Path());
+    {
+        QSqlDatabase other = OpenTestDatabase(otherPath, QStringLiteral("month-other"));
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO ADDR (OID, NAME, BIRTHDAY, BIRTHCHK) VALUES ('y', 'Two', '1990-01-28', '+')")));
+        MonthReadHelper helper;
+        EXPECT_EQ(MonthContactItems(db, 2024, 1, Options(), &helper), (QStringList{U("20=0:첫째 생일:x")}));
+        EXPECT_EQ(MonthContactItems(other, 2024, 1, Options(), &helper), (QStringList{U("28=0:Two 생일:y")}));
+        EXPECT_EQ(MonthContactItems(db, 2024, 1, Options(), &helper), (QStringList{U("20=0:첫째 생일:x")}));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("month-other"));
 }
 
 TEST_F(DailyMonthDb, ContactStatementUsesTheMonthKeys)
@@ -554,8 +647,9 @@ TEST_F(DailyMonthDb, ContactStatementUsesTheMonthKeys)
         GTEST_SKIP() << "the client library gives no plan";
     // Every branch of the OR is served by an index, so the engine never reads the whole table.
     EXPECT_FALSE(plan.contains(QStringLiteral("NATURAL"))) << plan.toStdString();
-    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_BIRTH_MONTH")), 3) << plan.toStdString();
-    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_MARRY_MONTH")), 3) << plan.toStdString();
+    // January 2024: the solar month and one run of lunar days (11-20 to 12-20).
+    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_BIRTH_MONTHDAY")), 2) << plan.toStdString();
+    EXPECT_EQ(plan.count(QStringLiteral("IX_ADDR_MARRY_MONTHDAY")), 2) << plan.toStdString();
     EXPECT_TRUE(plan.contains(QStringLiteral("IX_ADDR_EXT1")) && plan.contains(QStringLiteral("IX_ADDR_EXT2"))) << plan.toStdString();
 
     for (const MonthQuery &other : {BuildScheduleQuery(2024, 1), BuildMemoQuery(2024, 1)}) {

@@ -62,10 +62,14 @@ bool WritePrivateFile(const QString &to, const QByteArray &data)
 
 // SuperClassic lets the main program, the companion program and tools open one local file
 // at the same time. No loopback provider: a local file is opened by the embedded engine or
-// not at all, never handed to a server that happens to run on this machine.
+// not at all, never handed to a server that happens to run on this machine. In this mode each
+// connection has a page cache of its own, 256 pages unless set: too few to keep the contacts
+// of a large book, which the schedule's month view reads anew for every month. The pages'
+// memory is taken as they are read.
 const QByteArray kConf = "# Written by Tarnwick.\n"
                          "ServerMode = SuperClassic\n"
-                         "Providers = Remote, Engine12\n";
+                         "Providers = Remote, Engine12\n"
+                         "DefaultDbCachePages = 4096\n";
 
 const char *const kLinkedEntries[] = {"plugins", "lib", "firebird.msg", "plugins.conf", "databases.conf", "UDF"};
 // Copied, not linked: a linked intl folder makes the engine refuse KSC_5601.

@@ -4,6 +4,8 @@
 
 #include <QTextCodec>
 
+#include <array>
+
 namespace {
 QTextCodec *Codec()
 {
@@ -12,6 +14,27 @@ QTextCodec *Codec()
     static QTextCodec *codec = QTextCodec::codecForName("CP949");
     Q_ASSERT(codec);
     return codec;
+}
+
+constexpr char16_t kFirstSyllable = 0xAC00;
+constexpr char16_t kLastSyllable = 0xD7A3;
+
+// The two CP949 bytes of every Hangul syllable, encoded once in one go: a list of
+// thousands of names then costs a table look-up per syllable.
+const std::array<quint16, kLastSyllable - kFirstSyllable + 1> &SyllableCodes()
+{
+    static const auto codes = [] {
+        std::array<quint16, kLastSyllable - kFirstSyllable + 1> table{};
+        QString all(qsizetype(table.size()), Qt::Uninitialized);
+        for (std::size_t i = 0; i < table.size(); ++i)
+            all[qsizetype(i)] = QChar(char16_t(kFirstSyllable + i));
+        const QByteArray bytes = Codec()->fromUnicode(all);
+        Q_ASSERT(bytes.size() == qsizetype(2 * table.size()));
+        for (std::size_t i = 0; i < table.size() && qsizetype(2 * i + 1) < bytes.size(); ++i)
+            table[i] = quint16(quint8(bytes[qsizetype(2 * i)]) << 8 | quint8(bytes[qsizetype(2 * i + 1)]));
+        return table;
+    }();
+    return codes;
 }
 } // namespace
 
@@ -41,7 +64,23 @@ Cp949Encoder::~Cp949Encoder() = default;
 
 QByteArray Cp949Encoder::operator()(const QString &text)
 {
-    return encoder_->fromUnicode(text);
+    const int plain = PlainCp949Length(text);
+    if (plain < 0)
+        return encoder_->fromUnicode(text);
+    const auto &codes = SyllableCodes();
+    QByteArray out(plain, Qt::Uninitialized);
+    char *p = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else {
+            const quint16 code = codes[u - kFirstSyllable];
+            *p++ = char(code >> 8);
+            *p++ = char(code & 0xFF);
+        }
+    }
+    return out;
 }
 
 QString FromCp949(const QByteArray &bytes)
