@@ -190,8 +190,8 @@ void BM_MonthViewBareSql(benchmark::State &state)
     auto run = [&] {
         QList<daily::MonthQuery> statements;
         if (halves) {
-            statements << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 1, 16)
-                       << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 17, 31);
+            statements << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 1, 15)
+                       << daily::BuildAnniversaryQuery(kYear, kMonth, Options(), 16, 31);
         } else {
             statements << daily::BuildAnniversaryQuery(kYear, kMonth, Options());
         }

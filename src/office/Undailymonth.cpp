@@ -735,9 +735,10 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     const MonthDays month(cells);
     QVector<MonthContact> contacts;
     if (helper && days > 1) {
-        // The month in two halves, the second read on the helper's connection meanwhile; a
-        // half the helper could not read is read here.
-        const int split = (days + 1) / 2;
+        // The month in two halves, the second read on the helper's connection meanwhile (the
+        // larger one: this side has the month to build afterwards); a half the helper could
+        // not read is read here.
+        const int split = days / 2;
         const MonthQuery first = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, 1, split);
         const MonthQuery second = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, split + 1, days);
         if (first.sql.isEmpty())
