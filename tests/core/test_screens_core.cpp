@@ -131,6 +131,17 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
     const QString photo = WritePhoto(photos);
     for (const char *sub : {"Backup", "Data_Doc", "Data_Photo", "Data_Voice"})
         QDir().mkpath(folder->File(QString::fromUtf8(sub)));
+    // The folder dialogs show a whole path: a program folder of a fixed name keeps their
+    // pictures the same from run to run.
+    const QString office = QDir::tempPath() + QStringLiteral("/Tarnwick/");
+    QDir(office).removeRecursively();
+    for (const char *sub : {"Backup", "Data_Doc", "Data_Photo", "Data_Voice", "Database", "system"})
+        QDir().mkpath(office + QString::fromUtf8(sub));
+    struct RemoveAfter
+    {
+        QString path;
+        ~RemoveAfter() { QDir(path).removeRecursively(); }
+    } removeOffice{office};
 
     const std::vector<ScreenCase> cases = {
         {"login", "login.png", [] { return std::make_unique<TfrmGetKey>(); }, U("프로그램 비밀번호"),
@@ -207,10 +218,10 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
          U("확인"),
          {QStringLiteral("Html"), QStringLiteral("Excel v1.00"), U("메모란의 내용도 엑셀로 전환 합니다."), U("시작")}},
         {"folder", "folder_path.png",
-         [this] {
+         [office] {
              auto d = std::make_unique<TfrmGetDirectoryPath>();
-             d->SetRootFolder(folder->Path());
-             d->SelectFolder(folder->File(QStringLiteral("Data_Photo")));
+             d->SetRootFolder(office);
+             d->SelectFolder(office + QStringLiteral("Data_Photo"));
              // The folder model reads the disk in the background.
              EXPECT_TRUE(QTest::qWaitFor([&] { return d->stTree->model()->rowCount(d->stTree->rootIndex()) >= 6; }, 5000));
              return d;
@@ -260,9 +271,9 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
          },
          U("열기"), {U("견적서 (하늘상사)"), U("문서 파일 폴더에 자료를 복사합니다.")}},
         {"photo folder", "photo_folder.png",
-         [photos] {
+         [office] {
              auto d = std::make_unique<TfrmPhoto_config>();
-             d->labPicpath->setText(photos);
+             d->labPicpath->setText(office + QStringLiteral("Data_Photo"));
              return d;
          },
          U("환경"), {U("기본경로:")}},
