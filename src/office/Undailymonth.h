@@ -4,7 +4,8 @@
 // appointments, day memos, holidays and anniversaries) and the month table the month grid,
 // the month print and the spreadsheet export read.
 //
-// Each kind is read with one query for the whole month and matched to its days in memory;
+// Each kind is read with one query for the whole month (the contacts with one per half of
+// the month when a helper connection reads the second) and matched to its days in memory;
 // the rows each day gets are those of the per-day conditions of the contact search (a
 // contact is taken for a day when its solar or lunar month-day or its exact user date falls
 // on it). Nothing is ever placed outside the 6 x 7 grid: a stored date naming a day the month
@@ -183,8 +184,8 @@ void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &optio
 // The contact query of a month, or of its days firstDay to lastDay: the SQL with '?'
 // placeholders and its values, unordered (the loader puts the rows in name order). It reads
 // every contact one of those days takes and may read a few more (odd dates, or dates of
-// other days of the month), which the loader leaves out. Empty SQL when no
-// contact box is ticked (no contact item can result).
+// other days of the month), which the loader leaves out. Empty SQL when no contact box is
+// ticked (no contact item can result).
 struct MonthQuery
 {
     QString sql;
