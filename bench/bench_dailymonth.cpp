@@ -162,6 +162,7 @@ void MonthView(benchmark::State &state, daily::MonthReadHelper *helper)
         build();
     state.counters["table_rows"] = rows;
     state.counters["items"] = items;
+    state.counters["resident_mb"] = ResidentMb();
 }
 
 void BM_MonthView(benchmark::State &state)
