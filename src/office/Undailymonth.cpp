@@ -9,6 +9,7 @@
 #include "core/ui/Unmessage.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace daily {
@@ -193,6 +195,17 @@ bool MonthCells::Add(int day, const MonthItem &item)
         return false;
     cells_[std::size_t(cell)].push_back(item);
     return true;
+}
+
+void MonthCells::Append(const MonthCells &other)
+{
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        cells_[c] += other.cells_[c];
+    for (std::size_t d = 0; d < entries.size(); ++d) {
+        entries[d] += other.entries[d];
+        memos[d] = std::max(memos[d], other.memos[d]);
+        anniversaries[d] = std::max(anniversaries[d], other.anniversaries[d]);
+    }
 }
 
 bool MonthCells::HasMark(int day) const
@@ -536,6 +549,8 @@ struct MonthContact
 {
     QString name;
     QString oid;
+    QByteArray nameKey; // CP949 bytes of the name: the order of a day's search
+    QString shortName;  // as items show it
     DayMask birth = 0;
     DayMask marry = 0;
     DayMask user0 = 0;
@@ -573,6 +588,7 @@ bool ReadMonthContacts(QSqlDatabase db, const MonthQuery &mq, const MonthDays &m
         if (!q.exec())
             return false;
     }
+    Cp949Encoder encode;
     while (q.next()) {
         // The LIKE of a day's search sees the stored text as it is, blanks after it too;
         // the item test sees it without them.
@@ -608,6 +624,8 @@ bool ReadMonthContacts(QSqlDatabase db, const MonthQuery &mq, const MonthDays &m
             continue;
         c.name = Text(q, 0);
         c.oid = Text(q, 7);
+        c.nameKey = encode(c.name);
+        c.shortName = CutTextBytes(c.name, 10);
         out.push_back(std::move(c));
     }
     return true;
@@ -727,8 +745,17 @@ void MonthReadHelper::Wait()
 
 // ---------------------------------------------------------------------------------------
 
-void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
+void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper,
+                            const std::function<void()> &meanwhile)
 {
+    // `meanwhile` runs once: while the helper reads, or else at the end.
+    std::function<void()> pending = meanwhile;
+    const auto runPending = [&pending] {
+        if (pending)
+            std::exchange(pending, nullptr)();
+    };
+    const auto atEnd = qScopeGuard(runPending);
+
     const int days = cells.Days();
     if (days <= 0)
         return;
@@ -750,6 +777,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
                          && ReadMonthContacts(helperDb, second, month, options, DaysBetween(split + 1, days), false, helped);
             return helperRead;
         });
+        runPending();
         const bool read = ReadMonthContacts(db, first, month, options, DaysBetween(1, split), true, contacts);
         helper->Wait();
         if (!read)
@@ -771,15 +799,9 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     // The contacts in name order, as a day's search gives them (the engine's order of the
     // KSC_5601 names is their byte order); sorting here spares the engine a sort.
     QVector<int> order(contacts.size());
-    {
-        Cp949Encoder encode;
-        QVector<QByteArray> keys;
-        keys.reserve(contacts.size());
-        for (const MonthContact &c : std::as_const(contacts))
-            keys.push_back(encode(c.name));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    }
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&contacts](int a, int b) { return contacts.at(a).nameKey < contacts.at(b).nameKey; });
 
     const QString birthdayText = U(" 생일");
     const QString marrydayText = U(" 결혼기념일");
@@ -787,7 +809,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
     const QString user1Text = QLatin1Char(' ') + options.userday1Caption;
     for (int i : std::as_const(order)) {
         const MonthContact &c = contacts.at(i);
-        const QString name = CutTextBytes(c.name, 10);
+        const QString &name = c.shortName;
         const DayMask any = c.birth | c.marry | c.user0 | c.user1;
         for (int d = 1; d <= cells.Days(); ++d) {
             const DayMask bit = DayMask(1) << d;
@@ -898,10 +920,15 @@ void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOpt
 
 void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
 {
-    LoadMonthAnniversaries(db, cells, options, helper);
-    LoadMonthSchedule(db, cells);
-    LoadMonthMemos(db, cells);
-    LoadMonthSpecialDays(db, cells, options);
+    // The other three read on this connection while the helper reads its half; their items
+    // follow the contacts' in each day, as when the four run one after another.
+    MonthCells others(cells.Year(), cells.Month());
+    LoadMonthAnniversaries(db, cells, options, helper, [&] {
+        LoadMonthSchedule(db, others);
+        LoadMonthMemos(db, others);
+        LoadMonthSpecialDays(db, others, options);
+    });
+    cells.Append(others);
 }
 
 } // namespace daily

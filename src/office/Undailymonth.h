@@ -118,6 +118,9 @@ public:
     std::array<int, 32> anniversaries{};
     bool HasMark(int day) const;
 
+    // Adds the items of the same month's `other` after each day's own, and its counters.
+    void Append(const MonthCells &other);
+
     // Sorts every cell and lays the month out as the month table.
     QVector<MonthRow> BuildMonthGrid() const;
 
@@ -173,8 +176,10 @@ private:
 
 // The loaders, each one query on the database (the contacts two, with a helper). The
 // database must be open.
+// `meanwhile` runs once on the caller's thread: while the helper reads, or else when the
+// contacts are read.
 void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options,
-                            MonthReadHelper *helper = nullptr);
+                            MonthReadHelper *helper = nullptr, const std::function<void()> &meanwhile = {});
 void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells);
 void LoadMonthMemos(QSqlDatabase db, MonthCells &cells);
 void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);

@@ -397,6 +397,22 @@ TEST_F(DailyMonthDb, AppointmentsAndMemosOfTheMonth)
     EXPECT_EQ(jan.memos[5], 1);
     EXPECT_EQ(jan.memos[7], 0);
     EXPECT_TRUE(DayItems(jan, 1).isEmpty());
+
+    // With the helper reading half of the contacts, the other loaders run meanwhile: every
+    // day has the same items in the same order, and the same marks.
+    AddContact(QStringLiteral("c1"), U("생일자"), QStringLiteral("1980-01-05"), QStringLiteral("+"));
+    AddContact(QStringLiteral("c2"), U("늦은생일"), QStringLiteral("1980-01-31"), QStringLiteral("+"));
+    Exec(QStringLiteral("INSERT INTO SPECDAY (OID, SPECDATE, TITLE, ISMOON, ISOFF) VALUES ('s1', '01-31', ?, 'F', 'T')"), {U("기념일")});
+    const MonthCells alone = Load(2024, 1);
+    MonthReadHelper helper;
+    MonthCells helped(2024, 1);
+    LoadMonth(db, helped, Options(), &helper);
+    EXPECT_EQ(AllItems(helped), AllItems(alone));
+    EXPECT_EQ(DayItems(helped, 31), (QStringList{U("0:늦은생일 생일"), U("7:09:00  출장"), U("7:14:30  회의"), U("9:기념일")}));
+    EXPECT_EQ(helped.entries, alone.entries);
+    EXPECT_EQ(helped.memos, alone.memos);
+    EXPECT_EQ(helped.anniversaries, alone.anniversaries);
+    EXPECT_EQ(helped.anniversaries[31], 1);
 }
 
 // ------------------------------------------------------------------ the month keys
