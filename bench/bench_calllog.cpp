@@ -36,7 +36,6 @@ QString U(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-
 // The contact of call i, and its name and number, the same for the contact row and its calls.
 const char kFamilyChars[] = "김이박최정강조윤장임한오서신권황";
 const char kGivenChars[] = "민서지현수영준하은도윤예진우연아";

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-
 class SqlDataSet;
 
 // The files of one set of map pages.

@@ -1155,8 +1155,8 @@ void TfrmEditdata::sbHomepageClick()
 void TfrmEditdata::sbEmailClick()
 {
     const QString text = dbeEmail->text();
-    if (Cp949Length(text) >= 6 && !OpenMailClient(text))
-        ShowMessage(U("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), this);
+    if (Cp949Length(text) >= 6)
+        OpenMailClientOrTell(text, this);
 }
 
 // ------------------------------------------------------------------ duplicate checks

@@ -625,8 +625,7 @@ void TfrmListdata::sbEmailClick()
     const QString address = edEmail->text().trimmed();
     if (address.size() < 6)
         return;
-    if (!OpenMailClient(address))
-        ShowMessage(U("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), this);
+    OpenMailClientOrTell(address, this);
 }
 
 namespace {

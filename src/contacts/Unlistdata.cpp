@@ -55,7 +55,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace {
 // What the print button hands the printing: every listed row (fetched to the end) and the
 // OIDs of the block-selected rows.
@@ -319,7 +318,6 @@ std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column)
         return SqlCondition(QStringLiteral(" %1 >= ? ").arg(text), {t});
     return SqlCondition(QStringLiteral(" %1 >= ? AND %1 <= ? ").arg(text), {t, table.at(tab + 1)});
 }
-
 
 namespace {
 

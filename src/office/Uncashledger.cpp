@@ -62,7 +62,6 @@ QString AllItems()
     return U("모두");
 }
 
-
 SqlCondition BuildCashCondition(const CashSearch &s)
 {
     SqlCondition c;

@@ -74,7 +74,6 @@ void FillEntryDialog(TfrmDailyEdit &dialog, const SqlDataSet &ds)
 
 const char *const kWeekdayTitles[] = {"일요일", "월요일", "화요일", "수요일", "목요일", "금요일", "토요일"};
 
-
 // The caption of a user date box: the user's own name of it when it has at least 4 bytes,
 // else the caption of the contact column.
 QString UserDateCaption(const QString &own, const QString &column)

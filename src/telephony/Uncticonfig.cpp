@@ -113,7 +113,6 @@ void Password(QLineEdit *e)
     e->setEchoMode(QLineEdit::Password);
 }
 
-
 } // namespace
 
 bool CtiInstallerMode(const QStringList &arguments, const UserSettings &user)
@@ -143,19 +142,6 @@ bool IsSettingsPort(const QString &text)
     const int v = text.trimmed().toInt(&ok);
     return ok && v >= 1 && v <= 65535;
 }
-
-namespace {
-
-// The IP phone link of the running program, made when the telephony subsystem has none yet.
-TPhoneLink *SettingsPhoneLink()
-{
-    if (TPhoneLink *link = PhoneLink())
-        return link;
-    TTelephonySubsystem *t = TelephonySubsystem();
-    return t ? t->Phone() : nullptr;
-}
-
-} // namespace
 
 int &CtiSettingsChangedMark()
 {
@@ -1002,7 +988,7 @@ bool TfrmCtiConfig::Validate()
 
 void TfrmCtiConfig::sbSeek_moimstonesClick()
 {
-    TPhoneLink *link = SettingsPhoneLink();
+    TPhoneLink *link = RunningPhoneLink();
     if (!link)
         return;
     TfrmGetMoimstone_list dialog(link, this);
@@ -1049,7 +1035,7 @@ bool TfrmCtiConfig::bcmdSaveClick()
         Dm->CtiSettings = Settings;
     CtiSettingsChangedMark() = 1;
     // The phone keeps its own volumes until it is told the new ones at its next registration.
-    if (TPhoneLink *link = SettingsPhoneLink())
+    if (TPhoneLink *link = RunningPhoneLink())
         link->VolumesChanged = true;
     ShowMessage(U("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !"), this);
     return true;

@@ -18,8 +18,6 @@
 
 namespace {
 
-
-
 bool ListOpen()
 {
     return Dm && Dm->frmListdata;
@@ -96,7 +94,6 @@ void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
 
 constexpr int kMaxLookupCandidates = 400;
 const QString kSeekTable = QStringLiteral("ADDRSEEK");
-
 
 SqlCondition CallerLookupCondition(const QString &number)
 {

@@ -120,10 +120,7 @@ TfrmCtiHangup::TfrmCtiHangup(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     };
     // "끊기" ends the IP phone's current call, whoever opened the pad.
     hangUp = [] {
-        TPhoneLink *link = PhoneLink();
-        if (!link && TelephonySubsystem())
-            link = TelephonySubsystem()->Phone();
-        if (link)
+        if (TPhoneLink *link = RunningPhoneLink())
             link->PhoneHangUp();
     };
     if (Dm)

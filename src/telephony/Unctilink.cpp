@@ -359,6 +359,13 @@ TTelephonySubsystem *TelephonySubsystem()
     return g_subsystem;
 }
 
+TPhoneLink *RunningPhoneLink()
+{
+    if (TPhoneLink *link = PhoneLink())
+        return link;
+    return g_subsystem ? g_subsystem->Phone() : nullptr;
+}
+
 void RegisterTelephonySubsystem()
 {
     RegisterTelephony(std::make_unique<TTelephonySubsystem>());

@@ -106,3 +106,6 @@ private:
 void RegisterTelephonySubsystem();
 // The registered subsystem, or nullptr.
 TTelephonySubsystem *TelephonySubsystem();
+// The IP phone link of the running program: the one set up, else the subsystem's, made on
+// first use; nullptr without either.
+TPhoneLink *RunningPhoneLink();

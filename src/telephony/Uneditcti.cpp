@@ -483,8 +483,7 @@ void TEditCtiPage::sbStopClick()
         CopyContactToCallRecord(Dm->OutgoingCallRecord, Contact());
     TTelephonySubsystem *t = TelephonySubsystem();
     if (Dm && Dm->CtiSettings.device_offset == 13) {
-        TPhoneLink *link = PhoneLink() ? PhoneLink() : (t ? t->Phone() : nullptr);
-        if (link) {
+        if (TPhoneLink *link = RunningPhoneLink()) {
             // The phone is told to stop streaming before the files are closed and queued;
             // otherwise it would go on recording a call nobody keeps.
             link->StopPhoneRecording();

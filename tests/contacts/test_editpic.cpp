@@ -5,7 +5,6 @@
 // preview's look-up and zoom, the customer-folder dialog, and a picture of the page.
 #include "contacts/Uneditpic.h"
 
-
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/settings/Uninifile.h"

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "core/shell/Unhandoff.h"
+#include "core/ui/Unmessage.h"
 
 #include <QStringList>
 
@@ -83,6 +84,20 @@ TEST_P(MailAddresses, OnlyAPlausibleAddressOpensAsMailto)
 {
     const AddressCase &c = GetParam();
     ExpectOpened(c, Opened(OpenMailClient, QString::fromUtf8(c.text)));
+
+    // From an e-mail button, a refused address is told and a plausible one is not.
+    QStringList told;
+    SetMessageSink([&told](const QString &text) { told << text; });
+    const auto fromButton = Opened(
+        [](const QString &text) {
+            OpenMailClientOrTell(text, nullptr);
+            return true;
+        },
+        QString::fromUtf8(c.text));
+    SetMessageSink({});
+    const bool refused = QByteArray(c.opened).isEmpty();
+    EXPECT_EQ(fromButton.second.isEmpty(), refused);
+    EXPECT_EQ(told, refused ? QStringList{QString::fromUtf8("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요.")} : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(

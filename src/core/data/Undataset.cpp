@@ -78,7 +78,6 @@ bool IsUniqueKeyViolation(const QSqlError &error)
            error.databaseText().contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive);
 }
 
-
 namespace {
 const QString kConflictText = QString::fromUtf8("다른 사용자가 이 자료를 먼저 수정했습니다. 현재 값을 다시 읽었습니다.");
 } // namespace
@@ -113,8 +112,13 @@ QString SqlDataSet::SelectSql() const
 {
     if (!windowed_)
         return selectSql_;
-    return QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ + WhereSql(QString()) +
-           OrderSql(false);
+    return WindowSql(-1, QString(), false);
+}
+
+QString SqlDataSet::WindowSql(int first, const QString &extra, bool reversed) const
+{
+    return QStringLiteral("SELECT ") + (first >= 0 ? QStringLiteral("FIRST %1 ").arg(first) : QString()) + window_.columns +
+           QStringLiteral(" FROM ") + table_ + WhereSql(extra) + OrderSql(reversed);
 }
 
 void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
@@ -360,16 +364,12 @@ bool SqlDataSet::ReadPageAfter(const QVariantList &orderValues, bool reversed, i
     QVariantList values = window_.values;
     bool nullsApart = false;
     const QString after = AfterSql(orderValues, reversed, values, &nullsApart);
-    if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(wanted) + window_.columns + QStringLiteral(" FROM ") + table_ +
-                      WhereSql(after) + OrderSql(reversed),
-                  values, rows, QStringLiteral("fetch")))
+    if (!ReadRows(WindowSql(wanted, after, reversed), values, rows, QStringLiteral("fetch")))
         return false;
     if (nullsApart && rows.size() < wanted) {
         // The rows without a value in the first field come last this way.
         QVector<Row> more;
-        if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(wanted - rows.size()) + window_.columns +
-                          QStringLiteral(" FROM ") + table_ + WhereSql(order_.front().field + QStringLiteral(" IS NULL")) +
-                          OrderSql(reversed),
+        if (!ReadRows(WindowSql(wanted - int(rows.size()), order_.front().field + QStringLiteral(" IS NULL"), reversed),
                       window_.values, more, QStringLiteral("fetch")))
             return false;
         rows += more;
@@ -427,19 +427,16 @@ bool SqlDataSet::LoadPage(int page) const
     } else if (const auto end = boundariesBack_.find(page); window_.bothWays && end != boundariesBack_.end()) {
         // By key from the other end: right before the first row of the page after.
         ok = self->ReadPageAfter(end->second, true, wanted, rows);
-    } else if (window_.bothWays && afterPage < first) {
-        // A jump nearer the end: counted from the end, the server skips fewer rows.
-        ok = self->ReadRows(QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ +
-                                WhereSql(QString()) + OrderSql(true) +
-                                QStringLiteral(" ROWS %1 TO %2").arg(afterPage + 1).arg(afterPage + wanted),
-                            window_.values, rows, QStringLiteral("fetch"));
-        std::reverse(rows.begin(), rows.end());
     } else {
-        // A jump to a place not seen yet (the scroll bar dragged, the last row).
-        ok = self->ReadRows(QStringLiteral("SELECT ") + window_.columns + QStringLiteral(" FROM ") + table_ +
-                                WhereSql(QString()) + OrderSql(false) +
-                                QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(first + wanted),
+        // A jump to a place not seen yet (the scroll bar dragged, the last row); nearer the
+        // end it is counted from the end, where the server skips fewer rows.
+        const bool fromEnd = window_.bothWays && afterPage < first;
+        const int skipped = fromEnd ? afterPage : first;
+        ok = self->ReadRows(WindowSql(-1, QString(), fromEnd) +
+                                QStringLiteral(" ROWS %1 TO %2").arg(skipped + 1).arg(skipped + wanted),
                             window_.values, rows, QStringLiteral("fetch"));
+        if (fromEnd)
+            std::reverse(rows.begin(), rows.end());
     }
     loadingPage_ = false;
     if (!ok) {
@@ -588,9 +585,7 @@ bool SqlDataSet::WindowedLocate(const QString &condition, const QVariantList &co
     QVariantList values = window_.values;
     values << conditionValues;
     QVector<Row> found;
-    if (!ReadRows(QStringLiteral("SELECT FIRST 1 ") + window_.columns + QStringLiteral(" FROM ") + table_ +
-                      WhereSql(condition) + OrderSql(false),
-                  values, found, QStringLiteral("locate")))
+    if (!ReadRows(WindowSql(1, condition, false), values, found, QStringLiteral("locate")))
         return false;
     if (found.isEmpty())
         return false;
@@ -646,9 +641,7 @@ bool SqlDataSet::OpenAtEnd()
     // The last page, read from the end, also describes the columns.
     fieldNames_.clear();
     QVector<Row> last;
-    if (!ReadRows(QStringLiteral("SELECT FIRST %1 ").arg(pageSize_) + window_.columns + QStringLiteral(" FROM ") + table_ +
-                      WhereSql(QString()) + OrderSql(true),
-                  window_.values, last, QStringLiteral("open")))
+    if (!ReadRows(WindowSql(pageSize_, QString(), true), window_.values, last, QStringLiteral("open")))
         return false;
     std::reverse(last.begin(), last.end());
     int count = int(last.size());

@@ -249,6 +249,9 @@ private:
     // Windowed mode.
     QString WhereSql(const QString &extra) const;
     QString OrderSql(bool reversed) const;
+    // The window's columns of the rows that also meet `extra` (empty: every row), in the
+    // set's order or the other way; only the first `first` of them unless it is negative.
+    QString WindowSql(int first, const QString &extra, bool reversed) const;
     // "Strictly after this row" in the set's order (or in the reversed order).
     // With `nullsApart`, rows whose first order field is NULL, which come last going down
     // that field, are left out (the index walk stays bounded) and *nullsApart tells whether

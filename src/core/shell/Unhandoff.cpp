@@ -6,6 +6,7 @@
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/ui/Undatatoexcel.h"
+#include "core/ui/Unmessage.h"
 #include "core/platform/Process.h"
 
 #include <QRegularExpression>
@@ -172,6 +173,12 @@ bool OpenMailClient(const QString &address)
 {
     const std::optional<QString> mailto = MailtoAddress(address);
     return mailto && OpenWithDesktop(*mailto);
+}
+
+void OpenMailClientOrTell(const QString &address, QWidget *owner)
+{
+    if (!OpenMailClient(address))
+        ShowMessage(QString::fromUtf8("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), owner);
 }
 
 bool OpenWithDesktop(const QString &pathOrUrl)

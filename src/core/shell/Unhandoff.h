@@ -62,6 +62,8 @@ std::optional<QString> MailtoAddress(const QString &address);
 // The e-mail buttons of the contact list and the record editor: opens the mail program of
 // the desktop for the address; false (nothing started) when the address is refused.
 bool OpenMailClient(const QString &address);
+// The same from an e-mail button: a refused address is told to the user over `owner`.
+void OpenMailClientOrTell(const QString &address, QWidget *owner);
 
 // Hands a checked address or a local file to the desktop's handler, or to the opener a test
 // set; an empty function restores the desktop.

@@ -27,7 +27,6 @@ namespace {
 constexpr int kSeekLength = 20;
 constexpr int kFocusColour = 0xFFDF7C;
 
-
 } // namespace
 
 QString TfrmGetOfficename::PromptText()
