@@ -11,8 +11,8 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
-#include "telephony/Unctilogdata.h"
-#include "telephony/Unctilogwin.h"
+#include "telephony/calllog/Unctilogdata.h"
+#include "telephony/calllog/Unctilogwin.h"
 
 #include <benchmark/benchmark.h>
 

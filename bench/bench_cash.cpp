@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
-#include "office/Uncashledger.h"
+#include "office/cash/Uncashledger.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "core/data/Undm.h"
 #include "core/date/Undate.h"
-#include "office/Undailymonth.h"
+#include "office/schedule/Undailymonth.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 
 #include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
-#include "telephony/Unamilink.h"
-#include "telephony/Unctiengine.h"
-#include "telephony/Unctifront.h"
-#include "telephony/Unctilink.h"
-#include "telephony/Unctipopup.h"
+#include "telephony/ami/Unamilink.h"
+#include "telephony/engine/Unctiengine.h"
+#include "telephony/ui/Unctifront.h"
+#include "telephony/calllog/Unctilink.h"
+#include "telephony/ui/Unctipopup.h"
 
 #include <benchmark/benchmark.h>
 

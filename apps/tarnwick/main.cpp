@@ -1,12 +1,12 @@
 // Entry point of the main program.
 #include "contacts/Unlistdata.h"
 #include "core/app/Unstartup.h"
-#include "office/Undaily.h"
-#include "office/Unbrowserview.h"
+#include "office/schedule/Undaily.h"
+#include "office/browser/Unbrowserview.h"
 #include "office/Unofficetools.h"
 #include "printing/Unprinting.h"
 #include "messaging/Unsmsservice.h"
-#include "telephony/Unctilink.h"
+#include "telephony/calllog/Unctilink.h"
 
 int main(int argc, char *argv[])
 {

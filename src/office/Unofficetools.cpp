@@ -3,9 +3,9 @@
 #include "core/data/Undm.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unlistwindow.h"
-#include "office/Uncash.h"
-#include "office/Uncashpage.h"
-#include "office/Undailydoc.h"
+#include "office/cash/Uncash.h"
+#include "office/cash/Uncashpage.h"
+#include "office/worklog/Undailydoc.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The embedded browser and its site list: which addresses a page may open, the address
 // history, the bars by page mode, a local page loaded by the real web engine offscreen, and
 // the site list on a real database with its passwords masked in the list and the print.
-#include "office/Unbrowseoption.h"
-#include "office/Unbrowserview.h"
-#include "office/Unmainbrowse.h"
+#include "office/browser/Unbrowseoption.h"
+#include "office/browser/Unbrowserview.h"
+#include "office/browser/Unmainbrowse.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"

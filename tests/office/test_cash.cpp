@@ -1,17 +1,17 @@
 // The cash book on a real database: the search conditions, the sums read back after posts,
 // refused posts and deletes, entries with and without a contact, the entry dialog and the
 // item list, the window's rights and print, the record editor's cash page, and its picture.
-#include "office/Uncash.h"
+#include "office/cash/Uncash.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unsubgrid.h"
-#include "office/Uncashedit.h"
-#include "office/Uncashitem.h"
-#include "office/Uncashledger.h"
-#include "office/Uncashpage.h"
+#include "office/cash/Uncashedit.h"
+#include "office/cash/Uncashitem.h"
+#include "office/cash/Uncashledger.h"
+#include "office/cash/Uncashpage.h"
 #include "office/Unofficetools.h"
 #include "printing/Unprnother.h"
 

@@ -2,7 +2,7 @@
 // day memo stored as RTF (two PCs starting the same day's memo, unsaved changes on leaving a
 // day, stamps, delete), the memo window and its toolbar, the holiday list, and the pictures
 // of the month and day pages.
-#include "office/Undaily.h"
+#include "office/schedule/Undaily.h"
 #include "core/ui/Uneditorpage.h"
 #include "printing/Unprnother.h"
 
@@ -11,11 +11,11 @@
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Unrtf.h"
-#include "office/Undailyedit.h"
-#include "office/Undaycalendar.h"
-#include "office/Unmemoview_rtf.h"
-#include "office/Unrichedit.h"
-#include "office/Unholidaylist.h"
+#include "office/schedule/Undailyedit.h"
+#include "office/schedule/Undaycalendar.h"
+#include "office/richtext/Unmemoview_rtf.h"
+#include "office/richtext/Unrichedit.h"
+#include "office/schedule/Unholidaylist.h"
 
 #include "TestSupport.h"
 #include "../printing/PdfFixture.h"

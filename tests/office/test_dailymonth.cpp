@@ -1,7 +1,7 @@
 // The schedule's month as data: the calendar arithmetic, the month table's layout, and the
 // four loaders on a real database with solar and lunar anniversaries (leap months, the late
 // lunar months of the year before), appointments, memos and holidays.
-#include "office/Undailymonth.h"
+#include "office/schedule/Undailymonth.h"
 #include "core/ui/Unmessage.h"
 
 #include "core/date/Undate.h"

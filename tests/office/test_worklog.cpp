@@ -1,15 +1,15 @@
 // The work log on a real database: who may write, comment on and delete an entry (kept by
 // the dataset whatever the widgets allow), whose entries a user sees, the day list and the
 // calendar marks, new entries and closing, and the picture of a formatted entry.
-#include "office/Undailydoc.h"
+#include "office/worklog/Undailydoc.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undbedit.h"
-#include "office/Undaycalendar.h"
-#include "office/Unrichedit.h"
+#include "office/schedule/Undaycalendar.h"
+#include "office/richtext/Unrichedit.h"
 
 #include "TestSupport.h"
 

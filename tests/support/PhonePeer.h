@@ -4,8 +4,8 @@
 // with the digest challenge, answers requests (at once, late, twice or never), sends rings,
 // notices and extension notices, streams RTP from two source ports, and records every
 // packet it got. A fake clock runs the link's timers without sleeping.
-#include "telephony/Unipphonelink.h"
-#include "telephony/Unipphonepacket.h"
+#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/ipphone/Unipphonepacket.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,10 +2,10 @@
 // The telephony tests' fixture: the contact book's database fixture with the telephony
 // subsystem registered, its caller panel standing alone, the main window's tray state under
 // the test's control, and helpers for rings and the pop-ups on the screen.
-#include "telephony/Unctiengine.h"
-#include "telephony/Unctifront.h"
-#include "telephony/Unctilink.h"
-#include "telephony/Unctipopup.h"
+#include "telephony/engine/Unctiengine.h"
+#include "telephony/ui/Unctifront.h"
+#include "telephony/calllog/Unctilink.h"
+#include "telephony/ui/Unctipopup.h"
 
 #include "../contacts/ContactFixture.h"
 

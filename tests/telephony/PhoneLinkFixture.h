@@ -1,9 +1,9 @@
 #pragma once
 // The IP-phone tests' link: a link on 127.0.0.1 with a fake clock, talking to the scripted
 // phone on 127.0.0.10, with the settings the link reads pointed at that phone.
-#include "telephony/Unipphonelink.h"
-#include "telephony/Unphonestates.h"
-#include "telephony/Unctiutil.h"
+#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/ipphone/Unphonestates.h"
+#include "telephony/engine/Unctiutil.h"
 
 #include "PhonePeer.h"
 #include "TestSupport.h"

@@ -2,8 +2,8 @@
 // and whole calls against a scripted manager peer on loopback, with the call rows, the caller
 // list and the pop-ups they leave; then the torture of the stream and of the connection, and
 // a seeded loop of mutated streams.
-#include "telephony/Unamilink.h"
-#include "telephony/Unctihangup.h"
+#include "telephony/ami/Unamilink.h"
+#include "telephony/ui/Unctihangup.h"
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"

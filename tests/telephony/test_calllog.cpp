@@ -8,13 +8,13 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Uneditorpage.h"
 #include "printing/Unprnother.h"
-#include "telephony/Unctihangup.h"
-#include "telephony/Unctilogdata.h"
-#include "telephony/Unctilogwin.h"
-#include "telephony/Unctirecord.h"
-#include "telephony/Unctireport.h"
-#include "telephony/Unctiserver.h"
-#include "telephony/Uneditcti.h"
+#include "telephony/ui/Unctihangup.h"
+#include "telephony/calllog/Unctilogdata.h"
+#include "telephony/calllog/Unctilogwin.h"
+#include "telephony/recording/Unctirecord.h"
+#include "telephony/calllog/Unctireport.h"
+#include "telephony/ctiserver/Unctiserver.h"
+#include "telephony/calllog/Uneditcti.h"
 
 #include <QButtonGroup>
 #include <QChartView>

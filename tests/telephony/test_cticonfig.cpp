@@ -3,13 +3,13 @@
 // the checks that refuse a save, the interlocks and the pages shown per device kind, the
 // installer mode and its defaults file, the recording notice, the trunk numbers of PHONELIST,
 // the carrier-line button and the main window's menu item; and a picture of the dialog.
-#include "telephony/Uncticonfig.h"
-#include "telephony/Unctiserver.h"
-#include "telephony/Unctisettings.h"
+#include "telephony/settings/Uncticonfig.h"
+#include "telephony/ctiserver/Unctiserver.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
-#include "telephony/Unphonediscovery.h"
+#include "telephony/ipphone/Unphonediscovery.h"
 
 #include "core/data/Undataset.h"
 #include "core/shell/Unaddrmain.h"

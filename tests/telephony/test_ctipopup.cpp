@@ -6,7 +6,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
-#include "telephony/Unctihangup.h"
+#include "telephony/ui/Unctihangup.h"
 
 #include "CtiFixture.h"
 

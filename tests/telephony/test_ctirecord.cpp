@@ -2,8 +2,8 @@
 // recording controls per state, and playing a recording from the recording folder or from
 // the remote store, fetched from a real HTTP server and a real FTP server on loopback (a
 // real WAV file, a missing file, a wrong login, a server that never answers).
-#include "telephony/Unamilink.h"
-#include "telephony/Unctirecord.h"
+#include "telephony/ami/Unamilink.h"
+#include "telephony/recording/Unctirecord.h"
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"

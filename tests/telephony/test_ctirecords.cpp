@@ -1,6 +1,6 @@
 // The call event record byte for byte, its normalisation, the numbers read out of it, and the
 // start of a call record.
-#include "telephony/Unctirecords.h"
+#include "telephony/engine/Unctirecords.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"

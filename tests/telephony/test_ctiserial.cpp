@@ -3,9 +3,9 @@
 // slave the link opens as its serial port: the configuration handshake, rings that reach the
 // call log and the caller panel, the results of a call, the dialling box and the line state;
 // then a seeded loop of mutated streams.
-#include "telephony/Unctiserial.h"
-#include "telephony/Unctihangup.h"
-#include "telephony/Unctilog.h"
+#include "telephony/serial/Unctiserial.h"
+#include "telephony/ui/Unctihangup.h"
+#include "telephony/engine/Unctilog.h"
 
 #include "CtiFixture.h"
 

@@ -2,7 +2,7 @@
 // server on loopback that sends 543-byte call events, device and recording commands, split
 // frames, junk, frames without their end, and drops and restarts; the listening side of a PC
 // that shares its box; then a seeded loop of mutated streams.
-#include "telephony/Unctiserver.h"
+#include "telephony/ctiserver/Unctiserver.h"
 
 #include "CtiFixture.h"
 

@@ -1,6 +1,6 @@
 // cti.ini and cti_defaultinfo.ini: what a missing file gives, the exact keys and order of a
 // fresh file, the asymmetries between reading and writing, and the privacy of the secrets.
-#include "telephony/Unctisettings.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include "core/settings/Uninifile.h"
 #include "core/text/Uncodec.h"

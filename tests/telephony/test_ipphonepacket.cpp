@@ -1,6 +1,6 @@
 // The IP phone's 524-byte packet: layout byte by byte, reading rules, vocabulary, the
 // registration digest, and the reader under a million mutated datagrams.
-#include "telephony/Unipphonepacket.h"
+#include "telephony/ipphone/Unipphonepacket.h"
 
 #include "TestSupport.h"
 

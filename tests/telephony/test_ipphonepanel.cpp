@@ -6,11 +6,11 @@
 
 #include "core/settings/Uninifile.h"
 #include "core/ui/Undialogrun.h"
-#include "telephony/Unctihangup.h"
-#include "telephony/Unctisettings.h"
-#include "telephony/Unipphonepanel.h"
-#include "telephony/Unphonediscovery.h"
-#include "telephony/Unphonestates.h"
+#include "telephony/ui/Unctihangup.h"
+#include "telephony/settings/Unctisettings.h"
+#include "telephony/ipphone/Unipphonepanel.h"
+#include "telephony/ipphone/Unphonediscovery.h"
+#include "telephony/ipphone/Unphonestates.h"
 
 #include <QButtonGroup>
 #include <QImage>

@@ -2,9 +2,9 @@
 // whole recording against the scripted phone streaming a known tone on two RTP channels.
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
-#include "telephony/Uneditcti.h"
+#include "telephony/calllog/Uneditcti.h"
 
-#include "telephony/Unipphonerec.h"
+#include "telephony/ipphone/Unipphonerec.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The extension states: order of the rows, what each notice fills in, the caller look-ups
 // for pick-up, transfer and withheld numbers, and the clearing timer, on a fake clock.
-#include "telephony/Unphonestates.h"
+#include "telephony/ipphone/Unphonestates.h"
 
 #include "PhonePeer.h"
 #include "TestSupport.h"

@@ -5,10 +5,10 @@
 #include "PhoneLinkFixture.h"
 #include "ScreenCheck.h"
 
-#include "telephony/Unctilogwin.h"
-#include "telephony/Unctireport.h"
-#include "telephony/Unipphonepanel.h"
-#include "telephony/Unphonediscovery.h"
+#include "telephony/calllog/Unctilogwin.h"
+#include "telephony/calllog/Unctireport.h"
+#include "telephony/ipphone/Unipphonepanel.h"
+#include "telephony/ipphone/Unphonediscovery.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Checks the include rules of the source tree.
+
+Every folder under src/ that holds sources has a README.md whose "May include:" paragraph
+names, in backticks, what the folder's files may include besides the folder itself: a
+sibling folder (`data`), a folder or a unit given from src/ (`core/settings`,
+`printing/Unreport`), or one header (`picklists/Unitemlist.h`). An include of ours that the
+paragraph does not allow fails, and so does a cycle of units (a unit is a .h with its .cpp)
+that include each other, however long. There is no exception list: a rule that no longer
+fits is changed in the README, where a reader sees it.
+
+Usage: scripts/check-includes.py [source root, default: src next to this script]
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+TOKEN = re.compile(r'`([^`]+)`')
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def may_include_paragraph(readme_text):
+    lines = readme_text.splitlines()
+    out = []
+    inside = False
+    for line in lines:
+        if line.startswith('May include:'):
+            inside = True
+            out.append(line[len('May include:'):])
+            continue
+        if inside:
+            if not line.strip() or line.startswith('Must not include:') or line.startswith('#'):
+                break
+            out.append(line)
+    return ' '.join(out) if inside else None
+
+
+class Rules:
+    def __init__(self, src):
+        self.src = src
+        self.allowed = {}   # folder (relative to src) -> list of allowed prefixes
+        self.errors = []
+
+    def resolve(self, folder, token):
+        """A README token as a path relative to src/, or None."""
+        token = token.strip().rstrip('/')
+        parent = os.path.dirname(folder)
+        for base in (parent, ''):
+            rel = os.path.normpath(os.path.join(base, token)) if base else os.path.normpath(token)
+            full = os.path.join(self.src, rel)
+            if os.path.isdir(full):
+                return rel + '/'
+            if os.path.isfile(full):
+                return rel
+            if os.path.isfile(full + '.h'):
+                return rel + '.h'
+        return None
+
+    def load(self, folder):
+        if folder in self.allowed:
+            return self.allowed[folder]
+        readme = os.path.join(self.src, folder, 'README.md')
+        if not os.path.isfile(readme):
+            self.errors.append(f'{folder}: no README.md')
+            self.allowed[folder] = None
+            return None
+        para = may_include_paragraph(read(readme))
+        if para is None:
+            self.errors.append(f'{folder}/README.md: no "May include:" paragraph')
+            self.allowed[folder] = None
+            return None
+        allowed = []
+        for token in TOKEN.findall(para):
+            if token.lower() in ('qt', 'the c library'):
+                continue
+            rel = self.resolve(folder, token)
+            if rel is None:
+                self.errors.append(f'{folder}/README.md: "May include" names `{token}`, which is no folder or unit')
+                continue
+            allowed.append(rel)
+        self.allowed[folder] = allowed
+        return allowed
+
+    def permits(self, folder, target):
+        if os.path.dirname(target) == folder:
+            return True
+        allowed = self.load(folder)
+        if allowed is None:
+            return True  # already reported
+        for rel in allowed:
+            if rel.endswith('/'):
+                if target.startswith(rel):
+                    return True
+            elif target == rel:
+                return True
+        return False
+
+
+def sources(src):
+    for dirpath, dirnames, filenames in os.walk(src):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if name.endswith(('.h', '.cpp', '.inc')):
+                yield os.path.relpath(os.path.join(dirpath, name), src)
+
+
+def unit_of(rel):
+    return os.path.splitext(rel)[0]
+
+
+def strongly_connected(graph):
+    index = {}
+    low = {}
+    stack = []
+    on_stack = set()
+    result = []
+    counter = [0]
+
+    def visit(v):
+        # Iterative Tarjan: the tree is deep enough to reach Python's recursion limit.
+        work = [(v, iter(sorted(graph.get(v, ()))))]
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        while work:
+            node, it = work[-1]
+            advanced = False
+            for w in it:
+                if w not in index:
+                    index[w] = low[w] = counter[0]
+                    counter[0] += 1
+                    stack.append(w)
+                    on_stack.add(w)
+                    work.append((w, iter(sorted(graph.get(w, ())))))
+                    advanced = True
+                    break
+                if w in on_stack:
+                    low[node] = min(low[node], index[w])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                comp = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    comp.append(w)
+                    if w == node:
+                        break
+                if len(comp) > 1:
+                    result.append(sorted(comp))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return result
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    src = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(here, '..', 'src')
+    src = os.path.normpath(src)
+    rules = Rules(src)
+    failures = []
+    graph = {}
+    files = list(sources(src))
+    known = set(files)
+    for rel in files:
+        folder = os.path.dirname(rel)
+        if folder == 'pch':
+            continue
+        rules.load(folder)
+        for target in INCLUDE.findall(read(os.path.join(src, rel))):
+            target = os.path.normpath(target)
+            if target not in known:
+                continue  # not ours (a generated file or a system header in quotes)
+            if not rules.permits(folder, target):
+                failures.append(f'{rel}: includes "{target}", which {folder}/README.md does not allow')
+            a, b = unit_of(rel), unit_of(target)
+            if a != b:
+                graph.setdefault(a, set()).add(b)
+    for comp in strongly_connected(graph):
+        failures.append('include cycle between units: ' + ' <-> '.join(comp))
+    problems = rules.errors + failures
+    for p in problems:
+        print(p)
+    if problems:
+        print(f'{len(problems)} include rule problem(s)')
+        return 1
+    print(f'include rules hold for {len(files)} files')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,696 @@
+#include "office/worklog/Undailydoc.h"
+
+#include "core/data/Undataset.h"
+#include "core/data/Undatasetmodel.h"
+#include "core/data/Undm.h"
+#include "core/data/Unrecordoid.h"
+#include "core/date/Ungetdate.h"
+#include "core/text/Unrtf.h"
+#include "core/ui/Undbedit.h"
+#include "core/ui/Unmessage.h"
+#include "core/ui/Unsubgrid.h"
+#include "office/cash/Uncashledger.h"
+#include "office/schedule/Undaycalendar.h"
+#include "office/Unofficetools.h"
+#include "office/richtext/Unrichedit.h"
+#include "printing/Unprnother.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString Two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+constexpr int kFirstListYear = 1882;
+constexpr int kLastListYear = 2039;
+constexpr int kLastTypedYear = 2040;
+
+// A stored text or text blob as a comparable text; NULL and empty are the same.
+QString Text(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+const QStringList &AuthorFields()
+{
+    static const QStringList fields{QStringLiteral("USERID"), QStringLiteral("USERNAME"), QStringLiteral("OFFICEID"),
+                                    QStringLiteral("TITLE"),  QStringLiteral("WDATE"),    QStringLiteral("WTIME"),
+                                    QStringLiteral("EDATE"),  QStringLiteral("ETIME"),    QStringLiteral("WORKDOC"),
+                                    QStringLiteral("NEXTDOC")};
+    return fields;
+}
+
+} // namespace
+
+WorkLogRights WorkLogRightsOf(const QString &userId, const QString &userName, int deleteOk, const QString &share)
+{
+    WorkLogRights r;
+    r.userId = userId;
+    r.userName = userName;
+    r.mayDelete = deleteOk != 0;
+    r.seeAll = share.size() > 17 && share.at(17) == QLatin1Char('1');
+    return r;
+}
+
+QString WorkLogAuthorFilter(const WorkLogRights &rights, const QString &chosenUserId)
+{
+    return rights.seeAll ? chosenUserId : rights.userId;
+}
+
+void InstallWorkLogRules(SqlDataSet &dataSet, const WorkLogRights &rights)
+{
+    DataSetRules rules;
+    rules.BeforePost = [rights](SqlDataSet &ds) {
+        if (rights.userId.isEmpty())
+            return false;
+        if (ds.GetState() == SqlDataSet::State::Insert)
+            return ds.AsString(QStringLiteral("USERID")) == rights.userId;
+        // The row as the table holds it decides, not the row as the window has it.
+        QSqlQuery q(ds.ReadDatabase());
+        q.prepare(QStringLiteral("SELECT USERID, USERNAME, OFFICEID, TITLE, WDATE, WTIME, EDATE, ETIME, WORKDOC, NEXTDOC, "
+                                 "CHKDOC FROM DAILYDOC WHERE OID = ?"));
+        q.addBindValue(ds.Value(QStringLiteral("OID")));
+        if (!q.exec() || !q.next())
+            return false;
+        const bool own = Text(q.value(0)) == rights.userId;
+        if (own)
+            return Text(q.value(10)) == Text(ds.Value(QStringLiteral("CHKDOC")));
+        for (int i = 0; i < AuthorFields().size(); ++i)
+            if (Text(q.value(i)) != Text(ds.Value(AuthorFields().at(i))))
+                return false;
+        return true;
+    };
+    rules.BeforeDelete = [rights](SqlDataSet &ds) {
+        if (!rights.mayDelete || rights.userId.isEmpty())
+            return false;
+        if (rights.IsAdmin())
+            return true;
+        QSqlQuery q(ds.ReadDatabase());
+        q.prepare(QStringLiteral("SELECT USERID FROM DAILYDOC WHERE OID = ?"));
+        q.addBindValue(ds.Value(QStringLiteral("OID")));
+        return q.exec() && q.next() && Text(q.value(0)) == rights.userId;
+    };
+    dataSet.AddRules(std::move(rules));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("frmDailyDoc"));
+    setWindowTitle(U("업무일지"));
+    if (rights)
+        rights_ = *rights;
+    else if (Dm)
+        rights_ = WorkLogRightsOf(Dm->UserSettings.user_id, Dm->UserSettings.name, Dm->UserSettings.DELETEOK,
+                                  Dm->UserSettings.SHARE);
+    const QDate today = QDate::currentDate();
+    shown_ = {today.year(), today.month(), today.day()};
+
+    fqrList = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
+                             QStringLiteral("DAILYDOC"), {QStringLiteral("OID")}, this);
+    InstallWorkLogRules(*fqrList, rights_);
+    fqrList->OnNewRecord = [this](SqlDataSet &ds) {
+        const QDateTime now = QDateTime::currentDateTime();
+        ds.SetValue(QStringLiteral("OID"), NewRecordOid());
+        ds.SetValue(QStringLiteral("OFFICEID"), Dm ? Dm->UserSettings.officeid : QString());
+        ds.SetValue(QStringLiteral("USERID"), rights_.userId);
+        ds.SetValue(QStringLiteral("USERNAME"), rights_.userName);
+        ds.SetValue(QStringLiteral("WDATE"), now.toString(QStringLiteral("yyyy-MM-dd")));
+        ds.SetValue(QStringLiteral("WTIME"), now.toString(QStringLiteral("HH:mm")));
+        ds.SetValue(QStringLiteral("EDATE"), now.toString(QStringLiteral("yyyy-MM-dd")));
+        ds.SetValue(QStringLiteral("ETIME"), now.toString(QStringLiteral("HH:mm")));
+        ds.SetValue(QStringLiteral("TITLE"), U("업무일지"));
+    };
+    fqrList->AfterPost = [this](SqlDataSet &) { ShowMonth(shown_); };
+    fqrList->AfterDelete = [this](SqlDataSet &) { ShowMonth(shown_); };
+
+    labTitle = MakeTitleStrip(this, U("◈  업무일지  ◈"));
+
+    // Left: the date panel, the calendar, the author filter and the day's list.
+    auto tool = [this](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        return b;
+    };
+    auto big = [this](const char *name) {
+        auto *l = new QLabel(this);
+        if (name)
+            l->setObjectName(QLatin1String(name));
+        QFont f = l->font();
+        f.setBold(true);
+        f.setPointSize(f.pointSize() + 3);
+        l->setFont(f);
+        return l;
+    };
+    sbYear_before = tool("sbYear_before", QStringLiteral("◀◀"), U("전년도"));
+    sbMonth_before = tool("sbMonth_before", QStringLiteral("◀"), U("전달"));
+    sbMonth_next = tool("sbMonth_next", QStringLiteral("▶"), U("다음달"));
+    sbYear_next = tool("sbYear_next", QStringLiteral("▶▶"), U("다음년도"));
+    lbYear = big("lbYear");
+    lbMon = big("lbMon");
+    lbDay = big("lbDay");
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(sbYear_before);
+    dateRow->addWidget(sbMonth_before);
+    dateRow->addWidget(lbYear);
+    dateRow->addWidget(new QLabel(U("년"), this));
+    dateRow->addWidget(lbMon);
+    dateRow->addWidget(new QLabel(U("월"), this));
+    dateRow->addWidget(lbDay);
+    dateRow->addWidget(new QLabel(U("일"), this));
+    dateRow->addWidget(sbMonth_next);
+    dateRow->addWidget(sbYear_next);
+    dateRow->addStretch(1);
+    cbYear = new QComboBox(this);
+    cbYear->setObjectName(QStringLiteral("cbYear"));
+    cbYear->setEditable(true);
+    cbYear->lineEdit()->setMaxLength(4);
+    cbYear->setInsertPolicy(QComboBox::NoInsert);
+    for (int y = kFirstListYear; y <= kLastListYear; ++y)
+        cbYear->addItem(QString::number(y));
+    cbMonth = new QComboBox(this);
+    cbMonth->setObjectName(QStringLiteral("cbMonth"));
+    for (int m = 1; m <= 12; ++m)
+        cbMonth->addItem(Two(m));
+    auto *combos = new QHBoxLayout;
+    combos->addWidget(cbYear);
+    combos->addWidget(cbMonth);
+    combos->addStretch(1);
+    sgCalender = new TDayCalendar(this);
+    sgCalender->setObjectName(QStringLiteral("sgCalender"));
+    sgCalender->hasMark = [this](int day) { return day >= 1 && day <= 31 && entryCount[size_t(day)] > 0; };
+    sgCalender->onSelectCell = [this](int row, int column) {
+        const int day = sgCalender->DayAt(row, column);
+        if (day <= 0)
+            return false;
+        shown_.day = day;
+        lbDay->setText(Two(day));
+        LoadDayList();
+        return true;
+    };
+    pnSeekname = new QWidget(this);
+    pnSeekname->setObjectName(QStringLiteral("pnSeekname"));
+    cblUser = new QComboBox(pnSeekname);
+    cblUser->setObjectName(QStringLiteral("cblUser"));
+    btnSeekrun = new QPushButton(U("검색"), pnSeekname);
+    btnSeekrun->setObjectName(QStringLiteral("btnSeekrun"));
+    auto *seek = new QHBoxLayout(pnSeekname);
+    seek->setContentsMargins(0, 0, 0, 0);
+    seek->addWidget(new QLabel(U("작성자"), pnSeekname));
+    seek->addWidget(cblUser, 1);
+    seek->addWidget(btnSeekrun);
+
+    rdgList = new QTableView(this);
+    rdgList->setObjectName(QStringLiteral("rdgList"));
+    model_ = new DataSetModel(fqrList, rdgList);
+    model_->SetColumns({{QStringLiteral("USERNAME"), U("작성자")}, {QStringLiteral("TITLE"), U("주요내용")}});
+    rdgList->setModel(model_);
+    rdgList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rdgList->setSelectionMode(QAbstractItemView::SingleSelection);
+    rdgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rdgList->verticalHeader()->hide();
+    rdgList->setColumnWidth(0, 73);
+    rdgList->setColumnWidth(1, 253);
+    rdgList->horizontalHeader()->setStretchLastSection(true);
+    if (auto *delegate = DrawGridCell(rdgList, 0xFFF4D4, 0)) {
+        delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
+            if (index.column() == 0)
+                return GridCellColours{Qt::black, QColor(201, 209, 250)};
+            return std::nullopt;
+        };
+    }
+    auto *left = new QVBoxLayout;
+    left->addLayout(dateRow);
+    left->addLayout(combos);
+    left->addWidget(sgCalender);
+    left->addWidget(pnSeekname);
+    left->addWidget(rdgList, 1);
+
+    // Right: the entry.
+    DBText1 = new QLabel(this);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    dbeWdate = new DbLineEdit(this);
+    dbeWdate->setObjectName(QStringLiteral("dbeWdate"));
+    dbeWdate->Bind(fqrList, QStringLiteral("WDATE"));
+    dbeWdate->setFocusPolicy(Qt::ClickFocus);
+    dbeWdate->setReadOnly(true);
+    sbWdate = tool("sbWdate", QStringLiteral("..."), QString());
+    dbeTitle = new DbLineEdit(this);
+    dbeTitle->setObjectName(QStringLiteral("dbeTitle"));
+    dbeTitle->Bind(fqrList, QStringLiteral("TITLE"));
+    dbeTitle->SetMaxBytes(160);
+    toolbar = new RichTextToolbar(this);
+    auto rich = [this](const char *name, const char *field) {
+        auto *e = new DbRichEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->Bind(fqrList, QLatin1String(field));
+        return e;
+    };
+    rdbMemo = rich("rdbMemo", "WORKDOC");
+    rdbMemo_nextday = rich("rdbMemo_nextday", "NEXTDOC");
+    rdMemo_master = rich("rdMemo_master", "CHKDOC");
+    toolbar->Attach(rdbMemo);
+    // Only the formatting of the toolbar serves the work log.
+    for (QToolButton *b : {toolbar->sbUndo, toolbar->sbCut, toolbar->sbCopy, toolbar->sbPaste, toolbar->SpeedButton1,
+                           toolbar->sbSavemm})
+        if (b)
+            b->hide();
+    puEdit = new QMenu(this);
+    puEdit->setObjectName(QStringLiteral("puEdit"));
+    AddStampItems(puEdit, this, [this](const QString &stamp) {
+        if (!rdbMemo->isReadOnly())
+            InsertRichText(rdbMemo, fqrList, stamp);
+    });
+    rdbMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rdbMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { puEdit->popup(rdbMemo->viewport()->mapToGlobal(pos)); });
+
+    auto push = [this](const char *name, const QString &text, const QString &hint = QString()) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        return b;
+    };
+    sbAppend = push("sbAppend", U("신규(&N)"), U("추가"));
+    sbDelete = push("sbDelete", U("삭제"));
+    sbSave = push("sbSave", U("저장"));
+    sbPrint = push("sbPrint", U("프린트"));
+    auto *head = new QHBoxLayout;
+    head->addWidget(new QLabel(U("작성자"), this));
+    head->addWidget(DBText1, 1);
+    head->addWidget(new QLabel(U("작성일"), this));
+    head->addWidget(dbeWdate);
+    head->addWidget(sbWdate);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(U("주요내용"), this));
+    titleRow->addWidget(dbeTitle, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(toolbar, 1);
+    for (QPushButton *b : {sbAppend, sbDelete, sbSave, sbPrint})
+        buttons->addWidget(b);
+    auto *right = new QVBoxLayout;
+    right->addLayout(head);
+    right->addLayout(titleRow);
+    right->addLayout(buttons);
+    right->addWidget(new QLabel(U("금일"), this));
+    right->addWidget(rdbMemo, 3);
+    right->addWidget(new QLabel(U("예정"), this));
+    right->addWidget(rdbMemo_nextday, 2);
+    right->addWidget(new QLabel(U("댓글"), this));
+    right->addWidget(rdMemo_master, 1);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addLayout(right, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(labTitle);
+    layout->addLayout(body, 1);
+
+    pickDate = [this](const QString &start, QString &chosen) { return PickDate(this, start, chosen) == 1; };
+    previewReport = [this](TWorkLogReport &report) { report.Report().Preview(this); };
+
+    connect(sbYear_before, &QToolButton::clicked, this, [this] { StepYear(-1); });
+    connect(sbYear_next, &QToolButton::clicked, this, [this] { StepYear(1); });
+    connect(sbMonth_before, &QToolButton::clicked, this, &TfrmDailyDoc::PrevMonth);
+    connect(sbMonth_next, &QToolButton::clicked, this, &TfrmDailyDoc::NextMonth);
+    connect(sgCalender, &TDayCalendar::monthStepRequested, this, [this](int step) {
+        if (step < 0)
+            PrevMonth();
+        else
+            NextMonth();
+    });
+    connect(cbYear, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        if (yearGuard_)
+            return;
+        int digits = 0;
+        while (digits < text.size() && text.at(digits).isDigit())
+            ++digits;
+        const int year = text.left(digits).toInt();
+        if (year < kFirstListYear || year > kLastTypedYear || year == shown_.year)
+            return;
+        ShowMonth(daily::ClampDay({year, shown_.month, shown_.day}));
+    });
+    connect(cbMonth, &QComboBox::activated, this,
+            [this](int index) { ShowMonth(daily::ClampDay({shown_.year, index + 1, shown_.day})); });
+    connect(btnSeekrun, &QPushButton::clicked, this, &TfrmDailyDoc::btnSeekrunClick);
+    connect(sbAppend, &QPushButton::clicked, this, &TfrmDailyDoc::sbAppendClick);
+    connect(sbSave, &QPushButton::clicked, this, [this] { sbSaveClick(); });
+    connect(sbDelete, &QPushButton::clicked, this, &TfrmDailyDoc::sbDeleteClick);
+    connect(sbWdate, &QToolButton::clicked, this, &TfrmDailyDoc::sbWdateClick);
+    connect(sbPrint, &QPushButton::clicked, this, &TfrmDailyDoc::sbPrintClick);
+    cash::FollowCursor(rdgList, fqrList);
+    connect(fqrList, &SqlDataSet::CurrentChanged, this, &TfrmDailyDoc::ApplyRowRights);
+    connect(fqrList, &SqlDataSet::DataReset, this, &TfrmDailyDoc::ApplyRowRights);
+    // The documents show the current row; an edit that has just begun keeps what is typed.
+    connect(fqrList, &SqlDataSet::CurrentChanged, this, &TfrmDailyDoc::ReloadDocuments);
+    connect(fqrList, &SqlDataSet::DataReset, this, &TfrmDailyDoc::ReloadDocuments);
+    connect(fqrList, &SqlDataSet::StateChanged, this, [this](SqlDataSet::State state) {
+        if (state != SqlDataSet::State::Edit)
+            ReloadDocuments();
+        ApplyRowRights();
+        UpdateButtons();
+    });
+    UpdateButtons();
+}
+
+TfrmDailyDoc::~TfrmDailyDoc()
+{
+    rdgList->setModel(nullptr);
+}
+
+void TfrmDailyDoc::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TfrmDailyDoc::FormShow()
+{
+    FillAuthors();
+    pnSeekname->setVisible(rights_.seeAll);
+    ShowMonth(shown_);
+    sgCalender->setFocus();
+}
+
+void TfrmDailyDoc::FillAuthors()
+{
+    const QSignalBlocker block(cblUser);
+    cblUser->clear();
+    cblUser->addItem(U("전체"), QString());
+    if (!rights_.seeAll) {
+        cblUser->clear();
+        cblUser->addItem(rights_.userName, rights_.userId);
+        return;
+    }
+    if (!Dm)
+        return;
+    QSqlQuery q(Dm->fdbAddr);
+    if (!q.exec(QStringLiteral("SELECT USERID, NAME FROM USERINFO ORDER BY NAME, USERID"))) {
+        ReportDatabaseError(q.lastError());
+        return;
+    }
+    QStringList names;
+    QList<QPair<QString, QString>> users;
+    while (q.next()) {
+        users.append({Text(q.value(0)), Text(q.value(1))});
+        names << Text(q.value(1));
+    }
+    // Two users of one name are told apart by their ids.
+    for (const auto &[id, name] : users)
+        cblUser->addItem(names.count(name) > 1 || name.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, id) : name, id);
+}
+
+QString TfrmDailyDoc::ChosenAuthor() const
+{
+    return WorkLogAuthorFilter(rights_, cblUser->currentData().toString());
+}
+
+void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
+{
+    if (daily::DaysInMonth(date.year, date.month) <= 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    shown_ = daily::ClampDay(date);
+    CountMonthEntries();
+    sgCalender->SetGrid(daily::MakeDayGrid(shown_.year, shown_.month), daily::DaysInMonth(shown_.year, shown_.month));
+    int row = 1;
+    int column = 0;
+    if (sgCalender->CellOfDay(shown_.day, row, column)) {
+        const auto hook = std::move(sgCalender->onSelectCell);
+        sgCalender->onSelectCell = nullptr;
+        sgCalender->SelectCell(row, column);
+        sgCalender->onSelectCell = hook;
+    }
+    lbYear->setText(QStringLiteral("%1").arg(shown_.year, 4, 10, QLatin1Char('0')));
+    lbMon->setText(Two(shown_.month));
+    lbDay->setText(Two(shown_.day));
+    SetCombos();
+    sgCalender->update();
+    LoadDayList();
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmDailyDoc::SetCombos()
+{
+    yearGuard_ = true;
+    const int index = cbYear->findText(QString::number(shown_.year));
+    if (index >= 0)
+        cbYear->setCurrentIndex(index);
+    else
+        cbYear->setEditText(QString::number(shown_.year));
+    yearGuard_ = false;
+    cbMonth->setCurrentIndex(shown_.month - 1);
+}
+
+void TfrmDailyDoc::CountMonthEntries()
+{
+    entryCount.fill(0);
+    if (!Dm)
+        return;
+    const QString prefix = QStringLiteral("%1-%2-").arg(shown_.year, 4, 10, QLatin1Char('0')).arg(Two(shown_.month));
+    const QString author = ChosenAuthor();
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT WDATE FROM DAILYDOC WHERE WDATE LIKE ?")
+              + (author.isEmpty() ? QString() : QStringLiteral(" AND USERID = ?")));
+    q.addBindValue(prefix + QLatin1Char('%'));
+    if (!author.isEmpty())
+        q.addBindValue(author);
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return;
+    }
+    while (q.next()) {
+        const int day = Text(q.value(0)).mid(8, 2).toInt();
+        if (day >= 1 && day <= 31)
+            ++entryCount[size_t(day)];
+    }
+}
+
+void TfrmDailyDoc::LoadDayList()
+{
+    const QString day = QStringLiteral("%1-%2-%3").arg(shown_.year, 4, 10, QLatin1Char('0')).arg(Two(shown_.month), Two(shown_.day));
+    const QString author = ChosenAuthor();
+    fqrList->Close();
+    QVariantList values{day, day + QLatin1Char('~')};
+    QString sql = QStringLiteral("SELECT * FROM DAILYDOC WHERE WDATE >= ? AND WDATE < ?");
+    if (!author.isEmpty()) {
+        sql += QStringLiteral(" AND USERID = ?");
+        values << author;
+    }
+    sql += QStringLiteral(" ORDER BY WDATE, WTIME, USERNAME, OID");
+    fqrList->SetSelectSql(sql, values);
+    fqrList->Open();
+    ApplyRowRights();
+}
+
+void TfrmDailyDoc::PrevMonth()
+{
+    ShowMonth(daily::ClampDay(shown_.month == 1 ? daily::ShownDate{shown_.year - 1, 12, shown_.day}
+                                                : daily::ShownDate{shown_.year, shown_.month - 1, shown_.day}));
+}
+
+void TfrmDailyDoc::NextMonth()
+{
+    ShowMonth(daily::ClampDay(shown_.month == 12 ? daily::ShownDate{shown_.year + 1, 1, shown_.day}
+                                                 : daily::ShownDate{shown_.year, shown_.month + 1, shown_.day}));
+}
+
+void TfrmDailyDoc::StepYear(int delta)
+{
+    ShowMonth(daily::ClampDay({shown_.year + delta, shown_.month, shown_.day}));
+}
+
+void TfrmDailyDoc::btnSeekrunClick()
+{
+    ShowMonth(shown_);
+}
+
+bool TfrmDailyDoc::Pending() const
+{
+    return fqrList->GetState() == SqlDataSet::State::Insert || fqrList->GetState() == SqlDataSet::State::Edit;
+}
+
+bool TfrmDailyDoc::IsOwnRow() const
+{
+    if (fqrList->GetState() == SqlDataSet::State::Insert)
+        return true;
+    return fqrList->IsActive() && fqrList->RecNo() >= 0 && fqrList->AsString(QStringLiteral("USERID")) == rights_.userId;
+}
+
+void TfrmDailyDoc::ApplyRowRights()
+{
+    const bool hasRow = fqrList->IsActive() && (fqrList->RecNo() >= 0 || fqrList->GetState() == SqlDataSet::State::Insert);
+    const bool own = hasRow && IsOwnRow();
+    rdbMemo->setReadOnly(!own);
+    rdbMemo_nextday->setReadOnly(!own);
+    dbeTitle->setReadOnly(!own);
+    sbWdate->setEnabled(own);
+    toolbar->setEnabled(own);
+    rdMemo_master->setReadOnly(!hasRow || own);
+    DBText1->setText(hasRow ? fqrList->AsString(QStringLiteral("USERNAME")) : QString());
+}
+
+void TfrmDailyDoc::ReloadDocuments()
+{
+    rdbMemo->Reload();
+    rdbMemo_nextday->Reload();
+    rdMemo_master->Reload();
+}
+
+void TfrmDailyDoc::UpdateButtons()
+{
+    const bool pending = Pending();
+    sbDelete->setEnabled(!pending);
+    sbPrint->setEnabled(!pending);
+    sbSave->setEnabled(pending);
+    sbAppend->setText(pending ? U("취소(&C)") : U("신규(&N)"));
+}
+
+void TfrmDailyDoc::WriteDocuments()
+{
+    if (IsOwnRow()) {
+        rdbMemo->WriteToField();
+        rdbMemo_nextday->WriteToField();
+    } else {
+        rdMemo_master->WriteToField();
+    }
+}
+
+void TfrmDailyDoc::sbAppendClick()
+{
+    if (Pending())
+        fqrList->Cancel();
+    else
+        fqrList->Append();
+    // The new-row rule fills the row after the controls were told of the new state.
+    dbeTitle->Reload();
+    dbeWdate->Reload();
+    ApplyRowRights();
+    dbeTitle->setFocus();
+}
+
+bool TfrmDailyDoc::sbSaveClick()
+{
+    if (!Pending())
+        return true;
+    WriteDocuments();
+    if (!fqrList->Post()) {
+        if (fqrList->LastError() == QLatin1String("post refused"))
+            ShowMessage(U("업무일지는 작성자 본인만 수정할 수 있습니다."), this);
+        else
+            ShowDataSetError(fqrList, this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmDailyDoc::sbDeleteClick()
+{
+    if (!rights_.mayDelete || !fqrList->IsActive() || fqrList->IsEmpty() || Pending())
+        return;
+    if (!rights_.IsAdmin() && fqrList->AsString(QStringLiteral("USERID")) != rights_.userId) {
+        ShowMessage(U("업무일지는 작성자 본인외에는 삭제 할 수 없습니다."), this);
+        return;
+    }
+    if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
+        return;
+    if (!fqrList->Delete())
+        ShowDataSetError(fqrList, this);
+}
+
+void TfrmDailyDoc::sbWdateClick()
+{
+    if (!fqrList->IsActive() || !IsOwnRow())
+        return;
+    QString chosen;
+    if (!pickDate(fqrList->AsString(QStringLiteral("WDATE")), chosen))
+        return;
+    if (!Pending() && !fqrList->Edit())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    fqrList->SetValue(QStringLiteral("WDATE"), chosen);
+    fqrList->SetValue(QStringLiteral("EDATE"), now.toString(QStringLiteral("yyyy-MM-dd")));
+    fqrList->SetValue(QStringLiteral("ETIME"), now.toString(QStringLiteral("HH:mm")));
+    dbeWdate->Reload();
+}
+
+void TfrmDailyDoc::sbPrintClick()
+{
+    if (Pending() || !fqrList->IsActive())
+        return;
+    std::vector<WorkLogRecord> rows;
+    auto doc = [this](int row, const char *field) {
+        auto d = std::make_shared<QTextDocument>();
+        RtfToDocument(Text(fqrList->ValueAt(row, fqrList->FieldIndex(QLatin1String(field)))), *d);
+        return d;
+    };
+    for (int r = 0; r < fqrList->RecordCount(); ++r) {
+        WorkLogRecord w;
+        w.USERNAME = Text(fqrList->ValueAt(r, fqrList->FieldIndex(QStringLiteral("USERNAME"))));
+        w.TITLE = Text(fqrList->ValueAt(r, fqrList->FieldIndex(QStringLiteral("TITLE"))));
+        w.WDATE = Text(fqrList->ValueAt(r, fqrList->FieldIndex(QStringLiteral("WDATE"))));
+        w.WORKDOC = doc(r, "WORKDOC");
+        w.NEXTDOC = doc(r, "NEXTDOC");
+        w.CHKDOC = doc(r, "CHKDOC");
+        rows.push_back(std::move(w));
+    }
+    TWorkLogReport report(std::move(rows));
+    previewReport(report);
+}
+
+void TfrmDailyDoc::closeEvent(QCloseEvent *event)
+{
+    if (Pending()) {
+        const bool empty = rdbMemo->toPlainText().trimmed().isEmpty() && rdbMemo_nextday->toPlainText().trimmed().isEmpty()
+                           && rdMemo_master->toPlainText().trimmed().isEmpty();
+        if (empty)
+            fqrList->Cancel();
+        else if (!sbSaveClick())
+            fqrList->Cancel();
+    }
+    fqrList->Close();
+    QWidget::closeEvent(event);
+}
+
+void RegisterWorkLog()
+{
+    RegisterListWindow(listwindow::kWorkLog, [](QWidget *pnView) -> QWidget * {
+        auto *window = new TfrmDailyDoc(pnView);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+}

@@ -1,0 +1,675 @@
+#include "telephony/engine/Unctiutil.h"
+#include "telephony/ami/Unamilink.h"
+
+#include "core/data/Undm.h"
+#include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
+#include "telephony/engine/Unctiengine.h"
+#include "telephony/ui/Unctifront.h"
+#include "telephony/engine/Unctilog.h"
+#include "telephony/recording/Unctirecord.h"
+#include "telephony/engine/Unctirecords.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+
+
+void ShowState(const QString &text, const QColor &colour = Qt::white)
+{
+    if (TCtiFront *front = CtiFront())
+        front->SetCtiState(text, colour);
+}
+
+bool IsTrunk(const QString &channel)
+{
+    return channel.contains(QLatin1String("trunk")) || channel.contains(QLatin1String("dahdi"));
+}
+
+void Agree(QString &a, QString &b)
+{
+    if (a.isEmpty())
+        a = b;
+    else if (b.isEmpty())
+        b = a;
+}
+
+QString TrailingDigits(const QString &text)
+{
+    int i = text.size();
+    while (i > 0 && text.at(i - 1).isDigit())
+        --i;
+    return text.mid(i);
+}
+
+} // namespace
+
+QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
+{
+    return stamp + u'.' + SafeRecordingName(callerid1) + u'.' + SafeRecordingName(callerid2);
+}
+
+QString AmiHeaderText(const QString &value)
+{
+    QString out = value;
+    out.remove(u'\r');
+    out.remove(u'\n');
+    return out;
+}
+
+QByteArray AmiMd5Key(const QByteArray &challenge, const QByteArray &secret)
+{
+    return QCryptographicHash::hash(challenge + secret, QCryptographicHash::Md5).toHex();
+}
+
+TAmiLink::TAmiLink(QObject *parent) : QObject(parent)
+{
+    socket_ = new QTcpSocket(this);
+    connectTimer_ = new QTimer(this);
+    connectTimer_->setSingleShot(true);
+    connectTimeout_ = new QTimer(this);
+    connectTimeout_->setSingleShot(true);
+    connect(connectTimer_, &QTimer::timeout, this, &TAmiLink::ConnectAmiSocket);
+    connect(connectTimeout_, &QTimer::timeout, this, [this] {
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            socket_->abort();
+            OnError();
+        }
+    });
+    connect(socket_, &QTcpSocket::connected, this, &TAmiLink::OnConnected);
+    connect(socket_, &QTcpSocket::disconnected, this, &TAmiLink::OnDisconnected);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &TAmiLink::OnError);
+    connect(socket_, &QTcpSocket::readyRead, this, &TAmiLink::ReadAmiStream);
+    Reader.onBanner = [this] { OnBanner(); };
+    Reader.onBlock = [this](const QByteArray &block) { HandleBlock(block); };
+    Reader.onOverflow = [](qsizetype n) {
+        WriteCallTrace(QStringLiteral("\r\nami overflow"), QString::number(n));
+    };
+    ResetAmiCallState(0);
+}
+
+TAmiLink::~TAmiLink()
+{
+    stopped_ = true;
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
+bool TAmiLink::IsConnected() const
+{
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void TAmiLink::Start()
+{
+    stopped_ = false;
+    retryMs_ = ConnectIntervalMs;
+    if (CurrentCtiSettings().autorun != 1) {
+        ShowState(CtiText("포트가 닫혀 있고 사용 모드가 아닙니다."));
+        return;
+    }
+    ShowState(CtiText("(*) IP-PBX 시스템과 연결을 시도 합니다."));
+    ConnectAmiSocket();
+}
+
+void TAmiLink::Stop()
+{
+    stopped_ = true;
+    connectTimer_->stop();
+    connectTimeout_->stop();
+    socket_->abort();
+    loggedIn_ = false;
+    CurrentCtiSettings().is_open = 0;
+}
+
+void TAmiLink::ScheduleReconnect()
+{
+    if (stopped_)
+        return;
+    connectTimer_->start(retryMs_);
+    retryMs_ = std::min(retryMs_ * 2, kMaxBackoffMs);
+}
+
+void TAmiLink::ConnectAmiSocket()
+{
+    connectTimer_->stop();
+    socket_->abort();
+    ResetAmiCallState(0);
+    Reader.Reset();
+    loggedIn_ = false;
+    refused_ = false;
+    awaitingChallenge_ = false;
+    QString host = CurrentCtiSettings().cti_mypbx_ip.trimmed();
+    if (!host.isEmpty() && host.at(0).isLetter()) {
+        // Resolved without blocking the window; the link goes on when the answer comes.
+        QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
+            if (stopped_)
+                return;
+            for (const QHostAddress &a : info.addresses()) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+                    socket_->connectToHost(a, quint16(CurrentCtiSettings().cti_mypbx_port));
+                    connectTimeout_->start(kConnectTimeoutMs);
+                    return;
+                }
+            }
+            ShowState(CtiText("MyPBX 도메인 -> IP 호출 에러! "));
+            ScheduleReconnect();
+        });
+        return;
+    }
+    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+    socket_->connectToHost(host, quint16(CurrentCtiSettings().cti_mypbx_port));
+    connectTimeout_->start(kConnectTimeoutMs);
+}
+
+void TAmiLink::OnConnected()
+{
+    connectTimeout_->stop();
+    CurrentCtiSettings().is_open = 1;
+    connectTimer_->stop();
+    ShowState(CtiText("연결 : * IP-PBX 시스템에 로그인 중...."));
+    LinkLog(CtiText("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+}
+
+void TAmiLink::OnDisconnected()
+{
+    CurrentCtiSettings().is_open = 0;
+    loggedIn_ = false;
+    if (stopped_)
+        return;
+    if (refused_) {
+        refused_ = false;
+        if (!connectTimer_->isActive())
+            ScheduleReconnect();
+        return;
+    }
+    ShowState(CtiText("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
+    LinkLog(CtiText("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    emit Disconnected();
+    ScheduleReconnect();
+}
+
+void TAmiLink::OnError()
+{
+    connectTimeout_->stop();
+    if (stopped_ || socket_->state() == QAbstractSocket::ConnectedState)
+        return;
+    if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+        return; // the disconnect handler takes it
+    CurrentCtiSettings().is_open = 0;
+    ShowState(CtiText("오류 : IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::red);
+    if (!connectTimer_->isActive())
+        ScheduleReconnect();
+}
+
+void TAmiLink::OnBanner()
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    bool sent;
+    if (cti.cti_mypbx_auth_md5 == 1) {
+        awaitingChallenge_ = true;
+        sent = SendAmiText("Action: Challenge\r\nAuthType: MD5\r\nActionID: 1\r\n\r\n");
+    } else {
+        sent = SendAmiText(ToCp949(QStringLiteral("action: login\r\nusername: %1\r\nsecret: %2\r\n\r\n")
+                                       .arg(AmiHeaderText(cti.cti_mypbx_id), AmiHeaderText(cti.cti_mypbx_pwd))));
+    }
+    if (!sent) {
+        CurrentCtiSettings().is_open = 0;
+        ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::yellow);
+        socket_->abort();
+        ScheduleReconnect();
+    }
+}
+
+void TAmiLink::ReadAmiStream()
+{
+    const QByteArray bytes = socket_->readAll();
+    if (Dm && Dm->UserSettings.IS_DEBUG_MODE == 1)
+        AppendLogText(QStringLiteral("ami_read.txt"), bytes.toLower(), true);
+    Reader.Feed(bytes);
+}
+
+void TAmiLink::LinkLog(const QString &text)
+{
+    if (CtiTraceEnabled())
+        AppendLogText(QStringLiteral("ami_link.txt"), ToCp949(text), true);
+}
+
+bool TAmiLink::SendAmiText(const QByteArray &text)
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return socket_->write(text) == text.size();
+}
+
+bool TAmiLink::AmiOriginate(const QString &number)
+{
+    const QString own = GetDialDigits(CurrentCtiSettings().cti_keyphoneno);
+    const QString digits = GetDialDigits(number);
+    if (!loggedIn_ || own.isEmpty() || digits.isEmpty())
+        return false;
+    return SendAmiText(QStringLiteral("Action: Originate\r\nChannel: SIP/%1\r\nExten: %2\r\nPriority: 1\r\n"
+                                      "Timeout: 50000\r\nContext: DLPN_DialPlan%1\r\n\r\n")
+                           .arg(own, digits)
+                           .toLatin1());
+}
+
+bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2,
+                          const QString &channel)
+{
+    if (CurrentCtiSettings().is_info_save != 1 || RecordButtonTag == -1 || uniqueid.isEmpty() || RecordingClockRunning)
+        return false;
+    State.monitorFileBase =
+        AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
+    State.monitoredUniqueId = State.own.uniqueid;
+    State.monitoredChannel = State.own.channel;
+    return SendAmiText(ToCp949(QStringLiteral("Action: Monitor\r\nChannel: %1\r\nFile: %2\r\nFormat: wav\r\nMix: 1\r\n\r\n")
+                                   .arg(AmiHeaderText(channel), State.monitorFileBase)));
+}
+
+bool TAmiLink::AmiStopMonitor(const QString &channel)
+{
+    return SendAmiText(ToCp949(QStringLiteral("Action: StopMonitor\r\nChannel: %1\r\n\r\n").arg(AmiHeaderText(channel))));
+}
+
+void TAmiLink::ResetAmiCallState(int part)
+{
+    if (part == 0)
+        State = AmiCallState();
+    if (part == 1)
+        State.own = AmiSide();
+    if (part == 2)
+        State.calling = AmiSide();
+    if (part == 3)
+        State.called = AmiSide();
+    if (part == 4)
+        State.monitoredChannel.clear(), State.monitoredUniqueId.clear(), State.monitorFileBase.clear();
+    State.ownPrefix = QStringLiteral("sip/%1-").arg(CurrentCtiSettings().cti_keyphoneno.trimmed().toLower());
+}
+
+void TAmiLink::HandleBlock(const QByteArray &block)
+{
+    AmiEventRecord r = ParseAmiBlock(block);
+    if (r.raw.isEmpty())
+        return;
+    if (awaitingChallenge_ && block.contains("challenge: ")) {
+        awaitingChallenge_ = false;
+        const int at = block.indexOf("challenge: ") + 11;
+        QByteArray challenge = block.mid(at, block.indexOf('\n', at) - at).trimmed();
+        const CtiSettings &cti = CurrentCtiSettings();
+        SendAmiText(ToCp949(QStringLiteral("Action: Login\r\nAuthType: MD5\r\nUsername: %1\r\nKey: ")
+                                .arg(AmiHeaderText(cti.cti_mypbx_id)))
+                    + AmiMd5Key(challenge, ToCp949(cti.cti_mypbx_pwd)) + "\r\n\r\n");
+        return;
+    }
+    if (r.blockClass == 0) {
+        if (r.loginResult == QLatin1String("200")) {
+            loggedIn_ = true;
+            retryMs_ = ConnectIntervalMs;
+            ShowState(CtiText("AMI IP-PBX 로그인 성공"));
+            emit LoggedIn();
+        } else {
+            // A refused login: a clear state, then a new attempt after a growing pause (the
+            // disconnect handler schedules it).
+            CurrentCtiSettings().is_open = 0;
+            refused_ = true;
+            ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::red);
+            emit LoginRefused();
+            socket_->abort();
+            if (!connectTimer_->isActive())
+                ScheduleReconnect();
+        }
+        return;
+    }
+    if (r.flag != 3)
+        return;
+    ClassifyAmiEvent(r);
+    const QString &subevent = r.H(AmiHeader::subevent);
+    const QString &channel = r.H(AmiHeader::channel);
+    bool track = false;
+    switch (r.kind) {
+    case 0:
+        if (subevent == QLatin1String("end")) {
+            if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
+                HandleAmiCallEnd(r);
+            else
+                ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
+            if (TCtiFront *front = CtiFront()) {
+                const int t = front->FindTrunkByChannel(channel);
+                if (t >= 0)
+                    front->Trunks[t].channel.clear(), front->Trunks[t].uniqueid.clear(), front->Trunks[t].caller.clear();
+            }
+        } else if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
+            HandleAmiOwnCall(r);
+            track = true;
+        } else {
+            track = true; // calls of other extensions: kept for passed-on calls
+        }
+        break;
+    case 11:
+        if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
+            HandleAmiOwnCall(r);
+            track = true;
+        }
+        break;
+    case 12:
+        ClearAmiExtension(QString(), channel, true);
+        track = true;
+        break;
+    case 10:
+        if (!channel.isEmpty() && channel == State.monitoredChannel)
+            HandleAmiCallEnd(r);
+        track = true;
+        break;
+    case 14:
+        RecordTrunkChannel(r);
+        break;
+    default:
+        break;
+    }
+    if (track && subevent != QLatin1String("end") && r.state != 17)
+        TrackAmiExtension(r);
+}
+
+void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
+{
+    const QString &event = r.H(AmiHeader::event);
+    if (event == QLatin1String("dial"))
+        r.kind = 0;
+    else if (event == QLatin1String("bridge"))
+        r.kind = 11;
+    else if (event == QLatin1String("monitorstart") || event == QLatin1String("monitorstop"))
+        r.kind = 10;
+    else if (event == QLatin1String("hangup"))
+        r.kind = 12;
+    else if (event == QLatin1String("newchannel"))
+        r.kind = 14;
+    else
+        r.kind = 19;
+    if (event == QLatin1String("monitorstart") && !State.own.channel.isEmpty()
+        && r.H(AmiHeader::channel) == State.own.channel) {
+        r.monitoredUniqueId = r.H(AmiHeader::uniqueid);
+        State.monitoredChannel = r.H(AmiHeader::channel);
+        State.monitoredUniqueId = r.H(AmiHeader::uniqueid);
+    }
+    Agree(r.H(AmiHeader::channel1), r.H(AmiHeader::channel));
+    Agree(r.H(AmiHeader::uniqueid1), r.H(AmiHeader::uniqueid));
+    Agree(r.H(AmiHeader::channel2), r.H(AmiHeader::destination));
+    Agree(r.H(AmiHeader::uniqueid2), r.H(AmiHeader::destuniqueid));
+
+    const QString &c1 = r.H(AmiHeader::channel1);
+    const QString &c2 = r.H(AmiHeader::channel2);
+    const QString &prefix = State.ownPrefix;
+    if (c1.contains(prefix))
+        r.direction = IsTrunk(c2) ? 2 : 1;
+    else if (c2.contains(prefix))
+        r.direction = IsTrunk(c1) ? 3 : 0;
+    else
+        r.direction = IsTrunk(c1) ? 3 : (IsTrunk(c2) ? 2 : 0);
+
+    QString &id1 = r.H(AmiHeader::callerid1);
+    QString &id2 = r.H(AmiHeader::callerid2);
+    switch (r.kind) {
+    case 0: {
+        Agree(id1, r.H(AmiHeader::calleridnum));
+        QString dialled = TrailingDigits(r.H(AmiHeader::dialstring));
+        Agree(id2, dialled);
+        r.callingNumber = id1;
+        r.calledNumber = id2;
+        if (id1.size() == 3 || id1.size() == 4)
+            r.callingNumber = MapExtensionToCaller(id1);
+        const QString &sub = r.H(AmiHeader::subevent);
+        if (sub == QLatin1String("begin")) {
+            r.state = 1;
+        } else if (sub == QLatin1String("end")) {
+            const QString &status = r.H(AmiHeader::dialstatus);
+            if (status == QLatin1String("cancel"))
+                r.state = 5;
+            else if (status == QLatin1String("answer"))
+                r.state = 2;
+            else if (status == QLatin1String("noanswer"))
+                r.state = 6;
+        } else {
+            r.kind = 19;
+        }
+        break;
+    }
+    case 11:
+        r.state = r.H(AmiHeader::bridgestate) == QLatin1String("link") ? 2 : 16;
+        r.callingNumber = id1;
+        r.calledNumber = id2;
+        if (r.direction != 2) {
+            if (id1.size() == 3 || id1.size() == 4)
+                r.callingNumber = MapExtensionToCaller(id1);
+            else if (id1.size() >= 7)
+                r.callingNumber = GetDigits(id1);
+            const QString head = id2.left(3);
+            if (head < QLatin1String("100") || head >= QLatin1String("600"))
+                r.state = 17;
+        }
+        break;
+    case 10:
+        r.state = event == QLatin1String("monitorstart") ? 12 : 13;
+        break;
+    case 14:
+        if (r.H(AmiHeader::context) == QLatin1String("from-trunk"))
+            r.H(AmiHeader::exten) = ReformPhoneNumber(r.H(AmiHeader::exten));
+        break;
+    default:
+        break;
+    }
+    if ((r.kind >= 1 && r.kind <= 9) || r.kind == 13 || r.kind == 19)
+        r.kind = 13;
+}
+
+QString TAmiLink::MapExtensionToCaller(const QString &callerid1) const
+{
+    for (const AmiExtensionRow &row : Extensions) {
+        if (row.key.isEmpty())
+            break;
+        if (row.key == callerid1)
+            return row.firstCaller.size() > 4 ? row.firstCaller : callerid1;
+    }
+    return callerid1;
+}
+
+bool TAmiLink::ExtensionHeld(const QString &callerid2) const
+{
+    const QString key = GetDigits(callerid2);
+    for (const AmiExtensionRow &row : Extensions) {
+        if (row.key.isEmpty())
+            break;
+        if (row.key == key && !row.firstCaller.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void TAmiLink::StoreAmiCallSides(AmiEventRecord &r, bool ownIsCalled)
+{
+    Agree(State.calling.number, r.H(AmiHeader::callerid1));
+    Agree(State.calling.channel, r.H(AmiHeader::channel1));
+    Agree(State.calling.uniqueid, r.H(AmiHeader::uniqueid1));
+    Agree(State.called.number, r.H(AmiHeader::callerid2));
+    Agree(State.called.channel, r.H(AmiHeader::channel2));
+    Agree(State.called.uniqueid, r.H(AmiHeader::uniqueid2));
+    State.own = ownIsCalled ? State.called : State.calling;
+}
+
+void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    const bool dial = r.kind == 0;
+    if (r.direction == 0 || r.direction == 3) {
+        if (dial && State.own.channel.isEmpty())
+            StoreAmiCallSides(r, true);
+        if (r.state == 1 || r.state == 16) {
+            if (!ExtensionHeld(r.H(AmiHeader::callerid2)))
+                PostAmiRing(r);
+        } else if (r.state == 2) {
+            if (!dial && State.own.channel.isEmpty())
+                StoreAmiCallSides(r, true);
+            if (!ExtensionHeld(r.H(AmiHeader::callerid2)))
+                PostAmiRing(r);
+            if (cti.auto_recording == 1 && State.called.channel == r.H(AmiHeader::channel2) && r.callingNumber.size() > 4)
+                AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+        } else if (r.state == 17) {
+            if (cti.auto_recording == 1 && r.callingNumber.size() > 4)
+                AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+        }
+        return;
+    }
+    if (r.direction == 1 || r.direction == 2) {
+        if (dial && State.own.channel.isEmpty())
+            StoreAmiCallSides(r, false);
+        if (r.state == 1) {
+            if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1))
+                RecordOutgoingCall(r.calledNumber, r);
+        } else if (r.state == 2) {
+            if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
+                AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            if (Dm)
+                Dm->CurrentCallRecord.GUBUN = CtiText("통화");
+        }
+    }
+}
+
+void TAmiLink::PostAmiRing(const AmiEventRecord &r)
+{
+    CtiSettings &cti = CurrentCtiSettings();
+    CtiEventRecord event(' ');
+    event.SetLine('1');
+    event.SetCommand('I');
+    event.SetTime(QDateTime::currentDateTime());
+    // A call passed on by an extension carries the extension as its caller id; with
+    // cti_recall_popup the outside number the link worked out is the one shown and looked up.
+    QString number = r.H(AmiHeader::callerid1).trimmed();
+    if (cti.cti_recall_popup == 1 && r.callingNumber.trimmed().size() > 4)
+        number = r.callingNumber.trimmed();
+    event.SetText(CtiField::str, number.size() >= 3 ? number : QStringLiteral("P"));
+    const QString caller = cti.cti_recall_popup == 1 ? r.callingNumber.trimmed() : r.H(AmiHeader::callerid1).trimmed();
+    event.SetText(CtiField::caller, ReformPhoneNumber(caller));
+    event.SetText(CtiField::callee, ReformPhoneNumber(r.H(AmiHeader::callerid2).trimmed()));
+    event.SetText(CtiField::caller_sid, r.H(AmiHeader::uniqueid1).trimmed());
+    event.SetText(CtiField::callee_sid, r.H(AmiHeader::uniqueid2).trimmed());
+    if (TCtiFront *front = CtiFront()) {
+        const int t = front->FindTrunkByChannel(r.H(AmiHeader::channel));
+        if (t >= 0)
+            event.SetText(CtiField::trunk_num, front->Trunks[t].phonenum);
+    }
+    cti.cti_is_memory = 1;
+    OnCtiRing(&r, event);
+}
+
+void TAmiLink::TrackAmiExtension(const AmiEventRecord &r)
+{
+    const QString &id2 = r.H(AmiHeader::callerid2);
+    if (r.direction == 2 || id2.size() < 3)
+        return;
+    const QString key = GetDigits(id2);
+    AmiExtensionRow *row = nullptr;
+    for (AmiExtensionRow &e : Extensions) {
+        if (e.key == key || e.key.isEmpty()) {
+            row = &e;
+            break;
+        }
+    }
+    if (!row || !row->firstCaller.isEmpty())
+        return; // a full table keeps what it holds
+    row->direction = r.direction;
+    row->kind = r.kind;
+    row->state = r.state;
+    row->firstCaller = r.callingNumber;
+    row->callerid1 = r.H(AmiHeader::callerid1);
+    row->callerid2 = id2;
+    row->channel1 = r.H(AmiHeader::channel1);
+    row->channel2 = r.H(AmiHeader::channel2);
+    row->uniqueid1 = r.H(AmiHeader::uniqueid1);
+    row->uniqueid2 = r.H(AmiHeader::uniqueid2);
+    row->key = key;
+}
+
+void TAmiLink::ClearAmiExtension(const QString &uniqueid, const QString &channel, bool callers)
+{
+    // Rows are used from the top; freeing one must not end the table early, so the rows
+    // after a freed one move up.
+    int kept = 0;
+    for (int i = 0; i < kAmiExtensionRows && !Extensions[size_t(i)].key.isEmpty(); ++i) {
+        AmiExtensionRow &row = Extensions[size_t(i)];
+        const bool hit = !channel.isEmpty() ? row.channel2 == channel
+                                            : (!uniqueid.isEmpty() && (row.uniqueid1 == uniqueid || row.uniqueid2 == uniqueid));
+        if (hit && callers)
+            continue;
+        if (hit) {
+            row.callerid1.clear(), row.callerid2.clear(), row.channel1.clear(), row.channel2.clear();
+            row.uniqueid1.clear(), row.uniqueid2.clear();
+            row.direction = row.kind = row.state = -1;
+        }
+        Extensions[size_t(kept++)] = row;
+    }
+    for (int i = kept; i < kAmiExtensionRows && !Extensions[size_t(i)].key.isEmpty(); ++i)
+        Extensions[size_t(i)] = AmiExtensionRow();
+}
+
+void TAmiLink::RecordTrunkChannel(const AmiEventRecord &r)
+{
+    if (r.H(AmiHeader::context) != QLatin1String("from-trunk"))
+        return;
+    TCtiFront *front = CtiFront();
+    if (!front)
+        return;
+    const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
+    const QString trunk = FormatPhoneDigits(GetDigits(r.H(AmiHeader::exten)), kPhoneModeOther, autoform).trimmed();
+    for (PhoneListRow &row : front->Trunks) {
+        if (row.phonenum.isEmpty())
+            break;
+        if (row.phonenum == trunk || GetDigits(row.phonenum) == GetDigits(trunk)) {
+            row.channel = r.H(AmiHeader::channel);
+            row.uniqueid = r.H(AmiHeader::uniqueid);
+            row.caller = r.H(AmiHeader::calleridnum);
+            return;
+        }
+    }
+}
+
+void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
+{
+    if (r.kind == 0 || r.kind == 11) {
+        const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
+        SetCallResultBySid(r.H(AmiHeader::uniqueid), CtiText(word));
+        // The call is over: its extension must ring for the next caller.
+        ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
+        ResetAmiCallState(1);
+        ResetAmiCallState(2);
+        ResetAmiCallState(3);
+        if (RecordingClockRunning) {
+            AmiStopMonitor(State.monitoredChannel);
+            AmiStopMonitor(r.H(AmiHeader::channel));
+        }
+        return;
+    }
+    if (r.kind == 10 && r.H(AmiHeader::channel) == State.monitoredChannel) {
+        if (r.state == 12) {
+            Telephony().ShowRecordState(12);
+        } else {
+            Telephony().ShowRecordState(22);
+            SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
+            // The merge program fetches the recording from the exchange.
+            if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+                FileMergeJob(State.monitorFileBase);
+            else
+                FileDownloadJob(State.monitorFileBase);
+            ResetAmiCallState(4);
+        }
+        return;
+    }
+    if (r.kind == 12)
+        ClearAmiExtension(r.H(AmiHeader::uniqueid), r.H(AmiHeader::channel), false);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The IP-PBX link: the manager interface of an Asterisk-based exchange over TCP. The link
+// logs in (plain, or by the MD5 challenge when cti.ini says so), reads the event stream,
+// works out which calls involve this PC's extension, raises the ring of an incoming call,
+// starts the row of an outgoing call, notes the trunk a call came in on, sets each call's
+// result when it ends, starts and stops recordings and dials out (Originate). A dropped link
+// or a refused login reconnects with a growing pause (3 s first, at most 60 s).
+#include "telephony/ami/Unamiparse.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QTcpSocket;
+class QTimer;
+
+struct AmiSide
+{
+    QString number;
+    QString channel;
+    QString uniqueid;
+};
+
+struct AmiCallState
+{
+    QString monitoredChannel;
+    QString monitoredUniqueId;
+    QString monitorFileBase;
+    QString ownPrefix; // "sip/<own extension>-"
+    AmiSide own;
+    AmiSide calling;
+    AmiSide called;
+};
+
+struct AmiExtensionRow
+{
+    int direction = -1;
+    int kind = -1;
+    int state = -1;
+    QString key; // digits of the called extension; empty: the row is free
+    QString firstCaller;
+    QString callerid1, callerid2, channel1, channel2, uniqueid1, uniqueid2;
+};
+inline constexpr int kAmiExtensionRows = 100;
+
+// A recording base name "yyyymmdd_hhnnss.<caller>.<callee>" with every character that is
+// not a digit, a letter, '_', '-' or '.' taken out of the two ids, so no name leaves its
+// folder.
+QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2);
+// Only what can safely stand in one header value: no line breaks.
+QString AmiHeaderText(const QString &value);
+// The MD5 login key: lower-case hex of md5(challenge + secret).
+QByteArray AmiMd5Key(const QByteArray &challenge, const QByteArray &secret);
+
+class TAmiLink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kConnectIntervalMs = 3000;
+    static constexpr int kMaxBackoffMs = 60000;
+    static constexpr int kConnectTimeoutMs = 10000;
+
+    explicit TAmiLink(QObject *parent = nullptr);
+    ~TAmiLink() override;
+
+    // StartAmiLink: (re)connect now; the timer repeats it until the socket connects.
+    void Start();
+    void Stop();
+    bool IsLoggedIn() const { return loggedIn_; }
+    bool IsConnected() const;
+    int NextRetryMs() const { return retryMs_; }
+    // The first pause before a reconnect (tests shorten it); it doubles up to kMaxBackoffMs.
+    int ConnectIntervalMs = kConnectIntervalMs;
+
+    bool AmiOriginate(const QString &number);
+    bool AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2, const QString &channel);
+    bool AmiStopMonitor(const QString &channel);
+    bool SendAmiText(const QByteArray &text);
+
+    // One block as the reader hands it out (tests feed blocks straight in).
+    void HandleBlock(const QByteArray &block);
+    // The classification of an event record in place (needs the own prefix and the table).
+    void ClassifyAmiEvent(AmiEventRecord &r);
+
+    AmiCallState State;
+    std::array<AmiExtensionRow, kAmiExtensionRows> Extensions;
+    AmiStreamReader Reader;
+    bool RecordingClockRunning = false; // timeRec of the recording controls
+    int RecordButtonTag = 0;
+
+Q_SIGNALS:
+    void LoggedIn();
+    void LoginRefused();
+    void Disconnected();
+
+private:
+    void ConnectAmiSocket();
+    void ReadAmiStream();
+    void OnConnected();
+    void OnDisconnected();
+    void OnError();
+    void OnBanner();
+    void ScheduleReconnect();
+    void ResetAmiCallState(int part);
+    QString MapExtensionToCaller(const QString &callerid1) const;
+    void HandleAmiOwnCall(AmiEventRecord &r);
+    void StoreAmiCallSides(AmiEventRecord &r, bool ownIsCalled);
+    void PostAmiRing(const AmiEventRecord &r);
+    void TrackAmiExtension(const AmiEventRecord &r);
+    void ClearAmiExtension(const QString &uniqueid, const QString &channel, bool callers);
+    bool ExtensionHeld(const QString &callerid2) const;
+    void RecordTrunkChannel(const AmiEventRecord &r);
+    void HandleAmiCallEnd(const AmiEventRecord &r);
+    void LinkLog(const QString &text);
+
+    QTcpSocket *socket_ = nullptr;
+    QTimer *connectTimer_ = nullptr;
+    QTimer *connectTimeout_ = nullptr;
+    int retryMs_ = kConnectIntervalMs;
+    bool loggedIn_ = false;
+    bool awaitingChallenge_ = false;
+    bool refused_ = false;
+    bool stopped_ = true;
+};

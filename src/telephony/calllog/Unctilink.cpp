@@ -1,0 +1,374 @@
+#include "telephony/calllog/Unctilink.h"
+
+#include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+
+#include "core/shell/Unaddrmain.h"
+#include "telephony/ami/Unamilink.h"
+#include "telephony/settings/Uncticonfig.h"
+#include "telephony/ui/Unctifront.h"
+#include "telephony/ui/Unctihangup.h"
+#include "telephony/calllog/Unctilogwin.h"
+#include "telephony/recording/Unctirecord.h"
+#include "telephony/engine/Unctirecords.h"
+#include "telephony/serial/Unctiserial.h"
+#include "telephony/ctiserver/Unctiserver.h"
+#include "telephony/settings/Unctisettings.h"
+#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/ipphone/Unphonestates.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QSqlError>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QSqlQuery>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace {
+
+// Widths of the CTI columns the link writes, in CP949 bytes.
+constexpr int kAddroidWidth = 40;
+constexpr int kNameWidth = 40;
+constexpr int kOfficeWidth = 52;
+
+constexpr int kMaxNumbers = 5;
+constexpr int kNumberField = 19; // the numbers arrive in 20-byte fields
+constexpr int kShortestLinked = 8; // 7 characters or fewer: an extension or a fragment
+
+QString Text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+} // namespace
+
+CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name, const QString &office,
+                                         const QStringList &numbers)
+{
+    CallLinkStatement st;
+    QStringList tests;
+    QVariantList patterns;
+    for (int i = 0; i < numbers.size() && i < kMaxNumbers; ++i) {
+        const QString number = numbers.at(i).left(kNumberField).trimmed();
+        if (number.size() < kShortestLinked)
+            continue;
+        tests << QStringLiteral(" TELNO LIKE ? ");
+        patterns << QVariant(QLatin1Char('%') + number + QLatin1Char('%'));
+    }
+    if (tests.isEmpty())
+        return st;
+    st.sql = QStringLiteral("UPDATE CTI SET ADDROID = ?, NAME = ?, OFFICE = ? WHERE ADDROID = '' AND (")
+             + tests.join(QStringLiteral("OR")) + QStringLiteral(")");
+    st.values << Text(CutToBytes(oid, kAddroidWidth)) << Text(CutToBytes(name, kNameWidth))
+              << Text(CutToBytes(office, kOfficeWidth));
+    st.values += patterns;
+    return st;
+}
+
+int LinkCallsOn(const QSqlDatabase &updateDb, const QString &oid, const QString &name, const QString &office,
+                const QStringList &numbers)
+{
+    const CallLinkStatement st = BuildCallLinkStatement(oid, name, office, numbers);
+    if (st.sql.isEmpty())
+        return 0;
+    QSqlDatabase db = updateDb;
+    auto fail = [&db](const QSqlError &error) {
+        if (db.isOpen())
+            db.rollback();
+        if (!ReportDatabaseError(error)) {
+            const QString text = error.isValid() ? error.text() : QStringLiteral("the database connection is not open");
+            qWarning("Linking earlier calls to a contact failed: %s", qUtf8Printable(text));
+        }
+        return -1;
+    };
+    if (!db.transaction())
+        return fail(db.lastError());
+    int linked = 0;
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(st.sql))
+            return fail(q.lastError());
+        for (const QVariant &v : st.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(q.lastError());
+        linked = q.numRowsAffected();
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return linked;
+}
+
+void TTelephonySubsystem::LinkCallsToCustomer(const QString &oid, const QString &name, const QString &office,
+                                              const QStringList &numbers)
+{
+    if (!Dm || Dm->CtiSettings.autorun != 1 || !Dm->IsDatabaseConnected())
+        return;
+    LinkCallsOn(Dm->fdbAddr_update, oid, name, office, numbers);
+}
+
+void TTelephonySubsystem::OpenDialPad(QWidget *owner, const QStringList &numbers, int selected,
+                                      const CurrentCallRecord &prepared)
+{
+    ::OpenDialPad(owner, numbers, selected, prepared);
+}
+
+namespace {
+TTelephonySubsystem *g_subsystem = nullptr;
+}
+
+TTelephonySubsystem::TTelephonySubsystem()
+{
+    g_subsystem = this;
+}
+
+TTelephonySubsystem::~TTelephonySubsystem()
+{
+    // The timer and the link belong to the application object and go with it; here only
+    // while it still runs (tests register and drop the subsystem many times).
+    delete ami_.data();
+    delete recording_.data();
+    delete serial_.data();
+    delete ctiServer_.data();
+    delete share_.data();
+    delete phones_.data();
+    delete phone_.data();
+    delete timeCtiConnecting.data();
+    if (front_ && !front_->parent())
+        delete front_.data();
+    if (g_subsystem == this)
+        g_subsystem = nullptr;
+}
+
+void TTelephonySubsystem::Ensure()
+{
+    if (timeCtiConnecting)
+        return;
+    timeCtiConnecting = new QTimer(QCoreApplication::instance());
+    timeCtiConnecting->setInterval(TAmiLink::kConnectIntervalMs);
+    QObject::connect(timeCtiConnecting, &QTimer::timeout, [this] { timeCtiConnectingTimer(); });
+    ami_ = new TAmiLink(QCoreApplication::instance());
+    serial_ = new TCtiSerial(QCoreApplication::instance());
+    ctiServer_ = new TCtiServerLink(QCoreApplication::instance());
+    share_ = new TCtiShareServer(QCoreApplication::instance());
+}
+
+TAmiLink *TTelephonySubsystem::Ami()
+{
+    Ensure();
+    return ami_;
+}
+
+TCtiRecording *TTelephonySubsystem::Recording()
+{
+    // The panel on the screen (tests put a panel of their own there).
+    TCtiFront *front = CtiFront() ? CtiFront() : Front();
+    if (!recording_) {
+        recording_ = new TCtiRecording(front, QCoreApplication::instance());
+        // The recording controls sit at the right of the caller panel.
+        if (auto *grid = qobject_cast<QGridLayout *>(front->layout())) {
+            grid->addWidget(recording_->labRec, 0, 4);
+            grid->addWidget(recording_->labRectime, 0, 5);
+            grid->addWidget(recording_->sbRecord, 1, 4);
+            grid->addWidget(recording_->sbStop, 1, 5);
+        }
+        // The IP phone records through its own link.
+        recording_->startPhoneRecording = [this] { Phone()->RecordCurrentCall(); };
+        recording_->stopPhoneRecording = [this] { Phone()->StopPhoneRecording(); };
+    }
+    return recording_;
+}
+
+void TTelephonySubsystem::ShowRecordState(int state)
+{
+    Recording()->ShowRecordState(state);
+}
+
+TCtiSerial *TTelephonySubsystem::Serial()
+{
+    Ensure();
+    return serial_;
+}
+
+TCtiServerLink *TTelephonySubsystem::CtiServer()
+{
+    Ensure();
+    return ctiServer_;
+}
+
+TCtiShareServer *TTelephonySubsystem::ShareServer()
+{
+    Ensure();
+    return share_;
+}
+
+TCtiFront *TTelephonySubsystem::Front()
+{
+    Ensure();
+    if (!front_ || CtiFront() != front_) {
+        front_ = new TCtiFront(frmAddrmain ? frmAddrmain->pnCallerinfo : nullptr);
+        SetCtiFront(front_);
+        front_->dial = [this](const QString &number) { return Dial(number); };
+        if (frmAddrmain && frmAddrmain->pnCallerinfo) {
+            QLayout *layout = frmAddrmain->pnCallerinfo->layout();
+            if (!layout)
+                layout = new QVBoxLayout(frmAddrmain->pnCallerinfo);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(front_);
+        }
+    }
+    return front_;
+}
+
+void TTelephonySubsystem::LoadCtiSettings(CtiSettings &settings)
+{
+    ::LoadCtiSettings(settings);
+}
+
+void TTelephonySubsystem::NewCallRecord(CurrentCallRecord &record, const QString &direction)
+{
+    ::NewCallRecord(record, direction);
+}
+
+void TTelephonySubsystem::CtiCreateHook()
+{
+    Front();
+}
+
+void TTelephonySubsystem::StartCti()
+{
+    StopCti();
+    if (!Dm)
+        return;
+    ::LoadCtiSettings(Dm->CtiSettings);
+    Front()->UpdateDialAction();
+    if (Dm->CtiSettings.autorun == 1) {
+        if (Dm->CtiSettings.is_autoip == 1)
+            ctiServer_->Start();
+        timeCtiConnecting->start();
+        // The first connect does not wait for the timer.
+        timeCtiConnectingTimer();
+    }
+}
+
+void TTelephonySubsystem::StopCti()
+{
+    Ensure();
+    timeCtiConnecting->stop();
+    ami_->Stop();
+    serial_->Stop();
+    ctiServer_->Stop();
+    share_->Close();
+    if (phone_)
+        phone_->PhoneLinkDown(true);
+    if (front_ && CtiFront() == front_)
+        front_->SaveCallHistory();
+}
+
+void TTelephonySubsystem::timeCtiConnectingTimer()
+{
+    Ensure();
+    // Each link keeps trying by itself once started; the timer only starts it.
+    timeCtiConnecting->stop();
+    if (!Dm)
+        return;
+    switch (Dm->CtiSettings.device_offset) {
+    case 13:
+        Phone()->ConnectPhone();
+        break;
+    case 16:
+        ami_->Start();
+        break;
+    case 3:
+    case 4:
+    case 7:
+    case 11:
+    case 12:
+        serial_->Start();
+        // A PC that shares its box lets the other PCs connect.
+        if (serial_->CheckSerialDevice() && Dm->CtiSettings.is_public == 1)
+            share_->Open();
+        break;
+    default:
+        // The dialling box can serve a PC without an incoming device.
+        if (Dm->CtiSettings.device_offset_out == 1)
+            serial_->Start();
+        break;
+    }
+}
+
+bool TTelephonySubsystem::Dial(const QString &number)
+{
+    Ensure();
+    if (Dm && Dm->CtiSettings.device_offset == 16)
+        return ami_->AmiOriginate(number);
+    if (Dm && Dm->CtiSettings.device_offset == 13)
+        return Phone()->PhoneDial(GetDialDigits(number));
+    return false;
+}
+
+void TTelephonySubsystem::ArrangeCtiPanel()
+{
+    TCtiFront *front = Front();
+    front->labState->clear();
+    const bool on = Dm && Dm->CtiSettings.autorun == 1;
+    // A PC without a device kind of its own shows the device its CTI server named.
+    static const QList<int> kOwnKinds = {1, 2, 3, 4, 7, 11, 12, 13, 14, 15, 16};
+    if (Dm && !kOwnKinds.contains(Dm->CtiSettings.device_offset))
+        front->labState->setText(GetDeviceModeName(CtiServerDeviceKind()));
+    front->setVisible(on);
+    if (front->dial)
+        front->UpdateDialAction();
+    if (frmAddrmain && frmAddrmain->pnCallerinfo)
+        frmAddrmain->pnCallerinfo->setVisible(on);
+    ArrangePhonePanel();
+}
+
+void TTelephonySubsystem::LoadPhoneList()
+{
+    Front()->LoadPhoneList();
+}
+
+void TTelephonySubsystem::SetCtiState(const QString &text, const QColor &colour)
+{
+    Front()->SetCtiState(text, colour);
+}
+
+void TTelephonySubsystem::LoadCallHistory()
+{
+    Front()->LoadCallHistory();
+}
+
+void TTelephonySubsystem::SaveCallHistory()
+{
+    if (front_ && CtiFront() == front_)
+        front_->SaveCallHistory();
+}
+
+TTelephonySubsystem *TelephonySubsystem()
+{
+    return g_subsystem;
+}
+
+TPhoneLink *RunningPhoneLink()
+{
+    if (TPhoneLink *link = PhoneLink())
+        return link;
+    return g_subsystem ? g_subsystem->Phone() : nullptr;
+}
+
+void RegisterTelephonySubsystem()
+{
+    RegisterTelephony(std::make_unique<TTelephonySubsystem>());
+    RegisterCallLogWindows();
+    RegisterCtiConfigDialog();
+}

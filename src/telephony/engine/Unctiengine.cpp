@@ -1,0 +1,406 @@
+#include "telephony/engine/Unctiutil.h"
+#include "telephony/engine/Unctiengine.h"
+
+#include "contacts/Unlistdata.h"
+#include "core/data/Undm.h"
+#include "core/services/Messaging.h"
+#include "core/text/Unfixedtext.h"
+#include "core/text/Unsubfunction.h"
+#include "core/ui/Unmessage.h"
+#include "telephony/ami/Unamiparse.h"
+#include "telephony/ui/Unctifront.h"
+#include "telephony/engine/Unctilog.h"
+#include "telephony/ui/Unctipopup.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QLabel>
+
+namespace {
+
+bool ListOpen()
+{
+    return Dm && Dm->frmListdata;
+}
+
+bool CallerPopupOpen()
+{
+    return Dm && (Dm->frmCtiNew || Dm->frmCtiViewManinfo || Dm->frmCtiViewNoManinfo);
+}
+
+void ClearPanel()
+{
+    if (TCtiFront *front = CtiFront())
+        front->ClearCallerPanel();
+}
+
+void ShowInPanel(const QString &direction, const CurrentCallRecord &record)
+{
+    if (TCtiFront *front = CtiFront())
+        front->ShowCallerInPanel(direction, record);
+}
+
+void AddLine(int kind, const QString &text, const QString &time = QString())
+{
+    if (TCtiFront *front = CtiFront())
+        front->AddCallerListLine(kind, text, time);
+}
+
+bool InTray()
+{
+    TCtiFront *front = CtiFront();
+    return front && front->inTray && front->inTray();
+}
+
+void PlaySound(const QString &file)
+{
+    Telephony().PlaySoundFile(file);
+}
+
+int Autoform()
+{
+    return Dm ? Dm->UserSettings.is_tel_autoform : 0;
+}
+
+// "dd hh:mm" of a "yyyy-MM-dd HH:mm:ss" time.
+QString ListStamp(const QString &time)
+{
+    return time.mid(8, 8);
+}
+
+// The customer summary's defaults for a number that matched no contact: the number waits in
+// HPHONE (a mobile number) or TEL3 for a new contact.
+void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
+{
+    summary = CustomerSummary();
+    summary.NAME = CtiText("미확인");
+    if (number.startsWith(QLatin1String("01")))
+        summary.HPHONE = number;
+    else
+        summary.TEL3 = number;
+}
+
+} // namespace
+
+void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    record.NAME = summary.NAME;
+    record.OFFICE = summary.OFFICE;
+    record.DDNAME = summary.DDNAME;
+    record.CONCERN1 = summary.CONCERN1;
+    record.CONCERN2 = summary.CONCERN2;
+    record.ADDROID = summary.OID;
+}
+
+constexpr int kMaxLookupCandidates = 400;
+const QString kSeekTable = QStringLiteral("ADDRSEEK");
+
+SqlCondition CallerLookupCondition(const QString &number)
+{
+    const QString p = LikeContainsPattern(number.trimmed());
+    return SqlCondition(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR TEL2 LIKE ? ESCAPE '\\'"
+                                       " OR TEL3 LIKE ? ESCAPE '\\' OR FAX2 LIKE ? ESCAPE '\\' ) "),
+                        {p, p, p, p, p});
+}
+
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+{
+    SqlCondition c = CallerLookupCondition(number);
+    const QString digits = GetDigits(number.trimmed()).left(16);
+    if (digits.isEmpty() || !IsTableColumn(db, kSeekTable, QStringLiteral("SEEKKEY")))
+        return c;
+    // The candidates first, by the keys' index; then the condition on those rows only.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The keys' table is the contact book's and may be absent from an older database (checked
+    // above), so its name is put in here rather than written into a fixed statement.
+    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?")
+                       .arg(kSeekTable)))
+        return c;
+    q.addBindValue(digits);
+    if (!q.exec())
+        return c;
+    QVariantList oids;
+    while (q.next()) {
+        oids << q.value(0).toString();
+        if (oids.size() > kMaxLookupCandidates)
+            return c; // a number that many contacts share: the plain scan is as good
+    }
+    if (oids.isEmpty()) {
+        c.where = QStringLiteral(" 1 = 0 AND ") + c.where;
+        return c;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < oids.size(); ++i)
+        marks << QStringLiteral("?");
+    c.where = QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) AND ") + c.where;
+    c.values = oids + c.values;
+    return c;
+}
+
+void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
+{
+    TraceCallEvent(event);
+    const CtiSettings &cti = CurrentCtiSettings();
+    if (cti.cti_keyphone_cid_mode == 0) {
+        // Digits against digits: an extension typed with separators still matches.
+        const QString callee = GetDigits(event.Text(CtiField::callee));
+        if (!callee.isEmpty() && callee != GetDigits(cti.cti_keyphoneno))
+            return;
+    }
+    ClearPanel();
+    if (!ListOpen() || CallerPopupOpen())
+        HandleIncomingCallNoList(event, message);
+    else
+        HandleIncomingCall(event, message);
+}
+
+namespace {
+QString firstCallWord;
+}
+
+const QString &FirstCallWord()
+{
+    return firstCallWord;
+}
+
+void SendRingMessage(const QString &number)
+{
+    if (!Dm)
+        return;
+    const SmsSettings &sms = Dm->SmsSettings;
+    // The earlier-call search costs a query on every ring; it only matters to the automatic
+    // messages, so it is skipped while none of them is on.
+    if (sms.autosend_callring.flag != 1 && sms.autosend_callafter.flag != 1 && sms.autosend_ringafter.flag != 1)
+        return;
+    firstCallWord = CheckEarlierCalls(number, sms.autosend_already_seek_mode,
+                                      sms.autosend_already_seek_days.trimmed().toInt());
+    if (sms.autosend_callring.flag != 1)
+        return;
+    if (firstCallWord == QLatin1String("NOTFOUND") || sms.autosend_firstcall != 1)
+        Messaging().SendAutoSmsOnRing(number);
+}
+
+void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message)
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    firstCallWord.clear();
+    WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) before"), QString());
+    const QString number = GetEventNumber(event);
+    WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
+
+    if (number.trimmed().size() < 7) {
+        // Extension to extension.
+        CloseCallerPopups();
+        CurrentCallRecord record;
+        NewCallRecord(record, CtiText("수신"));
+        record.NAME = CtiText("내선");
+        record.TELNO = number.trimmed();
+        record.LINE = QString(QLatin1Char(event.Line()));
+        if (Dm)
+            Dm->CurrentCallRecord = record;
+        ShowInPanel(CtiText("수신"), record);
+        if ((cti.is_autoip != 1 || cti.is_info_save != 0) && cti.cti_is_in2in_skip != 1 && Dm)
+            WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
+        if (cti.cti_connect_sound == 1)
+            PlaySound(cti.cti_connect_sound_file);
+        return;
+    }
+
+    WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...)"), QString());
+    CurrentCallRecord record;
+    CustomerSummary summary;
+    const std::optional<QStringList> others = LookupCaller(event, message, record, summary);
+    WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...) out"), QString());
+    if (!Dm)
+        return;
+    Dm->CurrentCallRecord = record;
+    ShowInPanel(CtiText("수신"), record);
+    bool written = true;
+    if (event.LogFlag() != 'N' && cti.is_info_save == 1)
+        written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
+    const bool known = !record.ADDROID.isEmpty();
+    if (cti.cti_connect_sound == 1)
+        PlaySound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
+    CloseCallerPopups();
+    if (cti.cti_popup_mode > 0) {
+        if (InTray() && !ListOpen()) {
+            OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
+        } else if (ListOpen() && !Dm->frmEditdata && !Dm->frmCtiNew && cti.cti_popup_mode != 2) {
+            if (known) {
+                if (cti.maninfo_mode == 0) {
+                    OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others.value_or(QStringList()));
+                } else if (cti.maninfo_mode == 1) {
+                    if (auto *list = dynamic_cast<TfrmListdata *>(Dm->frmListdata))
+                        list->ShowCustomerByOid(summary.OID);
+                }
+            } else {
+                OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
+            }
+        }
+    }
+    SendRingMessage(number.trimmed());
+    if (!written)
+        WriteCallFailureDump(event.Bytes());
+}
+
+void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord *message)
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    const QString number = GetEventNumber(event);
+    if (number.trimmed().size() < 7 || !Dm)
+        return;
+    CurrentCallRecord record;
+    CustomerSummary summary;
+    LookupCaller(event, message, record, summary);
+    bool written = true;
+    if (cti.is_autoip != 1 || cti.is_info_save != 0)
+        written = WriteCallLog(record, kCallLogInsert);
+    if (Dm->CurrentCallRecord.OID.isEmpty())
+        Dm->CurrentCallRecord = record;
+    if (cti.cti_popup_mode > 0)
+        OpenCallNotice(record.ADDROID.isEmpty() ? 2 : 1, record, summary);
+    if (cti.cti_connect_sound == 1)
+        PlaySound(cti.cti_connect_sound_file);
+    if (!written)
+        WriteCallFailureDump(event.Bytes());
+}
+
+std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEventRecord *message,
+                                        CurrentCallRecord &record, CustomerSummary &summary)
+{
+    summary = CustomerSummary();
+    NewCallRecord(record, CtiText("수신"));
+    record.LINE = QString(QLatin1Char(event.Line())).trimmed();
+    record.TELNO = GetEventNumber(event);
+    record.CALLER = record.TELNO;
+    record.CALLEE = GetEventCallee(event);
+    record.CALLERSID = event.Text(CtiField::caller_sid);
+    record.CALLEESID = event.Text(CtiField::callee_sid);
+    if (message) {
+        record.CALLERCHANNEL = CopyTrimmed(message->H(AmiHeader::channel1), 41);
+        record.CALLEECHANNEL = CopyTrimmed(message->H(AmiHeader::channel2), 41);
+    } else {
+        record.CALLERCHANNEL = event.Text(CtiField::caller_channel).trimmed();
+        record.CALLEECHANNEL = event.Text(CtiField::callee_channel).trimmed();
+    }
+    record.RECFILE = event.Text(CtiField::recfile);
+    record.TRUNKNUM = FormatPhoneNumber(event.Text(CtiField::trunk_num), Autoform()).trimmed();
+    if (TCtiFront *front = CtiFront())
+        record.TRUNKTITLE = front->GetTrunkTitle(record.TRUNKNUM);
+
+    const QString number = record.TELNO.trimmed();
+    if (number.size() <= 6)
+        return std::nullopt;
+    WriteCallTrace(QStringLiteral("\n\r where string : "), number);
+    if (number == WithheldNumber(Autoform())) {
+        AddLine(kCallerUnknown, FormatCallerListText(number));
+        KeepNumberForNewContact(summary, number);
+        return std::nullopt;
+    }
+    std::optional<QStringList> others;
+    if (Dm && Dm->IsDatabaseConnected())
+        others = FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary);
+    if (others) {
+        AddLine(kCallerIncoming, FormatCallerListText(number, summary.NAME, summary.OFFICE));
+        TakeContact(record, summary);
+        return others;
+    }
+    AddLine(kCallerUnknown, FormatCallerListText(number));
+    KeepNumberForNewContact(summary, number);
+    return std::nullopt;
+}
+
+QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays)
+{
+    const QString p = LikeContainsPattern(number.trimmed());
+    int count = 0;
+    if (seekMode == 0) {
+        count = CountRows(QStringLiteral("ADDR"),
+                          SqlCondition(QStringLiteral("HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR "
+                                                      "TEL2 LIKE ? ESCAPE '\\' OR TEL3 LIKE ? ESCAPE '\\'"),
+                                       {p, p, p, p}));
+    } else if (seekDays > 0) {
+        const QString since = QDateTime::currentDateTime().addDays(-seekDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        count = CountRows(QStringLiteral("CTI"),
+                          SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\' AND CSTIME > ?"), {p, since}));
+    } else {
+        count = CountRows(QStringLiteral("CTI"), SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\'"), {p}));
+    }
+    return count >= 2 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+}
+
+void EndCurrentCall()
+{
+    if (!Dm)
+        return;
+    if (Dm->frmCtiHangup_ring)
+        Dm->frmCtiHangup_ring->close();
+    if (Dm->OutgoingCallRecord.CSTIME.size() >= 10) {
+        WriteCallLog(Dm->CurrentCallRecord, kCallLogClose);
+        Dm->OutgoingCallRecord = CurrentCallRecord();
+        Dm->CurrentCallRecord = CurrentCallRecord();
+    }
+}
+
+QString StripOutsidePrefix(const QString &number, const QString &prefix)
+{
+    if (prefix.isEmpty() || number.isEmpty())
+        return number;
+    if (number.startsWith(prefix))
+        return number.mid(prefix.size());
+    if (number.at(0) == prefix.at(0))
+        return number.mid(1);
+    return number;
+}
+
+bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message)
+{
+    if (!Dm)
+        return true;
+    CurrentCallRecord record;
+    NewCallRecord(record, CtiText("걸기"));
+    record.CALLER = ReformPhoneNumber(message.H(AmiHeader::callerid1));
+    record.CALLEE = ReformPhoneNumber(message.H(AmiHeader::callerid2));
+    record.CALLERSID = message.H(AmiHeader::uniqueid1);
+    record.CALLEESID = message.H(AmiHeader::uniqueid2);
+    record.CALLERCHANNEL = message.H(AmiHeader::channel1);
+    record.CALLEECHANNEL = message.H(AmiHeader::channel2);
+    record.TRUNKNUM = record.CALLER;
+    if (number.size() < 7) {
+        record.TELNO = ReformPhoneNumber(number);
+        record.NAME = CtiText("내선");
+        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, CtiText("내선"), QString()), ListStamp(record.CSTIME));
+    } else {
+        record.TELNO = ReformPhoneNumber(StripOutsidePrefix(number, Dm->CtiSettings.cti_prenum)).trimmed();
+        CustomerSummary summary;
+        summary.NAME = CtiText("미확인");
+        if (Dm->IsDatabaseConnected() && record.TELNO.size() > 0)
+            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, record.TELNO), summary);
+        if (summary.NAME.isEmpty())
+            summary.NAME = CtiText("미확인");
+        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, summary.NAME, summary.OFFICE), ListStamp(record.CSTIME));
+        TakeContact(record, summary);
+    }
+    Dm->CurrentCallRecord = record;
+    const bool written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
+    ShowInPanel(CtiText("걸기"), Dm->CurrentCallRecord);
+    return written;
+}
+
+void FindCustomerByPhone(const QString &number)
+{
+    auto *list = dynamic_cast<TfrmListdata *>(Dm ? Dm->frmListdata : nullptr);
+    if (!list || number.trimmed().isEmpty())
+        return;
+    if (Dm->frmEditdata) {
+        ShowMessage(CtiText("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
+        return;
+    }
+    list->LoadList(CallerLookupCondition(number), std::nullopt);
+    if (list->RecordCountShown() > 0)
+        return;
+    auto *prompt = new TfrmCtiNew(nullptr);
+    prompt->mmledTel->setText(number.trimmed());
+    prompt->show();
+}

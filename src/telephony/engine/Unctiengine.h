@@ -1,0 +1,59 @@
+#pragma once
+// The incoming-call engine: every ring, whatever device reported it, arrives as one call
+// event; the engine decides whether the user sees it, looks the number up in the contact
+// book, makes it the current call, fills the caller panel and the caller list, writes the
+// call row and opens the right pop-up. Outgoing calls that the IP-PBX reports start their
+// call row here too.
+#include "core/data/Unrecords.h"
+#include "core/data/Unsubdatabase.h"
+#include "telephony/engine/Unctirecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct AmiEventRecord;
+
+// The contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contain the number: the number is a
+// bound value and its LIKE wildcards are escaped, so it only ever matches itself.
+SqlCondition CallerLookupCondition(const QString &number);
+// The same rows, found faster where the contact book keeps its phone search keys (table
+// ADDRSEEK, kind 'T': every suffix of the digits of each phone column, at most 16 of them):
+// a contact whose phone contains the number has the number's digits at the start of one of
+// those keys, so the keys only narrow the candidates and the condition above still decides.
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number);
+// A LIKE pattern "%number%" with '%', '_' and '\' escaped by '\'.
+QString ContainsPattern(const QString &number);
+
+// The entry of every ring (the IP-PBX passes its parsed message, the other links none).
+void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event);
+// Full handling while the contact list is open; reduced handling otherwise.
+void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message);
+void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord *message);
+// Fills the record and the summary of the first matching contact; returns the further
+// matches (nothing when the number matched no contact or was not looked up).
+std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEventRecord *message,
+                                        CurrentCallRecord &record, CustomerSummary &summary);
+// "FOUND" when the number was seen at least twice before (seekMode 0: in ADDR; other: in
+// CTI, within the last seekDays days when above 0), else "NOTFOUND".
+QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays);
+// The automatic message on ring for a looked-up caller: runs the earlier-call search when an
+// automatic message is on, keeps its word for the end of the call (FirstCallWord) and asks
+// messaging for the ring message unless the first-call rule holds it back.
+void SendRingMessage(const QString &number);
+// "FOUND" / "NOTFOUND" of the last ring's earlier-call search; empty when none ran.
+const QString &FirstCallWord();
+// The contact's NAME, OFFICE, DDNAME, CONCERN1, CONCERN2 and OID into the call record.
+void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary);
+// The end of a call dialled from the system: closes its row and clears both call records.
+void EndCurrentCall();
+// The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.
+bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message);
+// The number without the outside-line prefix: the whole prefix when the number begins with
+// it, else its first character when the number begins with that.
+QString StripOutsidePrefix(const QString &number, const QString &prefix);
+
+// The contact list's find-by-number: lists the contacts that have the number and, when none
+// has it, opens the prompt for a new contact. Refused with a message while an editor is open.
+void FindCustomerByPhone(const QString &number);

@@ -1,0 +1,433 @@
+#include "telephony/engine/Unctiutil.h"
+#include "telephony/ui/Unctipopup.h"
+
+#include "core/data/Undm.h"
+#include "core/settings/Unpathfunction.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+
+
+Qt::WindowFlags PopupFlags(bool frameless)
+{
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (frameless)
+        f = Qt::Tool | Qt::FramelessWindowHint;
+    if (CurrentCtiSettings().top_show == 1)
+        f |= Qt::WindowStaysOnTopHint;
+    return f;
+}
+
+QFont PopupFont(const QString &name, int size, int bold)
+{
+    QFont font(name);
+    if (size > 0)
+        font.setPointSize(size);
+    font.setBold(bold == 1);
+    return font;
+}
+
+QLabel *Named(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const char *caption)
+{
+    auto *b = new QPushButton(CtiText(caption), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+QPoint NoticePosition(const QRect &screen, const QRect &workArea, const QSize &panel, int n)
+{
+    return QPoint(workArea.width() - panel.width(), screen.height() - panel.height() * n);
+}
+
+NoticeStep NoticeSlide(int top, int target, const QRect &workArea)
+{
+    if (top > workArea.height())
+        return {target, top, true};
+    target += 2;
+    return {target, target > top ? target : top, false};
+}
+
+int PopupCloseDelayMs(int viewTime)
+{
+    return viewTime > 0 ? viewTime * 1000 : -1;
+}
+
+// ---------------------------------------------------------------- large pop-ups
+
+TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, PopupFlags(false))
+{
+    setObjectName(QLatin1String(objectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(CtiText("발신자 정보 확인"));
+    mmledTel = Named(this, "mmledTel");
+    mmledTel->setAlignment(Qt::AlignCenter);
+    mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); padding: 4px; }"));
+    labTrunknumtitle = Named(this, "labTrunknumtitle");
+    labTrunknumtitle->setAlignment(Qt::AlignCenter);
+    labCallee = Named(this, "labCallee");
+    labCallee->setAlignment(Qt::AlignRight);
+    labMsg = Named(this, "labMsg");
+    timTime = new QTimer(this);
+    timTime->setSingleShot(true);
+    connect(timTime, &QTimer::timeout, this, &QWidget::close);
+}
+
+void TCtiPopup::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const CtiSettings &cti = CurrentCtiSettings();
+    mmledTel->setFont(PopupFont(cti.view_main_fontname, cti.view_main_fontsize, cti.view_main_fontbold));
+    labTrunknumtitle->setFont(PopupFont(cti.view_sub_fontname, cti.view_sub_fontsize, cti.view_sub_fontbold));
+    // view_time 0: the pop-up waits for a button.
+    const int delay = PopupCloseDelayMs(cti.view_time);
+    if (delay > 0)
+        timTime->start(delay);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (cti.top_show == 1)
+        raise();
+}
+
+QLabel *TCtiPopup::Row(QGridLayout *grid, int row, const char *caption, const char *name)
+{
+    grid->addWidget(new QLabel(CtiText(caption), this), row, 0);
+    QLabel *value = Named(this, name);
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
+TfrmCtiViewManinfo::TfrmCtiViewManinfo(QWidget *owner) : TCtiPopup(owner, "frmCtiViewManinfo")
+{
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(labCallee);
+    top->addWidget(mmledTel);
+    top->addWidget(labTrunknumtitle);
+    auto *middle = new QHBoxLayout;
+    imgPhoto = Named(this, "imgPhoto");
+    imgPhoto->setFixedSize(177, 187);
+    imgPhoto->setFrameShape(QFrame::Box);
+    imgPhoto->setAlignment(Qt::AlignCenter);
+    middle->addWidget(imgPhoto);
+    auto *grid = new QGridLayout;
+    labName = Row(grid, 0, "이    름", "labName");
+    labOffice = Row(grid, 1, "회    사", "labOffice");
+    labPhone = Row(grid, 2, "휴 대 폰", "labPhone");
+    labHTel = Row(grid, 3, "집  전화", "labHTel");
+    labOTel1 = Row(grid, 4, "직통전화", "labOTel1");
+    labOTel2 = Row(grid, 5, "대표전화", "labOTel2");
+    labConcern1 = Row(grid, 6, "관    계", "labConcern1");
+    labDdname = Row(grid, 7, "담 당 자", "labDdname");
+    labEtc_number = Named(this, "labEtc_number");
+    grid->addWidget(labEtc_number, 8, 1);
+    middle->addLayout(grid, 1);
+    top->addLayout(middle);
+    top->addWidget(labMsg);
+    auto *buttons = new QHBoxLayout;
+    bcmdView = Button(this, "bcmdView", "상세화면");
+    bcmdCancel = Button(this, "bcmdCancel", "닫기");
+    buttons->addStretch();
+    buttons->addWidget(bcmdView);
+    buttons->addWidget(bcmdCancel);
+    top->addLayout(buttons);
+    connect(bcmdView, &QPushButton::clicked, this, &TfrmCtiViewManinfo::bcmdViewClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    if (Dm)
+        Dm->frmCtiViewManinfo = this;
+}
+
+TfrmCtiViewManinfo::~TfrmCtiViewManinfo()
+{
+    if (Dm && Dm->frmCtiViewManinfo == this)
+        Dm->frmCtiViewManinfo = nullptr;
+}
+
+void TfrmCtiViewManinfo::bcmdViewClick()
+{
+    if (Dm)
+        Dm->ShowCustomerInList(Summary);
+    close();
+}
+
+void TfrmCtiViewManinfo::LoadPhoto()
+{
+    imgPhoto->clear();
+    QString file;
+    if (Dm && !Summary.PICTURE.isEmpty())
+        file = JoinPath(Dm->DatabasePathSettings.photo_path, Summary.PICTURE + QStringLiteral(".JPG"));
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("NoPicture.JPG"));
+    const QPixmap picture(file);
+    if (!picture.isNull())
+        imgPhoto->setPixmap(picture.scaled(imgPhoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+TfrmCtiViewNoManinfo::TfrmCtiViewNoManinfo(QWidget *owner) : TCtiPopup(owner, "frmCtiViewNoManinfo")
+{
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(labCallee);
+    top->addWidget(mmledTel);
+    top->addWidget(labTrunknumtitle);
+    auto *grid = new QGridLayout;
+    labName = Row(grid, 0, "이    름", "labName");
+    labName->setText(CtiText("미등록자"));
+    labPhone = Row(grid, 1, "휴 대 폰", "labPhone");
+    labTel = Row(grid, 2, "전    화", "labTel");
+    top->addLayout(grid);
+    labMsg->setText(CtiText("등록되어 있지 않는 전화 번호 입니다."));
+    top->addWidget(labMsg);
+    auto *buttons = new QHBoxLayout;
+    bcmdNew = Button(this, "bcmdNew", "신규등록");
+    bcmdCancel = Button(this, "bcmdCancel", "닫기");
+    buttons->addStretch();
+    buttons->addWidget(bcmdNew);
+    buttons->addWidget(bcmdCancel);
+    top->addLayout(buttons);
+    connect(bcmdNew, &QPushButton::clicked, this, &TfrmCtiViewNoManinfo::bcmdNewClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    if (Dm)
+        Dm->frmCtiViewNoManinfo = this;
+}
+
+TfrmCtiViewNoManinfo::~TfrmCtiViewNoManinfo()
+{
+    if (Dm && Dm->frmCtiViewNoManinfo == this)
+        Dm->frmCtiViewNoManinfo = nullptr;
+}
+
+void TfrmCtiViewNoManinfo::bcmdNewClick()
+{
+    if (Dm)
+        Dm->NewCustomerFromCall(Call, Summary);
+    close();
+}
+
+// ---------------------------------------------------------------- the small notice
+
+TfrmCtiCallmini::TfrmCtiCallmini(QWidget *owner) : QWidget(owner, PopupFlags(true))
+{
+    setObjectName(QStringLiteral("frmCtiCallmini"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(237, 120);
+    setStyleSheet(QStringLiteral("#frmCtiCallmini { background: white; border: 1px solid rgb(0,128,0); }"));
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 4);
+    auto *strip = new QWidget(this);
+    strip->setStyleSheet(QStringLiteral("background: rgb(0,128,0); color: white;"));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(4, 1, 1, 1);
+    labChannel = Named(strip, "labChannel", QStringLiteral("1"));
+    auto *grey = new QLabel(CtiText("전화가 왔습니다"), strip);
+    grey->setStyleSheet(QStringLiteral("color: silver;"));
+    sbClose = new QToolButton(strip);
+    sbClose->setObjectName(QStringLiteral("sbClose"));
+    sbClose->setText(QStringLiteral("X"));
+    stripRow->addWidget(labChannel);
+    stripRow->addWidget(grey, 1);
+    stripRow->addWidget(sbClose);
+    top->addWidget(strip);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(6, 0, 6, 0);
+    labTel = Named(this, "labTel");
+    labName = Named(this, "labName");
+    labOffice = Named(this, "labOffice");
+    labConcern1 = Named(this, "labConcern1");
+    labConcern2 = Named(this, "labConcern2");
+    grid->addWidget(new QLabel(CtiText("발신자"), this), 0, 0);
+    grid->addWidget(labTel, 0, 1);
+    grid->addWidget(labName, 0, 2);
+    grid->addWidget(new QLabel(CtiText("회  사"), this), 1, 0);
+    grid->addWidget(labOffice, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(CtiText("관  계"), this), 2, 0);
+    grid->addWidget(labConcern1, 2, 1);
+    grid->addWidget(labConcern2, 2, 2);
+    top->addLayout(grid);
+    timTime = new QTimer(this);
+    timTime->setInterval(100);
+    connect(timTime, &QTimer::timeout, this, &TfrmCtiCallmini::timTimeTimer);
+    connect(sbClose, &QToolButton::clicked, this, &QWidget::close);
+
+    // Each further notice stands one notice height above the one before.
+    const int n = OpenCount() + 1;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QPoint at = NoticePosition(screen->geometry(), screen->availableGeometry(), size(), n);
+        move(at);
+        Target = at.y() - height();
+    }
+}
+
+int TfrmCtiCallmini::OpenCount()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmCtiCallmini *>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+void TfrmCtiCallmini::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    timTime->start();
+}
+
+void TfrmCtiCallmini::timTimeTimer()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const NoticeStep step = NoticeSlide(y(), Target, work);
+    Target = step.target;
+    if (step.done) {
+        timTime->stop();
+        close();
+        return;
+    }
+    if (step.top != y())
+        move(x(), step.top);
+}
+
+// ---------------------------------------------------------------- the new-number prompt
+
+TfrmCtiNew::TfrmCtiNew(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmCtiNew"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(CtiText("확인"));
+    auto *top = new QVBoxLayout(this);
+    mmledTel = Named(this, "mmledTel");
+    mmledTel->setAlignment(Qt::AlignCenter);
+    mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); font-size: 20pt; }"));
+    labMsg = Named(this, "labMsg", CtiText("등록되어 있지 않는 전화 번호 입니다."));
+    top->addWidget(mmledTel);
+    top->addWidget(labMsg);
+    auto *buttons = new QHBoxLayout;
+    bcmdNew = Button(this, "bcmdNew", "신규등록");
+    bcmdCancel = Button(this, "bcmdCancel", "취소");
+    buttons->addStretch();
+    buttons->addWidget(bcmdNew);
+    buttons->addWidget(bcmdCancel);
+    top->addLayout(buttons);
+    connect(bcmdNew, &QPushButton::clicked, this, &TfrmCtiNew::bcmdNewClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    if (Dm)
+        Dm->frmCtiNew = this;
+}
+
+TfrmCtiNew::~TfrmCtiNew()
+{
+    if (Dm && Dm->frmCtiNew == this)
+        Dm->frmCtiNew = nullptr;
+}
+
+void TfrmCtiNew::bcmdNewClick()
+{
+    CurrentCallRecord call;
+    call.TELNO = mmledTel->text();
+    NewCustomerFromNumber(call);
+    close();
+}
+
+// ---------------------------------------------------------------- openers
+
+TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
+                                         const QStringList &others)
+{
+    auto *w = new TfrmCtiViewManinfo(nullptr);
+    if (others.isEmpty())
+        w->labEtc_number->hide();
+    else
+        w->labEtc_number->setText(CtiText("(외 %1명)").arg(others.size()));
+    w->labMsg->setText(CtiText("%1 일치하는 자료가 있습니다.").arg(CtiText("걸려온 전화번호와 ")));
+    w->mmledTel->setText(record.TELNO);
+    w->labCallee->setText(record.CALLEE);
+    w->labName->setText(summary.NAME);
+    w->labOffice->setText(summary.OFFICE);
+    w->labPhone->setText(summary.HPHONE);
+    w->labHTel->setText(summary.TEL1);
+    w->labOTel1->setText(summary.TEL2);
+    w->labOTel2->setText(summary.TEL3);
+    w->labConcern1->setText(summary.CONCERN1);
+    w->labDdname->setText(summary.DDNAME);
+    w->labTrunknumtitle->setText(record.TRUNKTITLE);
+    w->Summary = summary;
+    w->Call = Dm ? Dm->CurrentCallRecord : record;
+    w->LoadPhoto();
+    w->show();
+    return w;
+}
+
+TfrmCtiViewNoManinfo *OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    auto *w = new TfrmCtiViewNoManinfo(nullptr);
+    w->mmledTel->setText(record.TELNO);
+    w->labTrunknumtitle->setText(record.TRUNKTITLE);
+    w->labCallee->setText(record.CALLEE);
+    w->labPhone->setText(summary.HPHONE);
+    w->labTel->setText(summary.TEL3);
+    w->Summary = summary;
+    w->Call = Dm ? Dm->CurrentCallRecord : record;
+    w->show();
+    return w;
+}
+
+TfrmCtiCallmini *OpenCallNotice(int, const CurrentCallRecord &record, const CustomerSummary &)
+{
+    auto *w = new TfrmCtiCallmini(nullptr);
+    w->labChannel->setText(QStringLiteral("1"));
+    w->labTel->setText(record.TELNO);
+    w->labName->setText(record.NAME);
+    w->labOffice->setText(record.OFFICE);
+    w->labConcern1->setText(record.CONCERN1);
+    w->labConcern2->setText(record.CONCERN2);
+    w->show();
+    return w;
+}
+
+void CloseCallerPopups()
+{
+    if (!Dm)
+        return;
+    // Closing frees them; the slots are emptied by their destructors, which run later.
+    if (QWidget *w = Dm->frmCtiViewManinfo) {
+        Dm->frmCtiViewManinfo = nullptr;
+        w->close();
+    }
+    if (QWidget *w = Dm->frmCtiViewNoManinfo) {
+        Dm->frmCtiViewNoManinfo = nullptr;
+        w->close();
+    }
+}
+
+void NewCustomerFromNumber(const CurrentCallRecord &call)
+{
+    if (!Dm || !Dm->frmListdata)
+        return;
+    CustomerSummary summary;
+    const QString telno = call.TELNO.trimmed();
+    if (telno.size() >= 2) {
+        if (telno.startsWith(QLatin1String("01")))
+            summary.HPHONE = telno;
+        else
+            summary.TEL3 = telno;
+    }
+    Dm->NewCustomerFromCall(call, summary);
+}
