@@ -39,6 +39,11 @@ struct UrlCase
     const char *page;
 };
 
+void PrintTo(const UrlCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class BrowserUrlTest : public ::testing::TestWithParam<UrlCase>
 {
 };
