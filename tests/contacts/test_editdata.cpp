@@ -55,6 +55,11 @@ struct ResidentCase
     const char *birthday; // empty: the calendar refuses it
 };
 
+void PrintTo(const ResidentCase &c, std::ostream *os)
+{
+    *os << '"' << c.typed << '"';
+}
+
 class ResidentNumbers : public ::testing::TestWithParam<ResidentCase>
 {
 };
@@ -87,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Editor, ResidentNumbers,
                                            ResidentCase{"9503080234567", "950308-0234567", "-", "1895-03-08"},
                                            ResidentCase{"751308-1234567", "751308-1234567", "+", ""},
                                            ResidentCase{"750308123456", "", "", ""},
-                                           ResidentCase{"75030812345678", "", "", ""}));
+                                           ResidentCase{"75030812345678", "", "", ""}),
+                         [](const ::testing::TestParamInfo<ResidentCase> &info) {
+                             return "Typed_" + ParamName(QString::fromLatin1(info.param.typed), info.index);
+                         });
 
 TEST(EditorRules, ConcernLineMergedOnce)
 {
@@ -401,6 +409,11 @@ struct DuplicateCase
     const char *typed;
     const char *word;     // empty: no dialog
 };
+
+void PrintTo(const DuplicateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DuplicateChecks : public EditorTest, public ::testing::WithParamInterface<DuplicateCase>
 {

@@ -38,6 +38,11 @@ struct RangeCase
     QList<MonthDayRange> lunar;
 };
 
+void PrintTo(const RangeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 MonthDayRange R(const char *from, const char *to)
 {
     return {QLatin1String(from), QLatin1String(to)};

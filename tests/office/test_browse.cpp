@@ -25,6 +25,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <optional>
+
 namespace {
 
 QString U(const char *utf8)
@@ -38,6 +40,11 @@ struct UrlCase
     const char *typed;
     const char *page;
 };
+
+void PrintTo(const UrlCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class BrowserUrlTest : public ::testing::TestWithParam<UrlCase>
 {
@@ -158,11 +165,15 @@ TEST_F(BrowserTest, WebEngineLoadsALocalPageOffscreen)
     const QString first = WritePage(QStringLiteral("first.html"), U("<p>업무 자료실</p><a href=\"second.html\">다음</a>"));
     const QString second = WritePage(QStringLiteral("second.html"), U("<p>두번째 페이지</p>"));
     // The engine answers later, and once more when the page goes: the answer is kept where
-    // it outlives the test.
-    auto text = std::make_shared<QString>();
+    // it outlives the test. One question at a time: each one waits in the page's process
+    // behind those before it, so asking on every turn of the wait let the answers fall
+    // further and further behind the page.
     auto pageText = [&] {
-        view->PageText([text](const QString &t) { *text = t; });
-        return *text;
+        auto answer = std::make_shared<std::optional<QString>>();
+        view->PageText([answer](const QString &t) { *answer = t; });
+        if (!QTest::qWaitFor([&] { return answer->has_value(); }, 30000))
+            return QString();
+        return **answer;
     };
     w.Navigate(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pageText().contains(U("업무 자료실")); }, 90000));

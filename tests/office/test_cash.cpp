@@ -112,6 +112,11 @@ struct SearchCase
     const char *expected; // OIDs in list order
 };
 
+void PrintTo(const SearchCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CashSearchTest : public CashTest, public ::testing::WithParamInterface<SearchCase>
 {
 };

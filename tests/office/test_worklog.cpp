@@ -118,6 +118,11 @@ struct RightsCase
     bool allowed;
 };
 
+void PrintTo(const RightsCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class WorkLogRightsTest : public WorkLogTest, public ::testing::WithParamInterface<RightsCase>
 {
 };
@@ -189,6 +194,11 @@ struct VisibilityCase
     int marks15;
     bool panelShown;
 };
+
+void PrintTo(const VisibilityCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class WorkLogVisibilityTest : public WorkLogTest, public ::testing::WithParamInterface<VisibilityCase>
 {

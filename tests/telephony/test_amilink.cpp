@@ -37,6 +37,11 @@ struct FramingCase
     QList<QByteArray> blocks;
 };
 
+void PrintTo(const FramingCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class AmiFraming : public ::testing::TestWithParam<FramingCase>
 {
 };
@@ -60,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Event: Bridge\r\nBridgestate: Link\r\nCallerID2: 201\r\n\r\nResponse: Success\r\nActionID: 7\r\n\r\n"},
                     {"event: bridge\r\nbridgestate: link\r\ncallerid2: 201\r\n\r\n", "response: success\r\n", "actionid: 7\r\n\r\n"}},
         FramingCase{"an unfinished message waits", {"Event: Dial\r\nSubEvent: Begin\r\n"}, {}},
-        FramingCase{"blank lines between messages are skipped", {"\r\n\r\nEvent: Hangup\r\n\r\n"}, {"event: hangup\r\n\r\n"}}));
+        FramingCase{"blank lines between messages are skipped", {"\r\n\r\nEvent: Hangup\r\n\r\n"}, {"event: hangup\r\n\r\n"}}),
+    NameFromWhat());
 
 TEST(AmiReader, BannerIsAWholeLineEvenWhenSplit)
 {
@@ -128,6 +134,11 @@ struct ClassCase
     const char *called;
 };
 
+void PrintTo(const ClassCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class AmiClassify : public ::testing::TestWithParam<ClassCase>
 {
 protected:
@@ -187,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"called party 099 is no extension", Bridge("Link", "SIP/trunk1-01", "SIP/201-02", "0101234567", "099"), 11, 17, 3, "0101234567", "099"},
         ClassCase{"called party 600 is no extension", Bridge("Link", "SIP/trunk1-01", "SIP/201-02", "0101234567", "600"), 11, 17, 3, "0101234567", "600"},
         ClassCase{"written in capitals", DialBegin("SIP/TRUNK1-01", "SIP/201-0A", "01012345678", "201"), 0, 1, 3, "01012345678", "201"},
-        ClassCase{"an event of no interest", AmiPeer::Event("Newexten", H{{"Channel", "SIP/201-1"}}), 13, 22, 0, "", ""}));
+        ClassCase{"an event of no interest", AmiPeer::Event("Newexten", H{{"Channel", "SIP/201-1"}}), 13, 22, 0, "", ""}),
+    NameFromWhat());
 
 // ---------------------------------------------------------------- against the peer
 
@@ -275,6 +287,11 @@ struct CallCase
     const char *result;
 };
 
+void PrintTo(const CallCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class AmiCalls : public AmiPeerTest, public ::testing::WithParamInterface<CallCase>
 {
 };
@@ -300,7 +317,8 @@ TEST_P(AmiCalls, IncomingCallRingsOnceAndEndsWithItsResult)
 INSTANTIATE_TEST_SUITE_P(Sequences, AmiCalls,
                          ::testing::Values(CallCase{"answered", "ANSWER", "통화"}, CallCase{"not answered", "NOANSWER", "부재"},
                                            CallCase{"cancelled by the caller", "CANCEL", "취소"},
-                                           CallCase{"busy", "BUSY", "기타"}));
+                                           CallCase{"busy", "BUSY", "기타"}),
+                         NameFromWhat());
 
 TEST_F(AmiPeerTest, OutgoingCallByOriginate)
 {

@@ -157,6 +157,11 @@ struct FilterCase
     QStringList expected;
 };
 
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CallLogFilterCases : public CallLogTest, public ::testing::WithParamInterface<FilterCase>
 {
 };
@@ -229,6 +234,11 @@ struct SeekCase
     std::function<void(CallLogSeekFields &)> set;
     QStringList expected;
 };
+
+void PrintTo(const SeekCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CallLogSeekCases : public CallLogTest, public ::testing::WithParamInterface<SeekCase>
 {

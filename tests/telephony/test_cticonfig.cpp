@@ -76,6 +76,11 @@ struct TripCase
     std::function<void(CtiSettings &)> set;
 };
 
+void PrintTo(const TripCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CtiConfigRoundTrip : public CtiConfigTest, public ::testing::WithParamInterface<TripCase>
 {
 };
@@ -239,6 +244,11 @@ struct PortCase
     int saved;
 };
 
+void PrintTo(const PortCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CtiConfigPort : public CtiConfigTest, public ::testing::WithParamInterface<PortCase>
 {
 };
@@ -265,6 +275,11 @@ struct RefusalCase
     const char *text;
     bool refused;
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CtiConfigRefusal : public CtiConfigTest, public ::testing::WithParamInterface<RefusalCase>
 {
@@ -339,6 +354,11 @@ struct KindCase
     bool in2in;
 };
 
+void PrintTo(const KindCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CtiConfigKinds : public CtiConfigTest, public ::testing::WithParamInterface<KindCase>
 {
 };
@@ -393,6 +413,11 @@ struct InstallerCase
     int duty;
     bool installer;
 };
+
+void PrintTo(const InstallerCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CtiInstallerSwitch : public ::testing::TestWithParam<InstallerCase>
 {

@@ -41,6 +41,11 @@ struct RingCase
     const char *panelName = nullptr; // labName after the ring, nullptr: panel stays cleared
 };
 
+void PrintTo(const RingCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 RingCase Case(const char *what, const char *number)
 {
     RingCase c;
@@ -189,7 +194,7 @@ std::vector<RingCase> RingCases()
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RingBranches, ::testing::ValuesIn(RingCases()));
+INSTANTIATE_TEST_SUITE_P(Table, RingBranches, ::testing::ValuesIn(RingCases()), NameFromWhat());
 
 TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
 {
@@ -368,6 +373,11 @@ struct PrefixCase
     const char *expected;
 };
 
+void PrintTo(const PrefixCase &c, std::ostream *os)
+{
+    *os << c.number << " less \"" << c.prefix << '"';
+}
+
 class OutsidePrefix : public ::testing::TestWithParam<PrefixCase>
 {
 };
@@ -383,7 +393,12 @@ INSTANTIATE_TEST_SUITE_P(Table, OutsidePrefix,
                                            PrefixCase{"900212345678", "90", "0212345678"},
                                            PrefixCase{"9212345678", "90", "212345678"},
                                            PrefixCase{"0212345678", "9", "0212345678"},
-                                           PrefixCase{"0212345678", "", "0212345678"}));
+                                           PrefixCase{"0212345678", "", "0212345678"}),
+                         [](const ::testing::TestParamInfo<PrefixCase> &info) {
+                             const std::string prefix = info.param.prefix;
+                             return (prefix.empty() ? std::string("NoPrefix") : "Prefix" + prefix) + "_on_"
+                                    + info.param.number;
+                         });
 
 TEST_F(CtiDatabaseTest, OutgoingCallsRecordAKnownNumberAndAnExtension)
 {

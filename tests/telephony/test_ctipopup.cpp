@@ -64,6 +64,11 @@ struct NumberCase
     const char *number;
 };
 
+void PrintTo(const NumberCase &c, std::ostream *os)
+{
+    *os << '"' << c.line << '"';
+}
+
 class CallerListNumbers : public ::testing::TestWithParam<NumberCase>
 {
 };
@@ -78,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CallerListNumbers,
                                            NumberCase{"미확 [13 10:20] ☎  02)588-1234  。   。 ", "02)588-1234"},
                                            NumberCase{"a line of another form", ""},
                                            NumberCase{"☎ 1", ""}, // shorter than 10 bytes
-                                           NumberCase{"기타 [01 00:00] ☎ 0101234567890123456789", "0101234567890123456"}));
+                                           NumberCase{"기타 [01 00:00] ☎ 0101234567890123456789", "0101234567890123456"}),
+                         [](const ::testing::TestParamInfo<NumberCase> &info) {
+                             const QString number = QString::fromUtf8(info.param.number);
+                             return number.isEmpty() ? "None_in_" + ParamName(QString::fromUtf8(info.param.line), info.index)
+                                                     : "Takes_" + ParamName(number, info.index);
+                         });
 
 TEST(CallerListText, LineLayout)
 {

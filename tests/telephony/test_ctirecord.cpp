@@ -90,6 +90,11 @@ struct NameCase
     const char *safe;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class RecordingNames : public ::testing::TestWithParam<NameCase>
 {
 };
@@ -217,6 +222,11 @@ struct StateCase
     bool mark, record, stop;
     int tag;
 };
+
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class RecordingStates : public RecordingTest, public ::testing::WithParamInterface<StateCase>
 {
@@ -352,6 +362,11 @@ struct RemoteCase
     const char *url;
     bool message;
 };
+
+void PrintTo(const RemoteCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class RecordingRemoteRules : public RecordingTest, public ::testing::WithParamInterface<RemoteCase>
 {

@@ -39,6 +39,11 @@ struct FieldCase
     int width;
 };
 
+void PrintTo(const FieldCase &c, std::ostream *os)
+{
+    *os << "field " << int(c.field) << " at " << c.offset << ", " << c.width << " wide";
+}
+
 class CtiEventFields : public ::testing::TestWithParam<FieldCase>
 {
 };
@@ -75,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Offsets, CtiEventFields,
                                            FieldCase{CtiField::caller_channel, 362, 40},
                                            FieldCase{CtiField::callee_channel, 402, 40},
                                            FieldCase{CtiField::trunk_num, 442, 20},
-                                           FieldCase{CtiField::recfile, 462, 80}));
+                                           FieldCase{CtiField::recfile, 462, 80}),
+                         [](const ::testing::TestParamInfo<FieldCase> &info) {
+                             return "At" + std::to_string(info.param.offset) + "_" + std::to_string(info.param.width)
+                                    + "_wide";
+                         });
 
 TEST(CtiEventLayout, OneByteFieldsAndTime)
 {
@@ -142,6 +151,11 @@ struct ReformCase
     const char *expected;
 };
 
+void PrintTo(const ReformCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ReformNumber : public ::testing::TestWithParam<ReformCase>
 {
 };
@@ -160,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReformCase{"mobile", "01012345678", 1, "010)1234-5678"},
                       ReformCase{"layout off keeps the text, trimmed", " 0212345678 ", 0, "0212345678"},
                       ReformCase{"at most 19 bytes", "12345678901234567890123", 0, "1234567890123456789"},
-                      ReformCase{"extension", "201", 1, "201"}));
+                      ReformCase{"extension", "201", 1, "201"}),
+    NameFromWhat());
 
 TEST(NewCallRecordTest, StartsACleanCallWithAKeyOfItsOwn)
 {

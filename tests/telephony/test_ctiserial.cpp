@@ -46,6 +46,11 @@ struct CutCase
     QList<QByteArray> frames;
 };
 
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class SerialCutting : public ::testing::TestWithParam<CutCase>
 {
 };
@@ -87,6 +92,11 @@ struct EventCase
     QByteArray time; // "" : the PC's time
     QByteArray number;
 };
+
+void PrintTo(const EventCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class SerialEvents : public ::testing::TestWithParam<EventCase>
 {
@@ -479,6 +489,11 @@ struct CancelCase
     QByteArray toOut;
 };
 
+void PrintTo(const CancelCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class HandsetPromptCancel : public HandsetPromptTest, public ::testing::WithParamInterface<CancelCase>
 {
 };
@@ -532,6 +547,11 @@ struct EndCase
     QByteArray before;  // the status the box reported before the dial finished
     QByteArray closing; // the frame that ends the wait
 };
+
+void PrintTo(const EndCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class HandsetPromptEnd : public HandsetPromptTest, public ::testing::WithParamInterface<EndCase>
 {

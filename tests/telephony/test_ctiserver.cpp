@@ -24,6 +24,11 @@ struct LoginCase
     QByteArray line;
 };
 
+void PrintTo(const LoginCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CtiServerLogin : public ::testing::TestWithParam<LoginCase>
 {
 };
@@ -78,6 +83,11 @@ struct CutCase
     QList<QByteArray> frames;
 };
 
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class CtiServerCutting : public ::testing::TestWithParam<CutCase>
 {
 };
@@ -112,6 +122,11 @@ struct DeviceCase
     QByteArray frame;
     int kind;
 };
+
+void PrintTo(const DeviceCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CtiServerDevice : public ::testing::TestWithParam<DeviceCase>
 {
@@ -262,6 +277,11 @@ struct FlagCase
     int deviceOffset;
     int rows;
 };
+
+void PrintTo(const FlagCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class CtiServerLogFlag : public CtiServerTest, public ::testing::WithParamInterface<FlagCase>
 {

@@ -112,6 +112,11 @@ struct ResendCase
     QList<qint64> registers;
 };
 
+void PrintTo(const ResendCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class PhoneLinkResend : public PhoneLinkTest, public ::testing::WithParamInterface<ResendCase>
 {
 };

@@ -37,6 +37,11 @@ struct BuildCase
     QList<QPair<Slot, QByteArray>> wire;
 };
 
+void PrintTo(const BuildCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class PhonePacketBuild : public ::testing::TestWithParam<BuildCase>
 {
 };

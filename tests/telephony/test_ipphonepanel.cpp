@@ -68,6 +68,11 @@ struct ButtonCase
     const char *dialTextAfter;
 };
 
+void PrintTo(const ButtonCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class PhonePanelButtons : public PhonePanelTest, public ::testing::WithParamInterface<ButtonCase>
 {
 };

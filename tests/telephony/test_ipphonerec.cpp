@@ -79,6 +79,11 @@ struct AlignCase
     QByteArray want[2];
 };
 
+void PrintTo(const AlignCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class PhoneRecordingAlign : public ::testing::TestWithParam<AlignCase>
 {
 };
@@ -189,6 +194,11 @@ struct ToneCase
     QByteArray sent;
     QByteArray written;
 };
+
+void PrintTo(const ToneCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class PhoneRecordingTone : public PhoneRecordingTest, public ::testing::WithParamInterface<ToneCase>
 {

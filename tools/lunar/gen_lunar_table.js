@@ -1,14 +1,17 @@
 #!/usr/bin/env node
-// Generates src/core/LunarYearTable.inc, the month-code table of the Korean
-// lunisolar calendar used by sunDate_ (src/core/Undate.cpp).
+// Generates src/core/date/LunarYearTable.inc, the month-code table of the
+// Korean lunisolar calendar used by sunDate_ (src/core/date/Undate.cpp, which
+// includes the table from its own folder).
 //
 // How to regenerate:
 //     cd tools/lunar
-//     npm install          # installs korean-lunar-calendar 0.4.0 (pinned)
-//     node gen_lunar_table.js > ../../src/core/LunarYearTable.inc
-// (or: npm run generate). The output is committed; the build never runs node.
-// The script exits non-zero and writes nothing to stdout when any check
-// below fails, so a broken table never lands silently in the tree.
+//     npm ci                       # installs korean-lunar-calendar 0.4.0 (pinned)
+//     node gen_lunar_table.js      # (or: npm run generate) rewrites the table in place
+// How to confirm the committed table is what the package gives:
+//     node gen_lunar_table.js --check   # (or: npm test) exit 1 and a diff line when not
+// The output is committed; the build never runs node. The script exits
+// non-zero and writes nothing when any check below fails, so a broken table
+// never lands silently in the tree. --stdout prints the table instead.
 //
 // Table layout: 163 rows, lunar years 1881..2043, 13 one-byte codes each,
 // listing the year's months in calendar order:
@@ -29,7 +32,19 @@
 
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
 const KoreanLunarCalendar = require('korean-lunar-calendar');
+
+// The file the build compiles, wherever the script is started from.
+const TABLE = path.resolve(__dirname, '..', '..', 'src', 'core', 'date', 'LunarYearTable.inc');
+const TABLE_SHOWN = path.relative(path.resolve(__dirname, '..', '..'), TABLE);
+
+const mode = process.argv[2] || '--write';
+if (!['--write', '--check', '--stdout'].includes(mode) || process.argv.length > 3) {
+  process.stderr.write('usage: gen_lunar_table.js [--write | --check | --stdout]\n');
+  process.exit(2);
+}
 
 const FIRST_YEAR = 1881;
 const LAST_YEAR = 2043;
@@ -176,4 +191,26 @@ rows.forEach((r, i) => {
   out.push(`    {${r.codes.join(', ')}}${i + 1 < rows.length ? ',' : ''}`);
 });
 out.push('}');
-process.stdout.write(out.join('\n') + '\n');
+const text = out.join('\n') + '\n';
+
+if (mode === '--stdout') {
+  process.stdout.write(text);
+} else if (mode === '--check') {
+  if (!fs.existsSync(TABLE)) fail(`${TABLE_SHOWN} is missing: the build reads the table there`);
+  const committed = fs.readFileSync(TABLE, 'utf8').split('\n');
+  const generated = text.split('\n');
+  const n = Math.max(committed.length, generated.length);
+  for (let i = 0; i < n; i++) {
+    if (committed[i] !== generated[i]) {
+      fail(`${TABLE_SHOWN} differs from the generated table at line ${i + 1}:\n` +
+           `  committed: ${committed[i] === undefined ? '(end of file)' : committed[i]}\n` +
+           `  generated: ${generated[i] === undefined ? '(end of file)' : generated[i]}\n` +
+           'run "node gen_lunar_table.js" to rewrite it');
+    }
+  }
+  process.stdout.write(`${TABLE_SHOWN} is the generated table (${rows.length} years)\n`);
+} else {
+  if (!fs.existsSync(path.dirname(TABLE))) fail(`${path.dirname(TABLE_SHOWN)} is missing: the build reads the table there`);
+  fs.writeFileSync(TABLE, text);
+  process.stdout.write(`wrote ${TABLE_SHOWN} (${rows.length} years)\n`);
+}
