@@ -30,6 +30,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/ui/Unviewmaninfo.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,11 +65,6 @@
 QPointer<TfrmEditdata> frmEditdata;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kEditorWidth = 800;
 const char kCloseCaption[] = "닫기(&X)";

@@ -20,6 +20,7 @@
 #include "core/ui/Unphoto_config.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Unpassword.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -44,11 +45,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kZoomLabels[7] = {"-4.0", "-2.0", "-1.5", "최적", "1.5", "2.0", "4.0"};
 

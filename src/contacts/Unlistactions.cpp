@@ -17,6 +17,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unphotoview.h"
 #include "core/users/Unrights.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <algorithm>
@@ -38,11 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QColor kSubGridSelected(212, 244, 255);
 

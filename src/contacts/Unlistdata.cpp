@@ -25,6 +25,7 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/services/Printing.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,11 +74,6 @@ ContactPrintRows PrintRowsOf(SqlDataSet *ds, const QStringList &blockOids)
     }
     rows.selectedOids = blockOids;
     return rows;
-}
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
 }
 
 const QString kGridSection = QStringLiteral("NORMAL_DATA");

@@ -8,6 +8,7 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,11 +30,6 @@
 #include <functional>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kLike = QStringLiteral(" LIKE ? ESCAPE '\\' ");
 

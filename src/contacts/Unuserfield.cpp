@@ -7,6 +7,7 @@
 #include "core/data/Unsubdatabase.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Undbedit.h"
+#include "core/text/Untext.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -21,13 +22,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
 {

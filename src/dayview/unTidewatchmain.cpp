@@ -9,6 +9,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undatabase_connect_error.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,8 +28,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);

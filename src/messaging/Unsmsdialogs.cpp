@@ -7,6 +7,7 @@
 #include "core/data/Unsubdatabase.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,11 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QPushButton *Button(const QString &caption, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);

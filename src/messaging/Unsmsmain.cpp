@@ -13,6 +13,7 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,11 +45,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const QString kNameMark = QString::fromUtf8("{받는분}");
 constexpr int kMemoMax = 1000;
 

@@ -3,6 +3,7 @@
 #include "core/text/Uncodec.h"
 #include "core/text/Unnetworktext.h"
 #include "core/text/Unsubfunction.h"
+#include "core/text/Untext.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <curl/curl.h>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const QString kNameMark = QString::fromUtf8("{받는분}");
 
 bool ExecInsert(QSqlDatabase db, const QString &sql, const QVariantList &values)

@@ -3,6 +3,7 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Untext.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -12,11 +13,6 @@ const QString kInfo = QStringLiteral("SMS_INFO");
 const QString kCallback = QStringLiteral("SMS_URLCALLBACK_INFO");
 const QString kAccount = QStringLiteral("MessagingAccount");
 const QString kEndOfItem = QStringLiteral("END_OF_ITEM");
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // What a NUL-terminated field of `width` bytes holds of the text.
 QString Field(const QString &text, int width)

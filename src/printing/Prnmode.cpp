@@ -1,6 +1,7 @@
 #include "printing/Prnmode.h"
 
 #include "printing/Unprncfg.h"
+#include "core/text/Untext.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 template <typename T>
 class Holder : public ModeReport
 {

@@ -9,6 +9,7 @@
 #include "core/text/Unfixedtext.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
 const QString kItem = QStringLiteral("ITEM");
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "printing/Unprncfg.h"
 
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 QString Number(double v) { return QString::number(v, 'g', 6); }
 
 const int kFontRanges[3][5][2] = {

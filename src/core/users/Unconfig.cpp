@@ -11,6 +11,7 @@
 #include "core/ui/Unpostallookup.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Ungetkey.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -30,11 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 std::function<bool(const QString &, QString &)> &CaptionInput()
 {

@@ -14,6 +14,7 @@
 #include "office/cash/Uncashledger.h"
 #include "office/browser/Unmainbrowse.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,15 +41,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 void LoadBrowseDefaults(QString *home, QString *logo, QString *news, QString *tv, QString *util)
 {

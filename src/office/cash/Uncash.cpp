@@ -13,6 +13,7 @@
 #include "office/Unofficetools.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,11 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kLayoutFile[] = "gridcash.ini";
 

@@ -11,6 +11,7 @@
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,11 +30,6 @@
 TfrmCashEdit *frmCashEdit = nullptr;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 void SetButtonPicture(QPushButton *button, const char *file)
 {

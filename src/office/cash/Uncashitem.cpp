@@ -9,6 +9,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -20,15 +21,6 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,11 +27,6 @@
 namespace cash {
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 bool IsAmountField(const QString &field)
 {

@@ -18,6 +18,7 @@
 #include "office/richtext/Unrichedit.h"
 #include "office/schedule/Unholidaylist.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,11 +45,6 @@
 TfrmDaily *frmDaily = nullptr;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString Two(int n)
 {

@@ -4,6 +4,7 @@
 #include "core/date/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,11 +16,6 @@
 #include <QToolButton>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 bool ReadPart(const QString &text, int max, int &out)
 {
     const QString t = text.trimmed();

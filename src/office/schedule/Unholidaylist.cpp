@@ -10,6 +10,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 bool ReadNumber(const QString &part, int &out)
 {
     const QString t = part.trimmed();

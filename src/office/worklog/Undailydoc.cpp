@@ -14,6 +14,7 @@
 #include "office/Unofficetools.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,11 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString Two(int n)
 {

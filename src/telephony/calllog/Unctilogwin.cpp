@@ -17,6 +17,7 @@
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,11 +45,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kGridFile = QStringLiteral(".\\system\\gridctilog.ini");

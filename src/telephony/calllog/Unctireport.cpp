@@ -4,6 +4,7 @@
 #include "core/date/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "printing/Unreport.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -31,11 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 CallSeekRunner &SeekRunner()
 {

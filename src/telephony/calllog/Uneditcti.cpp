@@ -14,6 +14,7 @@
 #include "telephony/recording/Unctirecord.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,11 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // The editor's command bar, taller when it carries the dial button.

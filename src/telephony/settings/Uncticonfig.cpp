@@ -21,6 +21,7 @@
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonediscovery.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,11 +51,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kDdds[] = {"", "02", "031", "032", "033", "041", "042", "043", "051", "052",
                              "053", "054", "055", "061", "062", "063", "064", "070"};
