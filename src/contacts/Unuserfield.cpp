@@ -8,6 +8,7 @@
 #include "core/text/Uncodec.h"
 #include "core/ui/Undbedit.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -118,6 +119,7 @@ TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
         });
         connect(box, &QLineEdit::textEdited, this, [this] { UserFieldsChanged = 1; });
     }
+    InstallEnterMovesFocus(this, {edUserdate0, edUserdate1, edUsertitle}, [this](QWidget *) { UserFieldsChanged = 1; });
     resize(420, 480);
 }
 
@@ -264,7 +266,7 @@ bool TfrmUserfield::eventFilter(QObject *watched, QEvent *event)
             edUsertitleExit();
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = IsEnterKey(key);
         if (watched == dbeDoc) {
             const auto state = fqrUserfld->GetState();
             const bool changing = state == SqlDataSet::State::Edit || state == SqlDataSet::State::Insert;
@@ -279,10 +281,6 @@ bool TfrmUserfield::eventFilter(QObject *watched, QEvent *event)
                 dbeDoc->Reload();
                 return true;
             }
-        } else if (enter && (watched == edUserdate0 || watched == edUserdate1 || watched == edUsertitle)) {
-            UserFieldsChanged = 1;
-            focusNextChild();
-            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1017,7 +1018,7 @@ void TfrmSmsMain::BuildConfig()
         e->setMaxLength(14);
         numbers->addWidget(e);
     }
-    connect(edRtel1, &QLineEdit::returnPressed, edRtel2, qOverload<>(&QWidget::setFocus));
+    InstallEnterMovesFocus(this, {edRtel1}); // on to the second number
     auto *account = Button(U("이용자 정보"), tsConfig, "sbConfig");
     numbers->addStretch();
     numbers->addWidget(account);

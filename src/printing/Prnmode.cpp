@@ -2,6 +2,7 @@
 
 #include "printing/Unprncfg.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -250,7 +251,7 @@ TfrmPrnmode_mylabel::TfrmPrnmode_mylabel(const UserSettings &user, QWidget *pare
         edit->setMaxLength(max);
         grid->addWidget(edit, row, 1);
         // Enter moves on to the next field.
-        connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        InstallEnterMovesFocus(this, {edit});
     };
     field(0, "우편번호", edZipcode, 7);
     field(1, "주   소", edAddr1, 50);

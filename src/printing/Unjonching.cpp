@@ -10,6 +10,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ TfrmJonching::TfrmJonching(QWidget *parent) : QDialog(parent)
     edJonching = new QLineEdit(this);
     edJonching->setObjectName(QStringLiteral("edJonching"));
     edJonching->setMaxLength(6);
-    connect(edJonching, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edJonching});
     bcmdClose = new QPushButton(U("닫기"), this);
     bcmdClose->setAutoDefault(false);
     connect(bcmdClose, &QPushButton::clicked, this, &QDialog::accept);

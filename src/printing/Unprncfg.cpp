@@ -2,6 +2,7 @@
 
 #include "core/ui/Unmessage.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -41,7 +42,7 @@ TfrmPrnCfg::TfrmPrnCfg(QWidget *parent) : QDialog(parent)
         e->setObjectName(name);
         e->setMaxLength(max);
         e->setMaximumWidth(60);
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        InstallEnterMovesFocus(this, {e});
         return e;
     };
     auto fontCombo = [](QWidget *page, const QString &name) {

@@ -12,6 +12,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Ungetkey.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -315,8 +316,8 @@ TfrmConfig::TfrmConfig(UserSettings &settings, QWidget *owner) : QDialog(owner),
             CloseFieldTitles();
     });
     // Enter moves on, as in the other forms of the program.
-    for (QLineEdit *e : findChildren<QLineEdit *>())
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    const QList<QLineEdit *> edits = findChildren<QLineEdit *>();
+    InstallEnterMovesFocus(this, QList<QWidget *>(edits.begin(), edits.end()));
 }
 
 TfrmConfig::~TfrmConfig()

@@ -15,6 +15,7 @@
 #include "office/browser/Unmainbrowse.h"
 #include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -175,12 +176,14 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
     }
     cash::FollowCursor(rdgBrowse, fqrBrowse);
 
-    auto line = [this](const char *name, const char *field, int bytes) {
+    auto *enterMoves = new TEnterMovesFocus(this); // Enter moves to the next control
+    auto line = [this, enterMoves](const char *name, const char *field, int bytes) {
         auto *e = new DbLineEdit(tsPassword);
         e->setObjectName(QLatin1String(name));
         e->SetMaxBytes(bytes);
         e->Bind(fqrBrowse, QLatin1String(field));
         e->installEventFilter(this);
+        enterMoves->Watch(e);
         return e;
     };
     dbcbGubun1 = new QComboBox(tsPassword);
@@ -193,6 +196,7 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
     dbcbGubun1->setEditable(true);
     dbcbGubun1->setInsertPolicy(QComboBox::NoInsert);
     dbcbGubun1->setLineEdit(gubun);
+    enterMoves->Watch(dbcbGubun1);
     dbcbGubun1->setCurrentIndex(-1);
     gubun->Bind(fqrBrowse, QStringLiteral("GUBUN1"));
     DBEdit2 = line("DBEdit2", "WWW", 256);
@@ -461,16 +465,9 @@ void TfrmBrowseoption::bcmdPrintClick()
 
 bool TfrmBrowseoption::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            fqrBrowse->Cancel();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        fqrBrowse->Cancel();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -146,8 +147,7 @@ TfrmSpecdays::TfrmSpecdays(QWidget *owner) : QDialog(owner)
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmSpecdays::bcmdCloseClick);
     connect(dbeSpecdate, &QLineEdit::editingFinished, this, &TfrmSpecdays::dbeSpecdateExit);
     // Enter moves to the next control.
-    connect(dbeSpecdate, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(dbeTitle, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeSpecdate, dbeTitle});
     connect(cbIsoff, &QCheckBox::clicked, this, [this](bool on) { SetFlag(QStringLiteral("ISOFF"), on); });
     connect(cbIsmoon, &QCheckBox::clicked, this, [this](bool on) { SetFlag(QStringLiteral("ISMOON"), on); });
     connect(fqrSpecdays, &SqlDataSet::StateChanged, this, &TfrmSpecdays::dsSpecdaysStateChange);

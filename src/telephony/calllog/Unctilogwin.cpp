@@ -18,6 +18,7 @@
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/calllog/Uneditcti.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -520,9 +521,7 @@ void TfrmCtiLog::BuildSearchPanel(QVBoxLayout *layout)
     connect(bcmdPrint, &QPushButton::clicked, this, &TfrmCtiLog::bcmdPrintClick);
     connect(bcmdExcel, &QPushButton::clicked, this, &TfrmCtiLog::bcmdExcelClick);
     // Enter moves on, as everywhere in the search panels.
-    for (QLineEdit *e : {edName, edTel, edDoc, cblState->lineEdit(), cblDamdang->lineEdit(), cblConcern1->lineEdit(),
-                         cblConcern2->lineEdit()})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edName, edTel, edDoc, cblState, cblDamdang, cblConcern1, cblConcern2});
     connect(cblConcern1, &QComboBox::currentTextChanged, this, [this] { cblConcern2Enter(); });
 }
 
@@ -573,7 +572,7 @@ void TfrmCtiLog::BuildRowPanel(QVBoxLayout *layout)
     connect(bcmdCtidelete, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtideleteClick);
     connect(bcmdCtisave, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtisaveClick);
     connect(bcmdCtiappend, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtiappendClick);
-    connect(dbeDoc, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeDoc});
     BindEditors();
 }
 

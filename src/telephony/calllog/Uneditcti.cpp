@@ -15,6 +15,7 @@
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,8 +180,7 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
     connect(dbclState, &QComboBox::currentTextChanged, this, [this](const QString &t) { EditField(QStringLiteral("STATE"), t); });
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] { EditField(QStringLiteral("MEMO1"), DBMemo1->toPlainText()); });
     connect(DBMemo2, &QPlainTextEdit::textChanged, this, [this] { EditField(QStringLiteral("MEMO2"), DBMemo2->toPlainText()); });
-    for (QLineEdit *e : {dbeDoc, dbclDamdang->lineEdit(), dbclState->lineEdit()})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeDoc, dbclDamdang, dbclState});
     connect(rdgCti->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (loading_ || !current.isValid() || current.row() == fqrCti->RecNo())
             return;

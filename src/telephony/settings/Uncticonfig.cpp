@@ -22,6 +22,7 @@
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonediscovery.h"
 #include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -473,8 +474,7 @@ QWidget *TfrmCtiConfig::BuildRecordPage()
     ftp->addRow(U("아이디"), edFtpdir_id);
     ftp->addRow(U("비밀번호"), edFtpdir_pwd);
     ftp->addRow(QStringLiteral("URL"), edFtpdir_url);
-    for (QLineEdit *e : {edFtpdir_ip, edFtpdir_port, edFtpdir_id, edFtpdir_pwd, edFtpdir_url})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edFtpdir_ip, edFtpdir_port, edFtpdir_id, edFtpdir_pwd, edFtpdir_url});
     connect(rbNetdir, &QRadioButton::toggled, this, [this](bool on) { pnFtpdir->setVisible(!on); });
     labPlayer = new QLabel(page);
     labPlayer->setObjectName(QStringLiteral("labPlayer"));
@@ -566,8 +566,7 @@ QWidget *TfrmCtiConfig::BuildPhonelistPage()
     dbeCalltitle = new DbLineEdit(page);
     dbeCalltitle->setObjectName(QStringLiteral("dbeCalltitle"));
     dbeCalltitle->SetMaxBytes(60);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(dbePhone), static_cast<QLineEdit *>(dbeCalltitle)})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbePhone, dbeCalltitle});
     sbPhoneAppend = new QPushButton(U("신 규"), page);
     sbPhoneAppend->setObjectName(QStringLiteral("sbPhoneAppend"));
     sbPhoneDelete = new QPushButton(U("삭제"), page);
