@@ -21,6 +21,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Unpassword.h"
 #include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -351,11 +352,7 @@ TPicturePage::TPicturePage(QWidget *owner) : TEditorPage(owner)
     rdgPic = new QTableView(this);
     rdgPic->setObjectName(QStringLiteral("rdgPic"));
     rdgPic->setModel(dsPic);
-    rdgPic->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgPic->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgPic->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgPic->verticalHeader()->hide();
-    rdgPic->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(rdgPic, {.rowHeight = 18});
     // "내용" takes the room the page has (547 pixels at the editor's size), "유형" stays 56
     // pixels wide and in view.
     rdgPic->horizontalHeader()->resizeSection(0, 547);

@@ -9,6 +9,7 @@
 #include "core/ui/Undbedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -75,10 +76,7 @@ TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
     model_ = new DataSetModel(fqrUserfld, this);
     model_->SetColumns({{QStringLiteral("DOC"), U("기본값")}});
     dgUserfld->setModel(model_);
-    dgUserfld->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgUserfld->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dgUserfld->horizontalHeader()->setStretchLastSection(true);
-    dgUserfld->verticalHeader()->hide();
+    SetupGrid(dgUserfld, {.selection = QAbstractItemView::ExtendedSelection, .stretchLast = true});
     connect(dgUserfld->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
         if (i.isValid() && fqrUserfld->GetState() == SqlDataSet::State::Browse)
             fqrUserfld->MoveTo(i.row());

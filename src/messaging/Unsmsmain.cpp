@@ -15,6 +15,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -734,8 +735,7 @@ void TfrmSmsMain::BuildResults()
     rdgResult = new QTableView(tsResult);
     rdgResult->setObjectName(QStringLiteral("rdgResult"));
     rdgResult->setModel(resultModel);
-    rdgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetupGrid(rdgResult, {.selection = QAbstractItemView::ExtendedSelection, .rowTitles = true});
     const int widths[9] = {36, 56, 113, 338, 88, 118, 0, 75, 90};
     for (int i = 0; i < 9; ++i)
         rdgResult->setColumnWidth(i, widths[i]);

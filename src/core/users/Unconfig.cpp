@@ -13,6 +13,7 @@
 #include "core/users/Ungetkey.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -183,8 +184,7 @@ TfrmConfig::TfrmConfig(UserSettings &settings, QWidget *owner) : QDialog(owner),
         auto *v = new QVBoxLayout(tsField);
         v->addWidget(new QLabel(U("수정: 더블클릭"), tsField));
         dgField = new QTableView(tsField);
-        dgField->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        dgField->setSelectionBehavior(QAbstractItemView::SelectRows);
+        SetupGrid(dgField, {.selection = QAbstractItemView::ExtendedSelection, .rowTitles = true});
         v->addWidget(dgField);
         connect(dgField, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { dgFieldDblClick(i.row()); });
     }

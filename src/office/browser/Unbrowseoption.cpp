@@ -16,6 +16,7 @@
 #include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -157,14 +158,11 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
                        {QStringLiteral("PWD"), QStringLiteral("Password")},
                        {QStringLiteral("DOC"), U("메모")}});
     rdgBrowse->setModel(model);
-    rdgBrowse->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgBrowse->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgBrowse->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rdgBrowse->setColumnWidth(1, 222);
     rdgBrowse->setColumnWidth(2, 124);
     rdgBrowse->setColumnWidth(3, 73);
     rdgBrowse->setColumnWidth(4, 79);
-    rdgBrowse->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgBrowse, {.rowTitles = true, .stretchLast = true});
     if (auto *delegate = DrawGridCell(rdgBrowse, kGridFocusColour, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
             if (index.column() == 1)

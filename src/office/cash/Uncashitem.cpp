@@ -11,6 +11,7 @@
 #include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -111,10 +112,7 @@ TfrmCashItem::TfrmCashItem(QWidget *owner, QSqlDatabase readDb, QSqlDatabase upd
                         {QStringLiteral("PRICE"), U("가격")},
                         {QStringLiteral("ITEMUNIT"), U("단위")}});
     rdgCashitem->setModel(model_);
-    rdgCashitem->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCashitem->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgCashitem->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCashitem->verticalHeader()->hide();
+    SetupGrid(rdgCashitem);
     rdgCashitem->setColumnWidth(0, 326);
     rdgCashitem->setColumnWidth(1, 128);
     rdgCashitem->setColumnWidth(2, 62);

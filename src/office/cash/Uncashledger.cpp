@@ -10,6 +10,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
 #include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,10 +325,7 @@ void CashLedger::ShowSums()
 void SetupLedgerGrid(QTableView *grid, CashLedgerModel *model, const QList<QPair<int, int>> &widths)
 {
     grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(grid, {.rowHeight = 18, .rowTitles = true});
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setSectionsMovable(true);
     ApplyGridFont(grid);

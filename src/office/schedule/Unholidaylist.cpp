@@ -12,6 +12,7 @@
 #include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -81,11 +82,7 @@ TfrmSpecdays::TfrmSpecdays(QWidget *owner) : QDialog(owner)
                             {QStringLiteral("ISOFF"), U("공휴일")},
                             {QStringLiteral("ISMOON"), U("음력")}});
     rdgSpecdays->setModel(dsSpecdays);
-    rdgSpecdays->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgSpecdays->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgSpecdays->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgSpecdays->verticalHeader()->hide();
-    rdgSpecdays->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgSpecdays, {.stretchLast = true});
     rdgSpecdays->setColumnWidth(1, 220);
     if (auto *delegate = DrawGridCell(rdgSpecdays, 0xFFDF7C, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {

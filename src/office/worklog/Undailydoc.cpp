@@ -15,6 +15,7 @@
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
 #include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -231,13 +232,9 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     model_ = new DataSetModel(fqrList, rdgList);
     model_->SetColumns({{QStringLiteral("USERNAME"), U("작성자")}, {QStringLiteral("TITLE"), U("주요내용")}});
     rdgList->setModel(model_);
-    rdgList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgList->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgList->verticalHeader()->hide();
     rdgList->setColumnWidth(0, 73);
     rdgList->setColumnWidth(1, 253);
-    rdgList->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgList, {.stretchLast = true});
     if (auto *delegate = DrawGridCell(rdgList, 0xFFF4D4, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
             if (index.column() == 0)

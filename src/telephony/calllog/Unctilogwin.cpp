@@ -19,6 +19,7 @@
 #include "telephony/calllog/Uneditcti.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -348,11 +349,7 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
 
     rdgLog = new QTableView(this);
     rdgLog->setObjectName(QStringLiteral("rdgLog"));
-    rdgLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rdgLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgLog->verticalHeader()->setDefaultSectionSize(18);
-    rdgLog->verticalHeader()->hide();
+    SetupGrid(rdgLog, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 18});
     rdgLog->horizontalHeader()->setSectionsMovable(true);
     model = new CallLogModel(fqrLog, this);
     QList<DataSetModel::Column> columns;

@@ -16,6 +16,7 @@
 #include "telephony/ipphone/Unipphonelink.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,11 +86,7 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
 
     rdgCti = new QTableView(this);
     rdgCti->setObjectName(QStringLiteral("rdgCti"));
-    rdgCti->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCti->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCti->verticalHeader()->hide();
-    rdgCti->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(rdgCti, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 18});
     model = new CallLogModel(fqrCti, this);
     struct Col
     {

@@ -23,6 +23,7 @@
 #include "telephony/ipphone/Unphonediscovery.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -545,11 +546,7 @@ QWidget *TfrmCtiConfig::BuildPhonelistPage()
     dsPhonelist = new DataSetModel(fqrPhonelist, rdgCti);
     dsPhonelist->SetColumns({{QStringLiteral("PHONENUM"), U("☎  번호")}, {QStringLiteral("TITLE"), U("표시 문자")}});
     rdgCti->setModel(dsPhonelist);
-    rdgCti->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCti->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCti->verticalHeader()->hide();
-    rdgCti->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgCti, {.stretchLast = true});
     rdgCti->setColumnWidth(0, 160);
     connect(rdgCti->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && !PhonelistChanging())
