@@ -27,7 +27,7 @@ public:
     // window that does not block.
     std::function<void(int result)> failureNotice;
     // Stands in for the FTP upload (tests).
-    std::function<QString(const QString &path)> upload;
+    std::function<TextResult(const QString &path)> upload;
 
 Q_SIGNALS:
     void Finished(int result);
