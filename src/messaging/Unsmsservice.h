@@ -3,6 +3,7 @@
 // core/services/Messaging.h, the list window of tag 6, and the automatic messages around
 // calls, which run off the window's thread.
 #include "core/services/Messaging.h"
+#include "core/text/Unresult.h"
 
 #include <QObject>
 
