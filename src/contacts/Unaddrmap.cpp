@@ -5,6 +5,7 @@
 #include "core/shell/Unhandoff.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
+#include "core/text/Untext.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kMetaLine[] = "<meta http-equiv=\"content-type\" content=\"text/html; charset=euc-kr\">";
 

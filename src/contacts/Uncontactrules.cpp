@@ -8,13 +8,9 @@
 #include "core/text/Unsubfunction.h"
 #include "core/services/Telephony.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // An empty text that the database stores as '' rather than NULL: call rows of unknown
 // callers are found by an empty ADDROID, and the contact columns follow the same rule.

@@ -6,6 +6,7 @@
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -243,8 +244,8 @@ TfrmConvitems::TfrmConvitems(QWidget *parent) : QDialog(parent)
     buttons->addWidget(bcmdClose);
     layout->addLayout(buttons);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{edOlddata, edNewdata, rdbluItems})
-        w->installEventFilter(this);
+    // Enter moves on to the next control instead of pressing a button.
+    InstallEnterMovesFocus(this, {edOlddata, edNewdata, rdbluItems});
     connect(cbAll, &QCheckBox::toggled, this, &TfrmConvitems::cbAllClick);
     connect(bcmdSave, &QPushButton::clicked, this, &TfrmConvitems::bcmdSaveClick);
     connect(bcmdClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -255,19 +256,6 @@ void TfrmConvitems::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
-}
-
-bool TfrmConvitems::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves on to the next control instead of pressing a button.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmConvitems::FormShow()

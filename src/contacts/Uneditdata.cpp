@@ -30,6 +30,8 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/ui/Unviewmaninfo.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,11 +66,6 @@
 QPointer<TfrmEditdata> frmEditdata;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kEditorWidth = 800;
 const char kCloseCaption[] = "닫기(&X)";
@@ -722,6 +719,16 @@ void TfrmEditdata::BuildDataPage()
     };
     connect(dbcConcern1, &QComboBox::activated, this, concernChanged);
     connect(dbcConcern1->lineEdit(), &QLineEdit::textEdited, this, concernChanged);
+
+    // Enter walks the page's edits, combo boxes and check boxes as Tab does; in the address
+    // lines it looks the address up, in the name code it goes back to the name (eventFilter).
+    QList<QWidget *> enterMoves;
+    for (QWidget *w : tsData->findChildren<QWidget *>()) {
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
+            && !w->property(kDataFieldProperty).toString().isEmpty() && w != dbeAddr11 && w != dbeAddr21 && w != DBEdit2)
+            enterMoves << w;
+    }
+    InstallEnterMovesFocus(this, enterMoves);
 }
 
 void TfrmEditdata::SetContactDataSet(SqlDataSet *dataSet)
@@ -1485,7 +1492,7 @@ bool TfrmEditdata::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = IsEnterKey(key);
         QObject *control = watched;
         if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && qobject_cast<QComboBox *>(edit->parent()))
             control = edit->parent();
@@ -1499,10 +1506,6 @@ bool TfrmEditdata::eventFilter(QObject *watched, QEvent *event)
         }
         if (control == DBEdit2 && enter) {
             dbeName->setFocus();
-            return true;
-        }
-        if (enter) {
-            focusNextChild();
             return true;
         }
         if (key == Qt::Key_Escape) {

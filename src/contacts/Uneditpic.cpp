@@ -20,6 +20,8 @@
 #include "core/ui/Unphoto_config.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Unpassword.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -44,11 +46,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kZoomLabels[7] = {"-4.0", "-2.0", "-1.5", "최적", "1.5", "2.0", "4.0"};
 
@@ -355,11 +352,7 @@ TPicturePage::TPicturePage(QWidget *owner) : TEditorPage(owner)
     rdgPic = new QTableView(this);
     rdgPic->setObjectName(QStringLiteral("rdgPic"));
     rdgPic->setModel(dsPic);
-    rdgPic->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgPic->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgPic->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgPic->verticalHeader()->hide();
-    rdgPic->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(rdgPic, {.rowHeight = 18});
     // "내용" takes the room the page has (547 pixels at the editor's size), "유형" stays 56
     // pixels wide and in view.
     rdgPic->horizontalHeader()->resizeSection(0, 547);

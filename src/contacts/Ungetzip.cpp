@@ -5,6 +5,7 @@
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -248,10 +249,7 @@ TfrmGetZip::TfrmGetZip(QWidget *parent) : QDialog(parent), service(LoadZipServic
                                        QStringLiteral("지번 주소 (읍/면/동)"), QStringLiteral("구분")});
     rdgZip_ro = new QTableView(this);
     rdgZip_ro->setModel(model_);
-    rdgZip_ro->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgZip_ro->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgZip_ro->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgZip_ro->verticalHeader()->hide();
+    SetupGrid(rdgZip_ro);
     rdgZip_ro->setColumnWidth(0, 52);
     rdgZip_ro->setColumnWidth(1, 354);
     rdgZip_ro->setColumnWidth(2, 360);

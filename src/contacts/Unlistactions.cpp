@@ -17,6 +17,8 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unphotoview.h"
 #include "core/users/Unrights.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <algorithm>
@@ -38,11 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QColor kSubGridSelected(212, 244, 255);
 
@@ -115,11 +112,7 @@ QTableView *SetUpSubGrid(QTableView *grid, DataSetModel *model, const QList<Data
     model->SetColumns(columns);
     grid->setModel(model);
     grid->setItemDelegate(new SubGridDelegate(grid, model, colours));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(grid, {.rowHeight = 18});
     return grid;
 }
 
@@ -555,12 +548,9 @@ void TfrmListdata::SetFixedColumns(int count)
         rdgFixed->setModel(dsData);
         rdgFixed->setSelectionModel(rdgData->selectionModel());
         rdgFixed->setItemDelegate(rdgData->itemDelegate());
-        rdgFixed->setSelectionBehavior(QAbstractItemView::SelectRows);
-        rdgFixed->setSelectionMode(rdgData->selectionMode());
-        rdgFixed->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        SetupGrid(rdgFixed, {.selection = rdgData->selectionMode(),
+                             .rowHeight = rdgData->verticalHeader()->defaultSectionSize()});
         rdgFixed->setFocusPolicy(Qt::NoFocus);
-        rdgFixed->verticalHeader()->hide();
-        rdgFixed->verticalHeader()->setDefaultSectionSize(rdgData->verticalHeader()->defaultSectionSize());
         rdgFixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         rdgFixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         rdgFixed->setVerticalScrollMode(rdgData->verticalScrollMode());

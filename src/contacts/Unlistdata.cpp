@@ -25,6 +25,8 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/services/Printing.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,11 +75,6 @@ ContactPrintRows PrintRowsOf(SqlDataSet *ds, const QStringList &blockOids)
     }
     rows.selectedOids = blockOids;
     return rows;
-}
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
 }
 
 const QString kGridSection = QStringLiteral("NORMAL_DATA");
@@ -700,14 +697,9 @@ void TfrmListdata::BuildGrid()
     dsData->SetColumns(columns);
     rdgData->setModel(dsData);
     rdgData->setItemDelegate(new ContactGridDelegate(this));
-    rdgData->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgData->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rdgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgData->setWordWrap(false);
+    SetupGrid(rdgData, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 18, .wordWrap = false});
     rdgData->setTextElideMode(Qt::ElideNone);
-    rdgData->verticalHeader()->setDefaultSectionSize(18);
     rdgData->verticalHeader()->setMinimumSectionSize(18);
-    rdgData->verticalHeader()->hide();
     rdgData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView *header = rdgData->horizontalHeader();
     header->setSectionsMovable(true);
@@ -805,11 +797,9 @@ void TfrmListdata::BuildBottom()
     (new QVBoxLayout(tsMemo))->addWidget(dbMemo);
     tsCash = new QWidget(pcMemo);
     rdgCash = new QTableView(tsCash);
-    rdgCash->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(tsCash))->addWidget(rdgCash);
     tsCti = new QWidget(pcMemo);
     rdgCti = new QTableView(tsCti);
-    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(tsCti))->addWidget(rdgCti);
     tsConcerns = new QWidget(pcMemo);
     dbConcerns = new QPlainTextEdit(tsConcerns);

@@ -8,6 +8,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -41,11 +42,6 @@
 #include <utility>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The inner select and the order of each grouping; %1 and %2 of the address groupings are
 // the segment's start and length.

@@ -8,6 +8,8 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,11 +31,6 @@
 #include <functional>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kLike = QStringLiteral(" LIKE ? ESCAPE '\\' ");
 
@@ -527,10 +524,12 @@ TfrmSeekdata::TfrmSeekdata(QWidget *owner)
     cblConcern2->installEventFilter(this);
     cblConcern2->lineEdit()->installEventFilter(this);
     // Enter moves on instead of closing the dialog.
+    QList<QWidget *> edits;
     for (QWidget *w : findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
-            w->installEventFilter(this);
+            edits << w;
     }
+    InstallEnterMovesFocus(this, edits);
 }
 
 TfrmSeekdata::~TfrmSeekdata() = default;
@@ -727,12 +726,6 @@ bool TfrmSeekdata::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn
         && (watched == cblConcern2 || watched == cblConcern2->lineEdit())) {
         cblConcern2Enter();
-    } else if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -7,6 +7,9 @@
 #include "core/data/Unsubdatabase.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Undbedit.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -21,13 +24,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
 {
@@ -80,10 +76,7 @@ TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
     model_ = new DataSetModel(fqrUserfld, this);
     model_->SetColumns({{QStringLiteral("DOC"), U("기본값")}});
     dgUserfld->setModel(model_);
-    dgUserfld->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgUserfld->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dgUserfld->horizontalHeader()->setStretchLastSection(true);
-    dgUserfld->verticalHeader()->hide();
+    SetupGrid(dgUserfld, {.selection = QAbstractItemView::ExtendedSelection, .stretchLast = true});
     connect(dgUserfld->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
         if (i.isValid() && fqrUserfld->GetState() == SqlDataSet::State::Browse)
             fqrUserfld->MoveTo(i.row());
@@ -124,6 +117,7 @@ TfrmUserfield::TfrmUserfield(QWidget *owner) : QDialog(owner)
         });
         connect(box, &QLineEdit::textEdited, this, [this] { UserFieldsChanged = 1; });
     }
+    InstallEnterMovesFocus(this, {edUserdate0, edUserdate1, edUsertitle}, [this](QWidget *) { UserFieldsChanged = 1; });
     resize(420, 480);
 }
 
@@ -270,7 +264,7 @@ bool TfrmUserfield::eventFilter(QObject *watched, QEvent *event)
             edUsertitleExit();
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = IsEnterKey(key);
         if (watched == dbeDoc) {
             const auto state = fqrUserfld->GetState();
             const bool changing = state == SqlDataSet::State::Edit || state == SqlDataSet::State::Insert;
@@ -285,10 +279,6 @@ bool TfrmUserfield::eventFilter(QObject *watched, QEvent *event)
                 dbeDoc->Reload();
                 return true;
             }
-        } else if (enter && (watched == edUserdate0 || watched == edUserdate1 || watched == edUsertitle)) {
-            UserFieldsChanged = 1;
-            focusNextChild();
-            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -1,4 +1,5 @@
 #include "dayview/unPrnTidewatch.h"
+#include "core/text/Untext.h"
 
 #include <QTextDocument>
 
@@ -9,8 +10,6 @@ using report::Band;
 using report::ReportFont;
 
 namespace {
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 const QString kFace = QStringLiteral("굴림체");
 

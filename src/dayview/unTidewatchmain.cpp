@@ -9,6 +9,8 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undatabase_connect_error.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,8 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -275,13 +275,8 @@ void TfrmTidewatchmain::BuildControls()
     rdgMemo->setReadOnly(true);
     rdgMemo->setGeometry(520, 64, 315, 340);
 
-    for (QTableView *grid : {rdgData, rdgTime}) {
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->verticalHeader()->hide();
-        grid->verticalHeader()->setDefaultSectionSize(20);
-    }
+    for (QTableView *grid : {rdgData, rdgTime})
+        SetupGrid(grid, {.rowHeight = 20});
     // Wide enough for a whole date and phone number in the Linux faces.
     const int dataWidths[kDayColumnCount] = {67, 100, 100, 80, 22, 80, 30};
     for (int i = 0; i < kDayColumnCount; ++i)

@@ -7,6 +7,8 @@
 #include "core/data/Unsubdatabase.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,11 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QPushButton *Button(const QString &caption, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);
@@ -369,7 +366,8 @@ TfrmSeeklist::TfrmSeeklist(std::function<void(const QString &, const QString &)>
     model->setHorizontalHeaderLabels({U("이름"), U("회사명"), U("휴대폰")});
     dbgData = new QTableView(this);
     dbgData->setModel(model);
-    dbgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetupGrid(dbgData, {.select = QAbstractItemView::SelectItems, .selection = QAbstractItemView::ExtendedSelection,
+                        .rowTitles = true});
     dbgData->setColumnWidth(0, 96);
     dbgData->setColumnWidth(1, 152);
     dbgData->setColumnWidth(2, 117);

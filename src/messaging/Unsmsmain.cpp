@@ -13,6 +13,9 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,11 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const QString kNameMark = QString::fromUtf8("{받는분}");
 constexpr int kMemoMax = 1000;
 
@@ -737,8 +735,7 @@ void TfrmSmsMain::BuildResults()
     rdgResult = new QTableView(tsResult);
     rdgResult->setObjectName(QStringLiteral("rdgResult"));
     rdgResult->setModel(resultModel);
-    rdgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetupGrid(rdgResult, {.selection = QAbstractItemView::ExtendedSelection, .rowTitles = true});
     const int widths[9] = {36, 56, 113, 338, 88, 118, 0, 75, 90};
     for (int i = 0; i < 9; ++i)
         rdgResult->setColumnWidth(i, widths[i]);
@@ -1021,7 +1018,7 @@ void TfrmSmsMain::BuildConfig()
         e->setMaxLength(14);
         numbers->addWidget(e);
     }
-    connect(edRtel1, &QLineEdit::returnPressed, edRtel2, qOverload<>(&QWidget::setFocus));
+    InstallEnterMovesFocus(this, {edRtel1}); // on to the second number
     auto *account = Button(U("이용자 정보"), tsConfig, "sbConfig");
     numbers->addStretch();
     numbers->addWidget(account);

@@ -3,6 +3,7 @@
 #include "core/text/Uncodec.h"
 #include "core/text/Unnetworktext.h"
 #include "core/text/Unsubfunction.h"
+#include "core/text/Untext.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <curl/curl.h>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 const QString kNameMark = QString::fromUtf8("{받는분}");
 
 bool ExecInsert(QSqlDatabase db, const QString &sql, const QVariantList &values)
@@ -138,7 +134,7 @@ QString RemotePictureName(const QString &accountId, const QDateTime &now, const 
         .arg(suffix.isEmpty() ? QString() : QLatin1Char('.') + SafeNamePart(suffix));
 }
 
-QString UploadMmsPicture(const FtpTarget &target, const QString &accountId, const QString &path,
+TextResult UploadMmsPicture(const FtpTarget &target, const QString &accountId, const QString &path,
                          const std::function<void(const QString &)> &log, const QDateTime &now)
 {
     auto say = [&](const QString &line) {
@@ -147,11 +143,11 @@ QString UploadMmsPicture(const FtpTarget &target, const QString &accountId, cons
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
+        return TextResult::Failure(file.errorString());
     CurlGlobalInit();
     CURL *curl = curl_easy_init();
     if (!curl)
-        return QString();
+        return TextResult::Failure(QStringLiteral("no transfer handle"));
     const QString host = ResolveHostAddress(target.host);
     const QString name = RemotePictureName(accountId, now, path);
     QUrl url;
@@ -189,10 +185,10 @@ QString UploadMmsPicture(const FtpTarget &target, const QString &accountId, cons
     if (loggedIn)
         say(U("< Imsge 업로드 서버에 연결됨 >"));
     if (rc != CURLE_OK)
-        return QString();
+        return TextResult::Failure(QString::fromUtf8(curl_easy_strerror(rc)));
     say(QStringLiteral("Upload ok"));
     say(U("< Image 업로드 작업 완료 >"));
-    return name;
+    return TextResult::Success(name);
 }
 
 QString ResultTableName(int year, int month)
@@ -348,11 +344,13 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
         int ok = 0;
         if (req.kind == kMms) {
             if (i == 0) {
-                pictureName = hooks.upload ? hooks.upload(req.picture) : QString();
-                if (pictureName.isEmpty()) {
+                const TextResult upload = hooks.upload ? hooks.upload(req.picture)
+                                                       : TextResult::Failure(QStringLiteral("no upload"));
+                if (!upload.ok) {
                     result.uploadFailed = true;
                     break;
                 }
+                pictureName = upload.value;
             }
             row.msg_type = QStringLiteral("3");
             ok = InsertMmsQueueRow(db, account, row, pictureName, req.picture_size);
@@ -420,11 +418,11 @@ int RunAutoSms(const AutoSmsJob &job)
                 if (req.kind == kMms) {
                     FtpTarget target = FtpTargetOf(job.settings);
                     target.connectTimeoutSec = job.connectTimeoutSec;
-                    const QString name = job.upload ? job.upload(req.picture)
-                                                    : UploadMmsPicture(target, job.settings.KESTRELON_ID, req.picture);
+                    const TextResult upload = job.upload ? job.upload(req.picture)
+                                                         : UploadMmsPicture(target, job.settings.KESTRELON_ID, req.picture);
                     row.msg_type = QStringLiteral("3");
                     // A picture that could not be stored sends nothing: the attempt failed.
-                    result = name.isEmpty() ? -1 : InsertMmsQueueRow(db, job.account, row, name, req.picture_size);
+                    result = upload.ok ? InsertMmsQueueRow(db, job.account, row, upload.value, req.picture_size) : -1;
                 } else {
                     row.msg_type = req.kind == kSms ? QStringLiteral("1") : QStringLiteral("3");
                     result = InsertSmsQueueRow(db, job.account, row);

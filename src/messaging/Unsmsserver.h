@@ -4,6 +4,7 @@
 // built on them. Every operation works on the connection it is handed, so the message
 // window uses the data module's connection and the automatic messages one of their own.
 #include "core/services/Messaging.h"
+#include "core/text/Unresult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -77,9 +78,9 @@ FtpTarget FtpTargetOf(const SmsSettings &settings);
 // "<id>_<yymmdd_hhnnss>_<nnn><.ext>": the id and the extension reduced to characters that
 // are safe in a remote name; nnn counts the uploads of this run.
 QString RemotePictureName(const QString &accountId, const QDateTime &now, const QString &path);
-// Stores the picture; the remote name once it is stored, else the empty text. The log, when
+// Stores the picture; gives the remote name once it is stored, else why not. The log, when
 // given, gets the progress lines.
-QString UploadMmsPicture(const FtpTarget &target, const QString &accountId, const QString &path,
+TextResult UploadMmsPicture(const FtpTarget &target, const QString &accountId, const QString &path,
                          const std::function<void(const QString &)> &log = {},
                          const QDateTime &now = QDateTime::currentDateTime());
 
@@ -139,7 +140,7 @@ struct SmsBatchHooks
     std::function<void(int index, int total)> progress;       // before each recipient
     std::function<void(const QString &line)> log;             // upload and success lines
     std::function<void(const QString &line, int done)> sent;  // after each success
-    std::function<QString(const QString &path)> upload;       // the picture upload
+    std::function<TextResult(const QString &path)> upload;    // the picture upload
 };
 
 // One queue row per recipient, "{받는분}" replaced by the recipient's name; stops at the
@@ -163,7 +164,7 @@ struct AutoSmsJob
     int connectTimeoutSec = 5;
     QDate today = QDate::currentDate();
     // The upload; empty: the FTP upload to the configured host.
-    std::function<QString(const QString &path)> upload;
+    std::function<TextResult(const QString &path)> upload;
 };
 
 // Result of an automatic send: 1 queued, 0 the insert failed, -1 refused by the quota or

@@ -8,6 +8,7 @@
 #include "core/data/Undm.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unlistwindow.h"
+#include "core/text/Untext.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,11 +23,6 @@
 #include <memory>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // The window runs modally until it closes (it deletes itself on close).
 void RunModal(TfrmSmsMain *window)
 {

@@ -3,6 +3,7 @@
 // core/services/Messaging.h, the list window of tag 6, and the automatic messages around
 // calls, which run off the window's thread.
 #include "core/services/Messaging.h"
+#include "core/text/Unresult.h"
 
 #include <QObject>
 
@@ -27,7 +28,7 @@ public:
     // window that does not block.
     std::function<void(int result)> failureNotice;
     // Stands in for the FTP upload (tests).
-    std::function<QString(const QString &path)> upload;
+    std::function<TextResult(const QString &path)> upload;
 
 Q_SIGNALS:
     void Finished(int result);

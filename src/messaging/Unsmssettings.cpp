@@ -3,20 +3,13 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
-
-#include <QFile>
-#include <QFileDevice>
+#include "core/text/Untext.h"
 
 namespace {
 const QString kInfo = QStringLiteral("SMS_INFO");
 const QString kCallback = QStringLiteral("SMS_URLCALLBACK_INFO");
 const QString kAccount = QStringLiteral("MessagingAccount");
 const QString kEndOfItem = QStringLiteral("END_OF_ITEM");
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // What a NUL-terminated field of `width` bytes holds of the text.
 QString Field(const QString &text, int width)
@@ -26,12 +19,7 @@ QString Field(const QString &text, int width)
 
 QString Read(const TIniFile &ini, const QString &section, const char *key, const QString &def, int width)
 {
-    return Field(ini.ReadString(section, QLatin1String(key), def), width);
-}
-
-int ReadByte(const TIniFile &ini, const QString &section, const QString &key, int def)
-{
-    return ini.ReadInteger(section, key, def) & 0xFF;
+    return ini.ReadField(section, QLatin1String(key), def, width);
 }
 
 struct AutoKeys
@@ -45,10 +33,6 @@ constexpr AutoKeys kAutoGroups[] = {
     {"autosend_ringafter", &SmsSettings::autosend_ringafter},
 };
 
-void KeepPrivate(const QString &path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
 } // namespace
 
 QString SmsClientIniPath()
@@ -82,40 +66,31 @@ void LoadSmsSettings(SmsSettings &s)
     s.SMS_AGREE = ini.ReadInteger(kInfo, QStringLiteral("SMS_AGREE"), 0);
     s.ANY_PASSWORD = Read(ini, kInfo, "ANY_PASSWORD", QStringLiteral("0"), 4);
     for (int i = 0; i < 4; ++i)
-        s.RTEL[i] = Field(ini.ReadString(kInfo, QStringLiteral("RTEL%1").arg(i + 1), QString()), 21);
+        s.RTEL[i] = ini.ReadField(kInfo, QStringLiteral("RTEL%1").arg(i + 1), QString(), 21);
     s.URL_MMS_WEBIMAGE = Read(ini, kInfo, "URL_MMS_WEBIMAGE", QStringLiteral("http://www.kestrelon.co.kr/bd_image"), 120);
-    s.autosend_firstcall = ReadByte(ini, kCallback, QStringLiteral("autosend_firstcall"), 1);
-    s.autosend_already_seek_mode = ReadByte(ini, kCallback, QStringLiteral("autosend_already_seek_mode"), 1);
+    s.autosend_firstcall = ini.ReadByte(kCallback, QStringLiteral("autosend_firstcall"), 1);
+    s.autosend_already_seek_mode = ini.ReadByte(kCallback, QStringLiteral("autosend_already_seek_mode"), 1);
     s.autosend_already_seek_days = Read(ini, kCallback, "autosend_already_seek_days", QStringLiteral("60"), 10);
     s.autosend_callback_tel = Read(ini, kCallback, "autosend_callback_tel", QString(), 22);
     for (const AutoKeys &g : kAutoGroups) {
         SmsAutoMessage &m = s.*(g.group);
         const QString key = QLatin1String(g.key);
-        m.flag = ReadByte(ini, kCallback, key, 0);
-        m.title = Field(ini.ReadString(kCallback, key + QStringLiteral("_title"), QString()), 82);
-        m.img = Field(ini.ReadString(kCallback, key + QStringLiteral("_img"), QString()), 80);
+        m.flag = ini.ReadByte(kCallback, key, 0);
+        m.title = ini.ReadField(kCallback, key + QStringLiteral("_title"), QString(), 82);
+        m.img = ini.ReadField(kCallback, key + QStringLiteral("_img"), QString(), 80);
         QString text;
         ReadIniLines(ini, kCallback, key, text);
         m.text = Field(text, 2002);
     }
     static const char *const kTitles[10] = {"사랑", "우정", "축하", "사과", "안부", "감사", "기념", "유머", "종교", "기타"};
     for (int i = 0; i < 10; ++i)
-        s.EXAMTITLE[i] = Field(ini.ReadString(kInfo, QStringLiteral("EXAMTITLE%1").arg(i), U(kTitles[i])), 21);
+        s.EXAMTITLE[i] = ini.ReadField(kInfo, QStringLiteral("EXAMTITLE%1").arg(i), U(kTitles[i]), 21);
     LoadSmsAutoSendResult(s);
 }
 
 bool SaveSmsSettings(const SmsSettings &s)
 {
-    const QString path = SmsClientIniPath();
-    if (!QFile::exists(path)) {
-        // Created private before the first password reaches it.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.close();
-    }
-    KeepPrivate(path);
-    TIniFile ini(path);
+    TIniFile ini(SmsClientIniPath(), TIniFile::Access::Private); // it holds the passwords
     ini.BeginUpdate();
     bool ok = ini.WriteString(kInfo, QStringLiteral("KESTRELON_ID"), s.KESTRELON_ID);
     ok &= ini.WriteString(kInfo, QStringLiteral("KESTRELON_PWD"), s.KESTRELON_PWD);
@@ -139,7 +114,6 @@ bool SaveSmsSettings(const SmsSettings &s)
     for (int i = 0; i < 10; ++i)
         ok &= ini.WriteString(kInfo, QStringLiteral("EXAMTITLE%1").arg(i), s.EXAMTITLE[i]);
     ok &= ini.EndUpdate();
-    KeepPrivate(path);
     return ok;
 }
 

@@ -1,6 +1,8 @@
 #include "printing/Prnmode.h"
 
 #include "printing/Unprncfg.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -17,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 template <typename T>
 class Holder : public ModeReport
 {
@@ -251,7 +251,7 @@ TfrmPrnmode_mylabel::TfrmPrnmode_mylabel(const UserSettings &user, QWidget *pare
         edit->setMaxLength(max);
         grid->addWidget(edit, row, 1);
         // Enter moves on to the next field.
-        connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        InstallEnterMovesFocus(this, {edit});
     };
     field(0, "우편번호", edZipcode, 7);
     field(1, "주   소", edAddr1, 50);

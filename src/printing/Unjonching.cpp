@@ -9,6 +9,9 @@
 #include "core/text/Unfixedtext.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
 const QString kItem = QStringLiteral("ITEM");
 } // namespace
 
@@ -46,11 +48,7 @@ TfrmJonching::TfrmJonching(QWidget *parent) : QDialog(parent)
     dgConcern2 = new QTableView(this);
     dgConcern2->setObjectName(QStringLiteral("dgConcern2"));
     dgConcern2->setModel(dsJonching);
-    dgConcern2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dgConcern2->setSelectionMode(QAbstractItemView::SingleSelection);
-    dgConcern2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgConcern2->verticalHeader()->hide();
-    dgConcern2->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(dgConcern2, {.stretchLast = true});
     DrawGridCell(dgConcern2, 0xFFDF7C, 0); // RGB(124, 223, 255)
     connect(dgConcern2, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (fqrJonching->GetState() == SqlDataSet::State::Browse)
@@ -81,7 +79,7 @@ TfrmJonching::TfrmJonching(QWidget *parent) : QDialog(parent)
     edJonching = new QLineEdit(this);
     edJonching->setObjectName(QStringLiteral("edJonching"));
     edJonching->setMaxLength(6);
-    connect(edJonching, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edJonching});
     bcmdClose = new QPushButton(U("닫기"), this);
     bcmdClose->setAutoDefault(false);
     connect(bcmdClose, &QPushButton::clicked, this, &QDialog::accept);

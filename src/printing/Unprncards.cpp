@@ -1,6 +1,7 @@
 #include "printing/Unprncards.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Untext.h"
 
 #include <QDate>
 #include <QTextDocument>
@@ -9,8 +10,6 @@ using report::Band;
 using report::ReportFont;
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 const QColor kShade(230, 230, 230);
 const QColor kNavy(0, 0, 128);
 

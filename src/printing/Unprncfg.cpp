@@ -1,6 +1,8 @@
 #include "printing/Unprncfg.h"
 
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 QString Number(double v) { return QString::number(v, 'g', 6); }
 
 const int kFontRanges[3][5][2] = {
@@ -42,7 +42,7 @@ TfrmPrnCfg::TfrmPrnCfg(QWidget *parent) : QDialog(parent)
         e->setObjectName(name);
         e->setMaxLength(max);
         e->setMaximumWidth(60);
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        InstallEnterMovesFocus(this, {e});
         return e;
     };
     auto fontCombo = [](QWidget *page, const QString &name) {

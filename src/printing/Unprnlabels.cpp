@@ -1,6 +1,7 @@
 #include "printing/Unprnlabels.h"
 
 #include "core/text/Unfixedtext.h"
+#include "core/text/Untext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 using report::Band;
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 const QColor kLabelBorder(228, 220, 188);
 
 struct Fonts

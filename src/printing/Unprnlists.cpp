@@ -2,6 +2,7 @@
 
 #include "core/data/Unsubdatabase.h"
 #include "core/settings/Unsettings.h"
+#include "core/text/Untext.h"
 
 #include <QDate>
 
@@ -9,8 +10,6 @@ using report::Band;
 using report::ReportFont;
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 const QColor kShade(230, 230, 230);
 const QColor kDarkGreen(0, 100, 0);
 

@@ -3,6 +3,7 @@
 #include "printing/Unprnlists.h"
 
 #include "core/text/Unsubfunction.h"
+#include "core/text/Untext.h"
 
 #include <QDate>
 #include <QTextBlock>
@@ -16,8 +17,6 @@ using report::Band;
 using report::ReportFont;
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString LoadedFace(PrintLayout &layout)

@@ -2,14 +2,13 @@
 
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Untext.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
-
 bool IsHangulSyllable(QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Unfixedtext.h"
+#include "core/text/Untext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +15,6 @@ const QString kNormal = QStringLiteral("PRINT_SETUP_NORMAL");
 const QString kDefault = QStringLiteral("PRINT_SETUP_DEFAULT");
 const QString kTitles = QStringLiteral("PRN_TITLE");
 const QString kMyLabel = QStringLiteral("PRINT_MY_LABEL");
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 QString Key(int entry, const char *suffix)
 {

@@ -311,4 +311,62 @@ TEST_F(IniTest, RawBytesRoundTrip)
     EXPECT_EQ(ini.ReadBytes("S", "pwd", {}), raw);
 }
 
+TEST_F(IniTest, FixedFieldsCutTextsOnAWholeCharacterAndNumbersToOneByte)
+{
+    Write("[S]\r\nname=" + K("가나다") + "\r\nascii=abcdef\r\nflag=300\r\nminus=-1\r\nsmall=7\r\n");
+    const TIniFile ini(path);
+    struct Case
+    {
+        const char *key;
+        int width;
+        const char *expected; // UTF-8
+    };
+    for (const Case &c : {Case{"name", 7, "가나다"}, Case{"name", 6, "가나"}, Case{"name", 5, "가나"},
+                          Case{"name", 4, "가"}, Case{"ascii", 4, "abc"}, Case{"missing", 4, "def"}}) {
+        EXPECT_EQ(ini.ReadField("S", c.key, "default", c.width), QString::fromUtf8(c.expected))
+            << c.key << " " << c.width;
+    }
+    EXPECT_EQ(ini.ReadByte("S", "flag", 0), 44);
+    EXPECT_EQ(ini.ReadByte("S", "minus", 0), 255);
+    EXPECT_EQ(ini.ReadByte("S", "small", 0), 7);
+    EXPECT_EQ(ini.ReadByte("S", "missing", 1), 1);
+}
+
+TEST_F(IniTest, APrivateFileIsNeverReadableByOthers)
+{
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const mode_t oldMask = ::umask(022);
+    struct Case
+    {
+        const char *name;
+        bool exists;
+        TIniFile::Access access;
+        bool sameValue; // the write leaves the bytes as they are
+        bool readableByOthers;
+    };
+    for (const Case &c : {Case{"new private file", false, TIniFile::Access::Private, false, false},
+                          Case{"shared private file", true, TIniFile::Access::Private, false, false},
+                          Case{"shared file, same value", true, TIniFile::Access::Private, true, false},
+                          Case{"new shared file", false, TIniFile::Access::Shared, false, true},
+                          Case{"shared file stays shared", true, TIniFile::Access::Shared, false, true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.exists) {
+            Write("[S]\r\npwd=old\r\n");
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther);
+        }
+        {
+            TIniFile ini(path, c.access);
+            ini.BeginUpdate();
+            ini.WriteString("S", "pwd", c.sameValue ? "old" : "secret");
+            EXPECT_TRUE(ini.EndUpdate());
+        }
+        EXPECT_EQ((QFileInfo(path).permissions() & others) != 0, c.readableByOthers);
+        EXPECT_EQ(Bytes(), c.sameValue ? QByteArray("[S]\r\npwd=old\r\n") : QByteArray("[S]\r\npwd=secret\r\n"));
+    }
+    ::umask(oldMask);
+}
+
 } // namespace

@@ -27,7 +27,8 @@ public:
         sender.failureNotice = [this](int result) { failures << result; };
         sender.upload = [this](const QString &path) {
             uploads << path;
-            return uploadName;
+            // An empty name stands for an upload the server refused.
+            return uploadName.isEmpty() ? TextResult::Failure(QStringLiteral("refused")) : TextResult::Success(uploadName);
         };
     }
     void Reload()

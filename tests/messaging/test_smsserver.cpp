@@ -95,7 +95,7 @@ TEST_F(MessageServerTest, QueueRowsColumnByColumn)
         SmsBatch batch = OneBatch(c.text, {{U("홍길동"), QStringLiteral("01012345678")}}, c.picture, 12345);
         batch.accountId = QStringLiteral("tester");
         SmsBatchHooks hooks;
-        hooks.upload = [](const QString &) { return QStringLiteral("tester_260102_030405_001.jpg"); };
+        hooks.upload = [](const QString &) { return TextResult::Success(QStringLiteral("tester_260102_030405_001.jpg")); };
         const SmsBatchResult r = RunSmsBatch(db, account, batch, hooks);
         EXPECT_EQ(r.sent, 1);
         const QList<QVariantMap> rows = Rows(QStringLiteral("msg_queue"));
@@ -164,7 +164,7 @@ TEST_F(MessageServerTest, MmsWhoseUploadFailsQueuesNothing)
     int uploads = 0;
     hooks.upload = [&](const QString &) {
         ++uploads;
-        return QString();
+        return TextResult::Failure(QStringLiteral("login refused"));
     };
     const SmsBatchResult r = RunSmsBatch(db, account, OneBatch(U("사진"), {{U("가"), QStringLiteral("01011112222")},
                                                                           {U("나"), QStringLiteral("01011113333")}},

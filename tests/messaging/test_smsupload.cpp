@@ -35,15 +35,17 @@ protected:
         for (const QString &name : std::as_const(stored))
             QFile::remove(root + QLatin1Char('/') + name);
     }
+    // The stored name, or the empty text when the upload failed; lastError says why.
     QString Upload(const FtpTarget &t, const QString &id, QStringList *log = nullptr)
     {
-        const QString name = UploadMmsPicture(t, id, picture, [log](const QString &line) {
+        const TextResult result = UploadMmsPicture(t, id, picture, [log](const QString &line) {
             if (log)
                 *log << line;
         }, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-        if (!name.isEmpty())
-            stored << name;
-        return name;
+        lastError = result.error;
+        if (result.ok)
+            stored << result.value;
+        return result.ok ? result.value : QString();
     }
 
     TempProgramFolder folder;
@@ -51,6 +53,7 @@ protected:
     QString root, picture;
     QByteArray bytes;
     QStringList stored;
+    QString lastError;
 };
 
 TEST_F(PictureUploadTest, StoresThePictureByteForByteUnderAFreshName)
@@ -99,9 +102,11 @@ TEST_F(PictureUploadTest, EveryFailureGivesTheEmptyName)
                           Case{"unknown host", noHost}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Upload(c.target, QStringLiteral("tester")), QString());
+        EXPECT_FALSE(lastError.isEmpty());
     }
     picture = folder.File(QStringLiteral("MmsSample/missing.jpg"));
     EXPECT_EQ(Upload(target, QStringLiteral("tester")), QString());
+    EXPECT_FALSE(lastError.isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/data/Unrecordoid.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -131,12 +132,8 @@ TfrmConcern::TfrmConcern(QWidget *parent) : QDialog(parent)
         auto *g = new QTableView(this);
         g->setObjectName(QLatin1String(name));
         g->setModel(model);
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->setSelectionMode(QAbstractItemView::SingleSelection);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->verticalHeader()->hide();
+        SetupGrid(g, {.stretchLast = true});
         g->horizontalHeader()->hide();
-        g->horizontalHeader()->setStretchLastSection(true);
         DrawGridCell(g, 0xFFF4D4, 0);
         return g;
     };

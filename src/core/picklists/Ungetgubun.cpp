@@ -10,6 +10,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/data/Unrecordoid.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,10 +77,7 @@ TfrmGetgubun::TfrmGetgubun(const ItemListRequest &request, QWidget *parent) : QD
     rxdbgItems = new QTableView(this);
     rxdbgItems->setObjectName(QStringLiteral("rxdbgItems"));
     rxdbgItems->setModel(dsItems);
-    rxdbgItems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rxdbgItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    rxdbgItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rxdbgItems->verticalHeader()->hide();
+    SetupGrid(rxdbgItems);
     DrawGridCell(rxdbgItems, 0xFFF4D4, 0);
     connect(rxdbgItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {

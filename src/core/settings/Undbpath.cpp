@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("DATABASE_PATH");
 // fixed field of the system is.
 QString Field(const TIniFile &ini, const char *key, const QString &def, int width)
 {
-    return CutToBytes(ini.ReadString(kSection, QLatin1String(key), def), width - 1);
+    return ini.ReadField(kSection, QLatin1String(key), def, width);
 }
 } // namespace
 

@@ -10,6 +10,12 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 TIniFile::IoCounts g_counts;
@@ -254,9 +260,32 @@ FileBytes ReadWhole(const QString &name)
     return result;
 }
 
+// Creates the file with mode 0600 when it is missing (never readable by others, not even
+// empty), else puts it back to 0600.
+void MakePrivate(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(name);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (QFileInfo(name).isFile())
+        ::chmod(native.constData(), 0600);
+#else
+    if (!QFileInfo::exists(name)) {
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.close();
+    }
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
 } // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
+TIniFile::TIniFile(QString fileName, Access access) : fileName_(std::move(fileName)), access_(access) {}
 
 TIniFile::~TIniFile()
 {
@@ -327,10 +356,12 @@ bool TIniFile::Commit()
     loaded_ = true;
     lines_ = std::move(lines);
     lineBreak_ = br;
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    if (access_ == Access::Private)
+        MakePrivate(fileName_);
     if (out == file.data && QFileInfo::exists(fileName_))
         return true;
 
-    QDir().mkpath(QFileInfo(fileName_).absolutePath());
     // Whole-file replacement through a temporary file: a crash mid-write leaves the old file.
     QSaveFile save(fileName_);
     if (!save.open(QIODevice::WriteOnly))
@@ -368,6 +399,16 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (found.keyLine < 0)
         return def;
     return FromCp949(StripValue(found.value));
+}
+
+QString TIniFile::ReadField(const QString &section, const QString &key, const QString &def, int width) const
+{
+    return CutToBytes(ReadString(section, key, def), width - 1);
+}
+
+int TIniFile::ReadByte(const QString &section, const QString &key, int def) const
+{
+    return ReadInteger(section, key, def) & 0xFF;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const

@@ -16,6 +16,10 @@
 // program changed meanwhile is kept. The file goes to disk through a temporary file and one
 // sync, and not at all when its bytes would not change.
 //
+// A file that holds secrets (passwords, logins) is opened Private: before it is written it is
+// made with mode 0600, or put back to 0600 when it was readable by others, and the replacing
+// write keeps that mode.
+//
 // A file larger than kMaxFileSize is refused with a message: it reads as empty (every key
 // gives its default) and is never written, so nothing in it is lost. A file that exists but
 // cannot be read is never written either. The message goes, once per file, to the reporter
@@ -32,7 +36,9 @@ class TIniFile
 public:
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
-    explicit TIniFile(QString fileName);
+    enum class Access { Shared, Private };
+
+    explicit TIniFile(QString fileName, Access access = Access::Shared);
     // Writes what a batch left pending.
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
@@ -46,6 +52,11 @@ public:
     // The stored bytes as they are (after the blank and quote stripping), for values that
     // are not CP949 text, such as scrambled passwords.
     QByteArray ReadBytes(const QString &section, const QString &key, const QByteArray &def) const;
+    // Values of the fixed-width fields of the settings records: a text field of `width` bytes
+    // holds at most width - 1 CP949 bytes (the last one ends the text), cut on a whole
+    // character; a one-byte number keeps its low eight bits.
+    QString ReadField(const QString &section, const QString &key, const QString &def, int width) const;
+    int ReadByte(const QString &section, const QString &key, int def) const;
 
     // A value never holds a line break: each run of CR and LF is stored as one blank, so a
     // text from outside (an address typed with Enter) cannot start a line of its own and
@@ -91,6 +102,7 @@ private:
     bool Commit();
 
     QString fileName_;
+    Access access_ = Access::Shared;
     mutable bool loaded_ = false;
     mutable std::vector<QByteArray> lines_; // each line with its own line break
     mutable QByteArray lineBreak_;

@@ -18,10 +18,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // Sections of Tarnwick.ini.
@@ -105,7 +101,7 @@ public:
 
     QString Text(const char *key, const QString &def, int width) const
     {
-        return CutToBytes(ini_.ReadString(section_, QLatin1String(key), def), width - 1);
+        return ini_.ReadField(section_, QLatin1String(key), def, width);
     }
     int Int(const char *key, int def) const { return ini_.ReadInteger(section_, QLatin1String(key), def); }
 
@@ -122,20 +118,6 @@ bool NoteWrite(bool written)
     if (!written)
         ++g_failedWrites;
     return written;
-}
-
-// A settings file that holds passwords is created mode 0600, and an existing one is put
-// back to 0600 before it is written (a replacing write keeps the mode it finds).
-void KeepFilePrivate(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    if (QFileInfo(path).isFile())
-        ::chmod(native.constData(), 0600);
 }
 
 // Holds the writes of one record save so that its file is written once.
@@ -375,7 +357,7 @@ void LoadUserSettings(UserSettings &s)
 
         for (int i = 0; i < int(s.tb_link.size()); ++i) {
             QString &slot = s.tb_link[size_t(i)];
-            slot = CutToBytes(ini.ReadString(kLinkTools, QStringLiteral("tb_link_%1").arg(i), QString()), 99);
+            slot = ini.ReadField(kLinkTools, QStringLiteral("tb_link_%1").arg(i), QString(), 100);
             // Filled again at every load, so a program installed later is picked up; a slot
             // the user set (to anything) is left alone.
             if (slot.isEmpty() && i <= 5)
@@ -432,10 +414,8 @@ bool SaveUserSettings(const UserSettings &s)
 {
     const int failedBefore = g_failedWrites;
     QDir().mkpath(QFileInfo(TarnwickIniPath()).absolutePath());
-    KeepFilePrivate(TarnwickIniPath());
-    KeepFilePrivate(VersionIniPath());
     {
-        TIniFile ini(TarnwickIniPath());
+        TIniFile ini(TarnwickIniPath(), TIniFile::Access::Private);
         WriteBatch batch(ini);
         SectionWriter ui(ini, kUserInfo);
         ui.Text("name", s.name);
@@ -570,9 +550,8 @@ bool SaveDayViewSettings(const UserSettings &s, bool withLastDate)
 {
     const int failedBefore = g_failedWrites;
     QDir().mkpath(QFileInfo(TarnwickIniPath()).absolutePath());
-    KeepFilePrivate(TarnwickIniPath());
     {
-        TIniFile ini(TarnwickIniPath());
+        TIniFile ini(TarnwickIniPath(), TIniFile::Access::Private);
         WriteBatch batch(ini);
         SectionWriter ui(ini, kUserInfo);
         ui.Int("is_daily_tidewatch_birthday", s.is_daily_tidewatch_birthday);
@@ -677,7 +656,7 @@ void LoadVersionInfo(UserSettings &s)
 
 void SaveVersionInfo(const UserSettings &s)
 {
-    TIniFile ini(VersionIniPath());
+    TIniFile ini(VersionIniPath(), TIniFile::Access::Private);
     WriteBatch batch(ini);
     SectionWriter(ini, QStringLiteral("VERSION")).Text("version", s.version);
     SectionWriter(ini, QStringLiteral("UPGRADE")).Text("host", s.upgrade_host);

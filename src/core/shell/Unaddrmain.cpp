@@ -24,6 +24,7 @@
 #include "core/services/Messaging.h"
 #include "core/services/Printing.h"
 #include "core/services/Telephony.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,11 +57,6 @@ TfrmAddrmain *frmAddrmain = nullptr;
 
 namespace {
 const char *const kTag = "tag";
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 void SetTag(QObject *object, int tag)
 {

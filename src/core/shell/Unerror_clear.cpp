@@ -4,6 +4,7 @@
 #include "core/date/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,13 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 SqlCondition ErrorClearCondition(const QString &table, const QString &day, ErrorClearDateKind kind)
 {

@@ -11,6 +11,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,11 +21,6 @@
 #include <QUrl>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The name a sibling program is known by in messages: its file name without ".exe".
 QString ProgramTitle(const QString &file)

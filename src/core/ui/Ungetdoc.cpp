@@ -1,6 +1,7 @@
 #include "core/ui/Ungetdoc.h"
 
 #include "core/ui/Undialogrun.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,7 +40,8 @@ TfrmGetdoc::TfrmGetdoc(QWidget *owner) : QDialog(owner)
     edDoc = new QLineEdit(this);
     edDoc->setMaxLength(kDefaultLength);
     edDoc->setAttribute(Qt::WA_InputMethodEnabled, true);
-    edDoc->installEventFilter(this);
+    // edDocKeyPress: Enter moves the focus on and does not accept.
+    InstallEnterMovesFocus(this, {edDoc});
     layout->addWidget(edDoc);
     auto *buttons = new QHBoxLayout;
     bcmdOk = new QPushButton(QString::fromUtf8("확인"), this);
@@ -90,19 +92,6 @@ void TfrmGetdoc::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
-}
-
-bool TfrmGetdoc::eventFilter(QObject *watched, QEvent *event)
-{
-    // edDocKeyPress: Enter moves the focus on and does not accept.
-    if (watched == edDoc && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 std::optional<QString> AskText(QWidget *owner, const QString &prompt, int maxLength, const QString &text)

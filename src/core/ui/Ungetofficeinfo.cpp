@@ -8,6 +8,7 @@
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,10 +79,7 @@ TfrmGetOfficename::TfrmGetOfficename(QWidget *owner, QSqlDatabase readDb, QSqlDa
         {QStringLiteral("OID"), QStringLiteral("OID")},
     });
     rdgSeek->setModel(model_);
-    rdgSeek->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgSeek->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgSeek->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgSeek->verticalHeader()->hide();
+    SetupGrid(rdgSeek);
     DrawGridCell(rdgSeek, kFocusColour, 0);
     layout->addWidget(rdgSeek, 1);
 

@@ -3,6 +3,7 @@
 #include "core/data/Undm.h"
 #include "core/settings/Unsettings.h"
 #include "core/ui/Ungetdirectorypath.h"
+#include "core/text/Untext.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,13 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TfrmPhoto_config::TfrmPhoto_config(QWidget *owner) : QDialog(owner)
 {

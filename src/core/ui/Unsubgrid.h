@@ -3,6 +3,7 @@
 // colours), the read-only state of a form's data controls and of its dataset by the user's
 // rights, date and time stamps typed into memos, pictures written as JPEG files.
 #include "core/settings/Unsettings.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 
 #include "core/data/Unrecords.h"
 #include "core/ui/Undialogrun.h"
+#include "core/text/Untext.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kWidth = 460;
 constexpr int kHeightWithList = 360;

@@ -11,6 +11,9 @@
 #include "core/ui/Unpostallookup.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Ungetkey.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -30,11 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 std::function<bool(const QString &, QString &)> &CaptionInput()
 {
@@ -186,8 +184,7 @@ TfrmConfig::TfrmConfig(UserSettings &settings, QWidget *owner) : QDialog(owner),
         auto *v = new QVBoxLayout(tsField);
         v->addWidget(new QLabel(U("수정: 더블클릭"), tsField));
         dgField = new QTableView(tsField);
-        dgField->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        dgField->setSelectionBehavior(QAbstractItemView::SelectRows);
+        SetupGrid(dgField, {.selection = QAbstractItemView::ExtendedSelection, .rowTitles = true});
         v->addWidget(dgField);
         connect(dgField, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { dgFieldDblClick(i.row()); });
     }
@@ -319,8 +316,8 @@ TfrmConfig::TfrmConfig(UserSettings &settings, QWidget *owner) : QDialog(owner),
             CloseFieldTitles();
     });
     // Enter moves on, as in the other forms of the program.
-    for (QLineEdit *e : findChildren<QLineEdit *>())
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    const QList<QLineEdit *> edits = findChildren<QLineEdit *>();
+    InstallEnterMovesFocus(this, QList<QWidget *>(edits.begin(), edits.end()));
 }
 
 TfrmConfig::~TfrmConfig()

@@ -14,6 +14,7 @@
 #include "core/users/Unuseredit.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/Process.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -67,11 +68,6 @@ QString FieldText(const QVariant &value, int size)
 int RightFlag(const QVariant &value)
 {
     return value.toString() == QLatin1String("T") ? 1 : 0;
-}
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 // Typed letters become lower case, as the ids and passwords of the dialog are.
@@ -361,7 +357,7 @@ TfrmGetKey::TfrmGetKey(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setTabOrder(edId, edPassword);
     setTabOrder(edPassword, cbSaveid);
 
-    edId->installEventFilter(this);
+    InstallEnterMovesFocus(this, {edId});
     edPassword->installEventFilter(this);
     connect(sbGo, &QToolButton::clicked, this, &TfrmGetKey::sbGoClick);
     connect(sbExit, &QToolButton::clicked, this, &TfrmGetKey::sbExitClick);
@@ -413,24 +409,13 @@ void TfrmGetKey::FormShow()
 
 bool TfrmGetKey::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == edId || watched == edPassword)) {
+    if (event->type() == QEvent::KeyPress && watched == edPassword) {
         int key = static_cast<QKeyEvent *>(event)->key();
-        if (watched == edId)
-            edIdKeyPress(key);
-        else
-            edPasswordKeyPress(key);
+        edPasswordKeyPress(key);
         if (key == 0)
             return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TfrmGetKey::edIdKeyPress(int &key)
-{
-    if (!IsEnterKey(key))
-        return;
-    key = 0;
-    focusNextChild();
 }
 
 void TfrmGetKey::edPasswordKeyPress(int &key)

@@ -81,8 +81,8 @@ public:
     QToolButton *sbDbchange = nullptr;
 
     void FormShow();
-    // Key handlers; `key` is a Qt::Key and is set to 0 when the key is swallowed.
-    void edIdKeyPress(int &key);
+    // The password's key handler; `key` is a Qt::Key and is set to 0 when the key is swallowed.
+    // Enter in the id moves on to the password.
     void edPasswordKeyPress(int &key);
     void sbGoClick();
     void sbExitClick();

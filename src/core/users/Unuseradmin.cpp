@@ -6,6 +6,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/data/Unrecordoid.h"
 #include "core/users/Unuseredit.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -60,9 +61,7 @@ TfrmUserAdmin::TfrmUserAdmin(QWidget *parent) : QDialog(parent)
     rdgUser = new QTableView(this);
     rdgUser->setObjectName(QStringLiteral("rdgUser"));
     rdgUser->setModel(dsUser);
-    rdgUser->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgUser->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetupGrid(rdgUser, {.rowTitles = true});
     // The focused row: black text on $FFDF7C.
     rdgUser->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #7CDFFF; selection-color: black; }"));
     connect(rdgUser->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

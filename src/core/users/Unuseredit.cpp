@@ -4,6 +4,7 @@
 #include "core/data/Undataset.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -89,10 +90,11 @@ TfrmUserEdit::TfrmUserEdit(SqlDataSet *dataSet, QWidget *parent) : QDialog(paren
     pcMain->addTab(tsUser, QString::fromUtf8("기본정보"));
     pcMain->addTab(tsShare, QString::fromUtf8("공유범위"));
 
-    auto edit = [this](const char *name) {
+    auto *enterMoves = new TEnterMovesFocus(this); // Enter moves to the next control
+    auto edit = [this, enterMoves](const char *name) {
         auto *e = new QLineEdit(tsUser);
         e->setObjectName(QLatin1String(name));
-        e->installEventFilter(this);
+        enterMoves->Watch(e);
         return e;
     };
     dbeId = edit("dbeId");
@@ -286,16 +288,4 @@ void TfrmUserEdit::reject()
     // Leaving by the window frame (or Escape) discards a row still being typed.
     dataSet_->Cancel();
     QDialog::reject();
-}
-
-bool TfrmUserEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -87,7 +87,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ShareBoxes ShareBoxesShown() const;

@@ -14,6 +14,9 @@
 #include "office/cash/Uncashledger.h"
 #include "office/browser/Unmainbrowse.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,15 +43,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 void LoadBrowseDefaults(QString *home, QString *logo, QString *news, QString *tv, QString *util)
 {
@@ -164,14 +158,11 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
                        {QStringLiteral("PWD"), QStringLiteral("Password")},
                        {QStringLiteral("DOC"), U("메모")}});
     rdgBrowse->setModel(model);
-    rdgBrowse->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgBrowse->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgBrowse->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rdgBrowse->setColumnWidth(1, 222);
     rdgBrowse->setColumnWidth(2, 124);
     rdgBrowse->setColumnWidth(3, 73);
     rdgBrowse->setColumnWidth(4, 79);
-    rdgBrowse->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgBrowse, {.rowTitles = true, .stretchLast = true});
     if (auto *delegate = DrawGridCell(rdgBrowse, kGridFocusColour, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
             if (index.column() == 1)
@@ -183,12 +174,14 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
     }
     cash::FollowCursor(rdgBrowse, fqrBrowse);
 
-    auto line = [this](const char *name, const char *field, int bytes) {
+    auto *enterMoves = new TEnterMovesFocus(this); // Enter moves to the next control
+    auto line = [this, enterMoves](const char *name, const char *field, int bytes) {
         auto *e = new DbLineEdit(tsPassword);
         e->setObjectName(QLatin1String(name));
         e->SetMaxBytes(bytes);
         e->Bind(fqrBrowse, QLatin1String(field));
         e->installEventFilter(this);
+        enterMoves->Watch(e);
         return e;
     };
     dbcbGubun1 = new QComboBox(tsPassword);
@@ -201,6 +194,7 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
     dbcbGubun1->setEditable(true);
     dbcbGubun1->setInsertPolicy(QComboBox::NoInsert);
     dbcbGubun1->setLineEdit(gubun);
+    enterMoves->Watch(dbcbGubun1);
     dbcbGubun1->setCurrentIndex(-1);
     gubun->Bind(fqrBrowse, QStringLiteral("GUBUN1"));
     DBEdit2 = line("DBEdit2", "WWW", 256);
@@ -469,16 +463,9 @@ void TfrmBrowseoption::bcmdPrintClick()
 
 bool TfrmBrowseoption::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            fqrBrowse->Cancel();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        fqrBrowse->Cancel();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

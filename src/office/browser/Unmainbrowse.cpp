@@ -3,6 +3,7 @@
 #include "core/data/Undm.h"
 #include "office/browser/Unbrowseoption.h"
 #include "office/browser/Unbrowserview.h"
+#include "core/text/Untext.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -20,11 +21,6 @@
 TfrmMainBrowse *frmMainBrowse = nullptr;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kStartAddressLength = 230;
 

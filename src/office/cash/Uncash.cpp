@@ -13,6 +13,8 @@
 #include "office/Unofficetools.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,11 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kLayoutFile[] = "gridcash.ini";
 
@@ -110,21 +107,21 @@ TfrmCash::TfrmCash(QWidget *owner) : QWidget(owner)
     };
     auto label = [panel](const QString &text) { return new QLabel(text, panel); };
     // Enter in the search panel moves to the next control.
-    for (QWidget *w : std::initializer_list<QWidget *>{dtpStart, dtpEnd, rxceMoneystart, rxceMoneyend, cbIn, cbOut,
-                                                       cbPaymode->lineEdit(), edDoc})
-        w->installEventFilter(this);
+    auto *enterMoves = InstallEnterMovesFocus(this, {dtpStart, dtpEnd, rxceMoneystart, rxceMoneyend, cbIn, cbOut,
+                                                     cbPaymode->lineEdit(), edDoc});
     cbItems = new QComboBox(this);
     cbItems->setObjectName(QStringLiteral("cbItems"));
     cbItems->setMinimumWidth(140);
     cbItems->installEventFilter(this);
+    enterMoves->Watch(cbItems);
     sbItem = new QToolButton(this);
     sbItem->setObjectName(QStringLiteral("sbItem"));
     sbItem->setText(QStringLiteral("..."));
     sbItem->setToolTip(U("계정만들기"));
     edOffice = edit("edOffice", 20);
     edName = edit("edName", 20);
-    edOffice->installEventFilter(this);
-    edName->installEventFilter(this);
+    enterMoves->Watch(edOffice);
+    enterMoves->Watch(edName);
     auto push = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
@@ -313,14 +310,6 @@ void TfrmCash::StoreStartDate()
 
 bool TfrmCash::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter in the search panel moves to the next control.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
     if (watched == cbItems && event->type() == QEvent::FocusIn)
         FillItemCombo();
     return QWidget::eventFilter(watched, event);

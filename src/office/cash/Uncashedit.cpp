@@ -11,6 +11,8 @@
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,11 +31,6 @@
 TfrmCashEdit *frmCashEdit = nullptr;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 void SetButtonPicture(QPushButton *button, const char *file)
 {
@@ -55,10 +52,11 @@ TfrmCashEdit::TfrmCashEdit(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmCashEdit"));
     setWindowTitle(U("자료 추가/편집"));
 
-    auto line = [this](const char *name) {
+    auto *enterMoves = new TEnterMovesFocus(this); // Enter moves to the next control
+    auto line = [this, enterMoves](const char *name) {
         auto *e = new DbLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        e->installEventFilter(this);
+        enterMoves->Watch(e);
         return e;
     };
     auto tool = [this](const char *name, const QString &text, const QString &hint) {
@@ -68,11 +66,11 @@ TfrmCashEdit::TfrmCashEdit(QWidget *owner) : QDialog(owner)
         b->setToolTip(hint);
         return b;
     };
-    auto amount = [this](const char *name) {
+    auto amount = [this, enterMoves](const char *name) {
         auto *e = new DbAmountEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(16);
-        e->installEventFilter(this);
+        enterMoves->Watch(e);
         return e;
     };
     dbeDay = line("dbeDay");
@@ -91,7 +89,7 @@ TfrmCashEdit::TfrmCashEdit(QWidget *owner) : QDialog(owner)
         dbcbUnit->addItem(QString::number(i));
     // EA is a whole number: a quantity is typed in whole units.
     dbcbUnit->setValidator(new QIntValidator(0, 9999999, dbcbUnit));
-    dbcbUnit->lineEdit()->installEventFilter(this);
+    enterMoves->Watch(dbcbUnit);
     rxdbcInMoney = amount("rxdbcInMoney");
     rxdbcOutMoney = amount("rxdbcOutMoney");
     labMoney = new QLabel(U("금    액"), this);
@@ -450,18 +448,6 @@ void TfrmCashEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool TfrmCashEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmCashEdit::sbInoutdayClick()

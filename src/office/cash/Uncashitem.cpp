@@ -9,6 +9,9 @@
 #include "core/ui/Unsubgrid.h"
 #include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -20,15 +23,6 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -118,10 +112,7 @@ TfrmCashItem::TfrmCashItem(QWidget *owner, QSqlDatabase readDb, QSqlDatabase upd
                         {QStringLiteral("PRICE"), U("가격")},
                         {QStringLiteral("ITEMUNIT"), U("단위")}});
     rdgCashitem->setModel(model_);
-    rdgCashitem->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCashitem->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgCashitem->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCashitem->verticalHeader()->hide();
+    SetupGrid(rdgCashitem);
     rdgCashitem->setColumnWidth(0, 326);
     rdgCashitem->setColumnWidth(1, 128);
     rdgCashitem->setColumnWidth(2, 62);
@@ -145,9 +136,9 @@ TfrmCashItem::TfrmCashItem(QWidget *owner, QSqlDatabase readDb, QSqlDatabase upd
     RxDBCalcEdit1 = new DbAmountEdit(this);
     RxDBCalcEdit1->setObjectName(QStringLiteral("RxDBCalcEdit1"));
     RxDBCalcEdit1->Bind(fqrCashItem, QStringLiteral("PRICE"));
-    for (QWidget *w : {static_cast<QWidget *>(dbeCashItem), static_cast<QWidget *>(DBEdit1),
-                       static_cast<QWidget *>(RxDBCalcEdit1)})
-        w->installEventFilter(this);
+    // Enter moves to the next control; in the unit it saves.
+    InstallEnterMovesFocus(this, {dbeCashItem, RxDBCalcEdit1});
+    DBEdit1->installEventFilter(this);
 
     auto push = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -278,15 +269,9 @@ void TfrmCashItem::closeEvent(QCloseEvent *event)
 
 bool TfrmCashItem::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DBEdit1)
-                sbSaveClick();
-            else
-                focusNextChild();
-            return true;
-        }
+    if (watched == DBEdit1 && event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent *>(event)->key())) {
+        sbSaveClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

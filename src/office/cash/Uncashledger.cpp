@@ -9,6 +9,8 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,11 +28,6 @@
 namespace cash {
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 bool IsAmountField(const QString &field)
 {
@@ -328,10 +325,7 @@ void CashLedger::ShowSums()
 void SetupLedgerGrid(QTableView *grid, CashLedgerModel *model, const QList<QPair<int, int>> &widths)
 {
     grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(grid, {.rowHeight = 18, .rowTitles = true});
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setSectionsMovable(true);
     ApplyGridFont(grid);

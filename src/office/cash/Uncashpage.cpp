@@ -9,6 +9,7 @@
 #include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,11 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char kLayoutFile[] = "gridcashedit.ini";
 

@@ -4,6 +4,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -11,13 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 TfrmMemoview_rtf::TfrmMemoview_rtf(QWidget *owner) : QDialog(owner)
 {

@@ -4,6 +4,7 @@
 #include "core/text/Unrtf.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/text/Untext.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
@@ -14,13 +15,6 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QToolButton>
-
-namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 

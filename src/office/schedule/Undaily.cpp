@@ -18,6 +18,8 @@
 #include "office/richtext/Unrichedit.h"
 #include "office/schedule/Unholidaylist.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,11 +46,6 @@
 TfrmDaily *frmDaily = nullptr;
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString Two(int n)
 {
@@ -407,11 +404,7 @@ void TfrmDaily::BuildDayPage()
     dsDaily = new DataSetModel(fqrDaily, rdgTime);
     dsDaily->SetColumns({{QStringLiteral("STIME"), U("시간")}, {QStringLiteral("TITLE"), U("내용")}});
     rdgTime->setModel(dsDaily);
-    rdgTime->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgTime->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgTime->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgTime->verticalHeader()->hide();
-    rdgTime->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgTime, {.stretchLast = true});
     rdgTime->setColumnWidth(0, 50);
     rdgTime->setColumnWidth(1, 266);
     rdgTime->setMinimumHeight(150);
@@ -564,11 +557,7 @@ void TfrmDaily::BuildMonthPage()
     rdgMonth->setObjectName(QStringLiteral("rdgMonth"));
     rmtbMonth = new MonthTableModel(rdgMonth);
     rdgMonth->setModel(rmtbMonth);
-    rdgMonth->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgMonth->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgMonth->setSelectionBehavior(QAbstractItemView::SelectItems);
-    rdgMonth->verticalHeader()->hide();
-    rdgMonth->verticalHeader()->setDefaultSectionSize(19);
+    SetupGrid(rdgMonth, {.select = QAbstractItemView::SelectItems, .rowHeight = 19});
     rdgMonth->verticalHeader()->setMinimumSectionSize(19);
     rdgMonth->horizontalHeader()->setDefaultSectionSize(140);
     QPalette palette = rdgMonth->palette();

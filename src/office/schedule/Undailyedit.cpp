@@ -4,6 +4,8 @@
 #include "core/date/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,11 +17,6 @@
 #include <QToolButton>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 bool ReadPart(const QString &text, int max, int &out)
 {
     const QString t = text.trimmed();
@@ -113,26 +110,13 @@ TfrmDailyEdit::TfrmDailyEdit(QWidget *owner) : QDialog(owner)
     connect(bcmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(sbDate, &QToolButton::clicked, this, &TfrmDailyEdit::sbDateClick);
     // Enter moves to the next control (NextComponent).
-    for (QWidget *w : std::initializer_list<QWidget *>{edTitle, cbSi, cbBun, edDate})
-        w->installEventFilter(this);
+    InstallEnterMovesFocus(this, {edTitle, cbSi, cbBun, edDate});
 }
 
 void TfrmDailyEdit::showEvent(QShowEvent *event)
 {
     isOk = false;
     QDialog::showEvent(event);
-}
-
-bool TfrmDailyEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TfrmDailyEdit::ValidateDate()

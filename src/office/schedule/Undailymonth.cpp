@@ -7,6 +7,7 @@
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
 
 #include <QDate>
 #include <QScopeGuard>
@@ -24,11 +25,6 @@
 namespace daily {
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Texts as the dataset layer gives them: trailing blanks of padded columns removed.
 QString Text(const QSqlQuery &q, int column)

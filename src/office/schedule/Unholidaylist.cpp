@@ -10,6 +10,9 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/richtext/Unrichedit.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,11 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 bool ReadNumber(const QString &part, int &out)
 {
     const QString t = part.trimmed();
@@ -84,11 +82,7 @@ TfrmSpecdays::TfrmSpecdays(QWidget *owner) : QDialog(owner)
                             {QStringLiteral("ISOFF"), U("공휴일")},
                             {QStringLiteral("ISMOON"), U("음력")}});
     rdgSpecdays->setModel(dsSpecdays);
-    rdgSpecdays->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgSpecdays->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgSpecdays->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgSpecdays->verticalHeader()->hide();
-    rdgSpecdays->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgSpecdays, {.stretchLast = true});
     rdgSpecdays->setColumnWidth(1, 220);
     if (auto *delegate = DrawGridCell(rdgSpecdays, 0xFFDF7C, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
@@ -150,8 +144,7 @@ TfrmSpecdays::TfrmSpecdays(QWidget *owner) : QDialog(owner)
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmSpecdays::bcmdCloseClick);
     connect(dbeSpecdate, &QLineEdit::editingFinished, this, &TfrmSpecdays::dbeSpecdateExit);
     // Enter moves to the next control.
-    connect(dbeSpecdate, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(dbeTitle, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeSpecdate, dbeTitle});
     connect(cbIsoff, &QCheckBox::clicked, this, [this](bool on) { SetFlag(QStringLiteral("ISOFF"), on); });
     connect(cbIsmoon, &QCheckBox::clicked, this, [this](bool on) { SetFlag(QStringLiteral("ISMOON"), on); });
     connect(fqrSpecdays, &SqlDataSet::StateChanged, this, &TfrmSpecdays::dsSpecdaysStateChange);

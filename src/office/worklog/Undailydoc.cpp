@@ -14,6 +14,8 @@
 #include "office/Unofficetools.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
+#include "core/text/Untext.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,11 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString Two(int n)
 {
@@ -235,13 +232,9 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     model_ = new DataSetModel(fqrList, rdgList);
     model_->SetColumns({{QStringLiteral("USERNAME"), U("작성자")}, {QStringLiteral("TITLE"), U("주요내용")}});
     rdgList->setModel(model_);
-    rdgList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgList->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgList->verticalHeader()->hide();
     rdgList->setColumnWidth(0, 73);
     rdgList->setColumnWidth(1, 253);
-    rdgList->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgList, {.stretchLast = true});
     if (auto *delegate = DrawGridCell(rdgList, 0xFFF4D4, 0)) {
         delegate->baseColours = [](const QModelIndex &index) -> std::optional<GridCellColours> {
             if (index.column() == 0)

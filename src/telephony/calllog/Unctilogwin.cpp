@@ -17,6 +17,9 @@
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,11 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kGridFile = QStringLiteral(".\\system\\gridctilog.ini");
@@ -351,11 +349,7 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
 
     rdgLog = new QTableView(this);
     rdgLog->setObjectName(QStringLiteral("rdgLog"));
-    rdgLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rdgLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgLog->verticalHeader()->setDefaultSectionSize(18);
-    rdgLog->verticalHeader()->hide();
+    SetupGrid(rdgLog, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 18});
     rdgLog->horizontalHeader()->setSectionsMovable(true);
     model = new CallLogModel(fqrLog, this);
     QList<DataSetModel::Column> columns;
@@ -524,9 +518,7 @@ void TfrmCtiLog::BuildSearchPanel(QVBoxLayout *layout)
     connect(bcmdPrint, &QPushButton::clicked, this, &TfrmCtiLog::bcmdPrintClick);
     connect(bcmdExcel, &QPushButton::clicked, this, &TfrmCtiLog::bcmdExcelClick);
     // Enter moves on, as everywhere in the search panels.
-    for (QLineEdit *e : {edName, edTel, edDoc, cblState->lineEdit(), cblDamdang->lineEdit(), cblConcern1->lineEdit(),
-                         cblConcern2->lineEdit()})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edName, edTel, edDoc, cblState, cblDamdang, cblConcern1, cblConcern2});
     connect(cblConcern1, &QComboBox::currentTextChanged, this, [this] { cblConcern2Enter(); });
 }
 
@@ -577,7 +569,7 @@ void TfrmCtiLog::BuildRowPanel(QVBoxLayout *layout)
     connect(bcmdCtidelete, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtideleteClick);
     connect(bcmdCtisave, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtisaveClick);
     connect(bcmdCtiappend, &QPushButton::clicked, this, &TfrmCtiLog::bcmdCtiappendClick);
-    connect(dbeDoc, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeDoc});
     BindEditors();
 }
 

@@ -4,6 +4,8 @@
 #include "core/date/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "printing/Unreport.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -31,11 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 CallSeekRunner &SeekRunner()
 {
@@ -130,14 +127,12 @@ TfrmCtilogSeekdata::TfrmCtilogSeekdata(QWidget *owner) : QDialog(owner)
     connect(sbStart, &QToolButton::clicked, this, [this] { sbBirthdayClick(1); });
     connect(sbEnd, &QToolButton::clicked, this, [this] { sbBirthdayClick(2); });
     connect(cblConcern1, &QComboBox::currentTextChanged, this, [this] { cblConcern2Enter(); });
-    for (QLineEdit *e : {edTel, edTel1, edTel2}) {
-        connect(e, &QLineEdit::returnPressed, this, [this, e] {
-            e->setText(FormatPhoneNumber(e->text(), Dm ? Dm->UserSettings.is_tel_autoform : 0).trimmed());
-            focusNextChild();
-        });
-    }
-    for (QLineEdit *e : {edName, edWdates, edWdatee, edDoc, edMemo})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    // Enter moves on; a phone number is first put in its shape.
+    InstallEnterMovesFocus(this, {edTel, edTel1, edTel2}, [](QWidget *control) {
+        auto *e = static_cast<QLineEdit *>(control);
+        e->setText(FormatPhoneNumber(e->text(), Dm ? Dm->UserSettings.is_tel_autoform : 0).trimmed());
+    });
+    InstallEnterMovesFocus(this, {edName, edWdates, edWdatee, edDoc, edMemo});
 }
 
 void TfrmCtilogSeekdata::showEvent(QShowEvent *event)

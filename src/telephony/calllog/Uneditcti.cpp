@@ -14,6 +14,9 @@
 #include "telephony/recording/Unctirecord.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,11 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // The editor's command bar, taller when it carries the dial button.
@@ -88,11 +86,7 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
 
     rdgCti = new QTableView(this);
     rdgCti->setObjectName(QStringLiteral("rdgCti"));
-    rdgCti->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCti->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCti->verticalHeader()->hide();
-    rdgCti->verticalHeader()->setDefaultSectionSize(18);
+    SetupGrid(rdgCti, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 18});
     model = new CallLogModel(fqrCti, this);
     struct Col
     {
@@ -183,8 +177,7 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
     connect(dbclState, &QComboBox::currentTextChanged, this, [this](const QString &t) { EditField(QStringLiteral("STATE"), t); });
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] { EditField(QStringLiteral("MEMO1"), DBMemo1->toPlainText()); });
     connect(DBMemo2, &QPlainTextEdit::textChanged, this, [this] { EditField(QStringLiteral("MEMO2"), DBMemo2->toPlainText()); });
-    for (QLineEdit *e : {dbeDoc, dbclDamdang->lineEdit(), dbclState->lineEdit()})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbeDoc, dbclDamdang, dbclState});
     connect(rdgCti->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (loading_ || !current.isValid() || current.row() == fqrCti->RecNo())
             return;

@@ -2,13 +2,12 @@
 // Small helpers the telephony units share: Korean texts from UTF-8 literals and the data
 // module's telephony settings (defaults when there is no data module).
 #include "core/data/Undm.h"
+#include "core/text/Untext.h"
 
 #include <QString>
 
-inline QString CtiText(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+// The telephony units' name for U.
+inline constexpr QString (&CtiText)(const char *) = U;
 
 inline CtiSettings &CurrentCtiSettings()
 {

@@ -1,6 +1,7 @@
 #include "telephony/ipphone/Unipphonepacket.h"
 
 #include "core/text/Uncodec.h"
+#include "core/text/Untext.h"
 
 #include <QCryptographicHash>
 
@@ -110,24 +111,23 @@ int ClassifyPhoneCommand(const QString &command)
 
 QString PhoneErrorText(const QString &word, int unauthorized)
 {
-    auto u = [](const char *s) { return QString::fromUtf8(s); };
     if (word == QLatin1String("Not Found"))
-        return u("사용자 ID가 맞지 않는 경우");
+        return U("사용자 ID가 맞지 않는 경우");
     if (word == QLatin1String("Unauthorized"))
-        return u("Register(%1) : Password가 맞지 않은 경우").arg(unauthorized);
+        return U("Register(%1) : Password가 맞지 않은 경우").arg(unauthorized);
     if (word == QLatin1String("Bad Request"))
-        return u("잘못된 명령어 또는 Sub Command");
+        return U("잘못된 명령어 또는 Sub Command");
     if (word == QLatin1String("Not Acceptable"))
-        return u("수신중인 전화가 없는데 Ack전송등 허용되지 않는 명령");
+        return U("수신중인 전화가 없는데 Ack전송등 허용되지 않는 명령");
     if (word == QLatin1String("Call Does Not Exist"))
-        return u("존재하지 않는 호에 대한 명령에 대한 응답");
+        return U("존재하지 않는 호에 대한 명령에 대한 응답");
     if (word == QLatin1String("Authentication Required"))
-        return u("Register(%1)시 암호화된 패스워드를 요구하는 응답 ").arg(unauthorized);
+        return U("Register(%1)시 암호화된 패스워드를 요구하는 응답 ").arg(unauthorized);
     if (word == QLatin1String("Restrict Sending Call"))
-        return u("전화기에 발신잠금 설정 후, 통화 시도시 패스워드 요구");
+        return U("전화기에 발신잠금 설정 후, 통화 시도시 패스워드 요구");
     if (word == QLatin1String("Check Password"))
-        return u("패스워드 확인시 잘못된 값이 전송 되었음");
-    return u("적절하지 않는 명령또는 응답 오류");
+        return U("패스워드 확인시 잘못된 값이 전송 되었음");
+    return U("적절하지 않는 명령또는 응답 오류");
 }
 
 const QStringList &PhoneNotifyStates()

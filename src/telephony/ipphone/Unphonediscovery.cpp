@@ -3,6 +3,7 @@
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,9 +78,7 @@ TfrmGetMoimstone_list::TfrmGetMoimstone_list(TPhoneLink *link, QWidget *parent) 
     layout->addLayout(top);
     RxDBGrid1 = new QTableView(this);
     RxDBGrid1->setModel(link_->Discovered);
-    RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RxDBGrid1->verticalHeader()->hide();
+    SetupGrid(RxDBGrid1, {.selection = QAbstractItemView::ExtendedSelection});
     layout->addWidget(RxDBGrid1, 1);
     auto *bottom = new QHBoxLayout;
     sbRegist = button(CtiText("적용"));

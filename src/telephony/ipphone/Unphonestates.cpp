@@ -4,6 +4,7 @@
 #include "core/text/Unsubfunction.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -278,11 +279,7 @@ TfrmPhones::TfrmPhones(TPhoneStates *states, QWidget *parent) : QWidget(parent),
     sgPhones = new QTableView(this);
     sgPhones->setObjectName(QStringLiteral("sgPhones"));
     sgPhones->setModel(states);
-    sgPhones->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgPhones->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgPhones->verticalHeader()->hide();
-    sgPhones->setWordWrap(false);
-    sgPhones->verticalHeader()->setDefaultSectionSize(22);
+    SetupGrid(sgPhones, {.selection = QAbstractItemView::ExtendedSelection, .rowHeight = 22, .wordWrap = false});
     sgPhones->horizontalHeader()->setSectionsMovable(true);
     sgPhones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int c = 0; c < 12; ++c)

@@ -112,19 +112,19 @@ bool HandOffToMerger()
     return RunProgram(QStringLiteral("Sableth.exe"), {codec.isEmpty() ? QStringLiteral("ul") : codec}) != 0;
 }
 
-QString DownloadRecording(const RecordingDownload &job)
+TextResult DownloadRecording(const RecordingDownload &job)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     const QString folder = QFileInfo(job.target).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot make %1").arg(folder);
+        return TextResult::Failure(QStringLiteral("cannot make %1").arg(folder));
     QTemporaryFile part(QDir(folder).filePath(QStringLiteral("download_XXXXXX.part")));
     if (!part.open())
-        return part.errorString();
+        return TextResult::Failure(part.errorString());
     CURL *curl = curl_easy_init();
     if (!curl)
-        return QStringLiteral("no transfer handle");
+        return TextResult::Failure(QStringLiteral("no transfer handle"));
     const QByteArray url = job.url.toUtf8();
     const QByteArray user = job.user.toUtf8();
     const QByteArray password = job.password.toUtf8();
@@ -148,14 +148,14 @@ QString DownloadRecording(const RecordingDownload &job)
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (code != CURLE_OK)
-        return QString::fromUtf8(curl_easy_strerror(code));
+        return TextResult::Failure(QString::fromUtf8(curl_easy_strerror(code)));
     if (!part.flush())
-        return part.errorString();
+        return TextResult::Failure(part.errorString());
     QFile::remove(job.target);
     if (!part.rename(job.target))
-        return part.errorString();
+        return TextResult::Failure(part.errorString());
     part.setAutoRemove(false);
-    return QString();
+    return TextResult::Success(job.target);
 }
 
 // ---------------------------------------------------------------- the controls
@@ -398,19 +398,19 @@ void TCtiRecording::StartDownload(const RecordingDownload &job)
         ShowMessage(CtiText("이미 작업중입니다. 잠시만 기다려 주세요"));
         return;
     }
-    auto error = std::make_shared<QString>();
-    worker_ = QThread::create([job, error] { *error = DownloadRecording(job); });
+    auto result = std::make_shared<TextResult>();
+    worker_ = QThread::create([job, result] { *result = DownloadRecording(job); });
     const bool ftp = job.url.startsWith(QLatin1String("ftp"));
-    connect(worker_, &QThread::finished, this, [this, job, error, ftp] {
+    connect(worker_, &QThread::finished, this, [this, result, ftp] {
         worker_->deleteLater();
         worker_ = nullptr;
-        if (!error->isEmpty()) {
-            ShowMessage(ftp ? CtiText("접속에 실패 했습니다. 환경을 확인해 주세요\n( %1 )").arg(*error)
-                            : CtiText("녹취 파일을 받지 못했습니다.\n( %1 )").arg(*error));
+        if (!result->ok) {
+            ShowMessage(ftp ? CtiText("접속에 실패 했습니다. 환경을 확인해 주세요\n( %1 )").arg(result->error)
+                            : CtiText("녹취 파일을 받지 못했습니다.\n( %1 )").arg(result->error));
             emit DownloadEnded(false);
             return;
         }
-        Play(job.target);
+        Play(result->value);
         emit DownloadEnded(true);
     });
     worker_->start();

@@ -4,6 +4,8 @@
 // recording named in a call row is fetched (from the recording folder, or over HTTP or FTP
 // from the remote store) and handed to the player, and the job files that hand finished
 // recordings to the merge program `Sableth`.
+#include "core/text/Unresult.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -41,7 +43,7 @@ bool HandOffToMerger();
 
 // One download of a recording: HTTP(S) or FTP, with its login, into `target`. The bytes go
 // to a temporary file of the target's folder first and replace the target only when the
-// transfer is complete. Returns an empty text on success, else what went wrong.
+// transfer is complete. Gives the target, or what went wrong.
 struct RecordingDownload
 {
     QString url;
@@ -50,7 +52,7 @@ struct RecordingDownload
     QString target;
     int timeoutSeconds = 30;
 };
-QString DownloadRecording(const RecordingDownload &job);
+TextResult DownloadRecording(const RecordingDownload &job);
 
 class TCtiRecording : public QObject
 {

@@ -21,6 +21,9 @@
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonediscovery.h"
+#include "core/text/Untext.h"
+#include "core/ui/Unenterfocus.h"
+#include "core/ui/Ungridlook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,11 +53,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kDdds[] = {"", "02", "031", "032", "033", "041", "042", "043", "051", "052",
                              "053", "054", "055", "061", "062", "063", "064", "070"};
@@ -477,8 +475,7 @@ QWidget *TfrmCtiConfig::BuildRecordPage()
     ftp->addRow(U("아이디"), edFtpdir_id);
     ftp->addRow(U("비밀번호"), edFtpdir_pwd);
     ftp->addRow(QStringLiteral("URL"), edFtpdir_url);
-    for (QLineEdit *e : {edFtpdir_ip, edFtpdir_port, edFtpdir_id, edFtpdir_pwd, edFtpdir_url})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {edFtpdir_ip, edFtpdir_port, edFtpdir_id, edFtpdir_pwd, edFtpdir_url});
     connect(rbNetdir, &QRadioButton::toggled, this, [this](bool on) { pnFtpdir->setVisible(!on); });
     labPlayer = new QLabel(page);
     labPlayer->setObjectName(QStringLiteral("labPlayer"));
@@ -549,11 +546,7 @@ QWidget *TfrmCtiConfig::BuildPhonelistPage()
     dsPhonelist = new DataSetModel(fqrPhonelist, rdgCti);
     dsPhonelist->SetColumns({{QStringLiteral("PHONENUM"), U("☎  번호")}, {QStringLiteral("TITLE"), U("표시 문자")}});
     rdgCti->setModel(dsPhonelist);
-    rdgCti->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rdgCti->setSelectionMode(QAbstractItemView::SingleSelection);
-    rdgCti->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    rdgCti->verticalHeader()->hide();
-    rdgCti->horizontalHeader()->setStretchLastSection(true);
+    SetupGrid(rdgCti, {.stretchLast = true});
     rdgCti->setColumnWidth(0, 160);
     connect(rdgCti->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && !PhonelistChanging())
@@ -570,8 +563,7 @@ QWidget *TfrmCtiConfig::BuildPhonelistPage()
     dbeCalltitle = new DbLineEdit(page);
     dbeCalltitle->setObjectName(QStringLiteral("dbeCalltitle"));
     dbeCalltitle->SetMaxBytes(60);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(dbePhone), static_cast<QLineEdit *>(dbeCalltitle)})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    InstallEnterMovesFocus(this, {dbePhone, dbeCalltitle});
     sbPhoneAppend = new QPushButton(U("신 규"), page);
     sbPhoneAppend->setObjectName(QStringLiteral("sbPhoneAppend"));
     sbPhoneDelete = new QPushButton(U("삭제"), page);

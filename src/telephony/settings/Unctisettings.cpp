@@ -4,8 +4,6 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 
-#include <QFile>
-
 #include <variant>
 #include <vector>
 
@@ -171,13 +169,11 @@ void ReadKey(const TIniFile &ini, const Key &k, CtiSettings &s, const CtiSetting
     const QString section = QLatin1String(k.section);
     const QString key = QLatin1String(k.key);
     if (auto f = std::get_if<IntField>(&k.field)) {
-        int v = ini.ReadInteger(section, key, defaults.**f);
-        if (k.capacity == 1)
-            v = static_cast<unsigned char>(v); // a one-byte field
-        s.**f = v;
+        s.**f = k.capacity == 1 ? ini.ReadByte(section, key, defaults.**f)
+                                : ini.ReadInteger(section, key, defaults.**f);
     } else {
         const TextField t = std::get<TextField>(k.field);
-        s.*t = CutToBytes(ini.ReadString(section, key, defaults.*t), k.capacity - 1);
+        s.*t = ini.ReadField(section, key, defaults.*t, k.capacity);
     }
 }
 
@@ -198,22 +194,6 @@ int Number(const QString &text)
     return ok ? v : 0;
 }
 
-void MakePrivate(const QString &path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-// Creates the file private before the first byte of a secret goes in.
-void PreparePrivate(const QString &path)
-{
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    }
-    MakePrivate(path);
-}
-
 } // namespace
 
 QString CtiIniPath()
@@ -232,7 +212,7 @@ void LoadCtiDefaultInfo(CtiDefaultInfo &info)
     const TIniFile ini(CtiDefaultInfoPath());
     const QString s = QStringLiteral("CTI_INFO");
     auto plain = [&](const char *key, const char *def, int cap) {
-        return CutToBytes(ini.ReadString(s, QLatin1String(key), QLatin1String(def)), cap - 1);
+        return ini.ReadField(s, QLatin1String(key), QLatin1String(def), cap);
     };
     auto scrambled = [&](const char *key, const char *def, int cap) {
         const QByteArray stored = ini.ReadBytes(s, QLatin1String(key), QByteArray());
@@ -250,14 +230,12 @@ void LoadCtiDefaultInfo(CtiDefaultInfo &info)
     info.mypbx_ftp_port = scrambled("mypbx_ftp_port", "21", 6);
     info.mypbx_ftp_id = scrambled("mypbx_ftp_id", "root", 22);
     info.mypbx_ftp_password = scrambled("mypbx_ftp_password", "zq470815", 22);
-    info.voip_ftp_upload_mode = static_cast<unsigned char>(ini.ReadInteger(s, QStringLiteral("voip_ftp_upload_mode"), 0));
+    info.voip_ftp_upload_mode = ini.ReadByte(s, QStringLiteral("voip_ftp_upload_mode"), 0);
 }
 
 bool SaveCtiDefaultInfo(const CtiDefaultInfo &info)
 {
-    const QString path = CtiDefaultInfoPath();
-    PreparePrivate(path);
-    TIniFile ini(path);
+    TIniFile ini(CtiDefaultInfoPath(), TIniFile::Access::Private);
     ini.BeginUpdate();
     const QString s = QStringLiteral("CTI_INFO");
     bool ok = true;
@@ -282,7 +260,6 @@ bool SaveCtiDefaultInfo(const CtiDefaultInfo &info)
     plain("voip_ftp_upload_password", info.voip_ftp_upload_password);
     plain("voip_ftp_upload_url", info.voip_ftp_upload_url);
     ok &= ini.EndUpdate();
-    MakePrivate(path);
     return ok;
 }
 
@@ -326,9 +303,7 @@ void LoadCtiSettings(CtiSettings &settings)
 
 bool SaveCtiSettings(const CtiSettings &settings)
 {
-    const QString path = CtiIniPath();
-    PreparePrivate(path);
-    TIniFile ini(path);
+    TIniFile ini(CtiIniPath(), TIniFile::Access::Private);
     ini.BeginUpdate(); // one write of the whole file
     for (const Key &k : Keys())
         if (k.access != R)
@@ -339,7 +314,5 @@ bool SaveCtiSettings(const CtiSettings &settings)
                              settings.cti_device_channel[d][c]);
     for (const Key &k : TailKeys())
         WriteKey(ini, k, settings);
-    const bool ok = ini.EndUpdate();
-    MakePrivate(path);
-    return ok;
+    return ini.EndUpdate();
 }

@@ -8,6 +8,7 @@
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctihangup.h"
+#include "core/text/Untext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,11 +23,6 @@
 namespace {
 
 TCtiFront *g_front = nullptr;
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kKindWords[] = {"수신", "미확", "저장", "걸기", "기타"};
 

@@ -8,6 +8,7 @@
 #include "telephony/serial/Unctiserial.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "core/text/Untext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,11 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 constexpr int kPadWidth = 284;
 constexpr int kPadHeight = 270;
