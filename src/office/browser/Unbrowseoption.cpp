@@ -11,9 +11,7 @@
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
-#include "office/cash/Uncashledger.h"
-#include "office/browser/Unmainbrowse.h"
-#include "office/richtext/Unrichedit.h"
+#include "office/Unofficeui.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,6 +38,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+TBrowserWindow *frmMainBrowse = nullptr;
 
 namespace {
 
@@ -181,7 +181,7 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
             return std::nullopt;
         };
     }
-    cash::FollowCursor(rdgBrowse, fqrBrowse);
+    FollowCursor(rdgBrowse, fqrBrowse);
 
     auto line = [this](const char *name, const char *field, int bytes) {
         auto *e = new DbLineEdit(tsPassword);

@@ -1,7 +1,6 @@
 #include "office/browser/Unmainbrowse.h"
 
 #include "core/data/Undm.h"
-#include "office/browser/Unbrowseoption.h"
 #include "office/browser/Unbrowserview.h"
 
 #include <QComboBox>
@@ -16,8 +15,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-TfrmMainBrowse *frmMainBrowse = nullptr;
 
 namespace {
 
