@@ -1,7 +1,7 @@
 #include "contacts/Unconvitems.h"
 
 #include "contacts/Uncontactrules.h"
-#include "contacts/Unlistdata.h"
+#include "contacts/Uncontactlist.h"
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
@@ -260,7 +260,7 @@ void TfrmConvitems::showEvent(QShowEvent *event)
 
 void TfrmConvitems::FormShow()
 {
-    frmListdata = Dm ? dynamic_cast<TfrmListdata *>(Dm->frmListdata) : nullptr;
+    frmListdata = OpenContactList();
     if (frmListdata) {
         rbSelect->show();
         rbSelect->setChecked(true);
@@ -293,10 +293,10 @@ void TfrmConvitems::bcmdSaveClick()
     request.onlyOnScreen = rbSelect->isChecked();
     request.onlyMarked = cbMask->isVisible() && cbMask->isChecked();
     // The list may have closed while the dialog was open.
-    if (frmListdata && Dm->frmListdata != frmListdata)
+    if (frmListdata && OpenContactList() != frmListdata)
         frmListdata = nullptr;
     const std::optional<SqlCondition> listWhere =
-        frmListdata ? std::optional<SqlCondition>(frmListdata->SavedWhere) : std::nullopt;
+        frmListdata ? std::optional<SqlCondition>(frmListdata->ListCondition()) : std::nullopt;
 
     const ConvStatement statement =
         BuildConvStatement(request, listWhere, ContactRuleSettings::FromUser(Dm->UserSettings), QDate::currentDate());

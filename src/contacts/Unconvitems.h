@@ -15,12 +15,12 @@
 
 #include <optional>
 
+class ContactListSource;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TfrmListdata;
 struct ContactRuleSettings;
 
 // A column the change offers: a row of ADDRINFO that names an editable ADDR column.
@@ -87,7 +87,7 @@ public:
     QPushButton *bcmdClose = nullptr;
 
     // The open contact list found on show, or none.
-    TfrmListdata *frmListdata = nullptr;
+    ContactListSource *frmListdata = nullptr;
     // The rows the last change wrote (-1 before any).
     int lastChanged = -1;
 

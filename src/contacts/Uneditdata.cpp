@@ -8,7 +8,7 @@
 #include "contacts/Unaddrmap.h"
 #include "contacts/Uncontactrules.h"
 #include "contacts/Ungetzip.h"
-#include "contacts/Unlistdata.h"
+#include "contacts/Uncontactlist.h"
 #include "contacts/Unuserfield.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
@@ -249,10 +249,10 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     if (FillDistinctList(QStringLiteral("JONCHING"), QStringLiteral("ITEM"), items, QString()))
         SetComboItems(dbcJonching, items);
 
-    if (useOpenList && Dm && Dm->frmListdata) {
-        if (auto *list = dynamic_cast<TfrmListdata *>(Dm->frmListdata)) {
+    if (useOpenList) {
+        if (ContactListSource *list = OpenContactList()) {
             SourceList = list;
-            SetContactDataSet(list->fqrData);
+            SetContactDataSet(list->ListRows());
         }
     }
     PlaceWindow();
@@ -1403,7 +1403,7 @@ void TfrmEditdata::Label18Click()
     FillUserFieldLists();
     ApplyFieldCaptions();
     if (UserFieldsChanged == 1 && SourceList)
-        SetGridFieldCaptions(*SourceList->dsData, QString(), Dm->UserSettings);
+        SourceList->RefreshFieldCaptions();
 }
 
 // ------------------------------------------------------------------ show and close
@@ -1598,55 +1598,13 @@ bool OpenEditorOnContact(QWidget *owner, const QString &oid, const QString &page
     return touched;
 }
 
-// The contact list's openings of the editor.
-namespace {
-void RunListEditor(TfrmListdata &list, const std::function<bool(TfrmEditdata &)> &prepare)
+void OpenEditorOnList(QWidget *owner, const std::function<bool(TfrmEditdata &)> &prepare)
 {
     if (BringEditorForward())
         return;
-    TfrmEditdata editor(&list);
+    TfrmEditdata editor(owner);
     if (!prepare(editor))
         return;
     RunEditor(editor);
     editor.SetContactDataSet(nullptr);
-}
-} // namespace
-
-void TfrmListdata::sbAppendClick()
-{
-    RunListEditor(*this, [this](TfrmEditdata &editor) {
-        const bool atEnd = Dm && Dm->UserSettings.newdata_point != 0;
-        if (!fqrData->IsActive() || !(atEnd ? fqrData->Append() : fqrData->Insert()))
-            return false;
-        editor.ReloadControls();
-        return true;
-    });
-}
-
-void TfrmListdata::sbCopyClick()
-{
-    RunListEditor(*this, [this](TfrmEditdata &editor) {
-        if (!fqrData->IsActive())
-            return false;
-        if (fqrData->IsEmpty()) {
-            if (!fqrData->Insert())
-                return false;
-        } else {
-            if (Dm)
-                TakeContactCopyValues(*fqrData, Dm->ContactCopyArea);
-            if (!fqrData->Insert())
-                return false;
-            if (Dm)
-                PutContactCopyValues(*fqrData, Dm->ContactCopyArea);
-        }
-        editor.ReloadControls();
-        return true;
-    });
-}
-
-void TfrmListdata::sbEditClick()
-{
-    if (!fqrData->IsActive() || fqrData->IsEmpty())
-        return;
-    RunListEditor(*this, [](TfrmEditdata &) { return true; });
 }

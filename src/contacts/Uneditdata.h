@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class ContactListSource;
 class DbLineEdit;
 class QButtonGroup;
 class QCheckBox;
@@ -34,7 +35,6 @@ class QToolButton;
 class SqlDataSet;
 class TEditorPage;
 class TfrmGetZip;
-class TfrmListdata;
 
 // The 17 columns a copy as new carries into the new row, in the order of ContactCopyArea.
 const QStringList &ContactCopyColumns();
@@ -78,7 +78,7 @@ public:
     SqlDataSet *ContactDataSet() const { return dsData_; }
 
     // Private state of the form (public for the openers and tests).
-    TfrmListdata *SourceList = nullptr;
+    ContactListSource *SourceList = nullptr; // the open contact list whose rows are edited
     CustomerSummary DuplicateSummary;
     FoundCustomerQuery DuplicateQuery;
     unsigned char RecordTouched = 0;
@@ -315,6 +315,11 @@ extern QPointer<TfrmEditdata> frmEditdata;
 // (empty: the data page); returns the editor's RecordTouched. With an editor already open
 // it is brought to the front and false is returned.
 bool OpenEditorOnContact(QWidget *owner, const QString &oid, const QString &pageName);
+
+// Opens the editor from the contact list on the list's rows: `prepare` moves them to the row to
+// edit (a new row, a copy) once the editor is bound to them, and false from it shows nothing.
+// With an editor already open it is brought to the front instead.
+void OpenEditorOnList(QWidget *owner, const std::function<bool(TfrmEditdata &)> &prepare);
 
 // How the openers show the editor (modally by default); tests replace it. An empty function
 // restores the default.

@@ -230,12 +230,6 @@ QComboBox *NewCombo(QWidget *parent)
     return c;
 }
 
-// "contains" with the typed text taken literally.
-const QString kLikeContains = QStringLiteral(" LIKE ? ESCAPE '\\' ");
-
-// The first characters of a suffix that ADDRSEEK keeps as its key.
-constexpr int kSeekKeyLength = 16;
-
 // The column whose characters the tabs compare, as the database's index on it spells it.
 QString UnicodeText(const QString &column)
 {
@@ -314,69 +308,6 @@ std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column)
     if (t == U("하"))
         return SqlCondition(QStringLiteral(" %1 >= ? ").arg(text), {t});
     return SqlCondition(QStringLiteral(" %1 >= ? AND %1 <= ? ").arg(text), {t, table.at(tab + 1)});
-}
-
-namespace {
-
-QString QuickSearchNumber(const QString &tel, int isTelAutoform)
-{
-    return FormatPhoneNumber(tel.trimmed(), isTelAutoform).trimmed();
-}
-
-} // namespace
-
-std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &f, int isTelAutoform)
-{
-    // Any filled field narrows the rows; the name (or company) and the phone have keys. A
-    // number's digits are in every number that contains it, whatever its layout.
-    if (!f.name.isEmpty())
-        return ContactSeekKey{QStringLiteral("N"), f.name.toUpper().left(kSeekKeyLength)};
-    if (!f.tel.isEmpty()) {
-        QString digits;
-        for (const QChar c : QuickSearchNumber(f.tel, isTelAutoform)) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits += c;
-        }
-        if (!digits.isEmpty())
-            return ContactSeekKey{QStringLiteral("T"), digits.left(kSeekKeyLength)};
-    }
-    return std::nullopt;
-}
-
-SqlCondition QuickSearchCondition(const QuickSearchFields &f, int isTelAutoform)
-{
-    QStringList groups;
-    QVariantList values;
-    if (!f.name.isEmpty()) {
-        groups << QStringLiteral(" ( UPPER(NAME)%1OR UPPER(OFFICE)%1) ").arg(kLikeContains);
-        values << LikeContainsPattern(f.name.toUpper()) << LikeContainsPattern(f.name.toUpper());
-    }
-    if (!f.namecode.isEmpty()) {
-        groups << QStringLiteral(" UPPER(NAMECODE)%1").arg(kLikeContains);
-        values << LikeContainsPattern(f.namecode.toUpper());
-    }
-    if (!f.user.isEmpty()) {
-        groups << QStringLiteral(" DDNAME%1").arg(kLikeContains);
-        values << LikeContainsPattern(f.user);
-    }
-    if (!f.concern1.trimmed().isEmpty()) {
-        groups << QStringLiteral(" ( CONCERN1%1OR CONCERNS%1) ").arg(kLikeContains);
-        values << LikeContainsPattern(f.concern1.trimmed()) << LikeContainsPattern(f.concern1.trimmed());
-    }
-    if (!f.concern2.isEmpty()) {
-        groups << QStringLiteral(" CONCERN2%1").arg(kLikeContains);
-        values << LikeContainsPattern(f.concern2);
-    }
-    if (!f.tel.isEmpty()) {
-        const QString pattern = LikeContainsPattern(QuickSearchNumber(f.tel, isTelAutoform));
-        groups << QStringLiteral(" ( HPHONE%1OR TEL1%1OR TEL2%1OR TEL3%1OR FAX2%1) ").arg(kLikeContains);
-        values << pattern << pattern << pattern << pattern << pattern;
-    }
-    if (!f.seekstr.isEmpty()) {
-        groups << QStringLiteral(" UPPER(SEEKSTR)%1").arg(kLikeContains);
-        values << LikeContainsPattern(f.seekstr.toUpper());
-    }
-    return SqlCondition(groups.join(QStringLiteral(" AND ")), values);
 }
 
 QString ContactListQuery::Sql() const
@@ -1295,6 +1226,12 @@ void TfrmListdata::RefreshList()
     LoadList(std::nullopt, std::nullopt);
 }
 
+void TfrmListdata::RefreshFieldCaptions()
+{
+    if (Dm)
+        SetGridFieldCaptions(*dsData, QString(), Dm->UserSettings);
+}
+
 void TfrmListdata::SyncViewToDataSet(int row)
 {
     if (syncing_ || !rdgData->selectionModel())
@@ -1392,6 +1329,47 @@ void TfrmListdata::RestoreLayout()
 {
     if (const auto layout = LoadGridLayout(GridLayoutFile(), kGridSection))
         ApplyGridLayout(*layout);
+}
+
+// ------------------------------------------------------------------ the editor on the listed rows
+
+void TfrmListdata::sbAppendClick()
+{
+    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+        const bool atEnd = Dm && Dm->UserSettings.newdata_point != 0;
+        if (!fqrData->IsActive() || !(atEnd ? fqrData->Append() : fqrData->Insert()))
+            return false;
+        editor.ReloadControls();
+        return true;
+    });
+}
+
+void TfrmListdata::sbCopyClick()
+{
+    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+        if (!fqrData->IsActive())
+            return false;
+        if (fqrData->IsEmpty()) {
+            if (!fqrData->Insert())
+                return false;
+        } else {
+            if (Dm)
+                TakeContactCopyValues(*fqrData, Dm->ContactCopyArea);
+            if (!fqrData->Insert())
+                return false;
+            if (Dm)
+                PutContactCopyValues(*fqrData, Dm->ContactCopyArea);
+        }
+        editor.ReloadControls();
+        return true;
+    });
+}
+
+void TfrmListdata::sbEditClick()
+{
+    if (!fqrData->IsActive() || fqrData->IsEmpty())
+        return;
+    OpenEditorOnList(this, [](TfrmEditdata &) { return true; });
 }
 
 void RegisterContactBook()

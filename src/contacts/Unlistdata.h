@@ -6,7 +6,9 @@
 // contact's details, memo and picture in the lower pane, and its grid layout kept in
 // ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
 // slot frmListdata points to it.
+#include "contacts/Uncontactlist.h"
 #include "contacts/Uncontactrules.h"
+#include "contacts/Unquicksearch.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/shell/Unlistwindow.h"
@@ -62,32 +64,6 @@ std::optional<int> StartLimit(const QString &setting);
 // included, in the order of the syllables (Unicode), not of their stored bytes.
 std::optional<SqlCondition> IndexTabCondition(int tab, const QString &column);
 
-// The values of the quick-search fields.
-struct QuickSearchFields
-{
-    QString name;      // edName: name or company
-    QString namecode;  // edNamecode
-    QString user;      // cbUser: person in charge
-    QString concern1;  // cbConcern1
-    QString concern2;  // cbConcern2
-    QString tel;       // edTel
-    QString seekstr;   // edSeekstr
-};
-// One condition of every field that is filled, joined by AND; empty when none is. A '%' or
-// '_' typed by the user is that character, not a wildcard.
-SqlCondition QuickSearchCondition(const QuickSearchFields &fields, int isTelAutoform);
-
-// A search key of table ADDRSEEK that every row of a quick search carries: kind "N" for the
-// name or company text, "T" for the digits of a phone. The list reaches its candidates
-// through the key's index and keeps its condition on them, so the rows are the same.
-struct ContactSeekKey
-{
-    QString kind;
-    QString key;
-    bool operator==(const ContactSeekKey &) const = default;
-};
-std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &fields, int isTelAutoform);
-
 // The statement the list runs, line by line.
 struct ContactListQuery
 {
@@ -142,7 +118,7 @@ struct GridLayout
 bool SaveGridLayout(const QString &fileName, const QString &section, const GridLayout &layout);
 std::optional<GridLayout> LoadGridLayout(const QString &fileName, const QString &section);
 
-class TfrmListdata : public QWidget, public ContactListWindow, public TListWindow
+class TfrmListdata : public QWidget, public ContactListWindow, public TListWindow, public ContactListSource
 {
     Q_OBJECT
 public:
@@ -231,7 +207,7 @@ public:
 
     // Operations.
     void FormShow();
-    void LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order);
+    void LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order) override;
     void ClearQuickSearch();
     void ShowStartCountTab();
     void RefreshSortMarks();
@@ -262,6 +238,11 @@ public:
     void ShowCustomer(const CustomerSummary &summary) override;
     void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) override;
     void RefreshList() override;
+
+    // The list as the editor and the bulk change see it.
+    SqlDataSet *ListRows() const override { return fqrData; }
+    SqlCondition ListCondition() const override { return SavedWhere; }
+    void RefreshFieldCaptions() override;
 
     // The statement of the last load and the count the server gave for it.
     const ContactListQuery &LastQuery() const { return lastQuery_; }

@@ -9,7 +9,7 @@
 // the same days. A range may cross 31 December or the lunar new year; a date kept as "mm-dd"
 // (or "yy-mm-dd") is found by its month and day like a full one. A day of a lunar leap month
 // carries the number of the month it repeats, as the stored lunar dates do.
-#include "contacts/Unlistdata.h"
+#include "contacts/Unquicksearch.h"
 #include "core/data/Unsubdatabase.h"
 
 #include <QDate>

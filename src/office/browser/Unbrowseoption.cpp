@@ -11,9 +11,7 @@
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
-#include "office/cash/Uncashledger.h"
-#include "office/browser/Unmainbrowse.h"
-#include "office/richtext/Unrichedit.h"
+#include "office/Unofficeui.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"
@@ -43,6 +41,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+TBrowserWindow *frmMainBrowse = nullptr;
 
 void LoadBrowseDefaults(QString *home, QString *logo, QString *news, QString *tv, QString *util)
 {
@@ -172,7 +172,7 @@ TfrmBrowseoption::TfrmBrowseoption(QWidget *owner, QSqlDatabase readDb, QSqlData
             return std::nullopt;
         };
     }
-    cash::FollowCursor(rdgBrowse, fqrBrowse);
+    FollowCursor(rdgBrowse, fqrBrowse);
 
     auto *enterMoves = new TEnterMovesFocus(this); // Enter moves to the next control
     auto line = [this, enterMoves](const char *name, const char *field, int bytes) {

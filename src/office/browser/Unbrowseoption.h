@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <QUrl>
 
 class DbLineEdit;
 class QCheckBox;
@@ -18,6 +19,18 @@ class QTableView;
 class QTextDocument;
 class QToolButton;
 class SqlDataSet;
+
+// The open browser as its settings reach it: the address of the page it shows and its
+// address bar. The browser window is one; the settings need nothing else of it.
+class TBrowserWindow
+{
+public:
+    virtual ~TBrowserWindow() = default;
+    virtual QUrl CurrentUrl() const = 0;
+    virtual void ShowAddressBar(bool show) = 0;
+};
+// The open browser (the site list reads its address); null while none is open.
+extern TBrowserWindow *frmMainBrowse;
 
 // The factory links of ".\system\browse_def.ini" (section WEB_LINK); a missing file or key
 // gives empty texts. Each pointer may be null.

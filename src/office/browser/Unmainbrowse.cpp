@@ -1,7 +1,6 @@
 #include "office/browser/Unmainbrowse.h"
 
 #include "core/data/Undm.h"
-#include "office/browser/Unbrowseoption.h"
 #include "office/browser/Unbrowserview.h"
 #include "core/text/Untext.h"
 
@@ -17,8 +16,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-TfrmMainBrowse *frmMainBrowse = nullptr;
 
 namespace {
 

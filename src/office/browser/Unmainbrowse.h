@@ -3,6 +3,8 @@
 // bar, the link buttons of the browse settings and a status bar. Which bars show depends on
 // the page mode the opener sets. Pages open only with the schemes a browser page may have
 // (http, https, about, a local file); "mailto:" goes to the desktop's mail program.
+#include "office/browser/Unbrowseoption.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -16,7 +18,8 @@ class QStatusBar;
 class QToolButton;
 class TBrowserView;
 
-class TfrmMainBrowse : public QWidget
+// While it exists the window is the open browser of its settings (frmMainBrowse).
+class TfrmMainBrowse : public QWidget, public TBrowserWindow
 {
     Q_OBJECT
 public:
@@ -57,9 +60,9 @@ public:
     void sbGoClick();
     void EnterPressed();
     void ApplyPageMode();
-    void ShowAddressBar(bool show);
+    void ShowAddressBar(bool show) override;
     void sbOptionClick();
-    QUrl CurrentUrl() const;
+    QUrl CurrentUrl() const override;
 
     // Opens mailto: pages; tests replace it.
     std::function<void(const QUrl &)> openMail;
@@ -74,6 +77,3 @@ private:
     bool enterFlag_ = false;
     bool shownOnce_ = false;
 };
-
-// The open browser (the site list reads its address); null while none is open.
-extern TfrmMainBrowse *frmMainBrowse;

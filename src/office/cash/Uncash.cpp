@@ -10,8 +10,7 @@
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
-#include "office/Unofficetools.h"
-#include "office/richtext/Unrichedit.h"
+#include "office/Unofficeui.h"
 #include "printing/Unprnother.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
@@ -237,7 +236,7 @@ TfrmCash::TfrmCash(QWidget *owner) : QWidget(owner)
     previewReport = [this](TCashReport &report) { report.Report().Preview(this); };
     runItemList = [](TfrmCashItem &dialog) { dialog.exec(); };
 
-    cash::FollowCursor(rdgCash, ledger_->fqrCash);
+    FollowCursor(rdgCash, ledger_->fqrCash);
     connect(rdgCash, &QTableView::doubleClicked, this, &TfrmCash::bcmdEditClick);
     connect(rdgCash->horizontalHeader(), &QHeaderView::sectionMoved, this, &TfrmCash::nnPositionsaveClick);
     connect(bcmdSeek, &QPushButton::clicked, this, &TfrmCash::RunSearch);

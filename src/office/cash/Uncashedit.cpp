@@ -8,9 +8,9 @@
 #include "core/ui/Undbedit.h"
 #include "core/ui/Ungetofficeinfo.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Unsubgrid.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
-#include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 

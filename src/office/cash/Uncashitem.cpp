@@ -8,7 +8,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "office/cash/Uncashledger.h"
-#include "office/richtext/Unrichedit.h"
+#include "office/Unofficeui.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"
@@ -124,7 +124,7 @@ TfrmCashItem::TfrmCashItem(QWidget *owner, QSqlDatabase readDb, QSqlDatabase upd
             return std::nullopt;
         };
     }
-    cash::FollowCursor(rdgCashitem, fqrCashItem);
+    FollowCursor(rdgCashitem, fqrCashItem);
     connect(rdgCashitem, &QTableView::doubleClicked, this, &TfrmCashItem::sbSelectClick);
 
     dbeCashItem = new DbLineEdit(this);

@@ -456,19 +456,6 @@ QWidget *MakeSumsStrip(QWidget *parent, QLabel *&in, QLabel *&out, QLabel *&bala
     return strip;
 }
 
-void FollowCursor(QTableView *grid, SqlDataSet *ds)
-{
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [ds](const QModelIndex &current) {
-                         if (current.isValid() && ds->GetState() == SqlDataSet::State::Browse && current.row() != ds->RecNo())
-                             ds->MoveTo(current.row());
-                     });
-    QObject::connect(ds, &SqlDataSet::CurrentChanged, grid, [grid](int row) {
-        if (row >= 0 && grid->model() && grid->currentIndex().row() != row)
-            grid->setCurrentIndex(grid->model()->index(row, 0));
-    });
-}
-
 namespace {
 const char kSection[] = "NORMAL_DATA";
 }

@@ -124,24 +124,7 @@ public:
     // Closes the list; the sums become 0.
     void Clear();
 
-    // The search controls the cash book and the editor's page share: the period, the amount
-// range, income and expense (both ticked), the pay mode and the description.
-struct SearchControls
-{
-    QDateEdit *start = nullptr;
-    QDateEdit *end = nullptr;
-    QLineEdit *moneyStart = nullptr;
-    QLineEdit *moneyEnd = nullptr;
-    QCheckBox *in = nullptr;
-    QCheckBox *out = nullptr;
-    QComboBox *payMode = nullptr;
-    QLineEdit *doc = nullptr;
-};
-SearchControls MakeSearchControls(QWidget *parent, const char *startName, const char *endName);
-// Their values into a search (the other fields are left as they are).
-void ReadSearchControls(const SearchControls &controls, CashSearch &search);
-
-// The sums strip: three labels kept up to date.
+    // The sums strip: three labels kept up to date.
     void ShowSumsIn(QLabel *in, QLabel *out, QLabel *balance);
 
 Q_SIGNALS:
@@ -182,10 +165,6 @@ void ReadSearchControls(const SearchControls &controls, CashSearch &search);
 
 // The sums strip: "수입 합계", "지출 합계" and "수입-지출", each with its value label.
 QWidget *MakeSumsStrip(QWidget *parent, QLabel *&in, QLabel *&out, QLabel *&balance);
-
-// Keeps a grid's current row and its dataset's cursor together (the grid moves the cursor
-// only while the dataset browses).
-void FollowCursor(QTableView *grid, SqlDataSet *dataSet);
 
 // The grid layout in a file of ".\system" (section "NORMAL_DATA"): the grid's width, its tab
 // order, the active control and the columns' order and widths.

@@ -7,7 +7,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashledger.h"
-#include "office/richtext/Unrichedit.h"
+#include "office/Unofficeui.h"
 #include "printing/Unprnother.h"
 #include "core/text/Untext.h"
 
@@ -133,7 +133,7 @@ TCashPage::TCashPage(QWidget *owner) : TEditorPage(owner)
     runEntryDialog = [](TfrmCashEdit &dialog) { dialog.exec(); };
     previewReport = [this](TCashReport &report) { report.Report().Preview(this); };
 
-    cash::FollowCursor(rdgCash, ledger_->fqrCash);
+    FollowCursor(rdgCash, ledger_->fqrCash);
     connect(rdgCash, &QTableView::doubleClicked, this, &TCashPage::bcmdEditcashClick);
     connect(rdgCash->horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this] { cash::SaveGridLayout(QString::fromLatin1(kLayoutFile), rdgCash, this); });

@@ -9,7 +9,6 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
-#include "office/richtext/Unrichedit.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"

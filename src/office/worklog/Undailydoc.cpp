@@ -9,9 +9,8 @@
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
-#include "office/cash/Uncashledger.h"
+#include "office/Unofficeui.h"
 #include "office/schedule/Undaycalendar.h"
-#include "office/Unofficetools.h"
 #include "office/richtext/Unrichedit.h"
 #include "printing/Unprnother.h"
 #include "core/text/Untext.h"
@@ -361,7 +360,7 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     connect(sbDelete, &QPushButton::clicked, this, &TfrmDailyDoc::sbDeleteClick);
     connect(sbWdate, &QToolButton::clicked, this, &TfrmDailyDoc::sbWdateClick);
     connect(sbPrint, &QPushButton::clicked, this, &TfrmDailyDoc::sbPrintClick);
-    cash::FollowCursor(rdgList, fqrList);
+    FollowCursor(rdgList, fqrList);
     connect(fqrList, &SqlDataSet::CurrentChanged, this, &TfrmDailyDoc::ApplyRowRights);
     connect(fqrList, &SqlDataSet::DataReset, this, &TfrmDailyDoc::ApplyRowRights);
     // The documents show the current row; an edit that has just begun keeps what is typed.
