@@ -378,7 +378,7 @@ TEST_F(PhonePanelScreen, ExtensionStatesWindow)
 namespace {
 
 // The device kind 13 of cti.ini starts the phone link when telephony starts, dials through
-// it and takes it down when telephony stops.
+// it, shows and writes the phone's rings and takes it down when telephony stops.
 TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
 {
     PhonePeer phone(QStringLiteral("127.0.0.12"));
@@ -398,6 +398,17 @@ TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
     EXPECT_TRUE(subsystem->Dial(QStringLiteral("02-123-4567")));
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return !phone.Requests("INVITE").isEmpty(); }));
     EXPECT_EQ(phone.Requests("INVITE").first().packet.Text(PhoneField::DIAL), "021234567");
+    AddContact("A7", U("홍길동"), U("한빛상사"), QString(), ReformPhoneNumber("0312345678"));
+    const qsizetype acks = phone.acks.size();
+    phone.Ring(QStringLiteral("0312345678"), QStringLiteral("call-000777"));
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.acks.size() > acks; }));
+    // The telephony start made the main window's front, which the engine now shows on.
+    ASSERT_NE(CtiFront(), nullptr);
+    EXPECT_EQ(CtiFront()->labTel->text(), ReformPhoneNumber("0312345678"));
+    EXPECT_EQ(CtiFront()->labName->text(), U("홍길동"));
+    EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = 'call-000777'").toString(), "A7");
+    EXPECT_EQ(CtiFront()->labState->text(), CtiText("전화가 걸려 왔습니다."));
+    CloseAllPopups();
     Telephony().StopCti();
     EXPECT_FALSE(subsystem->Phone()->IsSenderOpen());
 }

@@ -4,11 +4,9 @@
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
-#include "telephony/recording/Unctirecord.h"
 #include "telephony/engine/Unctirecords.h"
+#include "telephony/recording/Unctirecord.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,14 +16,6 @@
 #include <QTimer>
 
 namespace {
-
-
-
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 bool IsTrunk(const QString &channel)
 {
@@ -66,6 +56,18 @@ QString AmiHeaderText(const QString &value)
 QByteArray AmiMd5Key(const QByteArray &challenge, const QByteArray &secret)
 {
     return QCryptographicHash::hash(challenge + secret, QCryptographicHash::Md5).toHex();
+}
+
+CallSides AmiCallSides(const AmiEventRecord &r)
+{
+    CallSides sides;
+    sides.callerId = r.H(AmiHeader::callerid1);
+    sides.calleeId = r.H(AmiHeader::callerid2);
+    sides.callerSid = r.H(AmiHeader::uniqueid1);
+    sides.calleeSid = r.H(AmiHeader::uniqueid2);
+    sides.callerChannel = r.H(AmiHeader::channel1);
+    sides.calleeChannel = r.H(AmiHeader::channel2);
+    return sides;
 }
 
 TAmiLink::TAmiLink(QObject *parent) : QObject(parent)
@@ -279,6 +281,26 @@ bool TAmiLink::AmiStopMonitor(const QString &channel)
     return SendAmiText(ToCp949(QStringLiteral("Action: StopMonitor\r\nChannel: %1\r\n\r\n").arg(AmiHeaderText(channel))));
 }
 
+bool TAmiLink::RecordOwnCall()
+{
+    if (State.own.channel.isEmpty())
+        return false;
+    return AmiMonitor(State.own.uniqueid, State.calling.number, State.called.number, State.own.channel);
+}
+
+bool TAmiLink::StopOwnRecording()
+{
+    if (State.monitoredUniqueId.isEmpty())
+        return false;
+    return AmiStopMonitor(State.monitoredChannel);
+}
+
+void TAmiLink::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
+}
+
 void TAmiLink::ResetAmiCallState(int part)
 {
     if (part == 0)
@@ -341,11 +363,8 @@ void TAmiLink::HandleBlock(const QByteArray &block)
                 HandleAmiCallEnd(r);
             else
                 ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
-            if (TCtiFront *front = CtiFront()) {
-                const int t = front->FindTrunkByChannel(channel);
-                if (t >= 0)
-                    front->Trunks[t].channel.clear(), front->Trunks[t].uniqueid.clear(), front->Trunks[t].caller.clear();
-            }
+            if (Events)
+                Events->FreeTrunkChannel(channel);
         } else if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
             HandleAmiOwnCall(r);
             track = true;
@@ -530,8 +549,8 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
         if (dial && State.own.channel.isEmpty())
             StoreAmiCallSides(r, false);
         if (r.state == 1) {
-            if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1))
-                RecordOutgoingCall(r.calledNumber, r);
+            if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1) && Events)
+                Events->OutgoingCall(r.calledNumber, AmiCallSides(r));
         } else if (r.state == 2) {
             if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
@@ -559,13 +578,16 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     event.SetText(CtiField::callee, ReformPhoneNumber(r.H(AmiHeader::callerid2).trimmed()));
     event.SetText(CtiField::caller_sid, r.H(AmiHeader::uniqueid1).trimmed());
     event.SetText(CtiField::callee_sid, r.H(AmiHeader::uniqueid2).trimmed());
-    if (TCtiFront *front = CtiFront()) {
-        const int t = front->FindTrunkByChannel(r.H(AmiHeader::channel));
-        if (t >= 0)
-            event.SetText(CtiField::trunk_num, front->Trunks[t].phonenum);
+    if (Events) {
+        const QString trunk = Events->TrunkOfChannel(r.H(AmiHeader::channel));
+        if (!trunk.isEmpty())
+            event.SetText(CtiField::trunk_num, trunk);
     }
     cti.cti_is_memory = 1;
-    OnCtiRing(&r, event);
+    if (Events) {
+        const CallSides sides = AmiCallSides(r);
+        Events->Ring(event, &sides);
+    }
 }
 
 void TAmiLink::TrackAmiExtension(const AmiEventRecord &r)
@@ -620,23 +642,11 @@ void TAmiLink::ClearAmiExtension(const QString &uniqueid, const QString &channel
 
 void TAmiLink::RecordTrunkChannel(const AmiEventRecord &r)
 {
-    if (r.H(AmiHeader::context) != QLatin1String("from-trunk"))
-        return;
-    TCtiFront *front = CtiFront();
-    if (!front)
+    if (r.H(AmiHeader::context) != QLatin1String("from-trunk") || !Events)
         return;
     const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
     const QString trunk = FormatPhoneDigits(GetDigits(r.H(AmiHeader::exten)), kPhoneModeOther, autoform).trimmed();
-    for (PhoneListRow &row : front->Trunks) {
-        if (row.phonenum.isEmpty())
-            break;
-        if (row.phonenum == trunk || GetDigits(row.phonenum) == GetDigits(trunk)) {
-            row.channel = r.H(AmiHeader::channel);
-            row.uniqueid = r.H(AmiHeader::uniqueid);
-            row.caller = r.H(AmiHeader::calleridnum);
-            return;
-        }
-    }
+    Events->NoteTrunkChannel(trunk, r.H(AmiHeader::channel), r.H(AmiHeader::uniqueid), r.H(AmiHeader::calleridnum));
 }
 
 void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
@@ -657,9 +667,11 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
     }
     if (r.kind == 10 && r.H(AmiHeader::channel) == State.monitoredChannel) {
         if (r.state == 12) {
-            Telephony().ShowRecordState(12);
+            if (Events)
+                Events->ShowRecordState(kRecordRecording);
         } else {
-            Telephony().ShowRecordState(22);
+            if (Events)
+                Events->ShowRecordState(kRecordIdle);
             SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
             // The merge program fetches the recording from the exchange.
             if (CurrentCtiSettings().cti_is_rec_downpath == 1)

@@ -16,7 +16,6 @@
 #include "telephony/calllog/Unctilogdata.h"
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/calllog/Unctireport.h"
-#include "telephony/calllog/Uneditcti.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1051,5 +1050,4 @@ void RegisterCallLogWindows()
         statistics->setAttribute(Qt::WA_DeleteOnClose);
         return statistics;
     });
-    RegisterEditorPage(QStringLiteral("tsCti"), [](QWidget *owner) -> TEditorPage * { return new TEditCtiPage(owner); });
 }

@@ -3,8 +3,6 @@
 
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctirecords.h"
 
 #include <QHostAddress>
@@ -20,12 +18,6 @@ constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 
 int g_serverDevice = 0;
-
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 } // namespace
 
@@ -314,23 +306,33 @@ void TCtiServerLink::HandleFrame(const QByteArray &frame)
     if (event.Command() != 'I')
         return; // only a ring rings
     event.SetLogFlag(CurrentCtiSettings().device_offset != 0 ? 'N' : 'Y');
-    OnCtiRing(nullptr, event);
+    if (Events)
+        Events->Ring(event, nullptr);
 }
 
 void TCtiServerLink::HandleCtiServerCommand(const QByteArray &frame)
 {
     if (frame.contains("[RECORD:")) {
+        if (!Events)
+            return;
         if (frame.contains("<START>"))
-            Telephony().ShowRecordState(12);
+            Events->ShowRecordState(12);
         else if (frame.contains("<STOP>"))
-            Telephony().ShowRecordState(13);
+            Events->ShowRecordState(13);
         return;
     }
     const int kind = CtiServerDeviceOf(frame);
     if (kind < 0)
         return;
     SetCtiServerDeviceKind(kind);
-    Telephony().ArrangeCtiPanel();
+    if (Events)
+        Events->DeviceKindChanged();
+}
+
+void TCtiServerLink::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
 }
 
 // ---------------------------------------------------------------- the listening side

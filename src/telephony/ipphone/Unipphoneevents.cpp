@@ -1,6 +1,7 @@
-// The IP phone's rings and notices turned into calls: the ring for the telephony engine, the
-// rows of dialled calls, the updates of a call's row when it is answered and ends, the panel
-// indicators, automatic recording and the automatic messages after a call.
+// The IP phone's rings and notices turned into calls, the events part of TPhoneLink: the
+// ring for the telephony engine, the rows of dialled calls, the updates of a call's row when
+// it is answered and ends, the panel indicators, automatic recording and the automatic
+// messages after a call.
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
@@ -10,8 +11,8 @@
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 #include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
+#include "telephony/engine/Unctiscreen.h"
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unphonestates.h"
@@ -112,10 +113,12 @@ void TPhoneLink::PostPhoneRing()
     State.received.sid = CopyTrimmed(sid, 72);
     State.received.rowOid.clear();
     TraceCallEvent(event);
-    HandleIncomingCall(event, nullptr);
+    if (Events)
+        Events->IncomingCall(event);
     State.received.rowOid = FindCallRowOid(State.received.sid);
     // The engine ran the earlier-call search for the ring (when an automatic message is on).
-    State.earlierCallWord = FirstCallWord().isEmpty() ? QStringLiteral("NOTFOUND") : FirstCallWord();
+    const QString word = Events ? Events->EarlierCallWord() : QString();
+    State.earlierCallWord = word.isEmpty() ? QStringLiteral("NOTFOUND") : word;
 }
 
 // ---------------------------------------------------------------- notices
@@ -311,7 +314,6 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
     record.TELNO = ReformPhoneNumber(digits);
     record.CALLER = record.TELNO;
     const QString telno = record.TELNO.trimmed();
-    TCtiFront *front = CtiFront();
     const QString stamp = record.CSTIME.mid(8, 8);
     if (digits.size() >= 7) {
         CustomerSummary summary;
@@ -323,18 +325,18 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
                                                : CallerLookupConditionOn(Dm->fdbAddr, telno);
             FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), condition, summary);
         }
-        if (front)
-            front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
+        if (Events)
+            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
         TakeContact(record, summary);
     } else {
-        if (front)
-            front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, CtiText("내선"), QString()), stamp);
+        if (Events)
+            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, CtiText("내선"), QString()), stamp);
         record.NAME = CtiText("내선");
     }
     record.TELNO = telno;
     const bool written = WriteCallLog(record, kCallLogInsert);
-    if (front)
-        front->ShowCallerInPanel(CtiText("걸기"), record);
+    if (Events)
+        Events->ShowCaller(CtiText("걸기"), record);
     if (Dm)
         Dm->CurrentCallRecord = record;
     State.dialled.rowOid = written && Dm && Dm->IsDatabaseConnected() ? record.OID : QString();
@@ -350,22 +352,11 @@ bool TPhoneLink::UpdatePhoneCallRow(const QString &word)
     if (line.rowOid.isEmpty())
         return false;
     const QString now = Now().toString(kTimeFormat);
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (word.isEmpty()) {
-        q.prepare(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"));
-        q.addBindValue(now);
-    } else if (word == CtiText("통화")) {
-        q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"));
-        q.addBindValue(word);
-        q.addBindValue(now);
-        q.addBindValue(now);
-    } else {
-        q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"));
-        q.addBindValue(word);
-        q.addBindValue(now);
-    }
-    q.addBindValue(line.rowOid);
-    return q.exec();
+    if (word.isEmpty())
+        return EndCallRow(line.rowOid, now);
+    if (word == CtiText("통화"))
+        return AnswerCallRow(line.rowOid, now);
+    return SetCallRowResult(line.rowOid, word, now);
 }
 
 void TPhoneLink::HandlePhoneBye(const PhonePacket &packet)
@@ -377,7 +368,8 @@ void TPhoneLink::HandlePhoneBye(const PhonePacket &packet)
     } else if (reply == QLatin1String("OK")) {
         State.phoneState = QStringLiteral("IDLE");
         ShowPhoneState(CtiText("전화가(를) 끊긴(은) 상태"));
-        EndCurrentCall();
+        if (Events)
+            Events->CallEnded();
     }
 }
 
@@ -389,8 +381,8 @@ void TPhoneLink::ShowHookState(int type, bool onHook)
         return;
     SetPanel([&](PhonePanelState &p) { p.onHook = onHook; });
     SetEarpieceGlyph(onHook ? 0 : 1);
-    if (onHook)
-        EndCurrentCall();
+    if (onHook && Events)
+        Events->CallEnded();
 }
 
 void TPhoneLink::ShowTalkControls(bool talking)

@@ -3,47 +3,17 @@
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/settings/Unctisettings.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unphonestates.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QNetworkDatagram>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
 
 TPhoneLink *g_link = nullptr;
-
-class QtPhoneTimer : public PhoneTimer
-{
-public:
-    explicit QtPhoneTimer(int ms)
-    {
-        timer_.setInterval(ms);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (onTimeout)
-                onTimeout();
-        });
-    }
-    void Start() override { timer_.start(); }
-    void Stop() override { timer_.stop(); }
-    bool IsActive() const override { return timer_.isActive(); }
-    void SetInterval(int ms) override { timer_.setInterval(ms); }
-    int Interval() const override { return timer_.interval(); }
-
-private:
-    QTimer timer_;
-};
-
-class SystemClock : public PhoneClock
-{
-public:
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    std::unique_ptr<PhoneTimer> MakeTimer(int ms) override { return std::make_unique<QtPhoneTimer>(ms); }
-};
 
 bool SameHost(const QHostAddress &from, const QString &address)
 {
@@ -59,11 +29,6 @@ int PortOf(const QString &text)
 }
 
 } // namespace
-
-std::shared_ptr<PhoneClock> SystemPhoneClock()
-{
-    return std::make_shared<SystemClock>();
-}
 
 TPhoneLink *PhoneLink()
 {
@@ -119,8 +84,8 @@ void TPhoneLink::ShowPhoneStatus(const QString &title, const QString &text, cons
     Panel.statusTitle = title;
     Panel.statusText = text;
     Panel.statusColour = colour;
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiSubState(title, text, colour);
+    if (Events)
+        Events->ShowSubState(title, text, colour);
     emit StatusShown(title, text, colour);
     emit PanelChanged();
 }

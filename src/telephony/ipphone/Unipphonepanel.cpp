@@ -4,12 +4,12 @@
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
+#include "telephony/engine/Unctidevices.h"
 #include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
-#include "telephony/settings/Unctisettings.h"
+#include "telephony/engine/Unctiscreen.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -229,8 +229,8 @@ void TPhonePanel::Refresh()
 
 void TPhonePanel::cbTellistEnter()
 {
-    if (TCtiFront *front = CtiFront())
-        front->ClearCallerPanel();
+    if (CtiScreen *screen = CallScreen())
+        screen->ClearCallerPanel();
     cbTellist->setEditText(QString());
 }
 
@@ -240,8 +240,8 @@ void TPhonePanel::sbHangonClick()
     if (digits.size() < 3)
         return;
     if (link_->CanDial()) {
-        if (TCtiFront *front = CtiFront())
-            front->ClearCallerPanel();
+        if (CtiScreen *screen = CallScreen())
+            screen->ClearCallerPanel();
         if (Dm)
             Dm->OutgoingCallRecord = CurrentCallRecord();
         link_->PhoneDial(digits);
@@ -315,8 +315,8 @@ void TPhonePanel::sbGo_telClick()
 
 void TPhonePanel::sbPhonesClick()
 {
-    if (TTelephonySubsystem *t = TelephonySubsystem())
-        t->ShowPhonesWindow();
+    if (CtiDevices *devices = RunningDevices())
+        devices->ShowPhonesWindow();
 }
 
 void TPhonePanel::sbTelcloseClick()

@@ -3,7 +3,7 @@
 #include "core/data/Undm.h"
 #include "core/text/Unsubfunction.h"
 #include "telephony/engine/Unctiutil.h"
-#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/ipphone/Unphoneclock.h"
 
 #include <QHeaderView>
 #include <QLabel>

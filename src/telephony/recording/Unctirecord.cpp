@@ -9,9 +9,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/ui/Unmessage.h"
-#include "telephony/ami/Unamilink.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/engine/Unctiscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +35,8 @@ constexpr qint64 kMaxRecordingBytes = 512LL * 1024 * 1024;
 
 void ShowState(const QString &text, const QColor &colour = Qt::white)
 {
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
+    if (CtiScreen *screen = CallScreen())
+        screen->SetCtiState(text, colour);
 }
 
 size_t WriteToFile(char *data, size_t size, size_t count, void *file)
@@ -46,12 +44,6 @@ size_t WriteToFile(char *data, size_t size, size_t count, void *file)
     auto *f = static_cast<QFile *>(file);
     const qint64 n = qint64(size * count);
     return f->write(data, n) == n ? size_t(n) : 0;
-}
-
-TAmiLink *Ami()
-{
-    TTelephonySubsystem *sub = TelephonySubsystem();
-    return sub ? sub->Ami() : nullptr;
 }
 
 } // namespace
@@ -233,16 +225,13 @@ void TCtiRecording::ShowRecordState(int state)
         labRec->setText(QStringLiteral("*"));
         labRec->setStyleSheet(QStringLiteral("color: silver;"));
         sbStop->hide();
-        TAmiLink *ami = Ami();
-        if (ami && ami->IsConnected())
+        if (exchangeConnected && exchangeConnected())
             sbRecord->show();
     }
     // Serial boxes would record on this PC's sound card, which this system does not do.
     sbRecord->setEnabled(cti.device_offset != 7 && cti.device_offset != 11);
-    if (TAmiLink *ami = Ami()) {
-        ami->RecordingClockRunning = ClockRunning();
-        ami->RecordButtonTag = RecordButtonTag;
-    }
+    if (buttonsChanged)
+        buttonsChanged(ClockRunning(), RecordButtonTag);
     Mirror();
 }
 
@@ -305,10 +294,8 @@ void TCtiRecording::sbRecordClick()
                                 "[환경 - 발신자 확인 환경설정]을 확인하세요."));
             break;
         }
-        TAmiLink *ami = Ami();
-        if (ami && !ami->State.own.channel.isEmpty())
-            ami->AmiMonitor(ami->State.own.uniqueid, ami->State.calling.number, ami->State.called.number,
-                            ami->State.own.channel);
+        if (startExchangeRecording)
+            startExchangeRecording();
         break;
     }
     default:
@@ -324,8 +311,8 @@ void TCtiRecording::sbStopClick()
             stopPhoneRecording();
         break;
     case 16:
-        if (TAmiLink *ami = Ami(); ami && !ami->State.monitoredUniqueId.isEmpty())
-            ami->AmiStopMonitor(ami->State.monitoredChannel);
+        if (stopExchangeRecording)
+            stopExchangeRecording();
         break;
     default:
         break;

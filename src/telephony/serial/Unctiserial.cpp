@@ -1,19 +1,13 @@
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/serial/Unctiserial.h"
-#include "telephony/ui/Unctihangup.h"
 
 #include "core/data/Undm.h"
 #include "core/services/Telephony.h"
 #include "core/text/Uncodec.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QSerialPort>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -23,11 +17,6 @@ constexpr char kEtx = 0x03;
 constexpr int kDataOffset = 3;
 constexpr int kLongDataOffset = 11;
 
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 // atoi of the text: blanks first, an optional sign, then the digits up to the first other byte.
 int LeadingNumber(const QByteArray &text)
@@ -156,32 +145,6 @@ bool IsSerialDeviceKind(int kind)
     return kind == 3 || kind == 4 || kind == 7 || kind == 11 || kind == 12;
 }
 
-void ShowDialState(const QString &text)
-{
-    QWidget *pad = Dm ? Dm->frmCtiHangup.data() : nullptr;
-    if (!pad)
-        return;
-    if (auto *label = pad->findChild<QLabel *>(QStringLiteral("labState"))) {
-        label->setText(text);
-        label->repaint();
-    }
-}
-
-bool SetCallResultByOid(const QString &oid, const QString &result)
-{
-    if (oid.isEmpty() || !Dm || !Dm->IsDatabaseConnected())
-        return false;
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (!q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?")))
-        return false;
-    q.addBindValue(CutToBytes(result, 80));
-    q.addBindValue(CutToBytes(oid, 40));
-    if (!q.exec()) {
-        Dm->fibErrorFIBErrorEvent(q.lastError());
-        return false;
-    }
-    return q.numRowsAffected() > 0;
-}
 
 // ---------------------------------------------------------------- the link
 
@@ -207,10 +170,21 @@ TCtiSerial::TCtiSerial(QObject *parent) : QObject(parent)
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &TCtiSerial::OpenPorts);
-    openHandsetPrompt = [this] { RunHandsetPrompt(this); };
 }
 
 TCtiSerial::~TCtiSerial() = default;
+
+void TCtiSerial::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
+}
+
+void TCtiSerial::ShowDialState(const QString &text)
+{
+    if (Events)
+        Events->ShowDialState(text);
+}
 
 bool TCtiSerial::IncomingOpen() const
 {
@@ -364,7 +338,8 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
     switch (event.Command()) {
     case 'I':
         send('I');
-        OnCtiRing(nullptr, event);
+        if (Events)
+            Events->Ring(event, nullptr);
         break;
     case 'm':
         send('I');
@@ -499,7 +474,8 @@ void TCtiSerial::LineStateStep()
         LineWasBusy = true;
         LineBusy = false;
         promptPending_ = false;
-        EndCurrentCall();
+        if (Events)
+            Events->CallEnded();
     } else if (!LineBusy && Status.busy) {
         LineWasBusy = false;
         LineBusy = true;
