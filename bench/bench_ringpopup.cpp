@@ -11,7 +11,7 @@
 #include "telephony/ami/Unamilink.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/Untelephony.h"
 #include "telephony/ui/Unctipopup.h"
 
 #include <benchmark/benchmark.h>
@@ -128,6 +128,7 @@ Fixture &Setup()
         cti.cti_mypbx_pwd = s.peer->secret;
         Dm->frmListdata = &s.list;
         s.link = std::make_unique<TAmiLink>();
+        s.link->Events = &CtiEngine();
         s.link->Start();
         if (!s.peer->WaitLoggedIn() || !AmiPeer::WaitFor([&] { return s.link->IsLoggedIn(); }))
             qFatal("the link did not log in");

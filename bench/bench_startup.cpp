@@ -15,7 +15,7 @@
 #include "core/shell/Unaddrmain.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Ungetkey.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/Untelephony.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "office/Unofficetools.h"
 #include "printing/Unprinting.h"
 #include "messaging/Unsmsservice.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/Untelephony.h"
 
 int main(int argc, char *argv[])
 {

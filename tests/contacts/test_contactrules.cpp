@@ -4,7 +4,7 @@
 // are posted through the contact dataset into a real copy of the empty database and read
 // back from the table.
 #include "contacts/Uncontactrules.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/Untelephony.h"
 
 #include "core/data/Undataset.h"
 

@@ -4,7 +4,7 @@
 // the test's control, and helpers for rings and the pop-ups on the screen.
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/Untelephony.h"
 #include "telephony/ui/Unctipopup.h"
 
 #include "../contacts/ContactFixture.h"

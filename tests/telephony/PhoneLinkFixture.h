@@ -1,9 +1,10 @@
 #pragma once
 // The IP-phone tests' link: a link on 127.0.0.1 with a fake clock, talking to the scripted
 // phone on 127.0.0.10, with the settings the link reads pointed at that phone.
+#include "telephony/engine/Unctiengine.h"
+#include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonestates.h"
-#include "telephony/engine/Unctiutil.h"
 
 #include "PhonePeer.h"
 #include "TestSupport.h"
@@ -29,6 +30,7 @@ public:
         cti.cti_keyphoneno = QStringLiteral("201");
         cti.voip_moimstone_model = 1;
         link = std::make_unique<TPhoneLink>(clock);
+        link->Events = &CtiEngine();
         link->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
         states = std::make_unique<TPhoneStates>(clock);
         link->States = states.get();

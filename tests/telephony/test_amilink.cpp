@@ -219,6 +219,7 @@ protected:
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
         Dm->frmListdata = &list;
         link = std::make_unique<TAmiLink>();
+        link->Events = &CtiEngine();
         link->ConnectIntervalMs = 100;
     }
     void TearDown() override
@@ -500,6 +501,7 @@ TEST(AmiFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     TDm dm;
     Dm->CtiSettings.cti_keyphoneno = "201";
     TAmiLink link;
+    link.Events = &CtiEngine();
     const QList<QByteArray> seeds = {
         "Event: Dial\r\nSubEvent: Begin\r\nChannel: SIP/trunk1-01\r\nDestination: SIP/201-02\r\nCallerIDNum: 01012345678\r\n"
         "UniqueID: 1.1\r\nDestUniqueID: 1.2\r\nDialstring: 201\r\n\r\n",

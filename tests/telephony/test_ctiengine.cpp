@@ -1,7 +1,6 @@
 // The incoming-call engine, the call log writer and the outgoing-call record on a real copy of
 // the database: which rows are written, what the caller panel and the caller list show and
 // which pop-up opens, for every branch of a ring.
-#include "telephony/ami/Unamiparse.h"
 #include "telephony/engine/Unctilog.h"
 
 #include "CtiFixture.h"
@@ -405,11 +404,11 @@ TEST_F(CtiDatabaseTest, OutgoingCallsRecordAKnownNumberAndAnExtension)
     AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
     Dm->CtiSettings.is_info_save = 0; // written whatever it says
     Dm->CtiSettings.cti_prenum = QStringLiteral("9");
-    AmiEventRecord m;
-    m.H(AmiHeader::callerid1) = "201";
-    m.H(AmiHeader::callerid2) = "901012345678";
-    m.H(AmiHeader::uniqueid1) = "170.3";
-    m.H(AmiHeader::channel1) = "sip/201-3";
+    CallSides m;
+    m.callerId = "201";
+    m.calleeId = "901012345678";
+    m.callerSid = "170.3";
+    m.callerChannel = "sip/201-3";
     ASSERT_TRUE(RecordOutgoingCall("901012345678", m));
     EXPECT_EQ(Dm->CurrentCallRecord.TELNO, U(kKnownShown));
     EXPECT_EQ(Dm->CurrentCallRecord.NAME, U("홍길동"));

@@ -1,6 +1,7 @@
 // Tests of linking earlier calls to a contact: which numbers take part, and what the call log
 // of a real copy of the empty database holds afterwards (rows of the contact's numbers that
 // belonged to nobody are given the contact; others stay as they were).
+#include "telephony/Untelephony.h"
 #include "telephony/calllog/Unctilink.h"
 
 #include "../contacts/ContactFixture.h"

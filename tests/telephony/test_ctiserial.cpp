@@ -217,6 +217,7 @@ protected:
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
         Dm->frmListdata = &list;
         link = std::make_unique<TCtiSerial>();
+        link->Events = &CtiEngine();
         link->onFrameDropped = [this](const QByteArray &f) { dropped << f; };
         link->openHandsetPrompt = [this] { ++prompts; };
         pad.setObjectName("frmCtiHangup");
@@ -437,7 +438,7 @@ TEST_F(SerialBoxTest, TelephonyStartOpensTheBoxAndSharesItWhenAsked)
 
 // ---------------------------------------------------------------- the handset prompt
 
-// The boxes with the link's own prompt: it opens modally once a finished auto dial is read,
+// The boxes with the program's prompt: it opens modally once a finished auto dial is read,
 // and the box's later frames reach the link while it waits.
 class HandsetPromptTest : public SerialBoxTest
 {
@@ -446,11 +447,11 @@ protected:
     {
         SerialBoxTest::SetUp();
         link = std::make_unique<TCtiSerial>();
-        const std::function<void()> show = link->openHandsetPrompt;
-        ASSERT_TRUE(show);
-        link->openHandsetPrompt = [this, show] {
+        link->Events = &CtiEngine();
+        // As the subsystem sets it up: the prompt answers through the link that asked.
+        link->openHandsetPrompt = [this] {
             ++opened;
-            show();
+            RunHandsetPrompt(link.get());
         };
     }
     void TearDown() override
@@ -581,6 +582,44 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"line turned free", Frame22('Z', "A0000000001000"), Frame22('Z', "A0000000000000")}),
     NameFromWhat());
 
+// The box the telephony start opens is the subsystem's own: its ring reaches the caller
+// panel and the call log, its progress the open dial pad, and its finished auto dial opens
+// the prompt whose "취소" goes back to that box.
+TEST_F(HandsetPromptTest, TheBoxTheTelephonyStartOpensRingsAndPrompts)
+{
+    link.reset();
+    TTelephonySubsystem *sub = TelephonySubsystem();
+    ASSERT_NE(sub, nullptr);
+    sub->timeCtiConnectingTimer();
+    ASSERT_TRUE(sub->Serial()->IncomingOpen()) << front->labState->text().toStdString();
+    EXPECT_TRUE(front->labState->text().startsWith(U("발신자 확인 장치와 연결되었습니다.")))
+        << front->labState->text().toStdString();
+    in.Write(Frame22('I', "01012345678"), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    EXPECT_EQ(Column("NAME"), U("홍길동"));
+    EXPECT_EQ(front->labName->text(), U("홍길동"));
+    EXPECT_EQ(in.Read(), Command('I'));
+    CloseAllPopups();
+
+    Dm->frmCtiHangup = &pad;
+    in.Write(Frame22('R'));
+    EXPECT_EQ(padState->text(), U("전화벨이 울리고 있습니다"));
+    Dm->frmCtiHangup = nullptr;
+
+    bool pressed = false;
+    WhenPromptOpens([&](TfrmCtiHangup_ring &prompt) {
+        pressed = true;
+        prompt.bcmdCancel->click();
+    });
+    in.Write(Frame22('Z', "A0000000000000"));
+    in.Write(Frame22('K'), 300);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_EQ(in.Read(), QByteArray("\x02 F\x03"));
+    sub->StopCti();
+    EXPECT_FALSE(sub->Serial()->IncomingOpen());
+}
+
 TEST_F(HandsetPromptTest, AnAnswerReadWithTheFinishedDialOpensNoPrompt)
 {
     Open();
@@ -638,6 +677,7 @@ TEST(SerialFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     Dm->CtiSettings.device_offset_out = 1;
     Dm->CtiSettings.cti_popup_mode = 0;
     TCtiSerial link;
+    link.Events = &CtiEngine();
     const QList<QByteArray> seeds = {
         Frame22('I', "01012345678"), Frame30('I', "12140931", "0215881234"), Frame22('Z', "A000000000 1  "),
         Frame22('T', "030"),        Frame22('P', "MODEL"),                    Frame22('A'),

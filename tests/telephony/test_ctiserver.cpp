@@ -234,6 +234,7 @@ protected:
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
         Dm->frmListdata = &list;
         link = std::make_unique<TCtiServerLink>();
+        link->Events = &CtiEngine();
         link->ConnectIntervalMs = 10;
         link->RetryIntervalMs = 100;
         SetCtiServerDeviceKind(0);
@@ -387,11 +388,17 @@ TEST_F(CtiServerTest, TelephonyStartRunsTheLinkOnlyForAClient)
     sub->StartCti(); // cti.ini is absent: is_autoip 0
     QTest::qWait(100);
     EXPECT_EQ(server.connections, 0);
-    folder->WriteFile("system/cti.ini", QStringLiteral("[CTI_INFO]\r\nautorun=1\r\nis_autoip=1\r\nmain_ip=127.0.0.1\r\nmain_port=%1\r\n")
+    folder->WriteFile("system/cti.ini", QStringLiteral("[CTI_INFO]\r\nautorun=1\r\nis_autoip=1\r\nis_info_save=1\r\n"
+                                                      "main_ip=127.0.0.1\r\nmain_port=%1\r\n")
                                             .arg(server.Port())
                                             .toLatin1());
     sub->StartCti();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Logins() == 1; }, 5000));
+    // Its rings reach the call log and the front the start made.
+    server.Send(kRing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    ASSERT_NE(CtiFront(), nullptr);
+    EXPECT_EQ(CtiFront()->labName->text(), U("홍길동"));
     sub->StopCti();
     EXPECT_FALSE(sub->CtiServer()->IsConnected());
 }
@@ -446,6 +453,7 @@ TEST(CtiServerFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
     Dm->CtiSettings.cti_popup_mode = 0;
     Dm->CtiSettings.is_autoip = 1;
     TCtiServerLink link;
+    link.Events = &CtiEngine();
     const QList<QByteArray> seeds = {kRing, kDevice, Cmd("[RECORD:201<START>]"), Cmd("[RECORD:201<STOP>]"),
                                      Event('H', "0215881234")};
     QRandomGenerator rng(20261215);

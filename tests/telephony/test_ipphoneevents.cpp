@@ -1,6 +1,7 @@
 // The IP phone's calls against the scripted phone, with the rows they leave in CTI of a
 // real database: rings answered and missed, dialled calls, pick-up and transfer through the
 // extension states, the automatic messages, spoofed rings, and the notice texts.
+#include "core/text/Untext.h"
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(PhoneEventsTest, AnsweredRingBecomesATalkRowWithItsEnd)
     EXPECT_EQ(Cell("SUBAL", "call-000123").toString(), U("수신"));
     EXPECT_EQ(Cell("ADDROID", "call-000123").toString(), "A1");
     EXPECT_EQ(link->State.received.peer, "0212345678");
-    EXPECT_EQ(link->Panel.statusText, CtiText("전화가 걸려 왔습니다."));
+    EXPECT_EQ(link->Panel.statusText, U("전화가 걸려 왔습니다."));
     clock->Advance(3000);
     Say("TALK", QString(), "call-000123");
     EXPECT_EQ(Cell("GUBUN", "call-000123").toString(), U("통화"));
@@ -274,7 +275,7 @@ TEST_F(PhoneEventsTest, HangUpAnswerEndsThePendingDialledCall)
     Say("DIALING", "0212345678", "bye-000000001");
     Say("TALK", QString(), "bye-000000001");
     ASSERT_TRUE(link->PhoneHangUp());
-    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Panel.statusText == CtiText("전화가(를) 끊긴(은) 상태"); }));
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Panel.statusText == U("전화가(를) 끊긴(은) 상태"); }));
     EXPECT_TRUE(Dm->OutgoingCallRecord.CSTIME.isEmpty());
     EXPECT_TRUE(link->CanDial());
 }

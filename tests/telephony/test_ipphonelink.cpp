@@ -1,5 +1,6 @@
 // The IP-phone link against a scripted phone on loopback: registration with the digest,
 // resends on the fake clock, what the receiver drops, repeats and acknowledgements.
+#include "core/text/Untext.h"
 #include "PhoneLinkFixture.h"
 
 #include <QCryptographicHash>
@@ -35,7 +36,7 @@ TEST_F(PhoneLinkTest, RegistersWithTheDigestThenReadsTheVolumes)
     EXPECT_EQ(regs[1].packet.Bytes().mid(264, 100).toHex(), (digest + QByteArray(84, '\0')).toHex());
     EXPECT_TRUE(link->Panel.registered);
     EXPECT_EQ(link->State.ownExtension, "201");
-    EXPECT_TRUE(shown.contains(CtiText("전화기 등록 완료")));
+    EXPECT_TRUE(shown.contains(U("전화기 등록 완료")));
     QStringList items;
     for (const PeerPacket &p : peer->Requests("GET_CFG"))
         items << p.packet.SubCommand();
@@ -85,7 +86,7 @@ TEST_F(PhoneLinkTest, LinkUpNeedsALongAddressAnExtensionAndAFreePort)
     const Case cases[] = {
         {"8-character address", "10.0.0.2", "201", false, false, QString()},
         {"two-digit extension", peer->Address(), "2-0", false, false, QString()},
-        {"port in use", peer->Address(), "201", true, false, CtiText("접속 실패 ( IP와 Port 번호를 다시 확인 )")},
+        {"port in use", peer->Address(), "201", true, false, U("접속 실패 ( IP와 Port 번호를 다시 확인 )")},
         {"phone on loopback", peer->Address(), "201", false, true, QString()},
     };
     for (const Case &c : cases) {
@@ -250,7 +251,7 @@ TEST_F(PhoneLinkTest, AnotherControllerTakesThePhone)
     EXPECT_FALSE(link->IsListenerOpen());
     EXPECT_FALSE(link->Panel.registered);
     EXPECT_FALSE(link->PhoneDial("0212345678"));
-    EXPECT_EQ(link->Panel.statusTitle, CtiText("오류"));
+    EXPECT_EQ(link->Panel.statusTitle, U("오류"));
     EXPECT_EQ(link->Panel.statusText, "idudpClient->Active == false");
 }
 
@@ -258,7 +259,7 @@ TEST_F(PhoneLinkTest, ARefusedDigestIsNeverCut)
 {
     peer->nonce = QByteArray(90, 'n');
     ASSERT_TRUE(link->PhoneLinkUp());
-    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Panel.statusText.contains(CtiText("너무 깁니다")); }));
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return link->Panel.statusText.contains(U("너무 깁니다")); }));
     PhonePeer::Settle(50);
     EXPECT_EQ(peer->Requests("REGISTER").size(), 1);
 }

@@ -1,6 +1,7 @@
 // The phone panel's buttons against the scripted phone (what each sends in each phone
 // state), the call-forward dialog, the phone search, and pictures of the panel and the
 // extension states window.
+#include "core/text/Untext.h"
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(PhonePanelTest, CallForwardSendsTheModeAndTheDigits)
     };
     for (const auto &c : cases) {
         DialogTestHook<TfrmCti_call_skip>::Set([&](TfrmCti_call_skip &d) {
-            EXPECT_EQ(d.windowTitle(), CtiText("착신 전환"));
+            EXPECT_EQ(d.windowTitle(), U("착신 전환"));
             d.rbMode->button(c.item)->setChecked(true);
             if (*c.typed)
                 d.edTelno->setText(QString::fromLatin1(c.typed));
@@ -257,7 +258,7 @@ TEST_F(PhonePanelTest, AUserCommandThatCannotGoSaysSo)
     link->PhoneLinkDown(true);
     panel->cbTellist->setEditText("0212345678");
     panel->sbHangoffClick();
-    EXPECT_EQ(panel->labStatus->text(), CtiText("오류") + " : idudpClient->Active == false");
+    EXPECT_EQ(panel->labStatus->text(), U("오류") + " : idudpClient->Active == false");
 }
 
 TEST(PhoneDiscovery, DestinationRule)
@@ -339,9 +340,9 @@ TEST_F(PhonePanelScreen, PhonePanelWhileTalking)
     const QImage shot = SaveScreenshot(panel.get(), "phone_panel.png");
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(panel->labPhoene_number->text(), "201");
-    EXPECT_EQ(panel->labStatus->text(), "THOLD : " + CtiText("통화중 TRANSFER를 위해 보류된 상태"));
+    EXPECT_EQ(panel->labStatus->text(), "THOLD : " + U("통화중 TRANSFER를 위해 보류된 상태"));
     EXPECT_TRUE(panel->sb3Way->isEnabled());
-    EXPECT_EQ(panel->sbHangon->text(), CtiText("전화걸기"));
+    EXPECT_EQ(panel->sbHangon->text(), U("전화걸기"));
     EXPECT_EQ(panel->cbTellist->currentText(), "02-1234-5678");
 }
 
@@ -359,21 +360,21 @@ TEST_F(PhonePanelScreen, ExtensionStatesWindow)
         PhonePacket p = peer->Make("BC_NOTIFY", r.word, r.dial);
         p.Set(PhoneField::DISPLAY, r.ext);
         p.Set(PhoneField::ERROR, QString::fromUtf8(r.name));
-        p.Set(PhoneField::REPLY, CtiText("영업부"));
+        p.Set(PhoneField::REPLY, U("영업부"));
         exchange.Send(p, peer->Port());
     }
     ASSERT_TRUE(PhonePeer::WaitFor([this] { return states->Rows() == 3; }));
     TfrmPhones window(states.get());
     const QImage shot = SaveScreenshot(&window, "extension_states.png");
     EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(window.windowTitle(), CtiText("내선 정보"));
-    EXPECT_EQ(window.pnCaption->text(), CtiText("내선 및 통화 상태 리스트"));
+    EXPECT_EQ(window.windowTitle(), U("내선 정보"));
+    EXPECT_EQ(window.pnCaption->text(), U("내선 및 통화 상태 리스트"));
     QStringList order;
     for (int r = 0; r < states->Rows(); ++r)
         order << states->Row(r)[TPhoneStates::Ext] + " " + states->Row(r)[TPhoneStates::StateName] + " "
                      + states->Row(r)[TPhoneStates::Name];
-    EXPECT_EQ(order, QStringList({"1001 " + CtiText("통화중 박지성"), "105 " + CtiText("걸려옴 이민수"),
-                                  "201 " + CtiText("대기중 김영희")}));
+    EXPECT_EQ(order, QStringList({"1001 " + U("통화중 박지성"), "105 " + U("걸려옴 이민수"),
+                                  "201 " + U("대기중 김영희")}));
     EXPECT_EQ(states->Row(1)[TPhoneStates::Cid], "0312223333");
     EXPECT_FALSE(window.sbDelete->isVisible());
 }
@@ -383,7 +384,7 @@ TEST_F(PhonePanelScreen, ExtensionStatesWindow)
 namespace {
 
 // The device kind 13 of cti.ini starts the phone link when telephony starts, dials through
-// it and takes it down when telephony stops.
+// it, shows and writes the phone's rings and takes it down when telephony stops.
 TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
 {
     PhonePeer phone(QStringLiteral("127.0.0.12"));
@@ -403,6 +404,17 @@ TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
     EXPECT_TRUE(subsystem->Dial(QStringLiteral("02-123-4567")));
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return !phone.Requests("INVITE").isEmpty(); }));
     EXPECT_EQ(phone.Requests("INVITE").first().packet.Text(PhoneField::DIAL), "021234567");
+    AddContact("A7", U("홍길동"), U("한빛상사"), QString(), ReformPhoneNumber("0312345678"));
+    const qsizetype acks = phone.acks.size();
+    phone.Ring(QStringLiteral("0312345678"), QStringLiteral("call-000777"));
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.acks.size() > acks; }));
+    // The telephony start made the main window's front, which the engine now shows on.
+    ASSERT_NE(CtiFront(), nullptr);
+    EXPECT_EQ(CtiFront()->labTel->text(), ReformPhoneNumber("0312345678"));
+    EXPECT_EQ(CtiFront()->labName->text(), U("홍길동"));
+    EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = 'call-000777'").toString(), "A7");
+    EXPECT_EQ(CtiFront()->labState->text(), U("전화가 걸려 왔습니다."));
+    CloseAllPopups();
     Telephony().StopCti();
     EXPECT_FALSE(subsystem->Phone()->IsSenderOpen());
 }

@@ -4,7 +4,7 @@
 #include "PhoneLinkFixture.h"
 #include "telephony/calllog/Uneditcti.h"
 
-#include "telephony/ipphone/Unipphonerec.h"
+#include "telephony/ipphone/Unphoneaudio.h"
 
 #include <QBuffer>
 #include <QDir>

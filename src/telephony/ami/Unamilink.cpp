@@ -1,14 +1,13 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ami/Unamilink.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
-#include "telephony/recording/Unctirecord.h"
 #include "telephony/engine/Unctirecords.h"
+#include "telephony/recording/Unctirecord.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,14 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-
-
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 bool IsTrunk(const QString &channel)
 {
@@ -66,6 +57,18 @@ QString AmiHeaderText(const QString &value)
 QByteArray AmiMd5Key(const QByteArray &challenge, const QByteArray &secret)
 {
     return QCryptographicHash::hash(challenge + secret, QCryptographicHash::Md5).toHex();
+}
+
+CallSides AmiCallSides(const AmiEventRecord &r)
+{
+    CallSides sides;
+    sides.callerId = r.H(AmiHeader::callerid1);
+    sides.calleeId = r.H(AmiHeader::callerid2);
+    sides.callerSid = r.H(AmiHeader::uniqueid1);
+    sides.calleeSid = r.H(AmiHeader::uniqueid2);
+    sides.callerChannel = r.H(AmiHeader::channel1);
+    sides.calleeChannel = r.H(AmiHeader::channel2);
+    return sides;
 }
 
 TAmiLink::TAmiLink(QObject *parent) : QObject(parent)
@@ -111,10 +114,10 @@ void TAmiLink::Start()
     stopped_ = false;
     retryMs_ = ConnectIntervalMs;
     if (CurrentCtiSettings().autorun != 1) {
-        ShowState(CtiText("포트가 닫혀 있고 사용 모드가 아닙니다."));
+        ShowState(U("포트가 닫혀 있고 사용 모드가 아닙니다."));
         return;
     }
-    ShowState(CtiText("(*) IP-PBX 시스템과 연결을 시도 합니다."));
+    ShowState(U("(*) IP-PBX 시스템과 연결을 시도 합니다."));
     ConnectAmiSocket();
 }
 
@@ -153,18 +156,18 @@ void TAmiLink::ConnectAmiSocket()
                 return;
             for (const QHostAddress &a : info.addresses()) {
                 if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+                    ShowState(U("(*) IP-PBX 시스템과 연결중 ..."));
                     socket_->connectToHost(a, quint16(CurrentCtiSettings().cti_mypbx_port));
                     connectTimeout_->start(kConnectTimeoutMs);
                     return;
                 }
             }
-            ShowState(CtiText("MyPBX 도메인 -> IP 호출 에러! "));
+            ShowState(U("MyPBX 도메인 -> IP 호출 에러! "));
             ScheduleReconnect();
         });
         return;
     }
-    ShowState(CtiText("(*) IP-PBX 시스템과 연결중 ..."));
+    ShowState(U("(*) IP-PBX 시스템과 연결중 ..."));
     socket_->connectToHost(host, quint16(CurrentCtiSettings().cti_mypbx_port));
     connectTimeout_->start(kConnectTimeoutMs);
 }
@@ -174,8 +177,8 @@ void TAmiLink::OnConnected()
     connectTimeout_->stop();
     CurrentCtiSettings().is_open = 1;
     connectTimer_->stop();
-    ShowState(CtiText("연결 : * IP-PBX 시스템에 로그인 중...."));
-    LinkLog(CtiText("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    ShowState(U("연결 : * IP-PBX 시스템에 로그인 중...."));
+    LinkLog(U("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
 }
 
 void TAmiLink::OnDisconnected()
@@ -190,8 +193,8 @@ void TAmiLink::OnDisconnected()
             ScheduleReconnect();
         return;
     }
-    ShowState(CtiText("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
-    LinkLog(CtiText("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    ShowState(U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
+    LinkLog(U("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     emit Disconnected();
     ScheduleReconnect();
 }
@@ -204,7 +207,7 @@ void TAmiLink::OnError()
     if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
         return; // the disconnect handler takes it
     CurrentCtiSettings().is_open = 0;
-    ShowState(CtiText("오류 : IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::red);
+    ShowState(U("오류 : IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::red);
     if (!connectTimer_->isActive())
         ScheduleReconnect();
 }
@@ -222,7 +225,7 @@ void TAmiLink::OnBanner()
     }
     if (!sent) {
         CurrentCtiSettings().is_open = 0;
-        ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::yellow);
+        ShowState(U("오류 : MyPBX IP-PBX 로그인 실패"), Qt::yellow);
         socket_->abort();
         ScheduleReconnect();
     }
@@ -279,6 +282,26 @@ bool TAmiLink::AmiStopMonitor(const QString &channel)
     return SendAmiText(ToCp949(QStringLiteral("Action: StopMonitor\r\nChannel: %1\r\n\r\n").arg(AmiHeaderText(channel))));
 }
 
+bool TAmiLink::RecordOwnCall()
+{
+    if (State.own.channel.isEmpty())
+        return false;
+    return AmiMonitor(State.own.uniqueid, State.calling.number, State.called.number, State.own.channel);
+}
+
+bool TAmiLink::StopOwnRecording()
+{
+    if (State.monitoredUniqueId.isEmpty())
+        return false;
+    return AmiStopMonitor(State.monitoredChannel);
+}
+
+void TAmiLink::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
+}
+
 void TAmiLink::ResetAmiCallState(int part)
 {
     if (part == 0)
@@ -313,14 +336,14 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         if (r.loginResult == QLatin1String("200")) {
             loggedIn_ = true;
             retryMs_ = ConnectIntervalMs;
-            ShowState(CtiText("AMI IP-PBX 로그인 성공"));
+            ShowState(U("AMI IP-PBX 로그인 성공"));
             emit LoggedIn();
         } else {
             // A refused login: a clear state, then a new attempt after a growing pause (the
             // disconnect handler schedules it).
             CurrentCtiSettings().is_open = 0;
             refused_ = true;
-            ShowState(CtiText("오류 : MyPBX IP-PBX 로그인 실패"), Qt::red);
+            ShowState(U("오류 : MyPBX IP-PBX 로그인 실패"), Qt::red);
             emit LoginRefused();
             socket_->abort();
             if (!connectTimer_->isActive())
@@ -341,11 +364,8 @@ void TAmiLink::HandleBlock(const QByteArray &block)
                 HandleAmiCallEnd(r);
             else
                 ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
-            if (TCtiFront *front = CtiFront()) {
-                const int t = front->FindTrunkByChannel(channel);
-                if (t >= 0)
-                    front->Trunks[t].channel.clear(), front->Trunks[t].uniqueid.clear(), front->Trunks[t].caller.clear();
-            }
+            if (Events)
+                Events->FreeTrunkChannel(channel);
         } else if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
             HandleAmiOwnCall(r);
             track = true;
@@ -530,13 +550,13 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
         if (dial && State.own.channel.isEmpty())
             StoreAmiCallSides(r, false);
         if (r.state == 1) {
-            if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1))
-                RecordOutgoingCall(r.calledNumber, r);
+            if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1) && Events)
+                Events->OutgoingCall(r.calledNumber, AmiCallSides(r));
         } else if (r.state == 2) {
             if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
             if (Dm)
-                Dm->CurrentCallRecord.GUBUN = CtiText("통화");
+                Dm->CurrentCallRecord.GUBUN = U("통화");
         }
     }
 }
@@ -559,13 +579,16 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     event.SetText(CtiField::callee, ReformPhoneNumber(r.H(AmiHeader::callerid2).trimmed()));
     event.SetText(CtiField::caller_sid, r.H(AmiHeader::uniqueid1).trimmed());
     event.SetText(CtiField::callee_sid, r.H(AmiHeader::uniqueid2).trimmed());
-    if (TCtiFront *front = CtiFront()) {
-        const int t = front->FindTrunkByChannel(r.H(AmiHeader::channel));
-        if (t >= 0)
-            event.SetText(CtiField::trunk_num, front->Trunks[t].phonenum);
+    if (Events) {
+        const QString trunk = Events->TrunkOfChannel(r.H(AmiHeader::channel));
+        if (!trunk.isEmpty())
+            event.SetText(CtiField::trunk_num, trunk);
     }
     cti.cti_is_memory = 1;
-    OnCtiRing(&r, event);
+    if (Events) {
+        const CallSides sides = AmiCallSides(r);
+        Events->Ring(event, &sides);
+    }
 }
 
 void TAmiLink::TrackAmiExtension(const AmiEventRecord &r)
@@ -620,30 +643,18 @@ void TAmiLink::ClearAmiExtension(const QString &uniqueid, const QString &channel
 
 void TAmiLink::RecordTrunkChannel(const AmiEventRecord &r)
 {
-    if (r.H(AmiHeader::context) != QLatin1String("from-trunk"))
-        return;
-    TCtiFront *front = CtiFront();
-    if (!front)
+    if (r.H(AmiHeader::context) != QLatin1String("from-trunk") || !Events)
         return;
     const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
     const QString trunk = FormatPhoneDigits(GetDigits(r.H(AmiHeader::exten)), kPhoneModeOther, autoform).trimmed();
-    for (PhoneListRow &row : front->Trunks) {
-        if (row.phonenum.isEmpty())
-            break;
-        if (row.phonenum == trunk || GetDigits(row.phonenum) == GetDigits(trunk)) {
-            row.channel = r.H(AmiHeader::channel);
-            row.uniqueid = r.H(AmiHeader::uniqueid);
-            row.caller = r.H(AmiHeader::calleridnum);
-            return;
-        }
-    }
+    Events->NoteTrunkChannel(trunk, r.H(AmiHeader::channel), r.H(AmiHeader::uniqueid), r.H(AmiHeader::calleridnum));
 }
 
 void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
 {
     if (r.kind == 0 || r.kind == 11) {
         const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
-        SetCallResultBySid(r.H(AmiHeader::uniqueid), CtiText(word));
+        SetCallResultBySid(r.H(AmiHeader::uniqueid), U(word));
         // The call is over: its extension must ring for the next caller.
         ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
         ResetAmiCallState(1);
@@ -657,9 +668,11 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
     }
     if (r.kind == 10 && r.H(AmiHeader::channel) == State.monitoredChannel) {
         if (r.state == 12) {
-            Telephony().ShowRecordState(12);
+            if (Events)
+                Events->ShowRecordState(kRecordRecording);
         } else {
-            Telephony().ShowRecordState(22);
+            if (Events)
+                Events->ShowRecordState(kRecordIdle);
             SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
             // The merge program fetches the recording from the exchange.
             if (CurrentCtiSettings().cti_is_rec_downpath == 1)

@@ -4,9 +4,12 @@
 // works out which calls involve this PC's extension, raises the ring of an incoming call,
 // starts the row of an outgoing call, notes the trunk a call came in on, sets each call's
 // result when it ends, starts and stops recordings and dials out (Originate). A dropped link
-// or a refused login reconnects with a growing pause (3 s first, at most 60 s).
+// or a refused login reconnects with a growing pause (3 s first, at most 60 s). Rings,
+// dialled calls and the link's state go to its call event sink.
 #include "telephony/ami/Unamiparse.h"
+#include "telephony/engine/Uncallevents.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -52,6 +55,8 @@ QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const Q
 QString AmiHeaderText(const QString &value);
 // The MD5 login key: lower-case hex of md5(challenge + secret).
 QByteArray AmiMd5Key(const QByteArray &challenge, const QByteArray &secret);
+// The sides of the call an event names (its ids, unique ids and channels).
+CallSides AmiCallSides(const AmiEventRecord &r);
 
 class TAmiLink : public QObject
 {
@@ -73,9 +78,16 @@ public:
     // The first pause before a reconnect (tests shorten it); it doubles up to kMaxBackoffMs.
     int ConnectIntervalMs = kConnectIntervalMs;
 
+    // Where the link reports; set by its owner (nothing is reported without one).
+    CallEventSink *Events = nullptr;
+
     bool AmiOriginate(const QString &number);
     bool AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2, const QString &channel);
     bool AmiStopMonitor(const QString &channel);
+    // The record button: records the own extension's current call; false without one.
+    bool RecordOwnCall();
+    // The stop button: stops the recording the exchange reported started.
+    bool StopOwnRecording();
     bool SendAmiText(const QByteArray &text);
 
     // One block as the reader hands it out (tests feed blocks straight in).
@@ -113,6 +125,7 @@ private:
     void RecordTrunkChannel(const AmiEventRecord &r);
     void HandleAmiCallEnd(const AmiEventRecord &r);
     void LinkLog(const QString &text);
+    void ShowState(const QString &text, const QColor &colour = Qt::white);
 
     QTcpSocket *socket_ = nullptr;
     QTimer *connectTimer_ = nullptr;

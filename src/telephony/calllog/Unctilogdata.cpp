@@ -9,13 +9,13 @@
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unopen_document.h"
+#include "telephony/engine/Unctilog.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -297,94 +297,22 @@ bool CopyRecordingTo(const QString &folder, const QString &name, const QString &
     return QFile::copy(file, target);
 }
 
-namespace {
-
-constexpr int kKeysPerStatement = 200;
-
-template<class Work>
-bool InChunks(const QStringList &oids, Work work)
-{
-    for (int i = 0; i < oids.size(); i += kKeysPerStatement) {
-        const QStringList chunk = oids.mid(i, kKeysPerStatement);
-        QStringList marks;
-        QVariantList values;
-        for (const QString &oid : chunk) {
-            marks << QStringLiteral("?");
-            values << oid;
-        }
-        if (!work(QStringLiteral("OID IN (") + marks.join(u',') + u')', values))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 int DeleteCallRows(const QSqlDatabase &updateDb, const QStringList &oids, const QString &recFolder)
 {
-    if (oids.isEmpty())
-        return 0;
-    // The files first: their names are read from the rows about to go.
-    QStringList files;
-    InChunks(oids, [&](const QString &in, const QVariantList &values) {
-        QSqlQuery q(updateDb);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT RECFILE FROM CTI WHERE ") + in);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return false;
-        while (q.next())
-            if (const QString file = FindRecordingFile(recFolder, q.value(0).toString()); !file.isEmpty())
-                files << file;
-        return true;
-    });
-    QSqlDatabase db = updateDb;
-    if (db.driver()->hasFeature(QSqlDriver::Transactions) && !db.transaction())
+    QStringList names;
+    const int deleted = DeleteCallRowsByOid(updateDb, oids, &names);
+    if (deleted < 0)
         return -1;
-    int deleted = 0;
-    const bool ok = InChunks(oids, [&](const QString &in, const QVariantList &values) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM CTI WHERE ") + in);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            ReportDatabaseError(q.lastError());
-            return false;
-        }
-        deleted += std::max(0, q.numRowsAffected());
-        return true;
-    });
-    if (!ok) {
-        db.rollback();
-        return -1;
-    }
-    if (!db.commit())
-        return -1;
-    for (const QString &file : std::as_const(files))
-        QFile::remove(file);
+    // A stored name that leads out of the folder finds no file and removes nothing.
+    for (const QString &name : std::as_const(names))
+        if (const QString file = FindRecordingFile(recFolder, name); !file.isEmpty())
+            QFile::remove(file);
     return deleted;
 }
 
 int UnlinkCallsOf(const QSqlDatabase &updateDb, const QString &addroid)
 {
-    if (addroid.trimmed().isEmpty())
-        return 0;
-    QSqlDatabase db = updateDb;
-    if (!db.transaction())
-        return -1;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"));
-    q.addBindValue(addroid);
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        db.rollback();
-        return -1;
-    }
-    const int n = q.numRowsAffected();
-    if (!db.commit())
-        return -1;
-    return n;
+    return UnlinkCallRows(updateDb, addroid);
 }
 
 QString CallStatisticsSql(int item, const SqlCondition &filter)

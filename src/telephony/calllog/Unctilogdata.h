@@ -103,9 +103,9 @@ bool PlayRecording(const QString &name);
 // no recording or the copy failed.
 bool CopyRecordingTo(const QString &folder, const QString &name, const QString &target);
 
-// Deletes the call rows of these keys and, first, their recording files inside the folder
-// (a stored name that leads out of it leaves every file alone). Returns the count of rows
-// deleted, -1 when the statement failed.
+// Deletes the call rows of these keys (through the call log writer) and then their recording
+// files inside the folder (a stored name that leads out of it leaves every file alone).
+// Returns the count of rows deleted, -1 when the statement failed (no file is touched then).
 int DeleteCallRows(const QSqlDatabase &updateDb, const QStringList &oids, const QString &recFolder);
 
 // Empties ADDROID of every call row of the contact; the count of rows, -1 on failure.

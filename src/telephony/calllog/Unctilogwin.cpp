@@ -16,7 +16,6 @@
 #include "telephony/calllog/Unctilogdata.h"
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/calllog/Unctireport.h"
-#include "telephony/calllog/Uneditcti.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"
@@ -1043,5 +1042,4 @@ void RegisterCallLogWindows()
         statistics->setAttribute(Qt::WA_DeleteOnClose);
         return statistics;
     });
-    RegisterEditorPage(QStringLiteral("tsCti"), [](QWidget *owner) -> TEditorPage * { return new TEditCtiPage(owner); });
 }

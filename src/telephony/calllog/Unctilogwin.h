@@ -211,5 +211,5 @@ private:
     bool closed_ = false;
 };
 
-// Registers the call log (tag 12), the call statistics (tag 15) and the editor's call page.
+// Registers the call log (tag 12) and the call statistics (tag 15).
 void RegisterCallLogWindows();

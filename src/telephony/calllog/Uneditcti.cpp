@@ -8,12 +8,12 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
-#include "telephony/calllog/Unctilink.h"
 #include "telephony/calllog/Unctilogdata.h"
 #include "telephony/calllog/Unctilogwin.h"
-#include "telephony/recording/Unctirecord.h"
 #include "telephony/ctiserver/Unctiserver.h"
+#include "telephony/engine/Unctidevices.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/recording/Unctirecord.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"
@@ -284,8 +284,8 @@ void TEditCtiPage::ArrangeCallTabButtons()
     }
     pnCti->show();
     // The record buttons and the mark stand as the main window's do.
-    TTelephonySubsystem *t = TelephonySubsystem();
-    TCtiRecording *shell = t ? t->Recording() : nullptr;
+    CtiDevices *devices = RunningDevices();
+    TCtiRecording *shell = devices ? devices->RecordingControls() : nullptr;
     auto shown = [](QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
     sbRecord->setVisible(shell && shown(shell->sbRecord));
     sbStop->setVisible(shell && shown(shell->sbStop));
@@ -466,24 +466,29 @@ void TEditCtiPage::sbHangupClick()
 
 void TEditCtiPage::sbRecordClick()
 {
-    if (TTelephonySubsystem *t = TelephonySubsystem())
-        t->Recording()->sbRecordClick();
+    if (CtiDevices *devices = RunningDevices())
+        devices->RecordingControls()->sbRecordClick();
 }
 
 void TEditCtiPage::sbStopClick()
 {
     if (Dm && Dm->frmListdata)
         CopyContactToCallRecord(Dm->OutgoingCallRecord, Contact());
-    TTelephonySubsystem *t = TelephonySubsystem();
+    CtiDevices *devices = RunningDevices();
     if (Dm && Dm->CtiSettings.device_offset == 13) {
-        if (TPhoneLink *link = RunningPhoneLink()) {
+        if (TPhoneLink *link = devices ? devices->RunningPhone() : nullptr) {
             // The phone is told to stop streaming before the files are closed and queued;
             // otherwise it would go on recording a call nobody keeps.
             link->StopPhoneRecording();
             link->FinishPhoneRecording();
         }
-    } else if (t) {
-        t->Recording()->sbStopClick();
+    } else if (devices) {
+        devices->RecordingControls()->sbStopClick();
     }
     LoadCallRows();
+}
+
+void RegisterCallEditorPage()
+{
+    RegisterEditorPage(QStringLiteral("tsCti"), [](QWidget *owner) -> TEditorPage * { return new TEditCtiPage(owner); });
 }

@@ -97,3 +97,6 @@ private:
     QString ContactOid() const;
     bool loading_ = false;
 };
+
+// Registers the page with the record editor (tab "tsCti").
+void RegisterCallEditorPage();

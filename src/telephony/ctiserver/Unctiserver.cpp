@@ -1,10 +1,9 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ctiserver/Unctiserver.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctirecords.h"
 
 #include <QHostAddress>
@@ -20,12 +19,6 @@ constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 
 int g_serverDevice = 0;
-
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 } // namespace
 
@@ -150,7 +143,7 @@ TCtiServerLink::TCtiServerLink(QObject *parent) : QObject(parent)
         if (csCtiRead->state() == QAbstractSocket::ConnectedState)
             return;
         csCtiRead->abort();
-        ShowState(CtiText("발신자 확인 장치의 CtiServer 측 연결에 실패했습니다."));
+        ShowState(U("발신자 확인 장치의 CtiServer 측 연결에 실패했습니다."));
         Retry();
     });
     connect(csCtiRead, &QTcpSocket::connected, this, &TCtiServerLink::OnConnected);
@@ -212,7 +205,7 @@ void TCtiServerLink::timeCtireadconnectionTimer()
     Reader.Reset();
     const QString host = CurrentCtiSettings().main_ip.trimmed();
     const quint16 port = quint16(CurrentCtiSettings().main_port);
-    ShowState(CtiText("연결 : CtiServer와 연결중..."));
+    ShowState(U("연결 : CtiServer와 연결중..."));
     if (!host.isEmpty() && host.at(0).isLetter()) {
         // Looked up without blocking the window; a failed look-up uses the name itself, which
         // fails to connect and retries.
@@ -235,7 +228,7 @@ void TCtiServerLink::timeCtireadconnectionTimer()
 void TCtiServerLink::ConnectNow(const QString &host, quint16 port)
 {
     if (QHostAddress(host).isNull() || port == 0) {
-        ShowState(CtiText("발신자 확인 장치의 CtiServer 측 연결에 실패했습니다."));
+        ShowState(U("발신자 확인 장치의 CtiServer 측 연결에 실패했습니다."));
         Retry();
         return;
     }
@@ -247,7 +240,7 @@ void TCtiServerLink::OnConnected()
 {
     connectTimeout_->stop();
     retryMs_ = RetryIntervalMs;
-    ShowState(CtiText("연결 : CTI SERVER 시스템과 연결됨."));
+    ShowState(U("연결 : CTI SERVER 시스템과 연결됨."));
     SendCtiServerLogin();
 }
 
@@ -255,11 +248,11 @@ void TCtiServerLink::SendCtiServerLogin()
 {
     timeCtireadconnection->stop();
     CurrentCtiSettings().is_open = 1;
-    ShowState(CtiText("CTI 연동 정보 Server에 전송중 [ %1 회]").arg(LoginCounter));
+    ShowState(U("CTI 연동 정보 Server에 전송중 [ %1 회]").arg(LoginCounter));
     ++LoginCounter;
     const QByteArray line = CtiServerLoginLine(CurrentCtiSettings());
     if (csCtiRead->write(line) != line.size())
-        ShowState(CtiText("접속 정보 전송 실패"));
+        ShowState(U("접속 정보 전송 실패"));
 }
 
 void TCtiServerLink::OnDisconnected()
@@ -268,7 +261,7 @@ void TCtiServerLink::OnDisconnected()
     CurrentCtiSettings().is_open = 0;
     if (stopped_)
         return;
-    ShowState(CtiText("종료 : CtiServer와 연결이 종료되었습니다."), Qt::yellow);
+    ShowState(U("종료 : CtiServer와 연결이 종료되었습니다."), Qt::yellow);
     Retry();
 }
 
@@ -277,7 +270,7 @@ void TCtiServerLink::OnError()
     connectTimeout_->stop();
     if (stopped_)
         return;
-    ShowState(CtiText("오류 : CtiServer와의 오류 발생. 환경 확인"), Qt::red);
+    ShowState(U("오류 : CtiServer와의 오류 발생. 환경 확인"), Qt::red);
     // A connected socket reports its end through the disconnect; anything else (refused,
     // unreachable, timed out) retries here, whatever the other links are doing.
     if (csCtiRead->state() == QAbstractSocket::ConnectedState || csCtiRead->error() == QAbstractSocket::RemoteHostClosedError)
@@ -314,23 +307,33 @@ void TCtiServerLink::HandleFrame(const QByteArray &frame)
     if (event.Command() != 'I')
         return; // only a ring rings
     event.SetLogFlag(CurrentCtiSettings().device_offset != 0 ? 'N' : 'Y');
-    OnCtiRing(nullptr, event);
+    if (Events)
+        Events->Ring(event, nullptr);
 }
 
 void TCtiServerLink::HandleCtiServerCommand(const QByteArray &frame)
 {
     if (frame.contains("[RECORD:")) {
+        if (!Events)
+            return;
         if (frame.contains("<START>"))
-            Telephony().ShowRecordState(12);
+            Events->ShowRecordState(12);
         else if (frame.contains("<STOP>"))
-            Telephony().ShowRecordState(13);
+            Events->ShowRecordState(13);
         return;
     }
     const int kind = CtiServerDeviceOf(frame);
     if (kind < 0)
         return;
     SetCtiServerDeviceKind(kind);
-    Telephony().ArrangeCtiPanel();
+    if (Events)
+        Events->DeviceKindChanged();
+}
+
+void TCtiServerLink::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
 }
 
 // ---------------------------------------------------------------- the listening side

@@ -5,10 +5,13 @@
 // ("[RECORD:...<START>", "[RECORD:...<STOP>", "[CTISERVER_DEVICE:16]"). A dropped or failed
 // link retries with a growing pause (5 s first, at most 60 s). The listening side lets a
 // PC that shares its serial box accept the other PCs' connections on the same port; it
-// never sends anything and discards what they send.
+// never sends anything and discards what they send. Rings, recording commands and the
+// link's state go to its call event sink.
 #include "core/services/Telephony.h"
+#include "telephony/engine/Uncallevents.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,6 +77,8 @@ public:
 
     static int LoginCounter; // process-wide, shown and incremented at every login
     CtiServerFrameReader Reader;
+    // Where the link reports; set by its owner (nothing is reported without one).
+    CallEventSink *Events = nullptr;
 
 private:
     void ConnectNow(const QString &host, quint16 port);
@@ -84,6 +89,7 @@ private:
     void SendCtiServerLogin();
     void HandleCtiServerCommand(const QByteArray &frame);
     void Retry();
+    void ShowState(const QString &text, const QColor &colour = Qt::white);
 
     QTcpSocket *csCtiRead = nullptr;
     QTimer *timeCtireadconnection = nullptr;

@@ -1,16 +1,16 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/engine/Unctiengine.h"
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undm.h"
 #include "core/services/Messaging.h"
+#include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
-#include "telephony/ami/Unamiparse.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
-#include "telephony/ui/Unctipopup.h"
+#include "telephony/engine/Unctiscreen.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -30,26 +30,38 @@ bool CallerPopupOpen()
 
 void ClearPanel()
 {
-    if (TCtiFront *front = CtiFront())
-        front->ClearCallerPanel();
+    if (CtiScreen *screen = CallScreen())
+        screen->ClearCallerPanel();
 }
 
 void ShowInPanel(const QString &direction, const CurrentCallRecord &record)
 {
-    if (TCtiFront *front = CtiFront())
-        front->ShowCallerInPanel(direction, record);
+    if (CtiScreen *screen = CallScreen())
+        screen->ShowCallerInPanel(direction, record);
 }
 
 void AddLine(int kind, const QString &text, const QString &time = QString())
 {
-    if (TCtiFront *front = CtiFront())
-        front->AddCallerListLine(kind, text, time);
+    if (CtiScreen *screen = CallScreen())
+        screen->AddCallerListLine(kind, text, time);
 }
 
 bool InTray()
 {
-    TCtiFront *front = CtiFront();
-    return front && front->inTray && front->inTray();
+    CtiScreen *screen = CallScreen();
+    return screen && screen->InTray();
+}
+
+void CloseCallerPopups()
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->CloseCallerPopups();
+}
+
+void OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->OpenCallNotice(mode, record, summary);
 }
 
 void PlaySound(const QString &file)
@@ -73,7 +85,7 @@ QString ListStamp(const QString &time)
 void KeepNumberForNewContact(CustomerSummary &summary, const QString &number)
 {
     summary = CustomerSummary();
-    summary.NAME = CtiText("미확인");
+    summary.NAME = U("미확인");
     if (number.startsWith(QLatin1String("01")))
         summary.HPHONE = number;
     else
@@ -138,7 +150,7 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
     return c;
 }
 
-void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
+void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 {
     TraceCallEvent(event);
     const CtiSettings &cti = CurrentCtiSettings();
@@ -150,9 +162,9 @@ void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event)
     }
     ClearPanel();
     if (!ListOpen() || CallerPopupOpen())
-        HandleIncomingCallNoList(event, message);
+        HandleIncomingCallNoList(event, sides);
     else
-        HandleIncomingCall(event, message);
+        HandleIncomingCall(event, sides);
 }
 
 namespace {
@@ -181,7 +193,7 @@ void SendRingMessage(const QString &number)
         Messaging().SendAutoSmsOnRing(number);
 }
 
-void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message)
+void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
     firstCallWord.clear();
@@ -193,13 +205,13 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
         // Extension to extension.
         CloseCallerPopups();
         CurrentCallRecord record;
-        NewCallRecord(record, CtiText("수신"));
-        record.NAME = CtiText("내선");
+        NewCallRecord(record, U("수신"));
+        record.NAME = U("내선");
         record.TELNO = number.trimmed();
         record.LINE = QString(QLatin1Char(event.Line()));
         if (Dm)
             Dm->CurrentCallRecord = record;
-        ShowInPanel(CtiText("수신"), record);
+        ShowInPanel(U("수신"), record);
         if ((cti.is_autoip != 1 || cti.is_info_save != 0) && cti.cti_is_in2in_skip != 1 && Dm)
             WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
         if (cti.cti_connect_sound == 1)
@@ -210,12 +222,12 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
     WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...)"), QString());
     CurrentCallRecord record;
     CustomerSummary summary;
-    const std::optional<QStringList> others = LookupCaller(event, message, record, summary);
+    const std::optional<QStringList> others = LookupCaller(event, sides, record, summary);
     WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...) out"), QString());
     if (!Dm)
         return;
     Dm->CurrentCallRecord = record;
-    ShowInPanel(CtiText("수신"), record);
+    ShowInPanel(U("수신"), record);
     bool written = true;
     if (event.LogFlag() != 'N' && cti.is_info_save == 1)
         written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
@@ -227,15 +239,17 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
         if (InTray() && !ListOpen()) {
             OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
         } else if (ListOpen() && !Dm->frmEditdata && !Dm->frmCtiNew && cti.cti_popup_mode != 2) {
+            CtiScreen *screen = CallScreen();
             if (known) {
                 if (cti.maninfo_mode == 0) {
-                    OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others.value_or(QStringList()));
+                    if (screen)
+                        screen->OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others.value_or(QStringList()));
                 } else if (cti.maninfo_mode == 1) {
                     if (auto *list = dynamic_cast<TfrmListdata *>(Dm->frmListdata))
                         list->ShowCustomerByOid(summary.OID);
                 }
-            } else {
-                OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
+            } else if (screen) {
+                screen->OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
             }
         }
     }
@@ -244,7 +258,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *messa
         WriteCallFailureDump(event.Bytes());
 }
 
-void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord *message)
+void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
     const QString number = GetEventNumber(event);
@@ -252,7 +266,7 @@ void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord 
         return;
     CurrentCallRecord record;
     CustomerSummary summary;
-    LookupCaller(event, message, record, summary);
+    LookupCaller(event, sides, record, summary);
     bool written = true;
     if (cti.is_autoip != 1 || cti.is_info_save != 0)
         written = WriteCallLog(record, kCallLogInsert);
@@ -266,28 +280,28 @@ void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord 
         WriteCallFailureDump(event.Bytes());
 }
 
-std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEventRecord *message,
+std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallSides *sides,
                                         CurrentCallRecord &record, CustomerSummary &summary)
 {
     summary = CustomerSummary();
-    NewCallRecord(record, CtiText("수신"));
+    NewCallRecord(record, U("수신"));
     record.LINE = QString(QLatin1Char(event.Line())).trimmed();
     record.TELNO = GetEventNumber(event);
     record.CALLER = record.TELNO;
     record.CALLEE = GetEventCallee(event);
     record.CALLERSID = event.Text(CtiField::caller_sid);
     record.CALLEESID = event.Text(CtiField::callee_sid);
-    if (message) {
-        record.CALLERCHANNEL = CopyTrimmed(message->H(AmiHeader::channel1), 41);
-        record.CALLEECHANNEL = CopyTrimmed(message->H(AmiHeader::channel2), 41);
+    if (sides) {
+        record.CALLERCHANNEL = CopyTrimmed(sides->callerChannel, 41);
+        record.CALLEECHANNEL = CopyTrimmed(sides->calleeChannel, 41);
     } else {
         record.CALLERCHANNEL = event.Text(CtiField::caller_channel).trimmed();
         record.CALLEECHANNEL = event.Text(CtiField::callee_channel).trimmed();
     }
     record.RECFILE = event.Text(CtiField::recfile);
     record.TRUNKNUM = FormatPhoneNumber(event.Text(CtiField::trunk_num), Autoform()).trimmed();
-    if (TCtiFront *front = CtiFront())
-        record.TRUNKTITLE = front->GetTrunkTitle(record.TRUNKNUM);
+    if (CtiScreen *screen = CallScreen())
+        record.TRUNKTITLE = screen->GetTrunkTitle(record.TRUNKNUM);
 
     const QString number = record.TELNO.trimmed();
     if (number.size() <= 6)
@@ -354,37 +368,37 @@ QString StripOutsidePrefix(const QString &number, const QString &prefix)
     return number;
 }
 
-bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message)
+bool RecordOutgoingCall(const QString &number, const CallSides &sides)
 {
     if (!Dm)
         return true;
     CurrentCallRecord record;
-    NewCallRecord(record, CtiText("걸기"));
-    record.CALLER = ReformPhoneNumber(message.H(AmiHeader::callerid1));
-    record.CALLEE = ReformPhoneNumber(message.H(AmiHeader::callerid2));
-    record.CALLERSID = message.H(AmiHeader::uniqueid1);
-    record.CALLEESID = message.H(AmiHeader::uniqueid2);
-    record.CALLERCHANNEL = message.H(AmiHeader::channel1);
-    record.CALLEECHANNEL = message.H(AmiHeader::channel2);
+    NewCallRecord(record, U("걸기"));
+    record.CALLER = ReformPhoneNumber(sides.callerId);
+    record.CALLEE = ReformPhoneNumber(sides.calleeId);
+    record.CALLERSID = sides.callerSid;
+    record.CALLEESID = sides.calleeSid;
+    record.CALLERCHANNEL = sides.callerChannel;
+    record.CALLEECHANNEL = sides.calleeChannel;
     record.TRUNKNUM = record.CALLER;
     if (number.size() < 7) {
         record.TELNO = ReformPhoneNumber(number);
-        record.NAME = CtiText("내선");
-        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, CtiText("내선"), QString()), ListStamp(record.CSTIME));
+        record.NAME = U("내선");
+        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, U("내선"), QString()), ListStamp(record.CSTIME));
     } else {
         record.TELNO = ReformPhoneNumber(StripOutsidePrefix(number, Dm->CtiSettings.cti_prenum)).trimmed();
         CustomerSummary summary;
-        summary.NAME = CtiText("미확인");
+        summary.NAME = U("미확인");
         if (Dm->IsDatabaseConnected() && record.TELNO.size() > 0)
             FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, record.TELNO), summary);
         if (summary.NAME.isEmpty())
-            summary.NAME = CtiText("미확인");
+            summary.NAME = U("미확인");
         AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, summary.NAME, summary.OFFICE), ListStamp(record.CSTIME));
         TakeContact(record, summary);
     }
     Dm->CurrentCallRecord = record;
     const bool written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
-    ShowInPanel(CtiText("걸기"), Dm->CurrentCallRecord);
+    ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
     return written;
 }
 
@@ -394,13 +408,104 @@ void FindCustomerByPhone(const QString &number)
     if (!list || number.trimmed().isEmpty())
         return;
     if (Dm->frmEditdata) {
-        ShowMessage(CtiText("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
+        ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
         return;
     }
     list->LoadList(CallerLookupCondition(number), std::nullopt);
     if (list->RecordCountShown() > 0)
         return;
-    auto *prompt = new TfrmCtiNew(nullptr);
-    prompt->mmledTel->setText(number.trimmed());
-    prompt->show();
+    if (CtiScreen *screen = CallScreen())
+        screen->OpenNewContactPrompt(number.trimmed());
+}
+
+// ---------------------------------------------------------------- the links' sink
+
+void TCtiEngine::Ring(const CtiEventRecord &event, const CallSides *sides)
+{
+    OnCtiRing(sides, event);
+}
+
+void TCtiEngine::IncomingCall(const CtiEventRecord &event)
+{
+    HandleIncomingCall(event, nullptr);
+}
+
+QString TCtiEngine::EarlierCallWord() const
+{
+    return FirstCallWord();
+}
+
+bool TCtiEngine::OutgoingCall(const QString &number, const CallSides &sides)
+{
+    return RecordOutgoingCall(number, sides);
+}
+
+void TCtiEngine::CallEnded()
+{
+    EndCurrentCall();
+}
+
+void TCtiEngine::ShowState(const QString &text, const QColor &colour)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->SetCtiState(text, colour);
+}
+
+void TCtiEngine::ShowSubState(const QString &sub, const QString &text, const QColor &colour)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->SetCtiSubState(sub, text, colour);
+}
+
+void TCtiEngine::ShowDialState(const QString &text)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->ShowDialState(text);
+}
+
+void TCtiEngine::ShowRecordState(int state)
+{
+    // The buttons belong to the running subsystem (the caller panel and the call editor
+    // show them alike).
+    Telephony().ShowRecordState(state);
+}
+
+void TCtiEngine::ShowCaller(const QString &direction, const CurrentCallRecord &record)
+{
+    ShowInPanel(direction, record);
+}
+
+void TCtiEngine::AddCallerLine(int kind, const QString &text, const QString &time)
+{
+    AddLine(kind, text, time);
+}
+
+void TCtiEngine::DeviceKindChanged()
+{
+    Telephony().ArrangeCtiPanel();
+}
+
+QString TCtiEngine::TrunkOfChannel(const QString &channel)
+{
+    CtiScreen *screen = CallScreen();
+    return screen ? screen->TrunkOfChannel(channel) : QString();
+}
+
+void TCtiEngine::NoteTrunkChannel(const QString &trunk, const QString &channel, const QString &uniqueid,
+                                  const QString &caller)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->NoteTrunkChannel(trunk, channel, uniqueid, caller);
+}
+
+void TCtiEngine::FreeTrunkChannel(const QString &channel)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->FreeTrunkChannel(channel);
+}
+
+TCtiEngine &CtiEngine()
+{
+    static TCtiEngine engine;
+    return engine;
 }

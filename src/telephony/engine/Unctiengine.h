@@ -3,17 +3,16 @@
 // event; the engine decides whether the user sees it, looks the number up in the contact
 // book, makes it the current call, fills the caller panel and the caller list, writes the
 // call row and opens the right pop-up. Outgoing calls that the IP-PBX reports start their
-// call row here too.
+// call row here too. What it shows goes to the registered screen (Unctiscreen).
 #include "core/data/Unrecords.h"
 #include "core/data/Unsubdatabase.h"
+#include "telephony/engine/Uncallevents.h"
 #include "telephony/engine/Unctirecords.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-struct AmiEventRecord;
 
 // The contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contain the number: the number is a
 // bound value and its LIKE wildcards are escaped, so it only ever matches itself.
@@ -26,14 +25,14 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
 // A LIKE pattern "%number%" with '%', '_' and '\' escaped by '\'.
 QString ContainsPattern(const QString &number);
 
-// The entry of every ring (the IP-PBX passes its parsed message, the other links none).
-void OnCtiRing(const AmiEventRecord *message, CtiEventRecord event);
+// The entry of every ring (the IP-PBX passes the sides of the call, the other links none).
+void OnCtiRing(const CallSides *sides, CtiEventRecord event);
 // Full handling while the contact list is open; reduced handling otherwise.
-void HandleIncomingCall(const CtiEventRecord &event, const AmiEventRecord *message);
-void HandleIncomingCallNoList(const CtiEventRecord &event, const AmiEventRecord *message);
+void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides);
+void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *sides);
 // Fills the record and the summary of the first matching contact; returns the further
 // matches (nothing when the number matched no contact or was not looked up).
-std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const AmiEventRecord *message,
+std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallSides *sides,
                                         CurrentCallRecord &record, CustomerSummary &summary);
 // "FOUND" when the number was seen at least twice before (seekMode 0: in ADDR; other: in
 // CTI, within the last seekDays days when above 0), else "NOTFOUND".
@@ -49,7 +48,7 @@ void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary);
 // The end of a call dialled from the system: closes its row and clears both call records.
 void EndCurrentCall();
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.
-bool RecordOutgoingCall(const QString &number, const AmiEventRecord &message);
+bool RecordOutgoingCall(const QString &number, const CallSides &sides);
 // The number without the outside-line prefix: the whole prefix when the number begins with
 // it, else its first character when the number begins with that.
 QString StripOutsidePrefix(const QString &number, const QString &prefix);
@@ -57,3 +56,30 @@ QString StripOutsidePrefix(const QString &number, const QString &prefix);
 // The contact list's find-by-number: lists the contacts that have the number and, when none
 // has it, opens the prompt for a new contact. Refused with a message while an editor is open.
 void FindCustomerByPhone(const QString &number);
+
+// The engine as the device links report to it: calls go to the functions above, what the
+// user should see to the registered screen, the recording buttons and the panel's layout to
+// the telephony service.
+class TCtiEngine : public CallEventSink
+{
+public:
+    void Ring(const CtiEventRecord &event, const CallSides *sides) override;
+    void IncomingCall(const CtiEventRecord &event) override;
+    QString EarlierCallWord() const override;
+    bool OutgoingCall(const QString &number, const CallSides &sides) override;
+    void CallEnded() override;
+    void ShowState(const QString &text, const QColor &colour) override;
+    void ShowSubState(const QString &sub, const QString &text, const QColor &colour) override;
+    void ShowDialState(const QString &text) override;
+    void ShowRecordState(int state) override;
+    void ShowCaller(const QString &direction, const CurrentCallRecord &record) override;
+    void AddCallerLine(int kind, const QString &text, const QString &time) override;
+    void DeviceKindChanged() override;
+    QString TrunkOfChannel(const QString &channel) override;
+    void NoteTrunkChannel(const QString &trunk, const QString &channel, const QString &uniqueid,
+                          const QString &caller) override;
+    void FreeTrunkChannel(const QString &channel) override;
+};
+
+// The engine of the run.
+TCtiEngine &CtiEngine();

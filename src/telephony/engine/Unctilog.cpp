@@ -1,13 +1,17 @@
 #include "telephony/engine/Unctilog.h"
 
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +29,14 @@ QVariant Col(const QString &value, int width)
     const QString cut = CutToBytes(value, width);
     return cut.isNull() ? QStringLiteral("") : cut;
 }
+
+// Widths of the CTI columns, in CP949 bytes.
+constexpr int kOidWidth = 40;
+constexpr int kNameWidth = 40;
+constexpr int kGubunWidth = 80;
+constexpr int kOfficeWidth = 52;
+constexpr int kTimeWidth = 38;
+constexpr int kRecfileWidth = 100;
 
 bool Run(const QString &sql, const QVariantList &values, int *rows = nullptr)
 {
@@ -164,4 +176,200 @@ bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QS
     return Run(QStringLiteral("UPDATE CTI SET RECFILE = ? WHERE ( CALLERSID = ? AND CALLERCHANNEL = ? ) "
                               "OR ( CALLEESID = ? AND CALLEECHANNEL = ? )"),
                {Col(GetFileNamePart(file), 100), Col(callId, 70), Col(channel, 40), Col(callId, 70), Col(channel, 40)});
+}
+
+bool SetCallResultByOid(const QString &oid, const QString &result)
+{
+    if (oid.isEmpty())
+        return false;
+    int rows = 0;
+    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {Col(result, kGubunWidth), Col(oid, kOidWidth)},
+               &rows)
+           && rows > 0;
+}
+
+bool AnswerCallRow(const QString &oid, const QString &time)
+{
+    if (oid.isEmpty())
+        return false;
+    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"),
+               {Col(QString::fromUtf8("통화"), kGubunWidth), Col(time, kTimeWidth), Col(time, kTimeWidth),
+                Col(oid, kOidWidth)});
+}
+
+bool SetCallRowResult(const QString &oid, const QString &result, const QString &time)
+{
+    if (oid.isEmpty())
+        return false;
+    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"),
+               {Col(result, kGubunWidth), Col(time, kTimeWidth), Col(oid, kOidWidth)});
+}
+
+bool EndCallRow(const QString &oid, const QString &time)
+{
+    if (oid.isEmpty())
+        return false;
+    return Run(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"),
+               {Col(time, kTimeWidth), Col(oid, kOidWidth)});
+}
+
+bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
+{
+    if (oid.isEmpty())
+        return false;
+    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, RECFILE = ? WHERE OID = ?"),
+               {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth), Col(oid, kOidWidth)});
+}
+
+// ---------------------------------------------------------------- linking to a contact
+
+namespace {
+constexpr int kMaxLinkedNumbers = 5;
+constexpr int kLinkedNumberField = 19; // the numbers arrive in 20-byte fields
+constexpr int kShortestLinked = 8;     // 7 characters or fewer: an extension or a fragment
+} // namespace
+
+CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name, const QString &office,
+                                         const QStringList &numbers)
+{
+    CallLinkStatement st;
+    QStringList tests;
+    QVariantList patterns;
+    for (int i = 0; i < numbers.size() && i < kMaxLinkedNumbers; ++i) {
+        const QString number = numbers.at(i).left(kLinkedNumberField).trimmed();
+        if (number.size() < kShortestLinked)
+            continue;
+        tests << QStringLiteral(" TELNO LIKE ? ");
+        patterns << QVariant(QLatin1Char('%') + number + QLatin1Char('%'));
+    }
+    if (tests.isEmpty())
+        return st;
+    st.sql = QStringLiteral("UPDATE CTI SET ADDROID = ?, NAME = ?, OFFICE = ? WHERE ADDROID = '' AND (")
+             + tests.join(QStringLiteral("OR")) + QStringLiteral(")");
+    st.values << Col(oid, kOidWidth) << Col(name, kNameWidth) << Col(office, kOfficeWidth);
+    st.values += patterns;
+    return st;
+}
+
+int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statement, QSqlError *error)
+{
+    if (statement.sql.isEmpty())
+        return 0;
+    QSqlDatabase db = updateDb;
+    auto fail = [&db, error](const QSqlError &e) {
+        if (db.isOpen())
+            db.rollback();
+        if (error)
+            *error = e;
+        return -1;
+    };
+    if (!db.transaction())
+        return fail(db.lastError());
+    int linked = 0;
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(statement.sql))
+            return fail(q.lastError());
+        for (const QVariant &v : statement.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(q.lastError());
+        linked = q.numRowsAffected();
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return linked;
+}
+
+// ---------------------------------------------------------------- the log window's deletes
+
+namespace {
+
+constexpr int kKeysPerStatement = 200;
+
+// Runs `work` on each run of at most kKeysPerStatement keys with its "OID IN (?, ...)" and
+// values; false as soon as one run fails.
+template<class Work>
+bool InChunks(const QStringList &oids, Work work)
+{
+    for (int i = 0; i < oids.size(); i += kKeysPerStatement) {
+        const QStringList chunk = oids.mid(i, kKeysPerStatement);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &oid : chunk) {
+            marks << QStringLiteral("?");
+            values << oid;
+        }
+        if (!work(QStringLiteral("OID IN (") + marks.join(u',') + u')', values))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles)
+{
+    if (oids.isEmpty())
+        return 0;
+    QSqlDatabase db = updateDb;
+    if (db.driver()->hasFeature(QSqlDriver::Transactions) && !db.transaction())
+        return -1;
+    QStringList names;
+    int deleted = 0;
+    const bool ok = InChunks(oids, [&](const QString &in, const QVariantList &values) {
+        if (recfiles) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT RECFILE FROM CTI WHERE ") + in);
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                ReportDatabaseError(q.lastError());
+                return false;
+            }
+            while (q.next())
+                names << q.value(0).toString();
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM CTI WHERE ") + in);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            ReportDatabaseError(q.lastError());
+            return false;
+        }
+        deleted += std::max(0, q.numRowsAffected());
+        return true;
+    });
+    if (!ok) {
+        db.rollback();
+        return -1;
+    }
+    if (!db.commit())
+        return -1;
+    if (recfiles)
+        *recfiles += names;
+    return deleted;
+}
+
+int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
+{
+    if (addroid.trimmed().isEmpty())
+        return 0;
+    QSqlDatabase db = updateDb;
+    if (!db.transaction())
+        return -1;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"));
+    q.addBindValue(addroid);
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        db.rollback();
+        return -1;
+    }
+    const int n = q.numRowsAffected();
+    if (!db.commit())
+        return -1;
+    return n;
 }

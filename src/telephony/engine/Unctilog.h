@@ -1,10 +1,18 @@
 #pragma once
 // The call log writer: every write of the telephony side into the call and consultation log
-// CTI. Values always travel as bound parameters: numbers, call ids and channel names come
-// from the telephone system.
+// CTI goes through here, so that the columns' widths, the empty text that stands for "no
+// contact" and the handling of a lost connection are the same for every device and window.
+// Values always travel as bound parameters: numbers, call ids and channel names come from
+// the telephone system. (The log window's and the call editor's own edits of a row go
+// through their data-aware grids.)
 #include "core/data/Unrecords.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QSqlError;
 
 inline constexpr int kCallLogInsert = 0;    // the row of a ringing or dialled call
 inline constexpr int kCallLogClose = 1;     // its end time and length at hang-up
@@ -22,6 +30,42 @@ bool WriteCallLog(CurrentCallRecord &record, int mode);
 bool SetCallResultBySid(const QString &callId, const QString &result);
 // RECFILE (the file name without its folder) of the rows of one call id and channel.
 bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QString &file);
+
+// Updates of the row of one key (the row a link wrote for its call); false for an empty key
+// or when the statement failed.
+// GUBUN; false too when no row has the key.
+bool SetCallResultByOid(const QString &oid, const QString &result);
+// The call was answered at `time`: GUBUN "통화", and the talk starts and ends there.
+bool AnswerCallRow(const QString &oid, const QString &time);
+// GUBUN and the end time.
+bool SetCallRowResult(const QString &oid, const QString &result, const QString &time);
+// The end time, on a row that has a result (GUBUN not empty) only.
+bool EndCallRow(const QString &oid, const QString &time);
+// The call was recorded into `recfile`: GUBUN "녹취" and RECFILE.
+bool SetCallRecordedByOid(const QString &oid, const QString &recfile);
+
+// Linking earlier calls to a contact: "UPDATE CTI SET ADDROID = ?, NAME = ?, OFFICE = ?
+// WHERE ADDROID = '' AND ( TELNO LIKE ? OR ... )" and its values. Of the numbers (at most
+// the first five, each cut to 19 characters) only those longer than 7 characters once
+// trimmed take part, each on its own: an empty or short number never widens the match.
+// `sql` is empty when no number takes part.
+struct CallLinkStatement
+{
+    QString sql;
+    QVariantList values;
+};
+CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name, const QString &office,
+                                         const QStringList &numbers);
+// Runs the link on the connection, committed on its own: the count of call rows linked, or
+// -1 when it failed (with the error in `error`; nothing is changed then).
+int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statement, QSqlError *error);
+
+// Deletes the rows of these keys in one transaction. The stored RECFILE names of the rows
+// are added to `recfiles` when it is given. The count of rows deleted, -1 when a statement
+// failed (nothing is deleted then).
+int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles = nullptr);
+// Empties ADDROID of every row of the contact; the count of rows, -1 on failure.
+int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid);
 
 // Seconds from one "yyyy-MM-dd HH:mm:ss" time to another, 0 when either is unreadable.
 int SecondsBetween(const QString &from, const QString &to);

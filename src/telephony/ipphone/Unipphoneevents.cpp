@@ -1,6 +1,8 @@
-// The IP phone's rings and notices turned into calls: the ring for the telephony engine, the
-// rows of dialled calls, the updates of a call's row when it is answered and ends, the panel
-// indicators, automatic recording and the automatic messages after a call.
+// The IP phone's rings and notices turned into calls, the events part of TPhoneLink: the
+// ring for the telephony engine, the rows of dialled calls, the updates of a call's row when
+// it is answered and ends, the panel indicators, automatic recording and the automatic
+// messages after a call.
+#include "core/text/Untext.h"
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
@@ -10,8 +12,8 @@
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
 #include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
+#include "telephony/engine/Unctiscreen.h"
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unphonestates.h"
@@ -89,8 +91,8 @@ void TPhoneLink::HandlePhoneRing()
     PostPhoneRing();
     const QString shown = p.Text(PhoneField::DIAL);
     ShowPhoneStatus(QStringLiteral("Ring ..."), !shown.isEmpty() && shown.at(0).isLetter()
-                                                    ? CtiText("발신번호 확인 불가.")
-                                                    : CtiText("전화가 걸려 왔습니다."));
+                                                    ? U("발신번호 확인 불가.")
+                                                    : U("전화가 걸려 왔습니다."));
     if (CurrentCtiSettings().voip_moimstone_model == 0)
         timeReregist_->Start();
 }
@@ -112,10 +114,12 @@ void TPhoneLink::PostPhoneRing()
     State.received.sid = CopyTrimmed(sid, 72);
     State.received.rowOid.clear();
     TraceCallEvent(event);
-    HandleIncomingCall(event, nullptr);
+    if (Events)
+        Events->IncomingCall(event);
     State.received.rowOid = FindCallRowOid(State.received.sid);
     // The engine ran the earlier-call search for the ring (when an automatic message is on).
-    State.earlierCallWord = FirstCallWord().isEmpty() ? QStringLiteral("NOTFOUND") : FirstCallWord();
+    const QString word = Events ? Events->EarlierCallWord() : QString();
+    State.earlierCallWord = word.isEmpty() ? QStringLiteral("NOTFOUND") : word;
 }
 
 // ---------------------------------------------------------------- notices
@@ -169,20 +173,20 @@ QString TPhoneLink::NotifyText(const PhonePacket &packet) const
         bool ok = false;
         const int mode = dial.toInt(&ok);
         if (ok && mode >= 0 && mode <= 3)
-            return CtiText("착신전환 상태 : %1").arg(CtiText(modes[mode]));
-        return CtiText("착신전환 상태 알림");
+            return U("착신전환 상태 : %1").arg(U(modes[mode]));
+        return U("착신전환 상태 알림");
     }
     if (Is(word, "AUTO_ANSWER")) {
         if (dial == QLatin1String("1"))
-            return CtiText("착신 전환");
+            return U("착신 전환");
         if (dial == QLatin1String("2"))
-            return CtiText("착신 거부");
-        return CtiText("착신(전환/거부) 해제");
+            return U("착신 거부");
+        return U("착신(전환/거부) 해제");
     }
     for (const auto &t : texts)
         if (word == QLatin1String(t.word))
-            return CtiText(t.text);
-    return CtiText("알수 없는 명령어 ....");
+            return U(t.text);
+    return U("알수 없는 명령어 ....");
 }
 
 void TPhoneLink::HandlePhoneNotify(const PhonePacket &packet)
@@ -233,7 +237,7 @@ void TPhoneLink::HandlePhoneNotify(const PhonePacket &packet)
                 PostPhoneRing();
             }
         }
-        UpdatePhoneCallRow(CtiText("통화"));
+        UpdatePhoneCallRow(U("통화"));
         if (cti.auto_recording == 1) {
             bool ok = false;
             const double seconds = cti.voip_moimstone_auto_recording_skiptime.trimmed().toDouble(&ok);
@@ -292,7 +296,7 @@ void TPhoneLink::HandlePhoneNotify(const PhonePacket &packet)
 void TPhoneLink::StartOutgoingPhoneCall()
 {
     CurrentCallRecord record;
-    ::NewCallRecord(record, CtiText("걸기"));
+    ::NewCallRecord(record, U("걸기"));
     const QString number = GetDialDigits(State.receive.Text(PhoneField::DIAL));
     const QString generated = GeneratedId();
     const QString callId = State.receive.Text(PhoneField::CALLID);
@@ -311,11 +315,10 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
     record.TELNO = ReformPhoneNumber(digits);
     record.CALLER = record.TELNO;
     const QString telno = record.TELNO.trimmed();
-    TCtiFront *front = CtiFront();
     const QString stamp = record.CSTIME.mid(8, 8);
     if (digits.size() >= 7) {
         CustomerSummary summary;
-        summary.NAME = CtiText("미확인");
+        summary.NAME = U("미확인");
         if (Dm && Dm->IsDatabaseConnected()) {
             const CurrentCallRecord &prepared = Dm->OutgoingCallRecord;
             const SqlCondition condition = prepared.TELNO.trimmed() == telno && prepared.ADDROID.size() > 10
@@ -323,18 +326,18 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
                                                : CallerLookupConditionOn(Dm->fdbAddr, telno);
             FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), condition, summary);
         }
-        if (front)
-            front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
+        if (Events)
+            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
         TakeContact(record, summary);
     } else {
-        if (front)
-            front->AddCallerListLine(kCallerOutgoing, FormatCallerListText(telno, CtiText("내선"), QString()), stamp);
-        record.NAME = CtiText("내선");
+        if (Events)
+            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, U("내선"), QString()), stamp);
+        record.NAME = U("내선");
     }
     record.TELNO = telno;
     const bool written = WriteCallLog(record, kCallLogInsert);
-    if (front)
-        front->ShowCallerInPanel(CtiText("걸기"), record);
+    if (Events)
+        Events->ShowCaller(U("걸기"), record);
     if (Dm)
         Dm->CurrentCallRecord = record;
     State.dialled.rowOid = written && Dm && Dm->IsDatabaseConnected() ? record.OID : QString();
@@ -350,22 +353,11 @@ bool TPhoneLink::UpdatePhoneCallRow(const QString &word)
     if (line.rowOid.isEmpty())
         return false;
     const QString now = Now().toString(kTimeFormat);
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (word.isEmpty()) {
-        q.prepare(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"));
-        q.addBindValue(now);
-    } else if (word == CtiText("통화")) {
-        q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"));
-        q.addBindValue(word);
-        q.addBindValue(now);
-        q.addBindValue(now);
-    } else {
-        q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"));
-        q.addBindValue(word);
-        q.addBindValue(now);
-    }
-    q.addBindValue(line.rowOid);
-    return q.exec();
+    if (word.isEmpty())
+        return EndCallRow(line.rowOid, now);
+    if (word == U("통화"))
+        return AnswerCallRow(line.rowOid, now);
+    return SetCallRowResult(line.rowOid, word, now);
 }
 
 void TPhoneLink::HandlePhoneBye(const PhonePacket &packet)
@@ -376,8 +368,9 @@ void TPhoneLink::HandlePhoneBye(const PhonePacket &packet)
                                                      .arg(packet.Command(), packet.SubCommand(), packet.Text(PhoneField::ERROR)));
     } else if (reply == QLatin1String("OK")) {
         State.phoneState = QStringLiteral("IDLE");
-        ShowPhoneState(CtiText("전화가(를) 끊긴(은) 상태"));
-        EndCurrentCall();
+        ShowPhoneState(U("전화가(를) 끊긴(은) 상태"));
+        if (Events)
+            Events->CallEnded();
     }
 }
 
@@ -389,8 +382,8 @@ void TPhoneLink::ShowHookState(int type, bool onHook)
         return;
     SetPanel([&](PhonePanelState &p) { p.onHook = onHook; });
     SetEarpieceGlyph(onHook ? 0 : 1);
-    if (onHook)
-        EndCurrentCall();
+    if (onHook && Events)
+        Events->CallEnded();
 }
 
 void TPhoneLink::ShowTalkControls(bool talking)

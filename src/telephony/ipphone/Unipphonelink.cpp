@@ -1,49 +1,20 @@
+#include "core/text/Untext.h"
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/settings/Unctisettings.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unphonestates.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QNetworkDatagram>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
 
 TPhoneLink *g_link = nullptr;
-
-class QtPhoneTimer : public PhoneTimer
-{
-public:
-    explicit QtPhoneTimer(int ms)
-    {
-        timer_.setInterval(ms);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (onTimeout)
-                onTimeout();
-        });
-    }
-    void Start() override { timer_.start(); }
-    void Stop() override { timer_.stop(); }
-    bool IsActive() const override { return timer_.isActive(); }
-    void SetInterval(int ms) override { timer_.setInterval(ms); }
-    int Interval() const override { return timer_.interval(); }
-
-private:
-    QTimer timer_;
-};
-
-class SystemClock : public PhoneClock
-{
-public:
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    std::unique_ptr<PhoneTimer> MakeTimer(int ms) override { return std::make_unique<QtPhoneTimer>(ms); }
-};
 
 bool SameHost(const QHostAddress &from, const QString &address)
 {
@@ -59,11 +30,6 @@ int PortOf(const QString &text)
 }
 
 } // namespace
-
-std::shared_ptr<PhoneClock> SystemPhoneClock()
-{
-    return std::make_shared<SystemClock>();
-}
 
 TPhoneLink *PhoneLink()
 {
@@ -119,8 +85,8 @@ void TPhoneLink::ShowPhoneStatus(const QString &title, const QString &text, cons
     Panel.statusTitle = title;
     Panel.statusText = text;
     Panel.statusColour = colour;
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiSubState(title, text, colour);
+    if (Events)
+        Events->ShowSubState(title, text, colour);
     emit StatusShown(title, text, colour);
     emit PanelChanged();
 }
@@ -162,7 +128,7 @@ bool TPhoneLink::PhoneLinkUp()
     if (State.phoneAddress.size() <= 9 || State.ownExtension.size() <= 2)
         return false;
     if (QHostAddress(State.phoneAddress).protocol() != QAbstractSocket::IPv4Protocol) {
-        ShowPhoneStatus(CtiText("확인"), CtiText("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
+        ShowPhoneStatus(U("확인"), U("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
         return false;
     }
     if (!OpenPhoneListener(cti.voip_moimstone_port))
@@ -220,7 +186,7 @@ bool TPhoneLink::OpenPhoneListener(const QString &portText)
     if (port == 0 || !socket->bind(ListenAddress, quint16(port), QUdpSocket::ShareAddress)) {
         delete socket;
         listenerPort_ = 0;
-        ShowPhoneStatus(CtiText("확인"), CtiText("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
+        ShowPhoneStatus(U("확인"), U("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
         return false;
     }
     listener_ = socket;
@@ -251,7 +217,7 @@ bool TPhoneLink::OpenPhoneSender(const QString &address, const QString &portText
     if (port == 0 || QHostAddress(host).isNull() || !sender_->bind(bindTo, 0)) {
         sender_->deleteLater();
         sender_ = nullptr;
-        ShowPhoneStatus(CtiText("확인"), CtiText("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
+        ShowPhoneStatus(U("확인"), U("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
         return false;
     }
     // The phone answers to the listener, never to this socket: what arrives here is read
@@ -394,7 +360,7 @@ bool TPhoneLink::SendPhoneCommand(const QString &command, const QString &subComm
                                   const QString &display, const QString &dial)
 {
     if (!senderOpen_) {
-        ShowPhoneStatus(CtiText("오류"), QStringLiteral("idudpClient->Active == false"));
+        ShowPhoneStatus(U("오류"), QStringLiteral("idudpClient->Active == false"));
         return false;
     }
     // Every request starts its own resend schedule; none is dropped for an earlier one that
@@ -424,7 +390,7 @@ bool TPhoneLink::SendPhoneCommand(const QString &command, const QString &subComm
 bool TPhoneLink::PhoneRegister(const std::optional<QByteArray> &nonce)
 {
     if (!senderOpen_) {
-        ShowPhoneStatus(CtiText("오류"), QStringLiteral("idudpClient->Active == false"));
+        ShowPhoneStatus(U("오류"), QStringLiteral("idudpClient->Active == false"));
         return false;
     }
     PhonePacket p;
@@ -432,7 +398,7 @@ bool TPhoneLink::PhoneRegister(const std::optional<QByteArray> &nonce)
         const std::optional<QByteArray> digest =
             PhoneRegisterDigest(ToCp949(State.phoneAddress), ToCp949(CurrentCtiSettings().voip_moimstone_password), *nonce);
         if (!digest) {
-            ShowPhoneStatus(CtiText("ERROR"), CtiText("전화기 등록 실패 : IP, 암호와 인증값이 너무 깁니다"), Qt::yellow);
+            ShowPhoneStatus(U("ERROR"), U("전화기 등록 실패 : IP, 암호와 인증값이 너무 깁니다"), Qt::yellow);
             statusPinned_ = true;
             return false;
         }
@@ -581,7 +547,7 @@ void TPhoneLink::HandlePhonePacket(const QHostAddress &from, quint16 port)
     case PhoneKind::QueryAlive:
         if (packet.Text(PhoneField::DIAL).size() >= 3)
             AddDiscoveredPhone(from, port);
-        ShowPhoneState(CtiText("전화기 검색"));
+        ShowPhoneState(U("전화기 검색"));
         break;
     case PhoneKind::Register:
         HandleRegisterAnswer(packet);
@@ -590,7 +556,7 @@ void TPhoneLink::HandlePhonePacket(const QHostAddress &from, quint16 port)
         if (packet.Text(PhoneField::REPLY) == QLatin1String("OK")) {
             State.registered = 0;
             SetPanel([](PhonePanelState &p) { p.registered = false; });
-            ShowPhoneState(CtiText("전화기 등록 취소"));
+            ShowPhoneState(U("전화기 등록 취소"));
         }
         break;
     case PhoneKind::Invite:
@@ -641,7 +607,7 @@ void TPhoneLink::HandleRegisterAnswer(const PhonePacket &packet)
             p.registered = true;
             p.ownExtensionText = FormatPhoneDigits(State.ownExtension, kPhoneModeOther, autoform).trimmed();
         });
-        ShowPhoneState(CtiText("전화기 등록 완료"));
+        ShowPhoneState(U("전화기 등록 완료"));
         emit Registered();
         if (VolumesChanged)
             WritePhoneVolumes();
@@ -660,7 +626,7 @@ void TPhoneLink::HandleRegisterAnswer(const PhonePacket &packet)
         }
     }
     if (!statusPinned_)
-        ShowPhoneStatus(QStringLiteral("ERROR"), CtiText("전화기 등록 (등록정보 요청)"));
+        ShowPhoneStatus(QStringLiteral("ERROR"), U("전화기 등록 (등록정보 요청)"));
 }
 
 void TPhoneLink::AddDiscoveredPhone(const QHostAddress &from, quint16 port)

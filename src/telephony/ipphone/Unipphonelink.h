@@ -9,9 +9,17 @@
 //
 // No widget lives here: the panel reads PhonePanelState and the status the link reports,
 // and the timers come from a PhoneClock, so a test can run the timing without sleeping.
+// Calls, the state line and the recording buttons go to the link's call event sink.
+//
+// This header declares the whole link; its parts are defined in the files named for them:
+// Unipphonelink.cpp the conversation with the phone (sockets, packets, registration, the
+// panel's requests), Unipphoneevents.cpp the rings and notices turned into calls, and
+// Unipphonerec.cpp the recording.
 #include "core/data/Unrecords.h"
+#include "telephony/engine/Uncallevents.h"
 #include "telephony/ipphone/Unipphonepacket.h"
-#include "telephony/ipphone/Unipphonerec.h"
+#include "telephony/ipphone/Unphoneaudio.h"
+#include "telephony/ipphone/Unphoneclock.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -27,30 +35,6 @@
 class QUdpSocket;
 class QStandardItemModel;
 class TPhoneStates;
-
-// A main-window timer: repeats every interval while active, like the handlers expect (each
-// handler stops its timer first).
-class PhoneTimer
-{
-public:
-    virtual ~PhoneTimer() = default;
-    virtual void Start() = 0;
-    virtual void Stop() = 0;
-    virtual bool IsActive() const = 0;
-    virtual void SetInterval(int ms) = 0;
-    virtual int Interval() const = 0;
-    std::function<void()> onTimeout;
-};
-
-class PhoneClock
-{
-public:
-    virtual ~PhoneClock() = default;
-    virtual QDateTime Now() const = 0;
-    virtual std::unique_ptr<PhoneTimer> MakeTimer(int intervalMs) = 0;
-};
-// The wall clock and QTimer.
-std::shared_ptr<PhoneClock> SystemPhoneClock();
 
 struct PhoneLine
 {
@@ -143,6 +127,8 @@ public:
     QStandardItemModel *Discovered = nullptr;
     // Set by the settings dialog after it saved: the next registration writes the volumes.
     bool VolumesChanged = false;
+    // Where the link reports; set by its owner (nothing is reported without one).
+    CallEventSink *Events = nullptr;
     // Runs the record button's action (automatic recording); tests replace it.
     std::function<void()> recordAction;
     // Wakes or starts the merge program after a job was written; tests replace it.

@@ -1,15 +1,16 @@
+#include "core/text/Untext.h"
 #include "telephony/ipphone/Unipphonepanel.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
+#include "telephony/engine/Unctidevices.h"
 #include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
-#include "telephony/settings/Unctisettings.h"
+#include "telephony/engine/Unctiscreen.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,14 +41,14 @@ QString Lit(bool lit)
 TfrmCti_call_skip::TfrmCti_call_skip(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCti_call_skip"));
-    setWindowTitle(CtiText("착신 전환"));
+    setWindowTitle(U("착신 전환"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(CtiText("착신 전환"), this));
-    layout->addWidget(new QLabel(CtiText("통신사에 따라 지원이 안될수도 있습니다."), this));
+    layout->addWidget(new QLabel(U("착신 전환"), this));
+    layout->addWidget(new QLabel(U("통신사에 따라 지원이 안될수도 있습니다."), this));
     rbMode = new QButtonGroup(this);
     const char *const items[] = {"착신전환 하지 않음", "무조건 착신 전환", "통화중일 때만 착신 전환", "무응답시 착신 전환"};
     for (int i = 0; i < 4; ++i) {
-        auto *b = new QRadioButton(CtiText(items[i]), this);
+        auto *b = new QRadioButton(U(items[i]), this);
         rbMode->addButton(b, i);
         layout->addWidget(b);
     }
@@ -57,9 +58,9 @@ TfrmCti_call_skip::TfrmCti_call_skip(QWidget *parent) : QDialog(parent)
     layout->addWidget(edTelno);
     auto *row = new QHBoxLayout;
     bcmdOk = new QToolButton(this);
-    bcmdOk->setText(CtiText("적용"));
+    bcmdOk->setText(U("적용"));
     bcmdCancel = new QToolButton(this);
-    bcmdCancel->setText(CtiText("취소"));
+    bcmdCancel->setText(U("취소"));
     row->addStretch();
     row->addWidget(bcmdOk);
     row->addWidget(bcmdCancel);
@@ -127,17 +128,17 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     layout->addLayout(pad);
 
     auto *calls = new QGridLayout;
-    sbHangon = button(CtiText("전화걸기"), "sbHangon");
-    sbHangoff = button(CtiText("끊기\n/취소"), "sbHangoff");
-    sbCallme = button(CtiText("당겨받기"), "sbCallme");
+    sbHangon = button(U("전화걸기"), "sbHangon");
+    sbHangoff = button(U("끊기\n/취소"), "sbHangoff");
+    sbCallme = button(U("당겨받기"), "sbCallme");
     labHold = button(QStringLiteral("HOLD"), "labHold");
-    labHold->setToolTip(CtiText("대기"));
+    labHold->setToolTip(U("대기"));
     labTran = button(QStringLiteral("TRAN"), "labTran");
-    labTran->setToolTip(CtiText("전환"));
-    sb3Way = button(CtiText("3자 통화"), "sb3Way");
+    labTran->setToolTip(U("전환"));
+    sb3Way = button(U("3자 통화"), "sb3Way");
     sbMute = button(QStringLiteral("MUTE"), "sbMute");
-    sbTelskip = button(CtiText("착신 전환"), "sbTelskip");
-    sbRedial = button(CtiText("재 다이얼"), "sbRedial");
+    sbTelskip = button(U("착신 전환"), "sbTelskip");
+    sbRedial = button(U("재 다이얼"), "sbRedial");
     sbTelclose = button(QStringLiteral("✕"), "sbTelclose");
     calls->addWidget(sbHangon, 0, 0);
     calls->addWidget(sbHangoff, 0, 1);
@@ -150,12 +151,12 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     calls->addWidget(sbTelskip, 4, 0);
     calls->addWidget(sbTelclose, 4, 1);
     // The office's extensions and their states (the window is filled whether shown or not).
-    sbPhones = button(CtiText("내선 정보"), "sbPhones");
+    sbPhones = button(U("내선 정보"), "sbPhones");
     calls->addWidget(sbPhones, 5, 0, 1, 2);
     layout->addLayout(calls);
     auto *recording = new QHBoxLayout;
-    sbRecord = button(CtiText("녹취"), "sbRecord");
-    sbStop = button(CtiText("멈춤"), "sbStop");
+    sbRecord = button(U("녹취"), "sbRecord");
+    sbStop = button(U("멈춤"), "sbStop");
     labRectime = new QLabel(QStringLiteral("00:00:00"), this);
     recording->addWidget(sbRecord);
     recording->addWidget(sbStop);
@@ -229,8 +230,8 @@ void TPhonePanel::Refresh()
 
 void TPhonePanel::cbTellistEnter()
 {
-    if (TCtiFront *front = CtiFront())
-        front->ClearCallerPanel();
+    if (CtiScreen *screen = CallScreen())
+        screen->ClearCallerPanel();
     cbTellist->setEditText(QString());
 }
 
@@ -240,8 +241,8 @@ void TPhonePanel::sbHangonClick()
     if (digits.size() < 3)
         return;
     if (link_->CanDial()) {
-        if (TCtiFront *front = CtiFront())
-            front->ClearCallerPanel();
+        if (CtiScreen *screen = CallScreen())
+            screen->ClearCallerPanel();
         if (Dm)
             Dm->OutgoingCallRecord = CurrentCallRecord();
         link_->PhoneDial(digits);
@@ -264,7 +265,7 @@ void TPhonePanel::sbHangoffClick()
 void TPhonePanel::sbCallmeClick()
 {
     if (!link_->IsSenderOpen()) {
-        link_->ShowPhoneStatus(CtiText("오류"), QStringLiteral("idudpClient->Active == false"));
+        link_->ShowPhoneStatus(U("오류"), QStringLiteral("idudpClient->Active == false"));
         return;
     }
     if (link_->IsRinging())
@@ -304,26 +305,26 @@ void TPhonePanel::sbGo_telClick()
 {
     const QString digits = GetDigits(cbTellist->currentText());
     if (digits.size() < 3) {
-        ShowMessage(CtiText("전화 번호가 너무 잛습니다. 최소 3자 이상 검색이 가능합니다."), this);
+        ShowMessage(U("전화 번호가 너무 잛습니다. 최소 3자 이상 검색이 가능합니다."), this);
         return;
     }
     if (Dm && Dm->frmListdata)
         FindCustomerByPhone(digits);
     else
-        ShowMessage(CtiText("고객리스트에서만 전화번호 검색이 가능합니다"), this);
+        ShowMessage(U("고객리스트에서만 전화번호 검색이 가능합니다"), this);
 }
 
 void TPhonePanel::sbPhonesClick()
 {
-    if (TTelephonySubsystem *t = TelephonySubsystem())
-        t->ShowPhonesWindow();
+    if (CtiDevices *devices = RunningDevices())
+        devices->ShowPhonesWindow();
 }
 
 void TPhonePanel::sbTelcloseClick()
 {
-    if (!AskYesNo(CtiText("휴대폰 화면을 닫으시겠습니까 ? \n다시 화면을 보이려면 [환경] - [발신자 표시 환경설정] 에서\n"
+    if (!AskYesNo(U("휴대폰 화면을 닫으시겠습니까 ? \n다시 화면을 보이려면 [환경] - [발신자 표시 환경설정] 에서\n"
                           "[휴대폰 이미지 보이기] 를 선택하시면 됩니다."),
-                  this, CtiText("확인")))
+                  this, U("확인")))
         return;
     if (Dm) {
         Dm->CtiSettings.cti_phone_view = 0;

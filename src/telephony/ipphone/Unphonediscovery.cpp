@@ -1,3 +1,4 @@
+#include "core/text/Untext.h"
 #include "telephony/ipphone/Unphonediscovery.h"
 
 #include "core/ui/Unmessage.h"
@@ -65,8 +66,8 @@ TfrmGetMoimstone_list::TfrmGetMoimstone_list(TPhoneLink *link, QWidget *parent) 
         b->setText(text);
         return b;
     };
-    sbSeektels = button(CtiText("전화리스트"));
-    labMsg = button(CtiText("<< 선택 가능한 폰 찾기"));
+    sbSeektels = button(U("전화리스트"));
+    labMsg = button(U("<< 선택 가능한 폰 찾기"));
     labMsg->setAutoRaise(true);
     labIp = new QLabel(net.ip, this);
     edIpwith = new QLineEdit(this);
@@ -81,9 +82,9 @@ TfrmGetMoimstone_list::TfrmGetMoimstone_list(TPhoneLink *link, QWidget *parent) 
     SetupGrid(RxDBGrid1, {.selection = QAbstractItemView::ExtendedSelection});
     layout->addWidget(RxDBGrid1, 1);
     auto *bottom = new QHBoxLayout;
-    sbRegist = button(CtiText("적용"));
-    sbRegist->setToolTip(CtiText("전화연결"));
-    sbSelect = button(CtiText("닫기"));
+    sbRegist = button(U("적용"));
+    sbRegist->setToolTip(U("전화연결"));
+    sbSelect = button(U("닫기"));
     bottom->addStretch();
     bottom->addWidget(sbRegist);
     bottom->addWidget(sbSelect);
@@ -133,7 +134,7 @@ void TfrmGetMoimstone_list::sbRegistClick()
     const int row = RxDBGrid1->currentIndex().isValid() ? RxDBGrid1->currentIndex().row() : 0;
     const QString ip = rows->item(row, 1) ? rows->item(row, 1)->text() : QString();
     if (ip.isEmpty()) {
-        ShowMessage(CtiText("전화번호 검색이 되지 않았거나 준비되지 않았습니다 "), this);
+        ShowMessage(U("전화번호 검색이 되지 않았거나 준비되지 않았습니다 "), this);
         return;
     }
     chosenIp = ip;

@@ -1,9 +1,10 @@
+#include "core/text/Untext.h"
 #include "telephony/ipphone/Unphonestates.h"
 
 #include "core/data/Undm.h"
 #include "core/text/Unsubfunction.h"
 #include "telephony/engine/Unctiutil.h"
-#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/ipphone/Unphoneclock.h"
 #include "core/ui/Ungridlook.h"
 
 #include <QHeaderView>
@@ -270,9 +271,9 @@ void TPhoneStates::DeleteRow(int row)
 TfrmPhones::TfrmPhones(TPhoneStates *states, QWidget *parent) : QWidget(parent), states_(states)
 {
     setObjectName(QStringLiteral("frmPhones"));
-    setWindowTitle(CtiText("내선 정보"));
+    setWindowTitle(U("내선 정보"));
     auto *layout = new QVBoxLayout(this);
-    pnCaption = new QLabel(CtiText("내선 및 통화 상태 리스트"), this);
+    pnCaption = new QLabel(U("내선 및 통화 상태 리스트"), this);
     pnCaption->setAlignment(Qt::AlignCenter);
     pnCaption->setStyleSheet(QStringLiteral("font-weight: bold; padding: 6px;"));
     layout->addWidget(pnCaption);
@@ -286,10 +287,10 @@ TfrmPhones::TfrmPhones(TPhoneStates *states, QWidget *parent) : QWidget(parent),
         sgPhones->setColumnWidth(c, kWidths[c]);
     layout->addWidget(sgPhones, 1);
     auto *buttons = new QHBoxLayout;
-    sbDelete = new QPushButton(CtiText("라인 삭제"), this);
+    sbDelete = new QPushButton(U("라인 삭제"), this);
     sbDelete->setVisible(false);
     connect(sbDelete, &QPushButton::clicked, this, &TfrmPhones::sbDeleteClick);
-    sbClose = new QPushButton(CtiText("화면 닫기"), this);
+    sbClose = new QPushButton(U("화면 닫기"), this);
     connect(sbClose, &QPushButton::clicked, this, &QWidget::close);
     buttons->addStretch();
     buttons->addWidget(sbDelete);

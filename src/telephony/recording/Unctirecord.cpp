@@ -1,3 +1,4 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/recording/Unctirecord.h"
 
@@ -9,9 +10,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/ui/Unmessage.h"
-#include "telephony/ami/Unamilink.h"
-#include "telephony/ui/Unctifront.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/engine/Unctiscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +36,8 @@ constexpr qint64 kMaxRecordingBytes = 512LL * 1024 * 1024;
 
 void ShowState(const QString &text, const QColor &colour = Qt::white)
 {
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
+    if (CtiScreen *screen = CallScreen())
+        screen->SetCtiState(text, colour);
 }
 
 size_t WriteToFile(char *data, size_t size, size_t count, void *file)
@@ -46,12 +45,6 @@ size_t WriteToFile(char *data, size_t size, size_t count, void *file)
     auto *f = static_cast<QFile *>(file);
     const qint64 n = qint64(size * count);
     return f->write(data, n) == n ? size_t(n) : 0;
-}
-
-TAmiLink *Ami()
-{
-    TTelephonySubsystem *sub = TelephonySubsystem();
-    return sub ? sub->Ami() : nullptr;
 }
 
 } // namespace
@@ -164,10 +157,10 @@ TCtiRecording::TCtiRecording(QWidget *panel, QObject *parent) : QObject(parent)
 {
     sbRecord = new QToolButton(panel);
     sbRecord->setObjectName(QStringLiteral("sbRecord"));
-    sbRecord->setText(CtiText("녹취"));
+    sbRecord->setText(U("녹취"));
     sbStop = new QToolButton(panel);
     sbStop->setObjectName(QStringLiteral("sbStop"));
-    sbStop->setText(CtiText("멈춤"));
+    sbStop->setText(U("멈춤"));
     labRec = new QLabel(QStringLiteral("*"), panel);
     labRec->setObjectName(QStringLiteral("labRec"));
     labRectime = new QLabel(QStringLiteral("00:00:00"), panel);
@@ -233,16 +226,13 @@ void TCtiRecording::ShowRecordState(int state)
         labRec->setText(QStringLiteral("*"));
         labRec->setStyleSheet(QStringLiteral("color: silver;"));
         sbStop->hide();
-        TAmiLink *ami = Ami();
-        if (ami && ami->IsConnected())
+        if (exchangeConnected && exchangeConnected())
             sbRecord->show();
     }
     // Serial boxes would record on this PC's sound card, which this system does not do.
     sbRecord->setEnabled(cti.device_offset != 7 && cti.device_offset != 11);
-    if (TAmiLink *ami = Ami()) {
-        ami->RecordingClockRunning = ClockRunning();
-        ami->RecordButtonTag = RecordButtonTag;
-    }
+    if (buttonsChanged)
+        buttonsChanged(ClockRunning(), RecordButtonTag);
     Mirror();
 }
 
@@ -289,7 +279,7 @@ void TCtiRecording::sbRecordClick()
     case 7:
     case 11:
         if (RecordButtonTag < 0)
-            ShowState(CtiText("녹취가 가능한 상태가 아닙니다."));
+            ShowState(U("녹취가 가능한 상태가 아닙니다."));
         break;
     case 13:
         if (startPhoneRecording)
@@ -297,18 +287,16 @@ void TCtiRecording::sbRecordClick()
         break;
     case 16: {
         if (RecordButtonTag < 0) {
-            ShowState(CtiText("녹취가 가능한 상태가 아닙니다."));
+            ShowState(U("녹취가 가능한 상태가 아닙니다."));
             break;
         }
         if (cti.is_info_save != 1) {
-            ShowMessage(CtiText("[발신자 정보 저장]이 체크 되어 있지 않으면 녹취를 할 수 없습니다.\n"
+            ShowMessage(U("[발신자 정보 저장]이 체크 되어 있지 않으면 녹취를 할 수 없습니다.\n"
                                 "[환경 - 발신자 확인 환경설정]을 확인하세요."));
             break;
         }
-        TAmiLink *ami = Ami();
-        if (ami && !ami->State.own.channel.isEmpty())
-            ami->AmiMonitor(ami->State.own.uniqueid, ami->State.calling.number, ami->State.called.number,
-                            ami->State.own.channel);
+        if (startExchangeRecording)
+            startExchangeRecording();
         break;
     }
     default:
@@ -324,8 +312,8 @@ void TCtiRecording::sbStopClick()
             stopPhoneRecording();
         break;
     case 16:
-        if (TAmiLink *ami = Ami(); ami && !ami->State.monitoredUniqueId.isEmpty())
-            ami->AmiStopMonitor(ami->State.monitoredChannel);
+        if (stopExchangeRecording)
+            stopExchangeRecording();
         break;
     default:
         break;
@@ -347,7 +335,7 @@ void TCtiRecording::PlayRecording(const QString &name)
         const QString domain = cti.voip_ftp_upload_domain.trimmed();
         const QString url = cti.voip_ftp_upload_url.trimmed();
         if (domain.isEmpty() && url.isEmpty()) {
-            ShowMessage(CtiText("원격지 파일 링크를 위한 환경설정이 되어 있지 않습니다.\n"
+            ShowMessage(U("원격지 파일 링크를 위한 환경설정이 되어 있지 않습니다.\n"
                                 "[발신자 표시 환경설정]-[녹취] 에서 환경설정을 완료해 주세요."));
             return;
         }
@@ -361,7 +349,7 @@ void TCtiRecording::PlayRecording(const QString &name)
             job.url = base + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(safe.toLower()));
             const QString scheme = QUrl(job.url).scheme().toLower();
             if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-                ShowMessage(CtiText("녹취 파일을 받지 못했습니다.\n%1").arg(job.url));
+                ShowMessage(U("녹취 파일을 받지 못했습니다.\n%1").arg(job.url));
                 return;
             }
         } else if (domain.size() >= 5) {
@@ -374,7 +362,7 @@ void TCtiRecording::PlayRecording(const QString &name)
                 ftp.setPort(port);
             ftp.setPath(u'/' + safe);
             if (!ftp.isValid()) {
-                ShowMessage(CtiText("접속에 실패 했습니다. 환경을 확인해 주세요"));
+                ShowMessage(U("접속에 실패 했습니다. 환경을 확인해 주세요"));
                 return;
             }
             job.url = ftp.toString(QUrl::FullyEncoded);
@@ -395,7 +383,7 @@ void TCtiRecording::PlayRecording(const QString &name)
 void TCtiRecording::StartDownload(const RecordingDownload &job)
 {
     if (worker_) {
-        ShowMessage(CtiText("이미 작업중입니다. 잠시만 기다려 주세요"));
+        ShowMessage(U("이미 작업중입니다. 잠시만 기다려 주세요"));
         return;
     }
     auto result = std::make_shared<TextResult>();
@@ -405,8 +393,8 @@ void TCtiRecording::StartDownload(const RecordingDownload &job)
         worker_->deleteLater();
         worker_ = nullptr;
         if (!result->ok) {
-            ShowMessage(ftp ? CtiText("접속에 실패 했습니다. 환경을 확인해 주세요\n( %1 )").arg(result->error)
-                            : CtiText("녹취 파일을 받지 못했습니다.\n( %1 )").arg(result->error));
+            ShowMessage(ftp ? U("접속에 실패 했습니다. 환경을 확인해 주세요\n( %1 )").arg(result->error)
+                            : U("녹취 파일을 받지 못했습니다.\n( %1 )").arg(result->error));
             emit DownloadEnded(false);
             return;
         }

@@ -84,9 +84,16 @@ public:
     // Starts the player with its argument list; tests replace it. Returns false when it
     // could not start.
     std::function<bool(const QString &player, const QStringList &arguments)> startPlayer;
-    // The IP phone's recording (its link registers them); nothing without.
+    // How the buttons reach the device that records (its owner sets them); nothing without.
+    // The IP phone's recording.
     std::function<void()> startPhoneRecording;
     std::function<void()> stopPhoneRecording;
+    // The IP-PBX's: record the own extension's call, stop it, and whether the link is up.
+    std::function<void()> startExchangeRecording;
+    std::function<void()> stopExchangeRecording;
+    std::function<bool()> exchangeConnected;
+    // Told after every change of the buttons: whether the clock runs, and RecordButtonTag.
+    std::function<void(bool clockRunning, int buttonTag)> buttonsChanged;
     // When the phone panel started the current call (for the clock), invalid when none.
     QDateTime phoneCallStart;
 

@@ -1,19 +1,14 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/serial/Unctiserial.h"
-#include "telephony/ui/Unctihangup.h"
 
 #include "core/data/Undm.h"
 #include "core/services/Telephony.h"
 #include "core/text/Uncodec.h"
-#include "telephony/engine/Unctiengine.h"
-#include "telephony/ui/Unctifront.h"
 #include "telephony/engine/Unctilog.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QSerialPort>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -23,11 +18,6 @@ constexpr char kEtx = 0x03;
 constexpr int kDataOffset = 3;
 constexpr int kLongDataOffset = 11;
 
-void ShowState(const QString &text, const QColor &colour = Qt::white)
-{
-    if (TCtiFront *front = CtiFront())
-        front->SetCtiState(text, colour);
-}
 
 // atoi of the text: blanks first, an optional sign, then the digits up to the first other byte.
 int LeadingNumber(const QByteArray &text)
@@ -156,32 +146,6 @@ bool IsSerialDeviceKind(int kind)
     return kind == 3 || kind == 4 || kind == 7 || kind == 11 || kind == 12;
 }
 
-void ShowDialState(const QString &text)
-{
-    QWidget *pad = Dm ? Dm->frmCtiHangup.data() : nullptr;
-    if (!pad)
-        return;
-    if (auto *label = pad->findChild<QLabel *>(QStringLiteral("labState"))) {
-        label->setText(text);
-        label->repaint();
-    }
-}
-
-bool SetCallResultByOid(const QString &oid, const QString &result)
-{
-    if (oid.isEmpty() || !Dm || !Dm->IsDatabaseConnected())
-        return false;
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (!q.prepare(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?")))
-        return false;
-    q.addBindValue(CutToBytes(result, 80));
-    q.addBindValue(CutToBytes(oid, 40));
-    if (!q.exec()) {
-        Dm->fibErrorFIBErrorEvent(q.lastError());
-        return false;
-    }
-    return q.numRowsAffected() > 0;
-}
 
 // ---------------------------------------------------------------- the link
 
@@ -199,7 +163,7 @@ TCtiSerial::TCtiSerial(QObject *parent) : QObject(parent)
             return;
         // The device went away (unplugged): close and try again later.
         port->close();
-        ShowState(CtiText("발신자 확인 장치의 연결이 끊어졌습니다. ( %1 )").arg(port->portName()), Qt::yellow);
+        ShowState(U("발신자 확인 장치의 연결이 끊어졌습니다. ( %1 )").arg(port->portName()), Qt::yellow);
         ScheduleRetry();
     };
     connect(comPort_, &QSerialPort::errorOccurred, this, [this, onError] { onError(comPort_); });
@@ -207,10 +171,21 @@ TCtiSerial::TCtiSerial(QObject *parent) : QObject(parent)
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &TCtiSerial::OpenPorts);
-    openHandsetPrompt = [this] { RunHandsetPrompt(this); };
 }
 
 TCtiSerial::~TCtiSerial() = default;
+
+void TCtiSerial::ShowState(const QString &text, const QColor &colour)
+{
+    if (Events)
+        Events->ShowState(text, colour);
+}
+
+void TCtiSerial::ShowDialState(const QString &text)
+{
+    if (Events)
+        Events->ShowDialState(text);
+}
 
 bool TCtiSerial::IncomingOpen() const
 {
@@ -263,7 +238,7 @@ bool TCtiSerial::OpenPort(QSerialPort *port, const QString &name, const QString 
     if (port->isOpen())
         return true;
     if (name.trimmed().isEmpty()) {
-        ShowState(CtiText("발신자 확인 장치의 포트가 설정되어 있지 않습니다."), Qt::yellow);
+        ShowState(U("발신자 확인 장치의 포트가 설정되어 있지 않습니다."), Qt::yellow);
         return false;
     }
     port->setPortName(name.trimmed());
@@ -275,7 +250,7 @@ bool TCtiSerial::OpenPort(QSerialPort *port, const QString &name, const QString 
     port->setStopBits(QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
     if (!port->open(QIODevice::ReadWrite)) {
-        ShowState(CtiText("발신자 확인 장치의 포트를 열 수 없습니다. ( %1 )").arg(name.trimmed()), Qt::red);
+        ShowState(U("발신자 확인 장치의 포트를 열 수 없습니다. ( %1 )").arg(name.trimmed()), Qt::red);
         return false;
     }
     port->setDataTerminalReady(false);
@@ -294,7 +269,7 @@ void TCtiSerial::OpenPorts()
         ok &= OpenPort(comPort_, cti.com_port, cti.com_speed);
         if (ok && !wasOpen) {
             InReader.Reset();
-            ShowState(CtiText("발신자 확인 장치와 연결되었습니다. ( %1 )").arg(comPort_->portName()));
+            ShowState(U("발신자 확인 장치와 연결되었습니다. ( %1 )").arg(comPort_->portName()));
         }
     }
     if (cti.device_offset_out == 1) {
@@ -364,7 +339,8 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
     switch (event.Command()) {
     case 'I':
         send('I');
-        OnCtiRing(nullptr, event);
+        if (Events)
+            Events->Ring(event, nullptr);
         break;
     case 'm':
         send('I');
@@ -377,13 +353,13 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         if (!Configured)
             send('T', QStringLiteral("0"));
         else
-            ShowDialState(CtiText("다시 걸기 재 < %1 >회.").arg(QLatin1Char(data.at(0))));
+            ShowDialState(U("다시 걸기 재 < %1 >회.").arg(QLatin1Char(data.at(0))));
         break;
     case 'T':
         if (!Configured)
             send('G', QString::number(cti.dtmf_gain));
         else
-            ShowDialState(CtiText("다시 걸기 대기시간  %1 초").arg(LeadingNumber(data.left(3))));
+            ShowDialState(U("다시 걸기 대기시간  %1 초").arg(LeadingNumber(data.left(3))));
         send('t', QStringLiteral("%1%2").arg(cti.dial_ontime, 2, 10, QLatin1Char('0')).arg(cti.dial_offtime, 2, 10, QLatin1Char('0')));
         Configured = true;
         break;
@@ -393,7 +369,7 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         break;
     case 'S':
         if (Dm) {
-            Dm->CurrentCallRecord.GUBUN = CtiText("통화");
+            Dm->CurrentCallRecord.GUBUN = U("통화");
             SetCallResultByOid(Dm->CurrentCallRecord.OID, Dm->CurrentCallRecord.GUBUN);
         }
         SetAudioMode(1);
@@ -403,7 +379,7 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         break;
     case 'A':
         if (Dm) {
-            Dm->CurrentCallRecord.GUBUN = CtiText("부재");
+            Dm->CurrentCallRecord.GUBUN = U("부재");
             SetCallResultByOid(Dm->CurrentCallRecord.OID, Dm->CurrentCallRecord.GUBUN);
             WriteCallLog(Dm->CurrentCallRecord, kCallLogClose);
             Dm->CurrentCallRecord = CurrentCallRecord();
@@ -413,21 +389,21 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         SetAudioMode(2);
         break;
     case 'R':
-        ShowDialState(CtiText("전화벨이 울리고 있습니다"));
+        ShowDialState(U("전화벨이 울리고 있습니다"));
         break;
     case 'V':
-        ShowDialState(CtiText("음성신호가 포착 되었습니다"));
+        ShowDialState(U("음성신호가 포착 되었습니다"));
         break;
     case 'K':
-        ShowDialState(CtiText("자동 걸기 완료"));
+        ShowDialState(U("자동 걸기 완료"));
         if (Status.modeLetter == 'A')
             OpenHandsetPrompt();
         break;
     case 'B':
-        ShowDialState(CtiText("상대방이 통화중입니다 (완료)"));
+        ShowDialState(U("상대방이 통화중입니다 (완료)"));
         break;
     case 'F':
-        ShowDialState(CtiText("자동 반복 걸기 완료"));
+        ShowDialState(U("자동 반복 걸기 완료"));
         if (Dm)
             Dm->CurrentCallRecord = CurrentCallRecord();
         break;
@@ -457,21 +433,21 @@ void TCtiSerial::DispatchSerialOutEvent(const QByteArray &frame)
         send('t', QStringLiteral("%1%2").arg(cti.dial_ontime_out, 2, 10, QLatin1Char('0')).arg(cti.dial_offtime_out, 2, 10, QLatin1Char('0')));
         break;
     case 'R':
-        ShowDialState(CtiText("전화벨을 울리고 있습니다"));
+        ShowDialState(U("전화벨을 울리고 있습니다"));
         break;
     case 'B':
-        ShowDialState(CtiText("상대방이 통화중입니다 (완료)"));
+        ShowDialState(U("상대방이 통화중입니다 (완료)"));
         break;
     case 'C':
     case 'T':
-        ShowDialState(CtiText("재 다이얼중 ... ..."));
+        ShowDialState(U("재 다이얼중 ... ..."));
         break;
     case 'F':
         if (Dm)
             Dm->OutgoingCallRecord = CurrentCallRecord();
         break;
     case 'K':
-        ShowDialState(CtiText("자동 걸기 완료"));
+        ShowDialState(U("자동 걸기 완료"));
         OpenHandsetPrompt();
         break;
     case 'Z':
@@ -499,7 +475,8 @@ void TCtiSerial::LineStateStep()
         LineWasBusy = true;
         LineBusy = false;
         promptPending_ = false;
-        EndCurrentCall();
+        if (Events)
+            Events->CallEnded();
     } else if (!LineBusy && Status.busy) {
         LineWasBusy = false;
         LineBusy = true;

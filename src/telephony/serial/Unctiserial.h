@@ -5,10 +5,12 @@
 // bytes (18 data bytes) or 30 bytes (the device's time "MMddhhmm", then 18 data bytes). The
 // link cuts the frames out of the received bytes, answers the box's configuration handshake,
 // turns rings into call events for the engine, follows the line state and reports dialling
-// progress in the open dial pad.
+// progress in the open dial pad, all through its call event sink.
+#include "telephony/engine/Uncallevents.h"
 #include "telephony/engine/Unctirecords.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -110,8 +112,10 @@ public:
     bool LineWasBusy = false;
     int AudioMode = 0; // the last mode asked of SetAudioMode
 
-    // Shows the lift-the-handset prompt modally (by default the prompt with this link as its
-    // command writer); called once the frame that asked for it is handled, only while no
+    // Where the link reports; set by its owner (nothing is reported without one).
+    CallEventSink *Events = nullptr;
+    // Shows the lift-the-handset prompt modally (its owner sets the prompt with this link as
+    // its command writer); called once the frame that asked for it is handled, only while no
     // prompt is open, and not when the call was answered or ended in between.
     std::function<void()> openHandsetPrompt;
     // Every frame that was cut out but dropped (a wrong length), after its trace line.
@@ -129,6 +133,8 @@ private:
     void SetAudioMode(int mode);
     void OpenHandsetPrompt();
     void DropFrame(const QByteArray &frame, const char *why);
+    void ShowState(const QString &text, const QColor &colour = Qt::white);
+    void ShowDialState(const QString &text);
 
     QSerialPort *comPort_ = nullptr;
     QSerialPort *comPort_out_ = nullptr;
@@ -137,8 +143,3 @@ private:
     bool stopped_ = true;
     bool promptPending_ = false;
 };
-
-// ShowDialState: the text in the state line of the open dial pad; nothing without one.
-void ShowDialState(const QString &text);
-// Sets GUBUN of the call row with that key; false when nothing was written.
-bool SetCallResultByOid(const QString &oid, const QString &result);

@@ -16,8 +16,8 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/users/Unrights.h"
-#include "telephony/calllog/Unctilink.h"
 #include "telephony/ctiserver/Unctiserver.h"
+#include "telephony/engine/Unctidevices.h"
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonediscovery.h"
@@ -980,7 +980,8 @@ bool TfrmCtiConfig::Validate()
 
 void TfrmCtiConfig::sbSeek_moimstonesClick()
 {
-    TPhoneLink *link = RunningPhoneLink();
+    CtiDevices *devices = RunningDevices();
+    TPhoneLink *link = devices ? devices->RunningPhone() : nullptr;
     if (!link)
         return;
     TfrmGetMoimstone_list dialog(link, this);
@@ -1027,8 +1028,9 @@ bool TfrmCtiConfig::bcmdSaveClick()
         Dm->CtiSettings = Settings;
     CtiSettingsChangedMark() = 1;
     // The phone keeps its own volumes until it is told the new ones at its next registration.
-    if (TPhoneLink *link = RunningPhoneLink())
-        link->VolumesChanged = true;
+    if (CtiDevices *devices = RunningDevices())
+        if (TPhoneLink *link = devices->RunningPhone())
+            link->VolumesChanged = true;
     ShowMessage(U("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !"), this);
     return true;
 }

@@ -5,9 +5,11 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctihangup.h"
+#include "telephony/ui/Unctipopup.h"
 #include "core/text/Untext.h"
 
 #include <QAction>
@@ -26,12 +28,6 @@ TCtiFront *g_front = nullptr;
 
 const char *const kKindWords[] = {"수신", "미확", "저장", "걸기", "기타"};
 
-QString PadLeftBytes(const QString &text, int width)
-{
-    const int n = Cp949Length(text);
-    return n >= width ? text : QString(width - n, QLatin1Char(' ')) + text;
-}
-
 } // namespace
 
 TCtiFront *CtiFront()
@@ -42,13 +38,7 @@ TCtiFront *CtiFront()
 void SetCtiFront(TCtiFront *front)
 {
     g_front = front;
-}
-
-QString FormatCallerListText(const QString &number, const QString &name, const QString &office)
-{
-    const QString shown = PadLeftBytes(CutToBytes(number, 14), 10);
-    auto orBlank = [](const QString &s) { return s.isEmpty() ? QStringLiteral(" ") : s; };
-    return U("☎ ") + shown + U("  。") + orBlank(name) + U("  。") + orBlank(office);
+    SetCallScreen(front);
 }
 
 QString CallerListLine(int kind, const QString &text, const QString &time)
@@ -139,13 +129,13 @@ TCtiFront::TCtiFront(QWidget *parent) : QWidget(parent)
     };
     UpdateDialAction();
     if (!g_front)
-        g_front = this;
+        SetCtiFront(this);
 }
 
 TCtiFront::~TCtiFront()
 {
     if (g_front == this)
-        g_front = nullptr;
+        SetCtiFront(nullptr);
 }
 
 void TCtiFront::ClearCallerPanel()
@@ -206,6 +196,34 @@ int TCtiFront::FindTrunkByChannel(const QString &channel) const
             return i;
     }
     return -1;
+}
+
+QString TCtiFront::TrunkOfChannel(const QString &channel) const
+{
+    const int t = FindTrunkByChannel(channel);
+    return t >= 0 ? Trunks[t].phonenum : QString();
+}
+
+void TCtiFront::NoteTrunkChannel(const QString &trunk, const QString &channel, const QString &uniqueid,
+                                 const QString &caller)
+{
+    for (PhoneListRow &row : Trunks) {
+        if (row.phonenum.isEmpty())
+            break;
+        if (row.phonenum == trunk || GetDigits(row.phonenum) == GetDigits(trunk)) {
+            row.channel = channel;
+            row.uniqueid = uniqueid;
+            row.caller = caller;
+            return;
+        }
+    }
+}
+
+void TCtiFront::FreeTrunkChannel(const QString &channel)
+{
+    const int t = FindTrunkByChannel(channel);
+    if (t >= 0)
+        Trunks[t].channel.clear(), Trunks[t].uniqueid.clear(), Trunks[t].caller.clear();
 }
 
 void TCtiFront::ClearTrunkTable()
@@ -271,6 +289,50 @@ void TCtiFront::SetCtiSubState(const QString &sub, const QString &text, const QC
 {
     SetCtiState(text, colour);
     labSubcmd->setText(sub);
+}
+
+void TCtiFront::ShowDialState(const QString &text)
+{
+    QWidget *pad = Dm ? Dm->frmCtiHangup.data() : nullptr;
+    if (!pad)
+        return;
+    if (auto *label = pad->findChild<QLabel *>(QStringLiteral("labState"))) {
+        label->setText(text);
+        label->repaint();
+    }
+}
+
+bool TCtiFront::InTray() const
+{
+    return inTray && inTray();
+}
+
+void TCtiFront::CloseCallerPopups()
+{
+    ::CloseCallerPopups();
+}
+
+void TCtiFront::OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    ::OpenCallNotice(mode, record, summary);
+}
+
+void TCtiFront::OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
+                                     const QStringList &others)
+{
+    ::OpenKnownCallerPopup(record, summary, others);
+}
+
+void TCtiFront::OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary)
+{
+    ::OpenUnregisteredCallerPopup(record, summary);
+}
+
+void TCtiFront::OpenNewContactPrompt(const QString &number)
+{
+    auto *prompt = new TfrmCtiNew(nullptr);
+    prompt->mmledTel->setText(number);
+    prompt->show();
 }
 
 void TCtiFront::sbGoClick()

@@ -3,8 +3,10 @@
 // charge, trunk title), the state line, the caller list with its history file
 // ".\System\history_temp.txt" and the trunk table read from PHONELIST. One instance lives
 // while the telephony subsystem runs (CtiFront()); in the main window it sits in the panel
-// pnCallerinfo and uses the window's state labels.
+// pnCallerinfo and uses the window's state labels. It is the engine's screen (Unctiscreen):
+// the current front is the registered one.
 #include "core/data/Unrecords.h"
+#include "telephony/engine/Unctiscreen.h"
 
 #include <QColor>
 #include <QList>
@@ -32,25 +34,13 @@ struct PhoneListRow
 };
 inline constexpr int kTrunkRows = 100;
 
-// Kinds of caller-list lines.
-inline constexpr int kCallerIncoming = 0; // "수신"
-inline constexpr int kCallerUnknown = 1;  // "미확"
-inline constexpr int kCallerSaved = 2;    // "저장"
-inline constexpr int kCallerOutgoing = 3; // "걸기"
-inline constexpr int kCallerOther = 4;    // "기타"
-inline constexpr int kCallerListMax = 200;
-
-// "☎ %+10.14s  。%s  。%s": the number right-aligned in 10 bytes (at most 14 shown), then the
-// name and the company; a missing one is a blank.
-QString FormatCallerListText(const QString &number, const QString &name = QString(),
-                             const QString &office = QString());
 // "%s [%s] %s": the kind's word, the time "dd hh:mm", the text.
 QString CallerListLine(int kind, const QString &text, const QString &time);
 // The number of a caller-list line: the text after "☎ " up to the first "。", trimmed, at
 // most 19 characters; empty when the line holds none.
 QString CallerListNumber(const QString &line);
 
-class TCtiFront : public QWidget
+class TCtiFront : public QWidget, public CtiScreen
 {
     Q_OBJECT
 public:
@@ -81,20 +71,36 @@ public:
     // device dials.
     std::function<bool(const QString &)> dial;
 
-    void ClearCallerPanel();
-    void ShowCallerInPanel(const QString &direction, const CurrentCallRecord &record);
-    void AddCallerListLine(int kind, const QString &text, const QString &time = QString());
+    void ClearCallerPanel() override;
+    void ShowCallerInPanel(const QString &direction, const CurrentCallRecord &record) override;
+    void AddCallerListLine(int kind, const QString &text, const QString &time = QString()) override;
     QStringList CallerListLines() const;
-    QString GetTrunkTitle(const QString &trunk) const;
+    QString GetTrunkTitle(const QString &trunk) const override;
     int FindTrunkByChannel(const QString &channel) const;
+    QString TrunkOfChannel(const QString &channel) const override;
+    // The row of the trunk (its number as stored, or the same digits) takes the call's channel.
+    void NoteTrunkChannel(const QString &trunk, const QString &channel, const QString &uniqueid,
+                          const QString &caller) override;
+    void FreeTrunkChannel(const QString &channel) override;
     void ClearTrunkTable();
     void LoadPhoneList();
     void LoadCallHistory();
     void SaveCallHistory();
     // ≥ 0 and the number when the selected line gives one, -1 otherwise.
     int GetSelectedCallerNumber(QString &number) const;
-    void SetCtiState(const QString &text, const QColor &colour);
-    void SetCtiSubState(const QString &sub, const QString &text, const QColor &colour);
+    void SetCtiState(const QString &text, const QColor &colour) override;
+    void SetCtiSubState(const QString &sub, const QString &text, const QColor &colour) override;
+    // The state line of the open dial pad (the data module's frmCtiHangup).
+    void ShowDialState(const QString &text) override;
+    bool InTray() const override;
+
+    // The caller pop-ups (Unctipopup).
+    void CloseCallerPopups() override;
+    void OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary) override;
+    void OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
+                              const QStringList &others) override;
+    void OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary) override;
+    void OpenNewContactPrompt(const QString &number) override;
 
     void sbGoClick();
     void nnCti_hangupClick();
@@ -105,6 +111,7 @@ public:
     static QString HistoryFile();
 };
 
-// The subsystem's front; nullptr until the subsystem made one.
+// The subsystem's front; nullptr until the subsystem made one. Setting it registers it as
+// the engine's screen too.
 TCtiFront *CtiFront();
 void SetCtiFront(TCtiFront *front);

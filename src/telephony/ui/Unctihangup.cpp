@@ -3,11 +3,10 @@
 #include "core/data/Undm.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
-#include "telephony/calllog/Unctilink.h"
+#include "telephony/engine/Unctidevices.h"
 #include "telephony/engine/Unctirecords.h"
-#include "telephony/serial/Unctiserial.h"
 #include "telephony/engine/Unctiutil.h"
-#include "telephony/ipphone/Unipphonelink.h"
+#include "telephony/serial/Unctiserial.h"
 #include "core/text/Untext.h"
 
 #include <QApplication>
@@ -111,13 +110,13 @@ TfrmCtiHangup::TfrmCtiHangup(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     connect(sbCancel, &QPushButton::clicked, this, &TfrmCtiHangup::sbCancelClick);
     connect(sbClose, &QPushButton::clicked, this, &TfrmCtiHangup::sbCloseClick);
     dial = [](const QString &digits) {
-        TTelephonySubsystem *t = TelephonySubsystem();
-        return t && t->Dial(digits);
+        CtiDevices *devices = RunningDevices();
+        return devices && devices->Dial(digits);
     };
     // "끊기" ends the IP phone's current call, whoever opened the pad.
     hangUp = [] {
-        if (TPhoneLink *link = RunningPhoneLink())
-            link->PhoneHangUp();
+        if (CtiDevices *devices = RunningDevices())
+            devices->HangUpPhone();
     };
     if (Dm)
         Dm->frmCtiHangup = this;
@@ -290,8 +289,8 @@ TfrmCtiHangup_ring::TfrmCtiHangup_ring(QWidget *owner)
     });
 
     sendSerial = [](bool outgoing, char line, const QString &data, char letter) {
-        TTelephonySubsystem *t = TelephonySubsystem();
-        return t && t->Serial()->SendSerialCommand(outgoing, line, data, letter);
+        CtiDevices *devices = RunningDevices();
+        return devices && devices->SendSerialCommand(outgoing, line, data, letter);
     };
     playSound = [](const QString &file) { Telephony().PlaySoundFile(file); };
     if (Dm)

@@ -46,7 +46,7 @@ public:
     QRadioButton *rbTel[6] = {};
 
     // How a number reaches the device (kinds 13 and 16); true when it dialled. By default the
-    // telephony subsystem's dial.
+    // running devices' dial.
     std::function<bool(const QString &digits)> dial;
     // Ends the phone's current call (the IP phone); "끊기" is enabled only when set.
     std::function<void()> hangUp;
@@ -93,7 +93,7 @@ public:
     QTimer *timSound = nullptr;
 
     // The serial command writer (port: false the incoming box, true the dialling box); by
-    // default the telephony subsystem's serial link.
+    // default the running devices' serial link.
     std::function<bool(bool outgoing, char line, const QString &data, char letter)> sendSerial;
     // The main window's play-sound hook.
     std::function<void(const QString &file)> playSound;

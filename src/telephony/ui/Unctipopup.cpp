@@ -1,3 +1,4 @@
+#include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ui/Unctipopup.h"
 
@@ -47,7 +48,7 @@ QLabel *Named(QWidget *parent, const char *name, const QString &text = QString()
 
 QPushButton *Button(QWidget *parent, const char *name, const char *caption)
 {
-    auto *b = new QPushButton(CtiText(caption), parent);
+    auto *b = new QPushButton(U(caption), parent);
     b->setObjectName(QLatin1String(name));
     return b;
 }
@@ -78,7 +79,7 @@ TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, Po
 {
     setObjectName(QLatin1String(objectName));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(CtiText("발신자 정보 확인"));
+    setWindowTitle(U("발신자 정보 확인"));
     mmledTel = Named(this, "mmledTel");
     mmledTel->setAlignment(Qt::AlignCenter);
     mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); padding: 4px; }"));
@@ -110,7 +111,7 @@ void TCtiPopup::showEvent(QShowEvent *event)
 
 QLabel *TCtiPopup::Row(QGridLayout *grid, int row, const char *caption, const char *name)
 {
-    grid->addWidget(new QLabel(CtiText(caption), this), row, 0);
+    grid->addWidget(new QLabel(U(caption), this), row, 0);
     QLabel *value = Named(this, name);
     grid->addWidget(value, row, 1);
     return value;
@@ -189,11 +190,11 @@ TfrmCtiViewNoManinfo::TfrmCtiViewNoManinfo(QWidget *owner) : TCtiPopup(owner, "f
     top->addWidget(labTrunknumtitle);
     auto *grid = new QGridLayout;
     labName = Row(grid, 0, "이    름", "labName");
-    labName->setText(CtiText("미등록자"));
+    labName->setText(U("미등록자"));
     labPhone = Row(grid, 1, "휴 대 폰", "labPhone");
     labTel = Row(grid, 2, "전    화", "labTel");
     top->addLayout(grid);
-    labMsg->setText(CtiText("등록되어 있지 않는 전화 번호 입니다."));
+    labMsg->setText(U("등록되어 있지 않는 전화 번호 입니다."));
     top->addWidget(labMsg);
     auto *buttons = new QHBoxLayout;
     bcmdNew = Button(this, "bcmdNew", "신규등록");
@@ -236,7 +237,7 @@ TfrmCtiCallmini::TfrmCtiCallmini(QWidget *owner) : QWidget(owner, PopupFlags(tru
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(4, 1, 1, 1);
     labChannel = Named(strip, "labChannel", QStringLiteral("1"));
-    auto *grey = new QLabel(CtiText("전화가 왔습니다"), strip);
+    auto *grey = new QLabel(U("전화가 왔습니다"), strip);
     grey->setStyleSheet(QStringLiteral("color: silver;"));
     sbClose = new QToolButton(strip);
     sbClose->setObjectName(QStringLiteral("sbClose"));
@@ -252,12 +253,12 @@ TfrmCtiCallmini::TfrmCtiCallmini(QWidget *owner) : QWidget(owner, PopupFlags(tru
     labOffice = Named(this, "labOffice");
     labConcern1 = Named(this, "labConcern1");
     labConcern2 = Named(this, "labConcern2");
-    grid->addWidget(new QLabel(CtiText("발신자"), this), 0, 0);
+    grid->addWidget(new QLabel(U("발신자"), this), 0, 0);
     grid->addWidget(labTel, 0, 1);
     grid->addWidget(labName, 0, 2);
-    grid->addWidget(new QLabel(CtiText("회  사"), this), 1, 0);
+    grid->addWidget(new QLabel(U("회  사"), this), 1, 0);
     grid->addWidget(labOffice, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(CtiText("관  계"), this), 2, 0);
+    grid->addWidget(new QLabel(U("관  계"), this), 2, 0);
     grid->addWidget(labConcern1, 2, 1);
     grid->addWidget(labConcern2, 2, 2);
     top->addLayout(grid);
@@ -311,12 +312,12 @@ TfrmCtiNew::TfrmCtiNew(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmCtiNew"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(CtiText("확인"));
+    setWindowTitle(U("확인"));
     auto *top = new QVBoxLayout(this);
     mmledTel = Named(this, "mmledTel");
     mmledTel->setAlignment(Qt::AlignCenter);
     mmledTel->setStyleSheet(QStringLiteral("QLabel { background: black; color: rgb(0,255,0); font-size: 20pt; }"));
-    labMsg = Named(this, "labMsg", CtiText("등록되어 있지 않는 전화 번호 입니다."));
+    labMsg = Named(this, "labMsg", U("등록되어 있지 않는 전화 번호 입니다."));
     top->addWidget(mmledTel);
     top->addWidget(labMsg);
     auto *buttons = new QHBoxLayout;
@@ -355,8 +356,8 @@ TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const 
     if (others.isEmpty())
         w->labEtc_number->hide();
     else
-        w->labEtc_number->setText(CtiText("(외 %1명)").arg(others.size()));
-    w->labMsg->setText(CtiText("%1 일치하는 자료가 있습니다.").arg(CtiText("걸려온 전화번호와 ")));
+        w->labEtc_number->setText(U("(외 %1명)").arg(others.size()));
+    w->labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
     w->mmledTel->setText(record.TELNO);
     w->labCallee->setText(record.CALLEE);
     w->labName->setText(summary.NAME);
