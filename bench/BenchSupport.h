@@ -1,9 +1,10 @@
 #pragma once
-// What the benchmarks share: the offscreen application, the resident size, and a program
-// folder whose data module is connected to a copy of the empty database filled once by the
-// benchmark. Filling 100,000 contacts or a million call rows takes minutes, so the filled
-// file is kept beside the benchmark program and copied again while it is newer than the
-// empty database it was made from.
+// What the benchmarks share: the offscreen application, the resident size and each case's own
+// peak, temporary folders that go also when a run stops, and a program folder whose data
+// module is connected to a copy of the empty database filled once by the benchmark. Filling
+// 100,000 contacts or a million call rows takes minutes, so the filled file is kept beside
+// the benchmark program and copied again while it is newer than the empty database it was
+// made from. Whatever a case times runs on the delivered database's forced writes.
 #include "TestSupport.h"
 
 #include "core/data/Undm.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +22,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 
@@ -58,17 +62,124 @@ inline double ResidentMb()
     return 0;
 }
 
-// The copy at `path` is written without a disk flush per page write: the rows of a benchmark
-// go in once and in one go (the setting of this copy only; the delivered database keeps its
-// forced writes).
-inline void WriteWithoutFlush(const QString &path)
+// Folders a benchmark made: removed when qFatal stops the run, which skips every destructor.
+// A run that ends normally removes them with their owners.
+inline QStringList &FoldersRemovedOnFatal()
+{
+    static QStringList folders;
+    return folders;
+}
+
+inline void RemoveOnFatal(const QString &folder)
+{
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtFatalMsg) {
+                for (const QString &f : std::as_const(FoldersRemovedOnFatal()))
+                    QDir(f).removeRecursively();
+            }
+            if (previous)
+                previous(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
+    FoldersRemovedOnFatal() << folder;
+}
+
+// A program folder that goes also when the run stops on qFatal.
+inline std::unique_ptr<TempProgramFolder> MakeBenchFolder()
+{
+    auto folder = std::make_unique<TempProgramFolder>();
+    RemoveOnFatal(folder->Path());
+    return folder;
+}
+
+// Forced writes (a disk flush per page write) of a database file, as its header says.
+inline bool ForcedWritesOf(const QString &path)
+{
+    QProcess gstat;
+    gstat.start(QStringLiteral("fbstat"), {QStringLiteral("-h"), path});
+    if (!gstat.waitForFinished(60000) || gstat.exitCode() != 0)
+        qFatal("fbstat cannot read the header of %s", qUtf8Printable(path));
+    for (const QByteArray &line : gstat.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().startsWith("Attributes"))
+            return line.contains("force write");
+    }
+    return false;
+}
+
+// The setting of the database the program is delivered with.
+inline bool DeliveredForcedWrites()
+{
+    static const bool on = ForcedWritesOf(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
+    return on;
+}
+
+inline void SetForcedWrites(const QString &path, bool on)
 {
     QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
-                                        TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), on ? QStringLiteral("sync") : QStringLiteral("async"),
+                                        QStringLiteral("-user"), TestDbUser(), QStringLiteral("-password"), TestDbPassword(), path});
     if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
-        std::fprintf(stderr, "gfix could not switch off forced writes: the rows are written slowly\n");
+        qFatal("gfix could not set the forced writes of %s: %s", qUtf8Printable(path),
+               gfix.readAllStandardError().constData());
 }
+
+// The rows of a benchmark go in once and in one go: while they are written the copy skips
+// the disk flush per page write. Every timed case runs on the delivered setting
+// (KeepDeliveredWrites), no connection may be open on the file.
+inline void WriteWithoutFlush(const QString &path)
+{
+    SetForcedWrites(path, false);
+}
+
+// Puts the file back to the forced writes of the delivered database (a kept copy made
+// before may have them off) and says which setting the run has.
+inline void KeepDeliveredWrites(const QString &path)
+{
+    if (ForcedWritesOf(path) != DeliveredForcedWrites())
+        SetForcedWrites(path, DeliveredForcedWrites());
+    if (ForcedWritesOf(path) != DeliveredForcedWrites())
+        qFatal("the benchmark database does not keep the delivered forced writes");
+    std::fprintf(stderr, "forced writes: %s, as delivered\n", DeliveredForcedWrites() ? "on" : "off");
+}
+
+// Peak resident size of this process since the last ResetPeakResident, in MB. Each case
+// resets it at its start, so that it reports its own peak and not one of a case before it.
+inline double PeakResidentMb()
+{
+    return double(ProcessStatusKb("VmHWM")) / 1024.0;
+}
+
+inline void ResetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        qFatal("cannot reset the peak resident size");
+}
+
+// The peak of one case: "peak_MB" the process's peak during the case, "peak_growth_MB" how
+// far that is above the resident size at the case's start. The heap a case before freed is
+// handed back to the system first: kept resident, it would take this case's growth unseen.
+class CasePeak
+{
+public:
+    CasePeak()
+    {
+        malloc_trim(0);
+        ResetPeakResident();
+        startMb_ = ResidentMb();
+    }
+    void Report(benchmark::State &state) const
+    {
+        const double peak = PeakResidentMb();
+        state.counters["peak_MB"] = peak;
+        state.counters["peak_growth_MB"] = peak - startMb_;
+    }
+
+private:
+    double startMb_ = 0;
+};
 
 struct BenchDatabase
 {
@@ -79,13 +190,13 @@ struct BenchDatabase
 
 // A program folder whose settings name only the database (every other option has its
 // delivered value), a data module connected to it with the administrator's rights, and the
-// rows `fill` writes through the update connection, or the kept copy of them under
-// `keptName` in the benchmark's folder. `check` tells whether the rows are all there.
+// rows `fill` writes, or the kept copy of them under `keptName` in the benchmark's folder.
+// `check` tells whether the rows are all there. The file has the delivered forced writes.
 inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std::function<void(QSqlDatabase)> &fill,
                                              const std::function<bool(QSqlDatabase)> &check)
 {
     BenchDatabase b;
-    b.folder = std::make_unique<TempProgramFolder>();
+    b.folder = MakeBenchFolder();
     b.path = CopyEmptyDatabase(b.folder->Path());
     const QString kept = QCoreApplication::applicationDirPath() + QLatin1Char('/') + keptName;
     const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
@@ -96,9 +207,23 @@ inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std:
         QFile::setPermissions(b.path, QFile::ReadOwner | QFile::WriteOwner);
     } else {
         WriteWithoutFlush(b.path);
+        const QString name = QStringLiteral("bench-fill");
+        {
+            QSqlDatabase db = OpenTestDatabase(b.path, name);
+            QElapsedTimer filling;
+            filling.start();
+            fill(db);
+            std::fprintf(stderr, "benchmark rows written in %.1f s\n", filling.elapsed() / 1000.0);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    b.folder->WriteFile("system/Tarnwick.ini", "[DATABASE_PATH]\r\ndatabase_address_path="
-                                                  + QFile::encodeName(b.folder->Path()) + "Database\r\n");
+    KeepDeliveredWrites(b.path);
+    if (!reuse) {
+        QFile::remove(kept);
+        QFile::copy(b.path, kept);
+    }
+    b.folder->WriteFile("system/Tarnwick.ini", DatabasePathIni(*b.folder));
     b.dm = std::make_unique<TDm>();
     b.dm->connectErrorNotice = [] {};
     if (!b.dm->ConnectDatabase(false))
@@ -109,21 +234,37 @@ inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std:
     user.officeid = QStringLiteral("HQ");
     user.WRITEOK = user.DELETEOK = user.DUTY = 1;
     user.is_tel_autoform = 1;
-    if (!reuse) {
-        QElapsedTimer filling;
-        filling.start();
-        fill(Dm->fdbAddr_update);
-        std::fprintf(stderr, "benchmark rows written in %.1f s\n", filling.elapsed() / 1000.0);
-    }
     if (!check(Dm->fdbAddr))
         qFatal("the benchmark database does not hold its rows");
-    if (!reuse) {
-        // A copy of the filled file, taken while no statement is under way.
-        b.dm->fdbAddr.commit();
-        QFile::remove(kept);
-        QFile::copy(b.path, kept);
-    }
     return b;
+}
+
+// Closes and forgets a named connection; nothing of it outlives the call.
+inline void DropConnection(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Makes what the benchmarks share (`setUp`, may be empty), runs the benchmarks of the
+// command line, then `takeDown`: the connections close and the temporary folders go before
+// static destruction, while the database client still works.
+inline int RunBenchmarks(int argc, char **argv, const std::function<void()> &setUp, const std::function<void()> &takeDown)
+{
+    EnsureBenchApp();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (setUp)
+        setUp();
+    benchmark::RunSpecifiedBenchmarks();
+    takeDown();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // True when the statement's single value is `expected`.

@@ -11,6 +11,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/settings/Unsettings.h"
 #include "telephony/calllog/Unctilogdata.h"
 #include "telephony/calllog/Unctilogwin.h"
 
@@ -127,8 +128,7 @@ void Teardown()
 {
     if (!fixture)
         return;
-    QSqlDatabase::database(fixture->bareName, false).close();
-    QSqlDatabase::removeDatabase(fixture->bareName);
+    DropConnection(fixture->bareName);
     fixture->db.dm.reset();
     delete fixture;
     fixture = nullptr;
@@ -166,15 +166,28 @@ std::unique_ptr<TfrmCtiLog> OpenWindow()
     return w;
 }
 
+// The window opens on the start day the last one closed with; the opening case starts
+// every window on today, as the first opening of the day does, whichever case ran before.
+void StartNextWindowToday()
+{
+    Dm->UserSettings.seek_cti_startdate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    SaveSeekStartDates(Dm->UserSettings);
+}
+
 void RunWindow(benchmark::State &state, const Setter &set, bool opening)
 {
     std::unique_ptr<TfrmCtiLog> shared = opening ? nullptr : OpenWindow();
     int count = 0;
     for (auto _ : state) {
         if (opening) {
+            state.PauseTiming();
+            StartNextWindowToday();
+            state.ResumeTiming();
             auto w = OpenWindow();
             state.PauseTiming();
             count = w->fqrLog->RecordCount();
+            if (w->dtpStart->date() != QDate::currentDate())
+                state.SkipWithError("the window did not open on today");
             w.reset();
             state.ResumeTiming();
             continue;
@@ -282,13 +295,5 @@ WINDOW_AND_BARE(NameInMonth, NameInMonth)
 
 int main(int argc, char **argv)
 {
-    EnsureBenchApp();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Setup();
-    benchmark::RunSpecifiedBenchmarks();
-    Teardown();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Setup, Teardown);
 }

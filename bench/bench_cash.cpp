@@ -1,5 +1,5 @@
-// The cash book on 200,000 entries over ten years (embedded engine, a fresh copy of the
-// empty database): one year's search with its sums as the window runs it (the rows read
+// The cash book on 200,000 entries over ten years (embedded engine, a copy of the empty
+// database filled once and kept, forced writes as delivered): one year's search with its sums as the window runs it (the rows read
 // into the dataset, the sums read back), beside the bare statements executed and fetched
 // on a connection of their own; and the same with a description filter.
 #include "BenchSupport.h"
@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <memory>
 
 namespace {
 
@@ -61,20 +63,30 @@ void Fill(QSqlDatabase db)
     db.commit();
 }
 
-// Made once and left to the end of the process: the database must not be closed while the
-// engine's own exit handlers run.
+std::unique_ptr<Fixture> fixture;
+const QString kBareName = QStringLiteral("bench-cash-bare");
+
+// Made by the first case; taken down by main, before static destruction.
 Fixture &Setup()
 {
-    static Fixture &f = *new Fixture([] {
-        EnsureBenchApp();
-        Fixture s;
-        s.db = OpenFilledBenchDatabase(QStringLiteral("bench_cash.fdb"), Fill, [](QSqlDatabase db) {
+    if (!fixture) {
+        fixture = std::make_unique<Fixture>();
+        fixture->db = OpenFilledBenchDatabase(QStringLiteral("bench_cash.fdb"), Fill, [](QSqlDatabase db) {
             return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CASH"), kRows);
         });
-        s.bare = OpenTestDatabase(s.db.path, QStringLiteral("bench-cash-bare"));
-        return s;
-    }());
-    return f;
+        fixture->bare = OpenTestDatabase(fixture->db.path, kBareName);
+    }
+    return *fixture;
+}
+
+void Teardown()
+{
+    if (!fixture)
+        return;
+    fixture->bare = QSqlDatabase();
+    DropConnection(kBareName);
+    fixture->db.dm.reset();
+    fixture.reset();
 }
 
 cash::CashSearch Year(bool withDoc)
@@ -140,3 +152,8 @@ void BM_CashYearDocBareSql(benchmark::State &state)
 BENCHMARK(BM_CashYearDocBareSql)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv, {}, Teardown);
+}

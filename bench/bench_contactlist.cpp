@@ -1,15 +1,15 @@
-// The contact list on 100,000 contacts (embedded engine, a fresh copy of the empty database,
-// the settings as delivered: the start tab lists every row, sorted by name): opening the list
+// The contact list on 100,000 contacts (embedded engine, a copy of the empty database filled
+// once and kept, forced writes and settings as delivered: the start tab lists every row, sorted by name): opening the list
 // to its first screen, a quick search by name, a quick search by phone digits, and the index
 // tabs ㄱ and ㅎ. Each is timed as the user waits for it: until its first rows and its
 // count are on the screen.
 //
-// Beside each, on a connection of its own, the bare statements of the same rows: the rows
-// statement the list sends, fetched as far as the list fetches (its first batch), plus the
-// count of the same rows ("Bare_"); and the plain statement without the search keys and the
-// tab index, as a search by the condition alone costs ("Plain_"). Memory is the resident size
+// Beside each, on a connection of its own, the bare statements of the same rows, read as the
+// list reads them (a paged list its first page and the server's count, a search every row):
+// the rows statement the list sends ("Bare_"), and the plain statement without the search
+// keys and the tab index, as a search by the condition alone costs ("Plain_"). Memory is the resident size
 // after scrolling the grid to the last row, beside the size of the process before any list.
-#include "BenchSupport.h"
+#include "ListBare.h"
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undataset.h"
@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int kContacts = 100000;
-constexpr int kFirstBatch = 256; // rows the list fetches when it opens a query
 constexpr int kTabG = 2;         // ㄱ
 constexpr int kTabH = 15;        // ㅎ
 
@@ -99,8 +98,7 @@ void Teardown()
     if (!fixture)
         return;
     fixture->list.reset();
-    QSqlDatabase::database(fixture->bareName, false).close();
-    QSqlDatabase::removeDatabase(fixture->bareName);
+    DropConnection(fixture->bareName);
     fixture->program.dm.reset();
     delete fixture;
     fixture = nullptr;
@@ -169,60 +167,22 @@ void RunList(benchmark::State &state, const Action &action)
     state.counters["pages_held"] = list.fqrData->IsWindowed() ? list.fqrData->PagesInMemory() : -1;
 }
 
-// The bare statements of the rows the action lists: fetched as the list fetches, then
-// counted. With plain, the condition alone, without the search keys and the tab's index.
+// The bare statements of the rows the action lists, read as the list reads them. With
+// plain, the condition alone, without the search keys and the tab's index.
 void RunBare(benchmark::State &state, const Action &action, bool plain)
 {
     TfrmListdata &list = SharedList();
     action(list);
-    ContactListQuery query = list.LastQuery();
-    int fetch = kFirstBatch;
-    if (!plain && list.fqrData->IsWindowed()) {
-        // The list reads its first page in its order followed by the row's key.
-        fetch = list.fqrData->PageSize();
-        query.selectLine = QStringLiteral("SELECT FIRST %1 * ").arg(fetch);
-        const std::optional<SortField> sort = SortOf(query.orderLine);
-        QString order = QStringLiteral("ORDER BY ");
-        if (sort)
-            order += sort->field + (sort->descending ? " DESC NULLS LAST, " : " ASC NULLS FIRST, ");
-        const char *direction = sort && sort->descending ? " DESC NULLS LAST" : " ASC NULLS FIRST";
-        order += QStringLiteral("OID%1, USERID%1, OFFICEID%1").arg(QLatin1String(direction));
-        query.serverOrderLine = order;
-    }
-    if (plain) {
-        query.selectLine = QStringLiteral("SELECT * ");
-        query.joinLine.clear();
-        query.joinValues.clear();
-        query.serverOrderLine = ServerOrderLine(query.orderLine, !query.whereLine.isEmpty());
-    }
+    const ListBareStatement statement = BareStatementOf(list, plain);
     QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
-    int rows = 0;
-    int count = 0;
-    for (auto _ : state) {
-        QSqlQuery q(bare);
-        q.setForwardOnly(true);
-        q.prepare(query.Sql());
-        for (const QVariant &v : query.AllValues())
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
-        rows = 0;
-        while (rows < fetch && q.next())
-            ++rows;
-        QSqlQuery c(bare);
-        c.setForwardOnly(true);
-        c.prepare(query.CountSql());
-        for (const QVariant &v : query.AllValues())
-            c.addBindValue(v);
-        if (!c.exec() || !c.next())
-            qFatal("bare count failed: %s", qUtf8Printable(c.lastError().text()));
-        count = c.value(0).toInt();
-    }
-    state.counters["rows_fetched"] = rows;
-    state.counters["rows_counted"] = count;
-    if (count != list.RecordCountShown())
+    ListBareResult r;
+    for (auto _ : state)
+        r = RunBareStatement(bare, statement);
+    state.counters["rows_fetched"] = r.fetched;
+    state.counters["rows_counted"] = r.counted;
+    if (r.counted != list.RecordCountShown())
         state.SkipWithError("the bare statement counts other rows than the list");
-    state.SetLabel(query.Sql().simplified().left(100).toStdString());
+    state.SetLabel(statement.query.Sql().simplified().left(100).toStdString());
 }
 
 void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state);

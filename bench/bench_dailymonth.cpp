@@ -1,5 +1,5 @@
 // The schedule's month view on 100,000 contacts (embedded engine, a copy of the empty
-// database filled once and kept): building one month (the four loaders, the matching of days
+// database filled once and kept, forced writes as delivered): building one month (the four loaders, the matching of days
 // in memory and the month table), with and without the helper connection, beside the bare
 // statements it runs, executed and fetched on a connection of their own without any
 // matching, and beside the contact search of one query per day.
@@ -103,21 +103,33 @@ void Fill(QSqlDatabase db)
     db.commit();
 }
 
-// Made once and left to the end of the process: the database must not be closed while the
-// engine's own exit handlers run.
+std::unique_ptr<Fixture> fixture;
+std::unique_ptr<daily::MonthReadHelper> helper; // the window's helper connection
+const QString kBareName = QStringLiteral("bench-month-bare");
+
+// Made by the first case; taken down by main, before static destruction.
 Fixture &Setup()
 {
-    static Fixture &f = *new Fixture([] {
-        EnsureBenchApp();
-        Fixture s;
-        s.db = OpenFilledBenchDatabase(QStringLiteral("bench_dailymonth.fdb"), Fill, [](QSqlDatabase db) {
+    if (!fixture) {
+        fixture = std::make_unique<Fixture>();
+        fixture->db = OpenFilledBenchDatabase(QStringLiteral("bench_dailymonth.fdb"), Fill, [](QSqlDatabase db) {
             return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts)
                    && CountIs(db, QStringLiteral("SELECT COUNT(*) FROM DAILY"), 3000);
         });
-        s.bare = OpenTestDatabase(s.db.path, "bench-bare");
-        return s;
-    }());
-    return f;
+        fixture->bare = OpenTestDatabase(fixture->db.path, kBareName);
+    }
+    return *fixture;
+}
+
+void Teardown()
+{
+    helper.reset();
+    if (!fixture)
+        return;
+    fixture->bare = QSqlDatabase();
+    DropConnection(kBareName);
+    fixture->db.dm.reset();
+    fixture.reset();
 }
 
 daily::MonthViewOptions Options()
@@ -167,9 +179,9 @@ void MonthView(benchmark::State &state, daily::MonthReadHelper *helper)
 
 void BM_MonthView(benchmark::State &state)
 {
-    // Left to the end of the process, as the connections are.
-    static daily::MonthReadHelper *helper = new daily::MonthReadHelper;
-    MonthView(state, helper);
+    if (!helper)
+        helper = std::make_unique<daily::MonthReadHelper>();
+    MonthView(state, helper.get());
 }
 BENCHMARK(BM_MonthView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
@@ -298,3 +310,7 @@ BENCHMARK(BM_ContactSearchPerDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv, {}, Teardown);
+}

@@ -1,7 +1,9 @@
-// The spreadsheet export of 100,000 contacts from the contact list's grid, in both modes,
-// with the peak memory of the process while it runs; beside it the bare walk of the same
-// select, fetched and thrown away. The worksheet holds at most 65,535 data rows, so its run
-// takes the first 60,000 contacts.
+// The spreadsheet export of the contact list's grid in both modes, from the rows in the
+// database to the file on disk: the grid's select opened, then the export written; with the
+// peak memory of each case. The web page takes 100,000 contacts; the worksheet holds at most
+// 65,535 data rows, so its case takes the first 60,000. Beside each, the bare walk of the
+// same rows: the same six columns of the same select, fetched forward-only and written as
+// tab-separated text, the least an export can do.
 #include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
@@ -11,7 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -21,93 +25,103 @@
 namespace {
 
 constexpr int kContacts = 100000;
+constexpr int kWorksheetRows = 60000;
+
+const char *const kColumns[][2] = {{"NAME", "이름"}, {"OFFICE", "회사"}, {"HPHONE", "휴대폰"},
+                                   {"EXT1M", "금액"}, {"CASHPOINT", "점수"}, {"MEMO", "메모"}};
+constexpr int kColumnCount = 6;
 
 struct Fixture
 {
     std::unique_ptr<TempProgramFolder> folder;
-    QSqlDatabase db;
+    QString connection = QStringLiteral("bench-export");
     std::unique_ptr<SqlDataSet> dataSet;
     std::unique_ptr<DataSetModel> model;
     std::unique_ptr<QTableView> grid;
 };
+Fixture *fixture = nullptr;
 
-Fixture *Setup()
+void Setup()
 {
-    // Left to the end of the process on purpose: the connection must not outlive the
-    // Firebird client during static destruction.
-    static Fixture *f = [] {
-        EnsureBenchApp();
-        auto *s = new Fixture;
-        s->folder = std::make_unique<TempProgramFolder>();
-        const QString path = CopyEmptyDatabase(s->folder->Path());
-        s->db = OpenTestDatabase(path, "bench-export");
-        QSqlQuery q(s->db);
+    fixture = new Fixture;
+    fixture->folder = MakeBenchFolder();
+    const QString path = CopyEmptyDatabase(fixture->folder->Path());
+    WriteWithoutFlush(path);
+    {
         // The rows are made by the server, so the set-up does not dominate the run.
+        QSqlDatabase db = OpenTestDatabase(path, fixture->connection);
+        QSqlQuery q(db);
         if (!q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
                                    "INSERT INTO ADDR (OID, NAME, OFFICE, HPHONE, EXT1M, CASHPOINT, MEMO) VALUES ("
                                    "LPAD(:i, 20, '0'), '홍길동' || :i, '한빛상사 <본점> & 지점', '010)1234-5678', :i, :i / 3.0, "
                                    "'메모 ' || :i); i = i + 1; END END")
                         .arg(kContacts)))
             qFatal("insert failed: %s", qUtf8Printable(q.lastError().text()));
-        s->db.commit();
-        s->dataSet = std::make_unique<SqlDataSet>(s->db, s->db, "ADDR");
-        s->model = std::make_unique<DataSetModel>(s->dataSet.get());
-        s->model->SetColumns({{"NAME", "이름"}, {"OFFICE", "회사"}, {"HPHONE", "휴대폰"}, {"EXT1M", "금액"},
-                              {"CASHPOINT", "점수"}, {"MEMO", "메모"}});
-        s->grid = std::make_unique<QTableView>();
-        s->grid->setModel(s->model.get());
-        return s;
-    }();
-    return f;
+        db.commit();
+    }
+    DropConnection(fixture->connection);
+    KeepDeliveredWrites(path);
+    QSqlDatabase db = OpenTestDatabase(path, fixture->connection);
+    fixture->dataSet = std::make_unique<SqlDataSet>(db, db, "ADDR");
+    fixture->model = std::make_unique<DataSetModel>(fixture->dataSet.get());
+    QList<DataSetModel::Column> columns;
+    for (const auto &c : kColumns)
+        columns.append({QString::fromUtf8(c[0]), QString::fromUtf8(c[1])});
+    fixture->model->SetColumns(columns);
+    fixture->grid = std::make_unique<QTableView>();
+    fixture->grid->setModel(fixture->model.get());
 }
 
-void Select(int rows)
+void Teardown()
 {
-    Fixture *f = Setup();
-    f->dataSet->Close();
-    f->dataSet->SetSelectSql(QStringLiteral("SELECT FIRST %1 * FROM ADDR ORDER BY OID").arg(rows));
-    if (!f->dataSet->Open())
-        qFatal("open failed");
+    if (!fixture)
+        return;
+    fixture->grid.reset();
+    fixture->model.reset();
+    fixture->dataSet.reset();
+    DropConnection(fixture->connection);
+    delete fixture;
+    fixture = nullptr;
 }
 
-// Peak resident memory since the last reset, in MB.
-double PeakMb()
+QString SelectOf(int rows, const QString &columns)
 {
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-void ResetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    return QStringLiteral("SELECT FIRST %1 %2 FROM ADDR ORDER BY OID").arg(rows).arg(columns);
 }
 
 void Export(benchmark::State &state, bool biff)
 {
-    const int rows = biff ? 60000 : kContacts;
-    Select(rows);
-    const QString path = Setup()->folder->File(biff ? "excel_temp.xls" : "excel_temp.htm");
+    const int rows = biff ? kWorksheetRows : kContacts;
+    const QString path = fixture->folder->File(biff ? "excel_temp.xls" : "excel_temp.htm");
+    double openMs = 0;
     for (auto _ : state) {
-        ResetPeak();
-        auto source = ExcelSourceOfGrid(Setup()->grid.get());
+        const CasePeak peak;
+        QElapsedTimer opening;
+        opening.start();
+        fixture->dataSet->Close();
+        fixture->dataSet->SetSelectSql(SelectOf(rows, QStringLiteral("*")));
+        if (!fixture->dataSet->Open())
+            qFatal("open failed");
+        openMs += double(opening.nsecsElapsed()) / 1e6;
+        auto source = ExcelSourceOfGrid(fixture->grid.get());
         QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qUtf8Printable(path));
         ExcelExportOptions options;
         options.title = QString::fromUtf8("주소 리스트");
         options.memo = true;
         QString error;
         const bool ok = biff ? ExcelBiffFile(file, *source, options, &error) : ExcelHtmlFile(file, *source, options, &error);
+        file.close();
         if (!ok)
             state.SkipWithError(qPrintable(error));
-        state.counters["peak_MB"] = PeakMb();
-        state.counters["file_MB"] = double(file.size()) / (1024 * 1024);
+        peak.Report(state);
+        state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
     }
+    fixture->dataSet->Close();
+    QFile::remove(path);
     state.counters["rows"] = rows;
+    state.counters["open_ms"] = openMs / double(state.iterations());
 }
 
 void BM_ExportHtml(benchmark::State &state)
@@ -119,27 +133,57 @@ void BM_ExportBiff(benchmark::State &state)
     Export(state, true);
 }
 
+// The bare walk of the first `rows` contacts.
 void BM_BareWalk(benchmark::State &state)
 {
-    Setup();
+    const int rows = int(state.range(0));
+    QStringList names;
+    for (const auto &c : kColumns)
+        names << QString::fromUtf8(c[0]);
+    const QString sql = SelectOf(rows, names.join(QStringLiteral(", ")));
+    const QString path = fixture->folder->File("bare_walk.txt");
+    QSqlDatabase db = QSqlDatabase::database(fixture->connection);
+    qint64 n = 0;
     for (auto _ : state) {
-        ResetPeak();
-        QSqlQuery q(Setup()->db);
+        const CasePeak peak;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qUtf8Printable(path));
+        QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT FIRST %1 * FROM ADDR ORDER BY OID").arg(kContacts));
-        qint64 n = 0;
+        if (!q.exec(sql))
+            qFatal("bare walk failed: %s", qUtf8Printable(q.lastError().text()));
+        n = 0;
+        QByteArray line;
         while (q.next()) {
-            for (int c = 0; c < 6; ++c)
-                benchmark::DoNotOptimize(q.value(c));
+            line.clear();
+            for (int c = 0; c < kColumnCount; ++c) {
+                if (c)
+                    line += '\t';
+                line += q.value(c).toString().toUtf8();
+            }
+            line += '\n';
+            file.write(line);
             ++n;
         }
-        state.counters["rows"] = double(n);
-        state.counters["peak_MB"] = PeakMb();
+        file.close();
+        peak.Report(state);
+        state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
     }
+    QFile::remove(path);
+    state.counters["rows"] = double(n);
+    if (n != rows)
+        state.SkipWithError("the walk read other rows than the export");
 }
 
 } // namespace
 
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExportBiff)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BareWalk)->Arg(kContacts)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportBiff)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BareWalk)->Arg(kWorksheetRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv, Setup, Teardown);
+}

@@ -1,10 +1,14 @@
 // A ring on the IP-PBX link on 100,000 contacts and 1,000,000 call rows (embedded engine, a
-// fresh copy of the empty database): from the ring event arriving on the socket of the
-// scripted manager peer to the known-caller pop-up shown (offscreen), beside the bare caller
-// look-up statements on a connection of its own: the plain condition over every contact and
-// the statement the ring runs through the phone search keys.
+// copy of the empty database filled once and kept, forced writes as delivered), with the
+// contact list open as the user keeps it: from the ring event arriving on the socket of the
+// scripted manager peer to the known-caller pop-up shown (offscreen). Beside it, on a
+// connection of its own, the bare statements: the plain caller condition over every contact,
+// the statement the ring runs through the phone search keys, and that look-up followed by
+// the call row the ring writes (committed on its own, as the ring commits it).
 #include "AmiPeer.h"
 #include "BenchSupport.h"
+
+#include "contacts/Unlistdata.h"
 
 #include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
@@ -17,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QTableView>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,14 +38,6 @@ QString U(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
-
-// A contact list as the data module sees it (the pop-up needs one open).
-class NoList : public ContactListWindow
-{
-public:
-    void ShowCustomer(const CustomerSummary &) override {}
-    void NewCustomerFromCall(const CurrentCallRecord &, const CustomerSummary &) override {}
-};
 
 QString Mobile(int i)
 {
@@ -96,76 +94,105 @@ void Fill(QSqlDatabase db)
 struct Fixture
 {
     BenchDatabase program;
-    QSqlDatabase bare;
+    QString bareName = QStringLiteral("bench-ring-bare");
+    TCtiFront *front = nullptr;
+    std::unique_ptr<TfrmListdata> list;
     std::unique_ptr<AmiPeer> peer;
     std::unique_ptr<TAmiLink> link;
-    NoList list;
 };
+Fixture *fixture = nullptr;
 
-Fixture &Setup()
+void Setup()
 {
-    static Fixture f = [] {
-        Fixture s;
-        s.program = OpenFilledBenchDatabase(QStringLiteral("bench_ringpopup_filled.fdb"), Fill, [](QSqlDatabase db) {
-            return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts)
-                && CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CTI"), kCallRows);
-        });
-        s.bare = OpenTestDatabase(s.program.path, "bench-bare");
-        RegisterTelephonySubsystem();
-        auto *front = new TCtiFront();
-        SetCtiFront(front);
-        front->inTray = [] { return false; };
-        CtiSettings &cti = Dm->CtiSettings;
-        cti.is_info_save = 1;
-        cti.autorun = 1;
-        cti.view_time = 0;
-        cti.device_offset = 16;
-        cti.cti_keyphoneno = "201";
-        s.peer = std::make_unique<AmiPeer>();
-        cti.cti_mypbx_ip = "127.0.0.1";
-        cti.cti_mypbx_port = s.peer->Port();
-        cti.cti_mypbx_id = s.peer->user;
-        cti.cti_mypbx_pwd = s.peer->secret;
-        Dm->frmListdata = &s.list;
-        s.link = std::make_unique<TAmiLink>();
-        s.link->Events = &CtiEngine();
-        s.link->Start();
-        if (!s.peer->WaitLoggedIn() || !AmiPeer::WaitFor([&] { return s.link->IsLoggedIn(); }))
-            qFatal("the link did not log in");
-        return s;
-    }();
-    return f;
+    fixture = new Fixture;
+    Fixture &s = *fixture;
+    s.program = OpenFilledBenchDatabase(QStringLiteral("bench_ringpopup_filled.fdb"), Fill, [](QSqlDatabase db) {
+        return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts)
+            && CountIs(db, QStringLiteral("SELECT COUNT(*) FROM CTI"), kCallRows);
+    });
+    OpenTestDatabase(s.program.path, s.bareName);
+    RegisterTelephonySubsystem();
+    s.front = new TCtiFront();
+    SetCtiFront(s.front);
+    s.front->inTray = [] { return false; };
+    CtiSettings &cti = Dm->CtiSettings;
+    cti.is_info_save = 1;
+    cti.autorun = 1;
+    cti.view_time = 0;
+    cti.device_offset = 16;
+    cti.cti_keyphoneno = "201";
+    // The contact list, open on every contact, is where the pop-up comes up over.
+    s.list = std::make_unique<TfrmListdata>();
+    s.list->resize(1280, 760);
+    s.list->show();
+    QCoreApplication::processEvents();
+    if (Dm->frmListdata != s.list.get())
+        qFatal("the contact list did not take its slot");
+    s.peer = std::make_unique<AmiPeer>();
+    cti.cti_mypbx_ip = "127.0.0.1";
+    cti.cti_mypbx_port = s.peer->Port();
+    cti.cti_mypbx_id = s.peer->user;
+    cti.cti_mypbx_pwd = s.peer->secret;
+    s.link = std::make_unique<TAmiLink>();
+    s.link->Events = &CtiEngine();
+    s.link->Start();
+    if (!s.peer->WaitLoggedIn() || !AmiPeer::WaitFor([&] { return s.link->IsLoggedIn(); }))
+        qFatal("the link did not log in");
+}
+
+void Teardown()
+{
+    if (!fixture)
+        return;
+    CloseCallerPopups();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fixture->link.reset();
+    fixture->peer.reset();
+    fixture->list.reset();
+    SetCtiFront(nullptr);
+    delete fixture->front;
+    DropConnection(fixture->bareName);
+    fixture->program.dm.reset();
+    delete fixture;
+    fixture = nullptr;
 }
 
 constexpr int kCaller = 54321; // a contact in the middle of the table
 
+// Runs the look-up statement forward-only and reads every value of the rows; the row count.
+int RunLookup(QSqlDatabase db, const SqlCondition &c)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare("SELECT * FROM ADDR WHERE " + c.where);
+    for (const QVariant &v : c.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("bare look-up failed: %s", qUtf8Printable(q.lastError().text()));
+    int rows = 0;
+    const int columns = q.record().count();
+    while (q.next()) {
+        for (int col = 0; col < columns; ++col)
+            benchmark::DoNotOptimize(q.value(col));
+        ++rows;
+    }
+    return rows;
+}
+
 void BM_BareLookupCaller(benchmark::State &state)
 {
-    EnsureBenchApp();
-    Fixture &f = Setup();
     const SqlCondition c = CallerLookupCondition(Mobile(kCaller));
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
     int rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q(f.bare);
-        q.setForwardOnly(true);
-        q.prepare("SELECT * FROM ADDR WHERE " + c.where);
-        for (const QVariant &v : c.values)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("bare look-up failed: %s", qUtf8Printable(q.lastError().text()));
-        rows = 0;
-        while (q.next())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state)
+        rows = RunLookup(bare, c);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_BareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_RingToPopup(benchmark::State &state)
 {
-    EnsureBenchApp();
-    Fixture &f = Setup();
+    Fixture &f = *fixture;
     int call = 0;
     const QString caller = Mobile(kCaller).remove(')').remove('-');
     for (auto _ : state) {
@@ -185,31 +212,49 @@ void BM_RingToPopup(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RingToPopup)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // The statement the ring runs: the candidates of the contact book's phone search keys and
 // the condition on them.
 void BM_KeyedBareLookupCaller(benchmark::State &state)
 {
-    EnsureBenchApp();
-    Fixture &f = Setup();
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
     int rows = 0;
-    for (auto _ : state) {
-        const SqlCondition c = CallerLookupConditionOn(f.bare, Mobile(kCaller));
-        QSqlQuery q(f.bare);
-        q.setForwardOnly(true);
-        q.prepare("SELECT * FROM ADDR WHERE " + c.where);
-        for (const QVariant &v : c.values)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("keyed look-up failed: %s", qUtf8Printable(q.lastError().text()));
-        rows = 0;
-        while (q.next())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state)
+        rows = RunLookup(bare, CallerLookupConditionOn(bare, Mobile(kCaller)));
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The database work of a ring without the program around it: the keyed look-up, then the
+// call row with the columns the ring fills, committed on its own.
+void BM_BareRingWork(benchmark::State &state)
+{
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
+    const QString number = Mobile(kCaller);
+    int call = 0;
+    for (auto _ : state) {
+        if (RunLookup(bare, CallerLookupConditionOn(bare, number)) != 1)
+            qFatal("the bare look-up did not find the caller");
+        const QString id = QString::number(800000 + call++);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QSqlQuery q(bare);
+        q.prepare("INSERT INTO CTI (OID, CIDOID, USERID, OFFICEID, SUBAL, NAME, GUBUN, OFFICE, TELNO, ADDROID, CSTIME, "
+                  "CETIME, CTIMES, CALLER, CALLEE, CALLERSID, CALLEESID, CALLERCHANNEL, CALLEECHANNEL) "
+                  "VALUES (?, '', 'admin', 'HQ', ?, ?, '', ?, ?, ?, ?, ?, 0, ?, '201', ?, ?, ?, ?)");
+        for (const QVariant &v : QVariantList{QStringLiteral("bare:%1").arg(id), U("수신"), U("고객%1").arg(kCaller), U("한빛상사"),
+                                              number, QStringLiteral("240101:000000:%1").arg(kCaller, 6, 10, QChar('0')), now, now,
+                                              number, id + ".1", id + ".2", "SIP/trunk1-" + id, "SIP/201-" + id})
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("bare call row failed: %s", qUtf8Printable(q.lastError().text()));
+    }
+}
+BENCHMARK(BM_BareRingWork)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv, Setup, Teardown);
+}

@@ -1,14 +1,16 @@
 // The detailed search and the customer statistics on 100,000 contacts (embedded engine, a
-// fresh copy of the empty database). A detailed search that combines a name part, a region
-// and a birthday range on both calendars, timed as the contact list shows it (first rows and
-// count on the screen), and the statistics grouped by the home address region, timed until
-// the chart holds the counts.
+// copy of the empty database filled once and kept, forced writes as delivered). A detailed
+// search that combines a name part, a region and a birthday range on both calendars, timed
+// as the contact list shows it (first rows and count on the screen), and the statistics
+// grouped by the home address region, with and without that search, timed until the chart
+// holds the counts. Every case opens its own window, so none depends on one run before it.
 //
-// Beside each, on a connection of its own, the bare statement as one would write it by hand
-// with the values in its text ("Bare_"): the search with the month-day compared by SUBSTRING
-// (solar marks only, no "mm-dd" dates, no lunar side), fetched as far as the list fetches and
-// counted; the statistics as one GROUP BY over SUBSTRING of the address.
-#include "BenchSupport.h"
+// Beside each, on a connection of its own: the statements the window sent, run bare
+// ("Bare_": read as the list reads them; the grouping fetched), and the same rows asked
+// plainly ("Plain_": the search's condition without the name search keys; the statistics as
+// one GROUP BY over the address segment). Each bare case fails when it finds other rows
+// than its window.
+#include "ListBare.h"
 
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
@@ -34,7 +36,6 @@
 namespace {
 
 constexpr int kContacts = 100000;
-constexpr int kFirstBatch = 256; // rows the list fetches when it opens a query
 
 QString U(const char *utf8)
 {
@@ -79,8 +80,6 @@ struct Fixture
 {
     BenchDatabase database;
     QString bareName = QStringLiteral("bench-search-bare");
-    std::unique_ptr<TfrmListdata> list;
-    std::unique_ptr<TfrmListReport> statistics;
 };
 Fixture *fixture = nullptr;
 
@@ -98,16 +97,14 @@ void Teardown()
     if (!fixture)
         return;
     DialogTestHook<TfrmSeekdata>::Set({});
-    fixture->list.reset();
-    fixture->statistics.reset();
-    QSqlDatabase::database(fixture->bareName, false).close();
-    QSqlDatabase::removeDatabase(fixture->bareName);
+    DropConnection(fixture->bareName);
     fixture->database.dm.reset();
     delete fixture;
     fixture = nullptr;
 }
 
-// The criteria the user types: a part of the name, a region, a month of birthdays.
+// The criteria the user types into the empty dialog: a part of the name, a region, a month
+// of birthdays.
 void TypeCriteria(TfrmSeekdata &d)
 {
     d.edName->setText(U("김민"));
@@ -117,114 +114,200 @@ void TypeCriteria(TfrmSeekdata &d)
     d.btnOk->click();
 }
 
+std::unique_ptr<TfrmListdata> OpenList()
+{
+    auto list = std::make_unique<TfrmListdata>();
+    list->resize(1280, 760);
+    list->show();
+    QCoreApplication::processEvents();
+    return list;
+}
+
+// A list that has run the detailed search once.
+std::unique_ptr<TfrmListdata> SearchedList()
+{
+    auto list = OpenList();
+    DialogTestHook<TfrmSeekdata>::Set(TypeCriteria);
+    list->sbSeekviewClick();
+    DialogTestHook<TfrmSeekdata>::Set({});
+    if (list->RecordCountShown() <= 0)
+        qFatal("the detailed search found nothing: the benchmark would time an empty list");
+    return list;
+}
+
 void BM_List_DetailedSearch(benchmark::State &state)
 {
-    if (!fixture->list) {
-        fixture->list = std::make_unique<TfrmListdata>();
-        fixture->list->resize(1280, 760);
-        fixture->list->show();
-    }
-    TfrmListdata &list = *fixture->list;
+    auto list = OpenList();
     DialogTestHook<TfrmSeekdata>::Set(TypeCriteria);
     for (auto _ : state) {
-        list.sbSeekviewClick();
-        list.rdgData->viewport()->repaint();
+        list->sbSeekviewClick();
+        list->rdgData->viewport()->repaint();
     }
     DialogTestHook<TfrmSeekdata>::Set({});
-    state.counters["rows_counted"] = list.RecordCountShown();
+    state.counters["rows_counted"] = list->RecordCountShown();
 }
 BENCHMARK(BM_List_DetailedSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+void RunBareSearch(benchmark::State &state, bool plain)
+{
+    const ListBareStatement statement = [&] {
+        auto list = SearchedList();
+        ListBareStatement s = BareStatementOf(*list, plain);
+        state.counters["list_rows_counted"] = list->RecordCountShown();
+        return s;
+    }();
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
+    ListBareResult r;
+    for (auto _ : state)
+        r = RunBareStatement(bare, statement);
+    state.counters["rows_fetched"] = r.fetched;
+    state.counters["rows_counted"] = r.counted;
+    if (r.counted != int(state.counters["list_rows_counted"].value))
+        state.SkipWithError("the bare statement counts other rows than the list");
+    state.SetLabel(statement.query.Sql().simplified().left(100).toStdString());
+}
+
 void BM_Bare_DetailedSearch(benchmark::State &state)
 {
-    const QString sql = U("SELECT * FROM ADDR WHERE UPPER(NAME) LIKE '%김민%' AND ( ADD11 LIKE '%서울%' OR ADD21 LIKE "
-                          "'%서울%' OR ADD12 LIKE '%서울%' OR ADD22 LIKE '%서울%' ) AND ( BIRTHCHK = '+' AND "
-                          "SUBSTRING(BIRTHDAY FROM 6 FOR 5) >= '03-01' AND SUBSTRING(BIRTHDAY FROM 6 FOR 5) <= '03-31' )");
-    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
-    int rows = 0, count = 0;
-    for (auto _ : state) {
-        QSqlQuery q(bare);
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
-        rows = 0;
-        while (rows < kFirstBatch && q.next())
-            ++rows;
-        QSqlQuery c(bare);
-        if (!c.exec(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql)) || !c.next())
-            qFatal("bare count failed: %s", qUtf8Printable(c.lastError().text()));
-        count = c.value(0).toInt();
-    }
-    state.counters["rows_fetched"] = rows;
-    state.counters["rows_counted"] = count;
+    RunBareSearch(state, false);
 }
 BENCHMARK(BM_Bare_DetailedSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-TfrmListReport &Statistics()
+void BM_Plain_DetailedSearch(benchmark::State &state)
 {
-    if (!fixture->statistics) {
-        fixture->statistics = std::make_unique<TfrmListReport>();
-        fixture->statistics->resize(1000, 640);
-        fixture->statistics->show();
+    RunBareSearch(state, true);
+}
+BENCHMARK(BM_Plain_DetailedSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A statistics window of its own, grouping by the home region, with or without the search.
+std::unique_ptr<TfrmListReport> OpenStatistics(bool filtered)
+{
+    auto w = std::make_unique<TfrmListReport>();
+    w->resize(1000, 640);
+    w->show();
+    QCoreApplication::processEvents();
+    w->cbItem->setCurrentIndex(kGroupingHomeRegion);
+    if (filtered) {
+        DialogTestHook<TfrmSeekdata>::Set(TypeCriteria);
+        w->sbSeekClick();
+        DialogTestHook<TfrmSeekdata>::Set({});
+        if (w->StatisticsFilter.IsEmpty())
+            qFatal("the detailed search left the statistics unfiltered");
+    } else {
+        w->RefreshChart();
     }
-    return *fixture->statistics;
+    return w;
+}
+
+int Total(const QList<GroupCount> &rows)
+{
+    int total = 0;
+    for (const GroupCount &g : rows)
+        total += g.count;
+    return total;
+}
+
+void RunStatistics(benchmark::State &state, bool filtered)
+{
+    auto w = OpenStatistics(filtered);
+    if (filtered)
+        DialogTestHook<TfrmSeekdata>::Set(TypeCriteria);
+    for (auto _ : state) {
+        if (filtered)
+            w->sbSeekClick();
+        else
+            w->RefreshChart();
+        w->dcGraph->viewport()->repaint();
+    }
+    DialogTestHook<TfrmSeekdata>::Set({});
+    state.counters["groups"] = w->Rows().size();
+    state.counters["contacts_counted"] = Total(w->Rows());
 }
 
 void BM_Statistics_ByRegion(benchmark::State &state)
 {
-    TfrmListReport &w = Statistics();
-    w.cbItem->setCurrentIndex(kGroupingHomeRegion);
-    for (auto _ : state) {
-        w.RefreshChart();
-        w.dcGraph->viewport()->repaint();
-    }
-    state.counters["groups"] = w.Rows().size();
+    RunStatistics(state, false);
 }
 BENCHMARK(BM_Statistics_ByRegion)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_Bare_StatisticsByRegion(benchmark::State &state)
+// The grouping statement run bare and fetched: the window's own, or with plain one GROUP BY
+// over the same segment of the home address, under the same filter.
+void RunBareStatistics(benchmark::State &state, bool filtered, bool plain)
 {
+    GroupingQuery statement;
+    int windowGroups = 0;
+    int windowTotal = 0;
+    {
+        auto w = OpenStatistics(filtered);
+        statement = w->LastQuery();
+        windowGroups = int(w->Rows().size());
+        windowTotal = Total(w->Rows());
+        if (plain) {
+            const SqlCondition &filter = w->StatisticsFilter;
+            statement.sql = QStringLiteral("SELECT SUBSTRING(ADD11 FROM %1 FOR %2), COUNT(*) FROM ADDR %3GROUP BY 1 ORDER BY 2 DESC")
+                                .arg(w->cbAddrstart->currentText(), w->cbAddrend->currentText(),
+                                     filter.IsEmpty() ? QString() : QStringLiteral("WHERE %1 ").arg(filter.where));
+            statement.values = filter.IsEmpty() ? QVariantList() : filter.values;
+        }
+    }
     QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
     int groups = 0;
+    int total = 0;
     for (auto _ : state) {
         QSqlQuery q(bare);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT SUBSTRING(ADD11 FROM 1 FOR 2), COUNT(*) FROM ADDR GROUP BY 1 ORDER BY 2 DESC")))
+        q.prepare(statement.sql);
+        for (const QVariant &v : std::as_const(statement.values))
+            q.addBindValue(v);
+        if (!q.exec())
             qFatal("bare statement failed: %s", qUtf8Printable(q.lastError().text()));
         groups = 0;
-        while (q.next())
+        total = 0;
+        while (q.next()) {
+            benchmark::DoNotOptimize(q.value(0));
+            total += q.value(1).toInt();
             ++groups;
+        }
     }
     state.counters["groups"] = groups;
+    state.counters["contacts_counted"] = total;
+    if (groups != windowGroups || total != windowTotal)
+        state.SkipWithError("the bare statement counts other groups than the window");
+}
+
+void BM_Bare_StatisticsByRegion(benchmark::State &state)
+{
+    RunBareStatistics(state, false, false);
 }
 BENCHMARK(BM_Bare_StatisticsByRegion)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+void BM_Plain_StatisticsByRegion(benchmark::State &state)
+{
+    RunBareStatistics(state, false, true);
+}
+BENCHMARK(BM_Plain_StatisticsByRegion)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_Statistics_ByRegionFiltered(benchmark::State &state)
 {
-    TfrmListReport &w = Statistics();
-    w.cbItem->setCurrentIndex(kGroupingHomeRegion);
-    DialogTestHook<TfrmSeekdata>::Set(TypeCriteria);
-    for (auto _ : state) {
-        w.sbSeekClick();
-        w.dcGraph->viewport()->repaint();
-    }
-    DialogTestHook<TfrmSeekdata>::Set({});
-    state.counters["groups"] = w.Rows().size();
+    RunStatistics(state, true);
 }
 BENCHMARK(BM_Statistics_ByRegionFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Bare_StatisticsByRegionFiltered(benchmark::State &state)
+{
+    RunBareStatistics(state, true, false);
+}
+BENCHMARK(BM_Bare_StatisticsByRegionFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Plain_StatisticsByRegionFiltered(benchmark::State &state)
+{
+    RunBareStatistics(state, true, true);
+}
+BENCHMARK(BM_Plain_StatisticsByRegionFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    Setup();
-    benchmark::RunSpecifiedBenchmarks();
-    Teardown();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Setup, Teardown);
 }

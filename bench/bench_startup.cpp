@@ -1,8 +1,10 @@
 // Start-up to the main window, offscreen: the steps the program takes from the splash to
 // the shown main window (data module, marker file, admin reset, silent login with the
 // stored account, the daily hand-over check, the connection, the main window), on an
-// empty database and on one of 100,000 contacts. The single-instance check and the COM
-// server registration are left out: they need no disk or database.
+// empty database and on one of 100,000 contacts (forced writes as delivered). The
+// single-instance check and the COM server registration are left out: they need no disk or
+// database. Beside it the bare start: an embedded connection to the same database and a
+// plain main window of the same size, shown.
 //   build/bench/bench_startup --benchmark_min_time=20x
 #include "BenchSupport.h"
 
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
+#include <QScreen>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,7 +65,7 @@ TempProgramFolder &Folder(int contacts)
     auto &slot = folders[contacts];
     if (slot)
         return *slot;
-    slot = std::make_unique<TempProgramFolder>();
+    slot = MakeBenchFolder();
     const QString path = CopyEmptyDatabase(slot->Path());
     if (contacts > 0)
         WriteWithoutFlush(path);
@@ -85,6 +89,7 @@ TempProgramFolder &Folder(int contacts)
             dm.DisconnectDatabase();
         }
     }
+    KeepDeliveredWrites(path);
     return *slot;
 }
 
@@ -132,5 +137,37 @@ void BM_StartupToMainWindow(benchmark::State &state)
     state.counters["settings_writes_per_start"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToMainWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BareWindowAndConnect(benchmark::State &state)
+{
+    EnsureBenchApp();
+    const int contacts = int(state.range(0));
+    TempProgramFolder &folder = Folder(contacts);
+    const QString path = folder.File(QStringLiteral("Database/tarnwickdb.fdb"));
+    const QString name = QStringLiteral("bench-bare-start");
+    const QSize size = QApplication::primaryScreen()->availableGeometry().size();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QSqlDatabase db = OpenTestDatabase(path, name);
+            if (!db.isOpen())
+                qFatal("no bare connection");
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")) || !q.next())
+                qFatal("the bare connection does not answer");
+        }
+        auto window = std::make_unique<QMainWindow>();
+        window->resize(size);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the bare window was not shown");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        window.reset();
+        DropConnection(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_BareWindowAndConnect)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -1,11 +1,14 @@
 // Start-up of the companion program to its shown window, offscreen: the window built, the
 // settings read, the database opened, the day's three queries run and the window exposed,
 // on an empty database and on one of 100,000 contacts (a birthday on every day of the
-// year). Set beside BM_StartupToMainWindow of bench_startup, which measures the main
-// program to its main window the same way.
+// year; forced writes as delivered). Beside it the bare start: an embedded connection to the
+// same database, the day's three statements fetched on it, and a plain window shown. Also
+// set beside BM_StartupToMainWindow of bench_startup, which measures the main program to its
+// main window the same way.
 //   build/bench/bench_tidewatch
 #include "BenchSupport.h"
 
+#include "dayview/Undayview.h"
 #include "dayview/unTidewatchmain.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -50,7 +54,7 @@ TempProgramFolder &Folder(int contacts)
     auto &slot = folders[contacts];
     if (slot)
         return *slot;
-    slot = std::make_unique<TempProgramFolder>();
+    slot = MakeBenchFolder();
     const QString path = CopyEmptyDatabase(slot->Path());
     if (contacts > 0)
         WriteWithoutFlush(path);
@@ -64,6 +68,7 @@ TempProgramFolder &Folder(int contacts)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("bench-fill");
     }
+    KeepDeliveredWrites(path);
     return *slot;
 }
 
@@ -93,5 +98,42 @@ void BM_TidewatchToWindow(benchmark::State &state)
     state.counters["contacts_listed"] = double(listed);
 }
 BENCHMARK(BM_TidewatchToWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BareDayToWindow(benchmark::State &state)
+{
+    EnsureBenchApp();
+    const int contacts = int(state.range(0));
+    TempProgramFolder &folder = Folder(contacts);
+    const QString path = folder.File(QStringLiteral("Database/tarnwickdb.fdb"));
+    const QString name = QStringLiteral("bench-bare-day");
+    const QString day = QStringLiteral("2023-03-22");
+    const AnniversarySearch search = BuildAnniversarySearch(day, true, true);
+    int listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QSqlDatabase db = OpenTestDatabase(path, name);
+            if (!db.isOpen())
+                qFatal("no bare connection");
+            listed = FetchAll(db, AnniversarySelect(search), search.values);
+            FetchAll(db, QStringLiteral("SELECT OID, USERID, OFFICEID, SOID, SDATE, STIME, TITLE, MEMO FROM DAILY WHERE SDATE = ? "
+                                        "ORDER BY STIME"),
+                     {day});
+            FetchAll(db, QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, MEMO FROM DAILYMM WHERE SDATE = ? ORDER BY OID"), {day});
+        }
+        auto window = std::make_unique<QMainWindow>();
+        window->setFixedSize(845, 501); // the day view's own size
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the bare window was not shown");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        window.reset();
+        DropConnection(name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["contacts_fetched"] = double(listed);
+}
+BENCHMARK(BM_BareDayToWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
