@@ -8,16 +8,13 @@
 #include "core/settings/Unsettings.h"
 
 #include "TestSupport.h"
+#include "core/text/Untext.h"
 
 #include <QFile>
 #include <QSqlQuery>
 
 #include <memory>
 
-inline QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class ContactDatabaseTest : public DatabaseTest
 {

@@ -4,15 +4,12 @@
 #include "messaging/Unsmsserver.h"
 
 #include "TestSupport.h"
+#include "core/text/Untext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-inline QString U(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 inline SmsSettings ServerSettingsFromEnv()
 {
