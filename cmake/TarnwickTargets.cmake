@@ -1,4 +1,4 @@
-# Common settings of every target of ours: warnings, the precompiled Qt header.
+# Common settings of every target of ours with windows: warnings, the precompiled Qt header.
 function(tarnwick_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
@@ -6,6 +6,17 @@ function(tarnwick_target_defaults target)
   target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql)
   if(TARGET tarnwick_pch)
     target_precompile_headers(${target} REUSE_FROM tarnwick_pch)
+  endif()
+endfunction()
+
+# The same for the layers that must never see a widget: they neither link Qt Widgets nor
+# reuse the widget PCH, so a widget header there does not compile.
+function(tarnwick_layer_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_definitions(${target} PRIVATE QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
+  target_link_libraries(${target} PRIVATE Qt6::Core)
+  if(TARGET tarnwick_pch_core)
+    target_precompile_headers(${target} REUSE_FROM tarnwick_pch_core)
   endif()
 endfunction()
 

@@ -3,6 +3,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
+# Which folder may include which, and no unit-level include cycle.
+python3 scripts/check-includes.py
 ./scripts/build.sh
 eval "$("$ROOT/scripts/servers.sh" start)"
 trap '"$ROOT/scripts/servers.sh" stop' EXIT

@@ -13,7 +13,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/date/Undate.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/picklists/Unconcern.h"
 #include "core/picklists/Unconcerns.h"
 #include "core/platform/Process.h"

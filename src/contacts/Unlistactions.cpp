@@ -19,6 +19,7 @@
 #include "core/users/Unrights.h"
 #include "core/text/Untext.h"
 #include "core/ui/Ungridlook.h"
+#include "core/services/Messaging.h"
 
 #include <QAction>
 #include <algorithm>

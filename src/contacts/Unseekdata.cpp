@@ -2,7 +2,7 @@
 
 #include "core/data/Undm.h"
 #include "core/date/Undate.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/picklists/Unconcerns.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"

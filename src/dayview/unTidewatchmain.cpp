@@ -3,7 +3,7 @@
 #include "dayview/unPrnTidewatch.h"
 
 #include "core/data/Unfirebird.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/platform/ProgramStart.h"
 #include "core/services/Dayview.h"
 #include "core/settings/Unpathfunction.h"

@@ -9,6 +9,7 @@
 #include "telephony/calllog/Uneditcti.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/engine/Unctiengine.h"
+#include "telephony/engine/Unctilog.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unipphonepanel.h"
 #include "telephony/ipphone/Unphonestates.h"
@@ -135,6 +136,11 @@ TCtiRecording *TTelephonySubsystem::Recording()
 void TTelephonySubsystem::ShowRecordState(int state)
 {
     Recording()->ShowRecordState(state);
+}
+
+bool TTelephonySubsystem::DeleteCallRows(const SqlCondition &condition)
+{
+    return Dm && DeleteCallRowsWhere(Dm->fdbAddr_update, condition);
 }
 
 TCtiSerial *TTelephonySubsystem::Serial()

@@ -45,6 +45,7 @@ public:
     void LoadCallHistory() override;
     void SaveCallHistory() override;
     void ShowRecordState(int state) override;
+    bool DeleteCallRows(const SqlCondition &condition) override;
 
     // The connect timer's step: the link of the configured device kind.
     void timeCtiConnectingTimer();

@@ -10,6 +10,7 @@
 #include "core/app/Unexit_program.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/app/Unlogo.h"
+#include "core/app/Unstartup.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unuseradmin.h"
 #include "core/services/Messaging.h"
@@ -499,6 +500,29 @@ TEST_F(MainWindowTest, ExitQuestionExitStopsTelephonyWritesRegistryAndDisconnect
     window.reset();
     EXPECT_TRUE(calls.endsWith("SaveCallHistory"));
     EXPECT_TRUE(calls.contains("FreePhonesWindow"));
+}
+
+// The window acts on the start options it is given by the start-up, as the program is
+// started: CLEAR_ERROR_RECORD opens the error-record window, which refuses anyone but the
+// administrator.
+TEST_F(MainWindowTest, ClearErrorRecordOptionReachesTheWindow)
+{
+    const QString refusal = U("오류 레코드 삭제는 관리자만 사용할 수 있습니다.");
+    struct Case
+    {
+        const char *parameter;
+        bool opened;
+    } cases[] = {{"", false}, {"clear_error_record", true}, {"RECALL", false}};
+    for (const Case &c : cases) {
+        messages.clear();
+        Dm->UserSettings.DUTY = 0;
+        InstallStartServices(QString::fromLatin1(c.parameter));
+        Show();
+        InstallStartServices(QString());
+        EXPECT_EQ(messages.contains(refusal), c.opened) << c.parameter;
+        window.reset();
+        ProcessDeferredDeletes();
+    }
 }
 
 TEST_F(MainWindowTest, CloseAppMessageClosesWithoutTheQuestion)

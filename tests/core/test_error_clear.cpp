@@ -4,7 +4,9 @@
 #include "TestSupport.h"
 
 #include "core/data/Undm.h"
+#include "core/services/Telephony.h"
 #include "core/shell/Unerror_clear.h"
+#include "telephony/Untelephony.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,6 +35,14 @@ protected:
         Exec("INSERT INTO ADDR (OID, NAME, WDATE, EDATE) VALUES ('140215:090000:000002', ?, '2014-02-15', '2014-03-01')", {K("김민")});
         Exec("INSERT INTO CASH (OID, WDATE, EDATE) VALUES ('140301:100000:000001', '2014-03-01', '2014-03-01')");
         Exec("INSERT INTO CASH (OID, WDATE, EDATE) VALUES ('140301:100000:000002', '2014-03-01', '2014-03-012')");
+        // Call rows are deleted by the call log's writer, as in the program.
+        RegisterTelephonySubsystem();
+    }
+
+    void TearDown() override
+    {
+        RegisterTelephony(nullptr);
+        DataModuleTest::TearDown();
     }
 
     QStringList Oids(const QString &table)
@@ -121,6 +131,21 @@ TEST_F(ErrorClearTest, RefusalsAndDeclinesDeleteNothing)
     dialog.bcmdDeleteClick();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(messages, QStringList{K("삭제할 자료가 없습니다. ")});
+}
+
+TEST_F(ErrorClearTest, CallRowsStayWithoutTheirWriter)
+{
+    // A program without the telephony subsystem has no writer of call rows: the clean-up
+    // says it could not delete and leaves them.
+    RegisterTelephony(nullptr);
+    answer = true;
+    TfrmError_clear dialog;
+    dialog.cbTable->setCurrentText("CTI");
+    dialog.edDay->setText("2014-03-01");
+    dialog.rbWdate->setChecked(true);
+    dialog.bcmdDeleteClick();
+    EXPECT_EQ(Oids("CTI").size(), 3);
+    EXPECT_EQ(messages, QStringList{K("자료를 삭제하지 못했습니다. ")});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Tests of unit Ungetdate: the stepping rules of the date picker, the dialog driven
 // offscreen, and PickDate end to end.
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 
 #include <gtest/gtest.h>
 

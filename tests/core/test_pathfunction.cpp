@@ -10,6 +10,7 @@
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/RemovableDrive.h"
+#include "core/ui/Uncomboitems.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "core/data/Undataset.h"
 #include "core/ui/Undbedit.h"
 #include "core/data/Undm.h"
-#include "core/picklists/Unitemlist.h"
+#include "core/data/Unitemlist.h"
 #include "core/ui/Unmessage.h"
 #include "core/data/Unsubdatabase.h"
 

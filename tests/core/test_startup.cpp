@@ -3,21 +3,28 @@
 // away, and a real MariaDB message server).
 #include "TestSupport.h"
 
+#include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/settings/Uninifile.h"
+#include "core/ui/Undatabase_connect_error.h"
+#include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
 #include "core/app/Unstartup.h"
 #include "core/platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <pwd.h>
@@ -112,6 +119,45 @@ TEST_F(StartupTest, FailedConnectShowsNoticeAndLeavesTheMarker)
     // The marker stays when the database is still unreachable at the next start.
     EXPECT_FALSE(ApplyRestructMarker("restruct.rbd"));
     EXPECT_TRUE(QFile::exists(folder->File("restruct.rbd")));
+}
+
+// The data module shows no window: the start-up's notices do. The user meets the connection
+// notice with the engine's own words and closes it; without installed notices only the log
+// hears of it.
+TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
+{
+    PointAtMissingDatabase();
+    dm->connectErrorNotice = nullptr;
+    QString shownDetail;
+    bool closed = false;
+    // Runs in the notice's own loop; a timer of this test only, so none is left behind.
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *notice = qobject_cast<TfrmDatabase_connect_error *>(QApplication::activeModalWidget());
+        ASSERT_NE(notice, nullptr) << "no connection notice came up";
+        shownDetail = notice->labDetail->isVisibleTo(notice) ? notice->labDetail->text() : QString();
+        notice->findChild<QPushButton *>(QStringLiteral("bcmdClose"))->click();
+        closed = true;
+    });
+    user.start(0);
+    EXPECT_FALSE(dm->ConnectDatabase(true));
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(shownDetail.isEmpty());
+    EXPECT_EQ(shownDetail, dm->LastConnectError);
+
+    SetDataNotifier(nullptr);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *window = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a window came up without installed notices";
+            window->close();
+        }
+    });
+    guard.start(0);
+    EXPECT_FALSE(dm->ConnectDatabase(true));
+    InstallDataNotices();
 }
 
 TEST_F(StartupTest, ConnectWhileConnectedDoesNotRereadThePath)

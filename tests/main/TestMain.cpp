@@ -1,5 +1,6 @@
-// One main for every test program: an application object (widgets draw offscreen), the
-// start-up checks kept off the network, and GoogleTest.
+// One main for every test program: an application object (widgets draw offscreen), what the
+// start-up gives the windows, the start-up checks kept off the network, and GoogleTest.
+#include "core/app/Unstartup.h"
 #include "core/shell/Unupdatecheck.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     // this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The notices of the data layer, the exit question and the splash as the program has
+    // them; a test that expects something else installs its own.
+    InstallStartServices(QString());
     // No test reaches for the update server or waits on the backup question unless it
     // asks for them itself.
     SetFtpNameListFetcher([](const FtpAccount &, QStringList &) { return false; });

@@ -7,6 +7,7 @@
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"
+#include "core/services/Telephony.h"
 
 #include <QAction>
 #include <QRandomGenerator>

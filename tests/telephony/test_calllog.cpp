@@ -15,6 +15,7 @@
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "core/services/Telephony.h"
 
 #include <QButtonGroup>
 #include <QChartView>

@@ -1,6 +1,8 @@
 // The incoming-call engine, the call log writer and the outgoing-call record on a real copy of
 // the database: which rows are written, what the caller panel and the caller list show and
 // which pop-up opens, for every branch of a ring.
+#include "core/services/Messaging.h"
+#include "telephony/ami/Unamiparse.h"
 #include "telephony/engine/Unctilog.h"
 
 #include "CtiFixture.h"

@@ -5,6 +5,7 @@
 #include "telephony/calllog/Unctilink.h"
 
 #include "../contacts/ContactFixture.h"
+#include "core/services/Telephony.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "telephony/ipphone/Unipphonepanel.h"
 #include "telephony/ipphone/Unphonediscovery.h"
 #include "telephony/ipphone/Unphonestates.h"
+#include "core/services/Telephony.h"
 
 #include <QButtonGroup>
 #include <QImage>

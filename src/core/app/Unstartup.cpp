@@ -6,8 +6,11 @@
 #include "core/data/Undm.h"
 #include "core/users/Ungetkey.h"
 #include "core/settings/Uninifile.h"
+#include "core/app/Unexit_program.h"
 #include "core/app/Unlogo.h"
+#include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
+#include "core/users/Unconfig.h"
 #include "core/users/Unpassword.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ComServer.h"
@@ -16,6 +19,7 @@
 #include "core/services/Dayview.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocale>
 #include <QSqlError>
@@ -31,12 +35,6 @@ bool ApplyRestructMarker(const QString &markerName)
     Dm->DisconnectDatabase();
     QFile::remove(path);
     return true;
-}
-
-QString AdminDefaultPassword()
-{
-    return TIniFile(TarnwickIniPath())
-        .ReadString(QStringLiteral("RUN_MODE"), QStringLiteral("admin_default_password"), QStringLiteral("dovrenix"));
 }
 
 bool ResetAdminPassword(const QString &firstParameter)
@@ -74,6 +72,39 @@ bool RunDailyHandOver(const QString &firstParameter, const QDate &today)
     return RunProgram(CompanionProgram(), {TodayParameter()}, false) != 0;
 }
 
+void InstallStartServices(const QString &firstParameter)
+{
+    InstallDataNotices();
+    MainWindowStart start;
+    start.askExit = [](QWidget *owner) {
+        TfrmExit_program question(owner);
+        question.Ask();
+        return question.ExitConfirmed == 1;
+    };
+    start.closeSplash = [] {
+        if (frmLogo) {
+            frmLogo->hide();
+            delete frmLogo;
+            frmLogo = nullptr;
+        }
+    };
+    start.showAbout = [] {
+        // The splash itself, unless it is still up from the start.
+        if (frmLogo)
+            return;
+        TfrmLogo about;
+        frmLogo = &about;
+        about.setWindowModality(Qt::ApplicationModal);
+        about.show();
+        // The splash closes itself on a click or a key by hiding.
+        while (about.isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        frmLogo = nullptr;
+    };
+    start.options = ParseStartOptions(firstParameter);
+    SetMainWindowStart(std::move(start));
+}
+
 void CloseProgramOnSignal()
 {
     // The main window goes through its own close path (telephony stopped, the program
@@ -88,12 +119,13 @@ int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
     QApplication app(argc, argv);
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    InstallStartServices(first);
     // A settings file the store refuses (too large, unreadable) is told in a box.
     TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     // The carrier's COM server is registered at every start; failures change nothing.
     const QString comServer = GetExeRelativePath(QStringLiteral("KTOpenAPI.dll"));
     platform::RegisterComServer(comServer);
-    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     platform::SingleInstance instance(QStringLiteral("Tarnwick"));
     if (!instance.TryBecomeFirst()) {

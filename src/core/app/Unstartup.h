@@ -2,7 +2,7 @@
 // The start of the main program: one instance, the splash, the data module, the one-shot
 // database marker, the admin password reset, the login, the daily hand-over to the
 // companion program, the connection and the main window.
-#include "core/app/Unstartoptions.h"
+#include "core/users/Unstartoptions.h"
 
 #include <QDate>
 #include <QString>
@@ -11,14 +11,18 @@
 bool ApplyRestructMarker(const QString &markerName);
 
 // RESETPWD: the admin row gets its id and the configured default password back (stored
-// as a hash). The default lives in section RUN_MODE of "Tarnwick.ini", key
-// admin_default_password, so an installation can choose its own.
+// as a hash; AdminDefaultPassword of Unconfig).
 bool ResetAdminPassword(const QString &firstParameter);
-QString AdminDefaultPassword();
 
 // Once a day the companion program shows the day first. True only when it was started,
 // so a missing or broken companion never keeps the main program from opening.
 bool RunDailyHandOver(const QString &firstParameter, const QDate &today = QDate::currentDate());
+
+// What the start-up gives the layers below it, which never include its units: the windows
+// of the data layer's notices, and the main window's splash, exit question and start
+// options. RunTarnwick calls it first; a test program calls it too, so that its windows
+// meet what the program's windows meet.
+void InstallStartServices(const QString &firstParameter);
 
 // SIGTERM, SIGINT or SIGHUP: the program ends as its own exit does, without questions.
 void CloseProgramOnSignal();

@@ -1,17 +1,14 @@
 #include "core/text/Unnetworktext.h"
 #include "core/data/Undm.h"
 
-#include "core/ui/Undatabase_connect_error.h"
-#include "core/ui/Unmessage.h"
+#include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 
 #include <QFile>
-#include <QSerialPort>
 #include <QSqlError>
-#include <QStandardItemModel>
 #include <QTimer>
 
 TDm *Dm = nullptr;
@@ -20,33 +17,11 @@ namespace {
 const QString kReadConnection = QStringLiteral("fdbAddr");
 const QString kUpdateConnection = QStringLiteral("fdbAddr_update");
 const QString kMessageConnection = QStringLiteral("adConnection");
-
-void ConfigurePort(QSerialPort *port, const QString &name)
-{
-    port->setPortName(name);
-    port->setBaudRate(QSerialPort::Baud19200);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    port->setReadBufferSize(2048);
-}
 } // namespace
 
 TDm::TDm(QObject *parent) : QObject(parent)
 {
     Dm = this;
-    comPort = new QSerialPort(this);
-    ConfigurePort(comPort, QStringLiteral("COM1"));
-    comPort_out = new QSerialPort(this);
-    ConfigurePort(comPort_out, QStringLiteral("COM7"));
-
-    mtUTP = new QStandardItemModel(0, 12, this);
-    const char *titles[] = {"No", "IP", "PORT", "COMMAND", "SUB-COMMAND", "REPLY", "ERROR",
-                            "DIAL", "DISPLAY", "CALLID", "SMS-MESSAGE", "SMS 송신자 번호"};
-    for (int i = 0; i < 12; ++i)
-        mtUTP->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titles[i]));
-
     restoreTimer_ = new QTimer(this);
     restoreTimer_->setInterval(kRestoreIntervalMs);
     connect(restoreTimer_, &QTimer::timeout, this, &TDm::TryRestore);
@@ -59,12 +34,6 @@ TDm::TDm(QObject *parent) : QObject(parent)
 TDm::~TDm()
 {
     SetDatabaseErrorHandler({});
-    for (QSerialPort *port : {comPort, comPort_out}) {
-        if (port->isOpen()) {
-            port->disconnect();
-            port->close();
-        }
-    }
     CloseConnections();
     DisconnectMessageServer();
     if (Dm == this)
@@ -138,7 +107,7 @@ bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
         // away by reconnecting: the user is told what the database said, here, once for all
         // the windows that hit it.
         if (error.nativeErrorCode() == QLatin1String("-902")) {
-            ShowMessage(QString::fromUtf8("데이터베이스 오류입니다. 관리자에게 알려 주십시오.\n") + error.databaseText());
+            DataNotices().Message(QString::fromUtf8("데이터베이스 오류입니다. 관리자에게 알려 주십시오.\n") + error.databaseText());
             return true;
         }
         return false;
@@ -171,9 +140,7 @@ void TDm::ShowConnectError()
         connectErrorNotice();
         return;
     }
-    TfrmDatabase_connect_error notice;
-    notice.SetDetail(LastConnectError);
-    notice.exec();
+    DataNotices().ConnectionFailed(LastConnectError);
 }
 
 void TDm::CreateMarkerFile(const QString &fileName)

@@ -1,14 +1,13 @@
 #pragma once
 // The data module: the one object through which every window reaches the main database,
-// the message server, the serial ports of the caller-ID boxes, the settings records and the
-// records of the current call. One instance, `Dm`, lives for the whole run.
-#include "core/settings/Undbpath.h"
-#include "core/picklists/Unitemlist.h"
+// the message server, the settings records and the records of the current call. One
+// instance, `Dm`, lives for the whole run. What the user must be told goes through the
+// notifier of Undatanotice; the data module shows no window itself.
+#include "core/data/Unitemlist.h"
 #include "core/data/Unrecords.h"
+#include "core/settings/Undbpath.h"
 #include "core/settings/Unsettings.h"
-#include "core/services/Messaging.h"
-#include "core/services/Printing.h"
-#include "core/services/Telephony.h"
+#include "core/settings/Unsubsystemsettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,8 +16,6 @@
 
 #include <functional>
 
-class QSerialPort;
-class QStandardItemModel;
 class QTimer;
 class QWidget;
 
@@ -42,9 +39,6 @@ public:
     QSqlDatabase fdbAddr;        // reads (ftrAddr)
     QSqlDatabase fdbAddr_update; // changes (ftrAddr_update) and the shared query fqrTemp
     QSqlDatabase adConnection;   // the message server
-    QSerialPort *comPort = nullptr;
-    QSerialPort *comPort_out = nullptr;
-    QStandardItemModel *mtUTP = nullptr; // discovered IP phones and their last packet
 
     // Windows others must find; each window sets its slot and clears it when it goes.
     ContactListWindow *frmListdata = nullptr;
@@ -90,7 +84,8 @@ public:
     // The error handler: a lost connection is silenced (true) and its restoring started.
     bool fibErrorFIBErrorEvent(const QSqlError &error);
 
-    // How the connection notice is shown; tests replace it.
+    // Takes the place of the installed notifier's connection notice for this instance
+    // (tests count the notices with it).
     std::function<void()> connectErrorNotice;
     // Why the last connect failed (the engine's or the folder check's text); the notice
     // shows it under its own text. Empty after a successful connect.

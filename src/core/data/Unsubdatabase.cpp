@@ -2,10 +2,10 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
+#include "core/data/Undatanotice.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
 #include "core/settings/Uninifile.h"
-#include "core/ui/Unmessage.h"
 #include "core/settings/Unpathfunction.h"
 
 #include <QRegularExpression>
@@ -93,7 +93,7 @@ bool Execute(QSqlQuery &q, const QString &sql, const QVariantList &values)
 void ReportReadFailure(const QSqlError &error)
 {
     if (!ReportDatabaseError(error))
-        ShowMessage(error.text());
+        DataNotices().Message(error.text());
 }
 
 // A failed change or count is not shown; a lost connection still has to reach the data

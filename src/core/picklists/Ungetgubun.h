@@ -3,7 +3,7 @@
 // table ITEMS, and EditItemList, through which the forms let the user maintain a list.
 // Every change is committed at once; a row is changed or deleted by the OID and ITEMOID it
 // had when it was read.
-#include "core/picklists/Unitemlist.h"
+#include "core/data/Unitemlist.h"
 
 #include <QDialog>
 

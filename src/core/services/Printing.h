@@ -1,21 +1,16 @@
 #pragma once
 // What the core and the contact book use of report printing; a stand-in answers until the
 // subsystem registers itself.
+#include "core/settings/Unsubsystemsettings.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 
 class QWidget;
-
-// The 11 report titles of "prnsetup.ini".
-struct PrintTitles
-{
-    std::array<QString, 11> titles;
-};
 
 // What the contact list hands its print: the listed rows in list order (column name in
 // upper case to text) and the OIDs of the block-selected rows.

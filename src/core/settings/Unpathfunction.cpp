@@ -5,11 +5,8 @@
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/RemovableDrive.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QSaveFile>
 
 QString GetExeRelativePath(const QString &path)
@@ -125,11 +122,11 @@ QString DecodeStoredPassword(const QByteArray &stored)
     return UnscrambleText(stored);
 }
 
-void LoadComboItems(QComboBox *combo, const QString &fileName)
+std::optional<QStringList> LoadComboItemList(const QString &fileName)
 {
     QFile file(GetExeRelativePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return std::nullopt;
     QStringList items;
     for (QByteArray line : file.readAll().split('\n')) {
         if (line.endsWith('\r'))
@@ -138,18 +135,16 @@ void LoadComboItems(QComboBox *combo, const QString &fileName)
     }
     if (!items.isEmpty() && items.back().isEmpty())
         items.removeLast();
-    combo->clear();
-    combo->addItems(items);
+    return items;
 }
 
-void SaveComboItems(const QComboBox *combo, const QString &fileName)
+void SaveComboItemList(const QStringList &items, const QString &fileName)
 {
     const QString path = GetExeRelativePath(fileName);
     QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    for (int i = 0; i < combo->count(); ++i)
-        file.write(ToCp949(combo->itemText(i)) + "\r\n");
+    for (const QString &item : items)
+        file.write(ToCp949(item) + "\r\n");
 }
-

@@ -1,11 +1,11 @@
 #pragma once
 // Paths under the program folder, the password scramble of the settings files and the
-// combo-box list files beside them.
+// list files beside them (the items of a combo box, one a line).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
+#include <optional>
 
 // Paths. A stored path whose second character is ':' (or that starts with '/') is taken as
 // it stands; any other is put behind the program folder. Stored Windows spellings resolve as
@@ -30,6 +30,8 @@ QString UnscrambleText(const QByteArray &stored);
 // The user_pwd rule: a stored value starting with an ASCII letter or digit is plain text.
 QString DecodeStoredPassword(const QByteArray &stored);
 
-void LoadComboItems(QComboBox *combo, const QString &fileName);
-void SaveComboItems(const QComboBox *combo, const QString &fileName);
+// A list file: one CP949 line per item, lines ended by "\r\n". Loading gives nullopt when
+// the file cannot be read; saving replaces the file.
+std::optional<QStringList> LoadComboItemList(const QString &fileName);
+void SaveComboItemList(const QStringList &items, const QString &fileName);
 

@@ -7,12 +7,10 @@
 
 #include "core/settings/Undbpath.h"
 #include "core/data/Undm.h"
-#include "core/app/Unexit_program.h"
 #include "core/shell/Unget_time_info.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/shell/Unerror_clear.h"
 #include "core/shell/Unupdatecheck.h"
-#include "core/app/Unlogo.h"
 #include "core/ui/Unmessage.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
@@ -54,6 +52,24 @@
 #include <QVBoxLayout>
 
 TfrmAddrmain *frmAddrmain = nullptr;
+
+namespace {
+MainWindowStart &InstalledStart()
+{
+    static MainWindowStart start;
+    return start;
+}
+} // namespace
+
+void SetMainWindowStart(MainWindowStart start)
+{
+    InstalledStart() = std::move(start);
+}
+
+const MainWindowStart &CurrentMainWindowStart()
+{
+    return InstalledStart();
+}
 
 namespace {
 const char *const kTag = "tag";
@@ -580,14 +596,11 @@ void TfrmAddrmain::FormShow()
     ShowReadmePage();
 
     // The splash has done its work once the main window stands.
-    if (frmLogo) {
-        frmLogo->hide();
-        delete frmLogo;
-        frmLogo = nullptr;
-    }
+    if (CurrentMainWindowStart().closeSplash)
+        CurrentMainWindowStart().closeSplash();
 
     RemindOfBackup();
-    if (QCoreApplication::arguments().value(1).toUpper().contains(QLatin1String("CLEAR_ERROR_RECORD")))
+    if (CurrentMainWindowStart().options.clearErrorRecord)
         OpenErrorClear();
 
     TelephonyService &cti = Telephony();
@@ -853,9 +866,10 @@ void TfrmAddrmain::tbSmsClick()
 
 int TfrmAddrmain::AskExit()
 {
-    TfrmExit_program question(this);
-    question.Ask();
-    return question.ExitConfirmed;
+    const auto &ask = CurrentMainWindowStart().askExit;
+    if (!ask)
+        return 1;
+    return ask(this) ? 1 : 0;
 }
 
 void TfrmAddrmain::closeEvent(QCloseEvent *event)

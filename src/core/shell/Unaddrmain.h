@@ -6,6 +6,7 @@
 // sibling programs, and asks before the program ends. The caller panel, the IP-phone panel
 // and the trace memos are filled by the telephony code.
 #include "core/shell/Unalarm.h"
+#include "core/users/Unstartoptions.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,6 +16,24 @@
 #include <functional>
 
 struct UpdateServerAnswer;
+
+// What the start-up gives the main window. The splash, the exit question and the command
+// line belong to the start-up; the window only calls what it is given here, so it never
+// includes the start-up's units. Installed once before the window is built.
+struct MainWindowStart
+{
+    // The exit question; true when the user chose to leave. Unset: the window closes
+    // without asking.
+    std::function<bool(QWidget *owner)> askExit;
+    // The splash has done its work once the main window stands.
+    std::function<void()> closeSplash;
+    // The about box of the help menu; returns when it is closed.
+    std::function<void()> showAbout;
+    // The start options of the command line that the window acts on (CLEAR_ERROR_RECORD).
+    StartOptions options;
+};
+void SetMainWindowStart(MainWindowStart start);
+const MainWindowStart &CurrentMainWindowStart();
 
 // "X 프로그램이 설치되어 있지 않습니다." for a sibling program that cannot be started.
 QString SiblingMissingText(const QString &file);

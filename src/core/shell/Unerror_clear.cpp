@@ -1,7 +1,8 @@
 #include "core/shell/Unerror_clear.h"
 
 #include "core/data/Undm.h"
-#include "core/date/Ungetdate.h"
+#include "core/services/Telephony.h"
+#include "core/ui/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "core/text/Untext.h"
@@ -111,7 +112,10 @@ void TfrmError_clear::bcmdDeleteClick()
                   this, U("확인")))
         return;
     // A refusal or a failed statement is said as such, never as a finished job.
-    if (!DeleteRows(Dm->fdbAddr_update, table, condition)) {
+    // Call rows have one writer, the telephony subsystem's log.
+    const bool deleted = table == QLatin1String("CTI") ? Telephony().DeleteCallRows(condition)
+                                                       : DeleteRows(Dm->fdbAddr_update, table, condition);
+    if (!deleted) {
         ShowMessage(U("자료를 삭제하지 못했습니다. "), this);
         return;
     }

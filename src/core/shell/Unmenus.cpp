@@ -2,7 +2,6 @@
 // viewer or page, or show a dialog of the core.
 #include "core/shell/Unaddrmain.h"
 
-#include "core/app/Unlogo.h"
 #include "core/data/Undm.h"
 #include "core/picklists/Unconcern.h"
 #include "core/platform/Process.h"
@@ -14,8 +13,6 @@
 #include "core/text/Untext.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -105,16 +102,8 @@ void TfrmAddrmain::ConnectMenuHandlers()
 
 void TfrmAddrmain::InfoClick()
 {
-    if (!frmLogo) {
-        TfrmLogo about;
-        frmLogo = &about;
-        about.setWindowModality(Qt::ApplicationModal);
-        about.show();
-        // The splash closes itself on a click or a key by hiding.
-        while (about.isVisible())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        frmLogo = nullptr;
-    }
+    if (CurrentMainWindowStart().showAbout)
+        CurrentMainWindowStart().showAbout();
 }
 
 void TfrmAddrmain::OpenViewerPage(const QString &address)

@@ -2,7 +2,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/date/Undate.h"
-#include "core/settings/Unpathfunction.h"
+#include "core/platform/ProgramFolder.h"
 
 #include <QDate>
 #include <QFile>
@@ -345,7 +345,7 @@ bool CreateEmptyFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const QString file = GetExeRelativePath(path);
+    const QString file = platform::ResolveProgramPath(path);
     if (QFile::exists(file) && !QFile::remove(file))
         return false;
     QFile created(file);

@@ -80,6 +80,11 @@ TfrmMemoview::~TfrmMemoview()
         frmMemoview = nullptr;
 }
 
+SqlDataSet *TfrmMemoview::DataSet() const
+{
+    return dataSet_;
+}
+
 void TfrmMemoview::SetDataSet(SqlDataSet *dataSet, const QString &field)
 {
     if (dataSet_)

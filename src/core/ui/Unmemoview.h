@@ -36,7 +36,7 @@ public:
 
     // dsMemo: the caller's dataset and the memo's field.
     void SetDataSet(SqlDataSet *dataSet, const QString &field = QStringLiteral("MEMO"));
-    SqlDataSet *DataSet() const { return dataSet_; }
+    SqlDataSet *DataSet() const;
 
     void FormShow();
     void dsMemoStateChange();

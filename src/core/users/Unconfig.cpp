@@ -1,10 +1,11 @@
 #include "core/users/Unconfig.h"
 
-#include "core/app/Unstartup.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
+#include "core/settings/Undbpath.h"
+#include "core/settings/Uninifile.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
@@ -82,6 +83,12 @@ void SelectText(QComboBox *box, const QString &text, int fallback)
 }
 
 } // namespace
+
+QString AdminDefaultPassword()
+{
+    return TIniFile(TarnwickIniPath())
+        .ReadString(QStringLiteral("RUN_MODE"), QStringLiteral("admin_default_password"), QStringLiteral("dovrenix"));
+}
 
 QString CheckNewPassword(const QString &password, const QString &confirmation, const QString &adminDefault)
 {

@@ -22,6 +22,11 @@ class QTableView;
 class SqlDataSet;
 struct UserSettings;
 
+// The administrator's default password: what RESETPWD gives the admin row back. It lives in
+// section RUN_MODE of "Tarnwick.ini", key admin_default_password, so an installation can
+// choose its own.
+QString AdminDefaultPassword();
+
 // The password rule of the dialog: empty when the pair is acceptable, else the message.
 // adminDefault is the password the reset option restores, which needs no digit.
 QString CheckNewPassword(const QString &password, const QString &confirmation, const QString &adminDefault);

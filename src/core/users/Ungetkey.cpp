@@ -10,7 +10,7 @@
 #include "core/users/Unpassword.h"
 #include "core/settings/Undbpath.h"
 #include "core/settings/Unpathfunction.h"
-#include "core/app/Unstartoptions.h"
+#include "core/users/Unstartoptions.h"
 #include "core/users/Unuseredit.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/Process.h"

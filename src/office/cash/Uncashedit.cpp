@@ -2,7 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Undbedit.h"

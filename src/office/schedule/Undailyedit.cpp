@@ -1,7 +1,7 @@
 #include "office/schedule/Undailyedit.h"
 
 #include "core/date/Undate.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "core/text/Untext.h"

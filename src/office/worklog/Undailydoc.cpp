@@ -4,7 +4,7 @@
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unmessage.h"

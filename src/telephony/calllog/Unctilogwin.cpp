@@ -3,6 +3,7 @@
 #include "contacts/Uncontactrules.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/services/Telephony.h"
 #include "core/picklists/Ungetgubun.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
@@ -14,6 +15,7 @@
 #include "telephony/ui/Unctihangup.h"
 #include "telephony/calllog/Unctilink.h"
 #include "telephony/calllog/Unctilogdata.h"
+#include "telephony/engine/Unctilog.h"
 #include "telephony/engine/Unctirecords.h"
 #include "telephony/calllog/Unctireport.h"
 #include "core/text/Untext.h"
@@ -337,8 +339,7 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCtiLog"));
     setWindowTitle(U("통화 내역조회"));
-    fqrLog = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
-                            QStringLiteral("CTI"), {QStringLiteral("OID")}, this);
+    fqrLog = NewCallLogSet(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto *title = new QLabel(U("◈  통화 / 상담 관리  ◈"), this);

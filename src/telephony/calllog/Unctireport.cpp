@@ -1,7 +1,7 @@
 #include "telephony/calllog/Unctireport.h"
 
 #include "core/data/Undm.h"
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
 #include "printing/Unreport.h"
 #include "core/text/Untext.h"

@@ -9,6 +9,7 @@
 #include "core/ui/Unsubgrid.h"
 #include "printing/Unprnother.h"
 #include "telephony/calllog/Unctilogdata.h"
+#include "telephony/engine/Unctilog.h"
 #include "telephony/calllog/Unctilogwin.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/engine/Unctidevices.h"
@@ -50,8 +51,7 @@ constexpr int kCommandBarHeightWithDial = 55;
 TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
 {
     setObjectName(QStringLiteral("tsCti"));
-    fqrCti = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
-                            QStringLiteral("CTI"), {QStringLiteral("OID")}, this);
+    fqrCti = NewCallLogSet(this);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     dtpStart = new QDateTimeEdit(this);

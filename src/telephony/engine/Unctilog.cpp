@@ -3,6 +3,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
+#include "core/data/Unsubdatabase.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 
@@ -372,4 +373,15 @@ int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
     if (!db.commit())
         return -1;
     return n;
+}
+
+SqlDataSet *NewCallLogSet(QObject *parent)
+{
+    return new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
+                          QStringLiteral("CTI"), {QStringLiteral("OID")}, parent);
+}
+
+bool DeleteCallRowsWhere(const QSqlDatabase &updateDb, const SqlCondition &condition)
+{
+    return DeleteRows(updateDb, QStringLiteral("CTI"), condition);
 }

@@ -3,8 +3,8 @@
 // CTI goes through here, so that the columns' widths, the empty text that stands for "no
 // contact" and the handling of a lost connection are the same for every device and window.
 // Values always travel as bound parameters: numbers, call ids and channel names come from
-// the telephone system. (The log window's and the call editor's own edits of a row go
-// through their data-aware grids.)
+// the telephone system. The log window's and the call editor's own edits of a row go through
+// the data-aware set made here, and the broken-record clean-up through DeleteCallRowsWhere.
 #include "core/data/Unrecords.h"
 
 #include <QSqlDatabase>
@@ -12,7 +12,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QObject;
 class QSqlError;
+class SqlDataSet;
+struct SqlCondition;
 
 inline constexpr int kCallLogInsert = 0;    // the row of a ringing or dialled call
 inline constexpr int kCallLogClose = 1;     // its end time and length at hang-up
@@ -66,6 +69,13 @@ int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statemen
 int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles = nullptr);
 // Empties ADDROID of every row of the contact; the count of rows, -1 on failure.
 int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid);
+
+// The set through which a window edits and deletes call rows in a grid: the table on the data
+// module's connections, keyed by OID (its posts cut every text to its column's width).
+SqlDataSet *NewCallLogSet(QObject *parent);
+// Deletes the call rows the condition selects (the broken-record clean-up of one day); false
+// when refused (no delete right, no condition) or when the statement failed.
+bool DeleteCallRowsWhere(const QSqlDatabase &updateDb, const SqlCondition &condition);
 
 // Seconds from one "yyyy-MM-dd HH:mm:ss" time to another, 0 when either is unreadable.
 int SecondsBetween(const QString &from, const QString &to);

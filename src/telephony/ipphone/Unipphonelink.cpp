@@ -29,6 +29,17 @@ int PortOf(const QString &text)
     return ok && port > 0 && port <= 65535 ? port : 0;
 }
 
+// The packet log mtUTP: the discovered IP phones and the last packet of each.
+QStandardItemModel *NewPacketLogModel(QObject *owner)
+{
+    auto *model = new QStandardItemModel(0, 12, owner);
+    const char *titles[] = {"No", "IP", "PORT", "COMMAND", "SUB-COMMAND", "REPLY", "ERROR",
+                            "DIAL", "DISPLAY", "CALLID", "SMS-MESSAGE", "SMS 송신자 번호"};
+    for (int i = 0; i < 12; ++i)
+        model->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titles[i]));
+    return model;
+}
+
 } // namespace
 
 TPhoneLink *PhoneLink()
@@ -50,11 +61,7 @@ TPhoneLink::TPhoneLink(std::shared_ptr<PhoneClock> clock, QObject *parent)
     timeReregist_->onTimeout = [this] { timeReregistTimer(); };
     timeAutorecording_ = clock_->MakeTimer(2000);
     timeAutorecording_->onTimeout = [this] { timeAutorecordingTimer(); };
-    if (Dm && Dm->mtUTP) {
-        Discovered = Dm->mtUTP;
-    } else {
-        Discovered = new QStandardItemModel(0, 12, this);
-    }
+    Discovered = NewPacketLogModel(this);
     for (PhonePacket &p : State.sentRing)
         p.Zero();
     for (PhonePacket &p : State.receivedRing)

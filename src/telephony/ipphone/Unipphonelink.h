@@ -123,7 +123,7 @@ public:
     QHostAddress ListenAddress = QHostAddress::AnyIPv4;
     // The extension states that BC_NOTIFY fills and the call look-ups read; may be null.
     TPhoneStates *States = nullptr;
-    // The discovery answers (the data module's mtUTP when there is one).
+    // The discovery answers: the packet log mtUTP, one row per phone that answered.
     QStandardItemModel *Discovered = nullptr;
     // Set by the settings dialog after it saved: the next registration writes the volumes.
     bool VolumesChanged = false;

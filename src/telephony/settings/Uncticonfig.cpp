@@ -3,6 +3,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
+#include "core/services/Telephony.h"
 #include "core/data/Unrecordoid.h"
 #include "core/platform/ProgramStart.h"
 #include "core/platform/SingleInstance.h"

@@ -6,6 +6,7 @@
 #include "core/shell/Unaddrmain.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
+#include "core/ui/Uncomboitems.h"
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctihangup.h"

@@ -1,6 +1,7 @@
 #include "telephony/ui/Unctihangup.h"
 
 #include "core/data/Undm.h"
+#include "core/services/Telephony.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctidevices.h"

@@ -1,4 +1,4 @@
-#include "core/picklists/Unitemlist.h"
+#include "core/data/Unitemlist.h"
 
 #include "core/text/Uncodec.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/Unstartoptions.h"
+#include "core/users/Unstartoptions.h"
 
 #include "core/services/Dayview.h"
 

@@ -1,4 +1,4 @@
-#include "core/date/Ungetdate.h"
+#include "core/ui/Ungetdate.h"
 
 #include "core/date/Undate.h"
 

@@ -1,0 +1,25 @@
+#include "core/ui/Undatanotices.h"
+
+#include "core/data/Undatanotice.h"
+#include "core/ui/Undatabase_connect_error.h"
+#include "core/ui/Unmessage.h"
+
+namespace {
+class DataNoticeWindows : public DataNotifier
+{
+public:
+    void ConnectionFailed(const QString &detail) override
+    {
+        TfrmDatabase_connect_error notice;
+        notice.SetDetail(detail);
+        notice.exec();
+    }
+
+    void Message(const QString &text) override { ShowMessage(text); }
+};
+} // namespace
+
+void InstallDataNotices()
+{
+    SetDataNotifier(std::make_unique<DataNoticeWindows>());
+}
