@@ -4,6 +4,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 ./scripts/build.sh
+# The Debian package: built, unpacked, its desktop entries checked, the program started.
+./scripts/check-package.sh
 eval "$("$ROOT/scripts/servers.sh" start)"
 trap '"$ROOT/scripts/servers.sh" stop' EXIT
 cd build
