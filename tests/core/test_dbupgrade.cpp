@@ -39,6 +39,9 @@
 namespace {
 
 constexpr int kContacts = 100000;
+// The interrupted, the concurrent and the failing upgrade need a fill that runs some
+// seconds, not the full size.
+constexpr int kFewerContacts = 20000;
 
 QString IsqlProgram()
 {
@@ -134,16 +137,17 @@ void FillContacts(const QSqlDatabase &db, int count)
     ASSERT_TRUE(work.commit());
 }
 
-// The bare database with its contacts, made once for the program and copied for each test.
-QString BareDatabase()
+// The bare database with its contacts, made once per size for the program and copied for
+// each test.
+QString BareDatabase(int contacts)
 {
     static QTemporaryDir dir;
-    static QString file;
-    if (!file.isEmpty())
-        return file;
+    static QMap<int, QString> files;
+    if (files.contains(contacts))
+        return files.value(contacts);
     PrepareFirebirdEnvironment();
-    const QString path = dir.filePath(QStringLiteral("bare.fdb"));
-    QFile script(dir.filePath(QStringLiteral("bare.sql")));
+    const QString path = dir.filePath(QStringLiteral("bare%1.fdb").arg(contacts));
+    QFile script(dir.filePath(QStringLiteral("bare%1.sql").arg(contacts)));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("SET SQL DIALECT 1;\nCREATE DATABASE '" + QFile::encodeName(path) +
                  "' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET KSC_5601;\n" +
@@ -157,20 +161,20 @@ QString BareDatabase()
     EXPECT_FALSE(output.contains("failed")) << output.toStdString();
     {
         QSqlDatabase db = OpenTestDatabase(path, QStringLiteral("bare-fill"));
-        FillContacts(db, kContacts);
+        FillContacts(db, contacts);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare-fill"));
-    file = path;
-    return file;
+    files.insert(contacts, path);
+    return path;
 }
 
-QString CopyBare(const QString &dir)
+QString CopyBare(const QString &dir, int contacts)
 {
     QDir().mkpath(dir);
     const QString target = dir + QStringLiteral("/tarnwickdb.fdb");
     QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(BareDatabase(), target));
+    EXPECT_TRUE(QFile::copy(BareDatabase(contacts), target));
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     return target;
 }
@@ -276,11 +280,12 @@ protected:
     void SetUp() override
     {
         folder = std::make_unique<TempProgramFolder>();
-        dbPath = CopyBare(folder->Path() + QStringLiteral("Database"));
+        dbPath = CopyBare(folder->Path() + QStringLiteral("Database"), Contacts());
         folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
                           "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) + "Database\r\n");
         SetMessageSink([this](const QString &text) { messages << text; });
     }
+    virtual int Contacts() const { return kFewerContacts; }
     void TearDown() override
     {
         list.reset();
@@ -344,7 +349,13 @@ protected:
     QStringList connections;
 };
 
-TEST_F(DbUpgradeTest, BareDatabaseIsUpgradedAtConnectAndEverySearchGivesTheSameRows)
+class FullSizeUpgradeTest : public DbUpgradeTest
+{
+protected:
+    int Contacts() const override { return kContacts; }
+};
+
+TEST_F(FullSizeUpgradeTest, BareDatabaseIsUpgradedAtConnectAndEverySearchGivesTheSameRows)
 {
     // What the plain statements give on the bare database, before anything changes.
     QSqlDatabase bare = Open(dbPath);
@@ -477,7 +488,7 @@ TEST_F(DbUpgradeTest, TwoProgramsUpgradeOneServerDatabaseAtOnce)
     if (data.isEmpty() || host.isEmpty())
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
     const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
-    const QString file = CopyBare(dir);
+    const QString file = CopyBare(dir, kFewerContacts);
     if (const passwd *fb = ::getpwnam("firebird")) {
         ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
