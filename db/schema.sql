@@ -776,4 +776,29 @@ INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, 
 INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
   VALUES ('addrinfo_33', 'admin', '', 'HPAGE', '홈페이지', 120, 'VARCHAR', '', 'F');
 
+-- ---------------------------------------------------------------------------
+-- LOGINTOKEN: the tokens of the remembered logins, by their hash; never the token itself.
+-- ---------------------------------------------------------------------------
+CREATE TABLE LOGINTOKEN (
+  TOKENHASH  VARCHAR(64) NOT NULL,   -- hex SHA-256 of the token
+  USEROID    VARCHAR(40) NOT NULL,   -- USERINFO.OID
+  PCNAME     VARCHAR(60),
+  CREATED    TIMESTAMP,
+  CONSTRAINT PK_LOGINTOKEN PRIMARY KEY (TOKENHASH)
+);
+
+-- ---------------------------------------------------------------------------
+-- SCHEMAVERSION: which form of this schema the database has. Row 1 holds the version
+-- (the program brings an older database up to date at connect, src/core/data/Undbupgrade.cpp,
+-- and opens a newer one unchanged); row 2 is the lock that keeps two programs from
+-- upgrading one database at once. A new database starts at the current version.
+-- ---------------------------------------------------------------------------
+CREATE TABLE SCHEMAVERSION (
+  ID       INTEGER NOT NULL,
+  VERSION  INTEGER NOT NULL,
+  CONSTRAINT PK_SCHEMAVERSION PRIMARY KEY (ID)
+);
+INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (1, 4);
+INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (2, 0);
+
 COMMIT;

@@ -10,6 +10,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   mariadb-server mariadb-client
   libcurl4-openssl-dev
+  desktop-file-utils
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -6,6 +6,8 @@ cd "$ROOT"
 # Which folder may include which, and no unit-level include cycle.
 python3 scripts/check-includes.py
 ./scripts/build.sh
+# The Debian package: built, unpacked, its desktop entries checked, the program started.
+./scripts/check-package.sh
 eval "$("$ROOT/scripts/servers.sh" start)"
 trap '"$ROOT/scripts/servers.sh" stop' EXIT
 cd build

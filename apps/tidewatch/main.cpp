@@ -5,6 +5,7 @@
 #include "dayview/unTidewatchmain.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -12,6 +13,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tidewatch"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tidewatch"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("tidewatch"), QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/tidewatch.svg"))));
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     // A settings file the store refuses (too large, unreadable) is told in a box.
     TIniFile::SetProblemReporter([](const QString &text) { QMessageBox::information(nullptr, QString(), text); });

@@ -902,7 +902,9 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         q.whereLine = QStringLiteral("WHERE %1 ").arg(SavedWhere.where);
         q.values = SavedWhere.values;
     }
-    if (savedSeek_ && !q.whereLine.isEmpty()) {
+    // On a database whose search keys are not there yet (an upgrade that failed) the plain
+    // condition alone finds the rows.
+    if (savedSeek_ && !q.whereLine.isEmpty() && Dm && ContactSeekKeysReady(Dm->fdbAddr)) {
         // The candidates come from the key's index; the condition still decides.
         q.selectLine = q.limit ? QStringLiteral("SELECT FIRST %1 ADDR.* ").arg(*q.limit) : QStringLiteral("SELECT ADDR.* ");
         q.joinLine = QStringLiteral("JOIN (SELECT DISTINCT ADDROID FROM ADDRSEEK WHERE KIND = ? AND SEEKKEY STARTING WITH ?) "

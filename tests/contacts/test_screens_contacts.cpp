@@ -7,12 +7,19 @@
 #include "contacts/Unseekdata.h"
 #include "contacts/Unuserfield.h"
 #include "core/data/Undataset.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/shell/Unlistwindow.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTest>
+#include <QTableView>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -72,6 +79,52 @@ TEST_F(ContactScreenTest, DialogsOfTheContactBook)
     };
     CheckScreenCases(cases);
     EXPECT_EQ(messages, QStringList()); // no window complained while it was built
+}
+
+// The picture at the top of the README: the main window as a user sees it after the login,
+// with the real contact list and a few Korean contacts.
+TEST_F(ContactScreenTest, MainWindowWithTheContactList)
+{
+    const struct
+    {
+        const char *name, *office, *hphone, *tel1;
+    } rows[] = {
+        {"박지성", "가온무역", "010-5555-0000", "02-3333-4444"},
+        {"최민수", "다솜전자", "010-4444-1212", "02-1111-2222"},
+        {"정다은", "푸른건설", "010-7777-8080", "031-222-3030"},
+        {"강하늘", "한빛세무회계", "010-3030-4040", "02-6000-7000"},
+    };
+    int i = 0;
+    for (const auto &r : rows)
+        AddContact(QStringLiteral("m%1").arg(i++), U(r.name), U(r.office), QString::fromUtf8(r.hphone), QString::fromUtf8(r.tel1));
+    WriteUserInfo("list_starting_maxlist", "2000");
+    WriteUserInfo("list_sort_mode", "1");
+    QTemporaryDir registryDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registryDir.path());
+    Dm->UserSettings.SHARE = QString(25, QLatin1Char('1'));
+    RegisterContactBook();
+    {
+        TfrmAddrmain w;
+        w.onRemovableDrive = [] { return false; };
+        w.clockNow = [] { return QDateTime(QDate(2024, 5, 20), QTime(9, 0, 0)); };
+        w.resize(1280, 760);
+        w.show();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        const QImage image = SaveScreenshot(&w, QStringLiteral("main.png"));
+        ASSERT_FALSE(image.isNull());
+        // The picture shows the contacts themselves, in the list's grid.
+        const auto *grid = w.findChild<QTableView *>(QStringLiteral("rdgData"));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->isVisible());
+        QStringList shown;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                shown << grid->model()->index(r, c).data().toString();
+        for (const char *name : {"홍길동", "김영희", "박지성", "강하늘"})
+            EXPECT_TRUE(shown.contains(U(name))) << name;
+    }
+    RegisterListWindow(listwindow::kContactList, {});
 }
 
 } // namespace

@@ -654,9 +654,9 @@ TEST_F(MainWindowScreenTest, MainWindowShowsItsCaptions)
     w.labTotalcount->setText(QStringLiteral("1234"));
     QCoreApplication::processEvents();
 
-    const QImage image = SaveScreenshot(&w, QStringLiteral("main.png"));
+    const QImage image = SaveScreenshot(&w, QStringLiteral("main_frame.png"));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(QImage(ScreenshotPath(QStringLiteral("main.png"))).size(), image.size());
+    EXPECT_EQ(QImage(ScreenshotPath(QStringLiteral("main_frame.png"))).size(), image.size());
     EXPECT_TRUE(w.labTotalcount->isVisible());
     EXPECT_EQ(w.labTotalcount->text(), QStringLiteral("1234"));
     EXPECT_EQ(w.tbData->text(), U("주소록"));

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QFile>
 #include <QLocale>
 #include <QSqlError>
@@ -147,6 +148,11 @@ int RunTarnwick(int argc, char *argv[])
         platform::RegisterComServer(comServer);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     app.setApplicationName(QStringLiteral("Tarnwick"));
+    // The desktop matches the windows to the installed entry and its icon; a build run from
+    // its own folder takes the icon beside the executable.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("tarnwick"), QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick.svg"))));
 
     frmLogo = new TfrmLogo();
     frmLogo->MoveToCorner();

@@ -20,6 +20,12 @@ void DataNotifier::Message(const QString &text)
     qWarning("database: %s", qUtf8Printable(text));
 }
 
+void DataNotifier::Progress(const QString &text)
+{
+    if (!text.isEmpty())
+        qInfo("database: %s", qUtf8Printable(text));
+}
+
 DataNotifier &DataNotices()
 {
     auto &installed = Installed();

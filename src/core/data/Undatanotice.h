@@ -16,6 +16,9 @@ public:
     virtual void ConnectionFailed(const QString &detail);
     // A text the user must read, such as the database's own message about a failed read.
     virtual void Message(const QString &text);
+    // Long work under way (the database upgrade): the text while it runs, an empty text when
+    // it is over; a later text replaces the earlier one.
+    virtual void Progress(const QString &text);
 };
 
 // The installed notifier (the log's when none is).

@@ -7,7 +7,11 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
 #include <QSqlError>
 #include <QTimer>
 
@@ -52,6 +56,9 @@ bool TDm::OpenConnections()
     LastConnectError = PrepareFirebirdEnvironment();
     if (!LastConnectError.isEmpty() && DatabasePathSettings.clientserver_mode == 0)
         return false;
+    databaseName_ = name;
+    databaseUser_ = login.user;
+    databasePassword_ = login.password;
     fdbAddr = AddFirebirdConnection(kReadConnection, name, {login.user, login.password});
     fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
     if (!fdbAddr.open() || !fdbAddr_update.open()) {
@@ -86,8 +93,80 @@ bool TDm::ConnectDatabase(bool showError)
     }
     lost_ = false;
     restoreTimer_->stop();
+    UpgradeSchema();
     Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◈"));
     return true;
+}
+
+void TDm::UpgradeSchema()
+{
+    // The usual case costs one read of the version.
+    const int version = ReadSchemaVersion(fdbAddr);
+    if (version == kSchemaVersion) {
+        LastUpgrade = UpgradeResult();
+        LastUpgrade.fromVersion = LastUpgrade.version = version;
+        return;
+    }
+    if (version < kSchemaVersion) {
+        // The steps run on connections of their own on a worker thread, so the window stays
+        // painted and a step that takes long can say so.
+        QMutex mutex;
+        QString stepName;
+        QElapsedTimer stepClock;
+        UpgradeResult result;
+        const QString name = databaseName_;
+        const FirebirdLogin login{databaseUser_, databasePassword_};
+        QThread *worker = QThread::create([&] {
+            result = UpgradeDatabaseNamed(name, login, [&](const UpgradeStep &step) {
+                QMutexLocker lock(&mutex);
+                stepName = step.name;
+                stepClock.start();
+            });
+        });
+        QEventLoop loop;
+        connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer poll;
+        poll.setInterval(100);
+        QString shown;
+        const std::function<void(const QString &)> notice =
+            upgradeProgressNotice ? upgradeProgressNotice : [](const QString &t) { DataNotices().Progress(t); };
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            QMutexLocker lock(&mutex);
+            if (stepName.isEmpty() || stepClock.elapsed() < kUpgradeNoticeDelayMs || stepName == shown)
+                return;
+            shown = stepName;
+            notice(QString::fromUtf8("데이터베이스를 새 형식으로 바꾸는 중입니다.\n%1").arg(shown));
+        });
+        poll.start();
+        worker->start();
+        if (!worker->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+        delete worker;
+        poll.stop();
+        if (!shown.isEmpty())
+            notice(QString());
+        LastUpgrade = result;
+    } else {
+        LastUpgrade = UpgradeResult();
+        LastUpgrade.kind = UpgradeResult::Newer;
+        LastUpgrade.fromVersion = LastUpgrade.version = version;
+    }
+    QString text;
+    if (LastUpgrade.kind == UpgradeResult::Failed) {
+        text = QString::fromUtf8("데이터베이스를 새 형식으로 바꾸지 못했습니다.\n단계: %1\n%2\n\n"
+                                 "데이터베이스는 바뀌지 않았고, 프로그램은 이전 형식으로 계속합니다.")
+                   .arg(LastUpgrade.failedStep, LastUpgrade.databaseText);
+    } else if (LastUpgrade.kind == UpgradeResult::Newer) {
+        text = QString::fromUtf8("이 데이터베이스는 이 프로그램보다 새 버전의 형식입니다 (%1, 프로그램 %2).\n"
+                                 "데이터베이스를 바꾸지 않고 엽니다. 프로그램을 새 버전으로 바꿔 주십시오.")
+                   .arg(LastUpgrade.version)
+                   .arg(kSchemaVersion);
+    }
+    if (!text.isEmpty() && !upgradeReported_.contains(text)) {
+        upgradeReported_.insert(text);
+        DataNotices().Message(text);
+    }
 }
 
 void TDm::DisconnectDatabase()

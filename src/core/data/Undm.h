@@ -4,6 +4,7 @@
 // instance, `Dm`, lives for the whole run. What the user must be told goes through the
 // notifier of Undatanotice; the data module shows no window itself.
 #include "core/data/Unitemlist.h"
+#include "core/data/Undbupgrade.h"
 #include "core/data/Unrecords.h"
 #include "core/settings/Undbpath.h"
 #include "core/settings/Unsettings.h"
@@ -11,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -91,7 +93,14 @@ public:
     // shows it under its own text. Empty after a successful connect.
     QString LastConnectError;
 
+    // What the upgrade at the last connect did (see Undbupgrade.h).
+    UpgradeResult LastUpgrade;
+    // How a step of the upgrade that runs longer than a second is shown: called with the
+    // text to show, and with an empty text when the upgrade is over; tests replace it.
+    std::function<void(const QString &)> upgradeProgressNotice;
+
     static constexpr int kRestoreIntervalMs = 1000;
+    static constexpr int kUpgradeNoticeDelayMs = 1000;
 
 Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,
@@ -102,9 +111,14 @@ private:
     bool OpenConnections();
     void CloseConnections();
     void TryRestore();
+    void UpgradeSchema();
 
     QTimer *restoreTimer_ = nullptr;
     bool lost_ = false;
+    QString databaseName_;
+    QString databaseUser_;
+    QString databasePassword_;
+    QSet<QString> upgradeReported_; // each failure or warning is told once a run
 };
 
 extern TDm *Dm;

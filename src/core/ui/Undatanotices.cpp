@@ -16,6 +16,7 @@ public:
     }
 
     void Message(const QString &text) override { ShowMessage(text); }
+    void Progress(const QString &text) override { ShowProgressNotice(text); }
 };
 } // namespace
 

@@ -1,6 +1,9 @@
 #include "core/ui/Unmessage.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 
 namespace {
 std::function<void(const QString &)> g_sink;
@@ -44,4 +47,26 @@ std::optional<bool> AnswerByTest(const QString &text)
     if (g_answerer)
         return g_answerer(text);
     return std::nullopt;
+}
+
+void ShowProgressNotice(const QString &text)
+{
+    static QPointer<QProgressDialog> dialog;
+    if (text.isEmpty()) {
+        delete dialog.data();
+        return;
+    }
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (!dialog) {
+        dialog = new QProgressDialog;
+        dialog->setObjectName(QStringLiteral("progressNotice"));
+        dialog->setWindowTitle(QString::fromUtf8("잠시 기다려 주십시오"));
+        dialog->setCancelButton(nullptr);
+        dialog->setRange(0, 0);
+        dialog->setMinimumDuration(0);
+        dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    dialog->setLabelText(text);
+    dialog->show();
 }

@@ -13,6 +13,11 @@ void ShowMessage(const QString &text, QWidget *parent = nullptr, const QString &
 // Asks a yes/no question; true for yes.
 bool AskYesNo(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
 
+// A box that says work is under way (a running bar and the text) until it is called with an
+// empty text; a later text replaces the earlier one. Without a widget application it does
+// nothing.
+void ShowProgressNotice(const QString &text);
+
 // Replaces the boxes: the sink receives every message, the answerer every question. An
 // empty function restores the real boxes.
 void SetMessageSink(std::function<void(const QString &)> sink);

@@ -119,7 +119,7 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
 {
     SqlCondition c = CallerLookupCondition(number);
     const QString digits = GetDigits(number.trimmed()).left(16);
-    if (digits.isEmpty() || !IsTableColumn(db, kSeekTable, QStringLiteral("SEEKKEY")))
+    if (digits.isEmpty() || !ContactSeekKeysReady(db))
         return c;
     // The candidates first, by the keys' index; then the condition on those rows only.
     QSqlQuery q(db);

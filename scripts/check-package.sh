@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian package from build/, unpacks it into a scratch root with dpkg -x, checks
+# its desktop entries and icons, and starts the unpacked Tarnwick through its launcher,
+# offscreen, as a new OS user would: the launcher must give that user a program folder of
+# their own and the program must come up (to its login window) and stay up until it is
+# told to close.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT/build"
+rm -f tarnwick_*.deb
+cpack -G DEB >/dev/null
+DEB=$(ls tarnwick_*.deb)
+SCRATCH=$(mktemp -d)
+PID=
+cleanup() {
+  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill "$PID" 2>/dev/null || true; fi
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+fail() { echo "package check: $*" >&2; exit 1; }
+
+dpkg -x "$DEB" "$SCRATCH/root"
+dpkg-deb -f "$DEB" Depends | grep -q 'libqt6sql6-ibase' || fail "the package does not depend on the Firebird driver"
+for app in tarnwick tidewatch; do
+  desktop-file-validate "$SCRATCH/root/usr/share/applications/$app.desktop"
+  grep -qx 'Categories=Office;ContactManagement;' "$SCRATCH/root/usr/share/applications/$app.desktop" ||
+    fail "$app.desktop lacks its categories"
+  grep -q '^Name\[ko\]=' "$SCRATCH/root/usr/share/applications/$app.desktop" || fail "$app.desktop has no Korean name"
+  [ -s "$SCRATCH/root/usr/share/icons/hicolor/scalable/apps/$app.svg" ] || fail "no hicolor icon for $app"
+  [ -x "$SCRATCH/root/usr/bin/$app" ] || fail "no launcher $app"
+done
+PROGRAM_DIR="$SCRATCH/root/usr/lib/tarnwick"
+for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system; do
+  [ -e "$PROGRAM_DIR/$part" ] || fail "the program folder lacks $part"
+done
+
+# A user of their own: nothing of this machine's settings or folders is used.
+mkdir -p "$SCRATCH/home" "$SCRATCH/run"
+chmod 700 "$SCRATCH/run"
+env -i PATH="$PATH" HOME="$SCRATCH/home" XDG_RUNTIME_DIR="$SCRATCH/run" QT_QPA_PLATFORM=offscreen \
+  LANG=C.UTF-8 "$SCRATCH/root/usr/bin/tarnwick" >"$SCRATCH/out.log" 2>&1 &
+PID=$!
+sleep 8
+kill -0 "$PID" 2>/dev/null || { cat "$SCRATCH/out.log" >&2; fail "the unpacked Tarnwick ended at start"; }
+FOLDER="$SCRATCH/home/.local/share/tarnwick"
+[ -f "$FOLDER/Database/tarnwickdb.fdb" ] || fail "the launcher did not seed the user's program folder"
+[ -w "$FOLDER/Database/tarnwickdb.fdb" ] || fail "the user's database copy is not writable"
+[ "$(stat -c %a "$FOLDER")" = 700 ] || fail "the user's program folder is open to others"
+[ -L "$FOLDER/Tarnwick" ] || fail "the user's program folder has no link to the program"
+# Past the single-instance check: its socket lies in the user's private runtime folder.
+[ -n "$(ls -A "$SCRATCH/run/tarnwick" 2>/dev/null)" ] || fail "the unpacked Tarnwick did not get past its start"
+if grep -Ei 'driver not loaded|cannot load library|segmentation' "$SCRATCH/out.log" >&2; then
+  fail "the unpacked Tarnwick reported a missing part"
+fi
+# SIGTERM closes it as its own exit does.
+kill -TERM "$PID"
+for _ in $(seq 1 50); do kill -0 "$PID" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$PID" 2>/dev/null; then fail "the unpacked Tarnwick did not close on SIGTERM"; fi
+wait "$PID" || true
+PID=
+echo "package check: $DEB unpacks, validates and starts"

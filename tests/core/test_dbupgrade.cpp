@@ -1,0 +1,583 @@
+// An office keeps its database when it installs a new build: a database of the bare tables
+// (no search keys, none of the look-up indexes added since) is brought up to date when the
+// program connects, and then every search gives exactly the rows it gave before, only through
+// the new keys and indexes. The databases here are real files made by isql-fb from the
+// schema script without those additions, with 100,000 contacts.
+#include "TestSupport.h"
+
+#include "contacts/Unlistdata.h"
+#include "contacts/Unquicksearch.h"
+#include "core/data/Undbupgrade.h"
+#include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/settings/Uninifile.h"
+#include "core/settings/Unsettings.h"
+#include "core/ui/Unmessage.h"
+#include "core/text/Untext.h"
+#include "office/schedule/Undailymonth.h"
+#include "telephony/engine/Unctiengine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+constexpr int kContacts = 100000;
+// The interrupted, the concurrent and the failing upgrade need a fill that runs some
+// seconds, not the full size.
+constexpr int kFewerContacts = 20000;
+
+QString IsqlProgram()
+{
+    for (const QString &name : {QStringLiteral("isql-fb"), QStringLiteral("isql")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/isql");
+}
+
+// The schema script without what this project added to the bare tables: the search keys,
+// the look-up indexes of the contacts and the call log, the login tokens, the version record.
+QString BareSchema()
+{
+    QFile f(QStringLiteral(TARNWICK_SOURCE_DIR "/db/schema.sql"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression addedIndex(QStringLiteral("^CREATE\\s+(DESCENDING\\s+)?INDEX\\s+IX_(ADDR|CTI)_"));
+    QString out;
+    QString statement;
+    QString terminator = QStringLiteral(";");
+    for (const QString &line : lines) {
+        if (line.trimmed().startsWith(QLatin1String("--")) || (statement.isEmpty() && line.trimmed().isEmpty()))
+            continue;
+        statement += line + QLatin1Char('\n');
+        if (!line.trimmed().endsWith(terminator))
+            continue;
+        const QString s = statement.trimmed();
+        statement.clear();
+        if (s.startsWith(QLatin1String("SET TERM ^")))
+            terminator = QStringLiteral("^");
+        else if (s.startsWith(QLatin1String("SET TERM ;")))
+            terminator = QStringLiteral(";");
+        if (addedIndex.match(s).hasMatch() || s.contains(QLatin1String("ADDRSEEK")) ||
+            s.contains(QLatin1String("LOGINTOKEN")) || s.contains(QLatin1String("SCHEMAVERSION")))
+            continue;
+        out += s + QLatin1Char('\n');
+    }
+    out.replace(QStringLiteral("@ADMIN_PWD_HASH@"), QStringLiteral("none"));
+    return out;
+}
+
+// Deterministic contacts with Korean names and companies, phones in the layouts people type,
+// and birthdays and wedding days of both calendars (some "mm-dd" only, some without a mark).
+void FillContacts(const QSqlDatabase &db, int count)
+{
+    const QStringList surnames = {U("김"), U("이"), U("박"), U("최"), U("정"), U("강"), U("조"), U("윤"), U("장"), U("임"), U("남궁")};
+    const QStringList given = {U("민준"), U("서연"), U("지훈"), U("하은"), U("도윤"), U("수빈"), U("예준"), U("지우"),
+                               U("현우"), U("다은"), U("똠이"), U("은서"), U("Kim"), U("Lee J.")};
+    const QStringList offices = {U("한빛상사"), U("대한물산(주)"), U("서울전자"), U("푸른건설"), U("Tarn Trading"),
+                                 U("미래 세무회계"), QString(), U("동해수산")};
+    const QStringList layouts = {QStringLiteral("010-%1-%2"), QStringLiteral("010)%1-%2"), QStringLiteral("02 %1 %2"),
+                                 QStringLiteral("(031)%1-%2"), QStringLiteral("%1%2")};
+    QSqlDatabase work = db;
+    ASSERT_TRUE(work.transaction());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral(
+        "INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, TEL1, TEL2, BIRTHDAY, BIRTHCHK, "
+        "MARRYDAY, MARRDCHK, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")))
+        << q.lastError().text().toStdString();
+    quint32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto phone = [&] {
+        return layouts[next(layouts.size())].arg(next(9000) + 1000).arg(next(10000), 4, 10, QLatin1Char('0'));
+    };
+    auto date = [&](QString &mark) {
+        const int kind = next(10);
+        mark = kind < 5 ? QStringLiteral("+") : kind < 8 ? QStringLiteral("-") : QString();
+        const QString md = QStringLiteral("%1-%2").arg(next(12) + 1, 2, 10, QLatin1Char('0')).arg(next(31) + 1, 2, 10, QLatin1Char('0'));
+        return kind == 9 ? QString() : next(4) == 0 ? md : QStringLiteral("%1-%2").arg(1940 + next(70)).arg(md);
+    };
+    for (int i = 0; i < count; ++i) {
+        QString birthMark;
+        QString marryMark;
+        const QString birthday = date(birthMark);
+        const QString marryday = next(3) == 0 ? date(marryMark) : QString();
+        q.addBindValue(QStringLiteral("200101:000000:%1").arg(i, 6, 10, QLatin1Char('0')));
+        q.addBindValue(surnames[next(surnames.size())] + given[next(given.size())]);
+        q.addBindValue(offices[next(offices.size())]);
+        q.addBindValue(phone());
+        q.addBindValue(next(2) ? phone() : QString());
+        q.addBindValue(next(4) == 0 ? phone() : QString());
+        q.addBindValue(birthday);
+        q.addBindValue(birthMark);
+        q.addBindValue(marryday);
+        q.addBindValue(marryMark);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(work.commit());
+}
+
+// The bare database with its contacts, made once per size for the program and copied for
+// each test.
+QString BareDatabase(int contacts)
+{
+    static QTemporaryDir dir;
+    static QMap<int, QString> files;
+    if (files.contains(contacts))
+        return files.value(contacts);
+    PrepareFirebirdEnvironment();
+    const QString path = dir.filePath(QStringLiteral("bare%1.fdb").arg(contacts));
+    QFile script(dir.filePath(QStringLiteral("bare%1.sql").arg(contacts)));
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("SET SQL DIALECT 1;\nCREATE DATABASE '" + QFile::encodeName(path) +
+                 "' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET KSC_5601;\n" +
+                 BareSchema().toUtf8());
+    script.close();
+    QProcess isql;
+    isql.start(IsqlProgram(), {"-q", "-ch", "UTF8", "-b", "-i", script.fileName()});
+    EXPECT_TRUE(isql.waitForFinished(120000));
+    const QByteArray output = isql.readAllStandardOutput() + isql.readAllStandardError();
+    EXPECT_EQ(isql.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("failed")) << output.toStdString();
+    {
+        QSqlDatabase db = OpenTestDatabase(path, QStringLiteral("bare-fill"));
+        FillContacts(db, contacts);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare-fill"));
+    files.insert(contacts, path);
+    return path;
+}
+
+QString CopyBare(const QString &dir, int contacts)
+{
+    QDir().mkpath(dir);
+    const QString target = dir + QStringLiteral("/tarnwickdb.fdb");
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(BareDatabase(contacts), target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return target;
+}
+
+std::set<QString> Oids(const QSqlDatabase &db, const QString &where, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    EXPECT_TRUE(q.prepare(QStringLiteral("SELECT OID FROM ADDR WHERE ") + where)) << q.lastError().text().toStdString();
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    std::set<QString> out;
+    while (q.next())
+        out.insert(q.value(0).toString());
+    return out;
+}
+
+QStringList Month(const QSqlDatabase &db, int year, int month)
+{
+    daily::MonthCells cells(year, month);
+    daily::LoadMonthAnniversaries(db, cells, daily::MonthViewOptions());
+    QStringList out;
+    for (int d = 1; d <= cells.Days(); ++d)
+        for (const daily::MonthItem &item : cells.Cell(cells.CellOfDay(d)))
+            out << QStringLiteral("%1:%2:%3:%4").arg(d).arg(item.kind).arg(item.text, item.oid);
+    out.sort();
+    return out;
+}
+
+struct SearchCase
+{
+    const char *what;
+    const char *name; // typed into the name box
+    const char *tel;  // typed into the phone box
+};
+const SearchCase kSearches[] = {
+    {"surname", "김", ""},
+    {"two-character surname", "남궁", ""},
+    {"given name inside", "서연", ""},
+    {"extension syllable", "똠", ""},
+    {"company part", "상사", ""},
+    {"company with parenthesis", "물산(주", ""},
+    {"latin in either case", "kim", ""},
+    {"phone digits", "", "1234"},
+    {"phone with layout typed", "", "010-55"},
+    {"area code and more", "", "0311"},
+};
+const char *kRingNumbers[] = {"01012345678", "5678", "0200001111", "0317"};
+
+// What the program is handed: which tables, indexes, procedures and triggers exist, with
+// their definitions.
+QStringList Objects(const QSqlDatabase &db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QStringList sqls = {
+        "SELECT 'T ' || TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'I ' || TRIM(I.RDB$INDEX_NAME) || ' ' || TRIM(I.RDB$RELATION_NAME) || ' ' || COALESCE(I.RDB$INDEX_TYPE, 0) "
+        "|| ' ' || COALESCE(I.RDB$UNIQUE_FLAG, 0) || ' ' || COALESCE(I.RDB$EXPRESSION_SOURCE, '') || ' ' || "
+        "COALESCE((SELECT LIST(TRIM(S.RDB$FIELD_NAME), ',') FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME), '') "
+        "FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'P ' || TRIM(RDB$PROCEDURE_NAME) || ' ' || RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'G ' || TRIM(RDB$TRIGGER_NAME) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_TYPE || ' ' || "
+        "RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"};
+    for (const QString &sql : sqls) {
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        while (q.next())
+            out << q.value(0).toString().simplified();
+    }
+    out.sort();
+    return out;
+}
+
+// The upgrade run by another process (a second PC, or one that is killed): this same test
+// program started with the database's name in the environment.
+QProcess *StartUpgradeProcess(const QString &databaseName, QObject *parent)
+{
+    auto *p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_UPGRADE_CHILD_DB"), databaseName);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbUpgradeChild.Run")});
+    return p;
+}
+
+TEST(DbUpgradeChild, Run)
+{
+    const QString name = EnvOrEmpty("TARNWICK_UPGRADE_CHILD_DB");
+    if (name.isEmpty())
+        GTEST_SKIP() << "runs only as the second process of the upgrade tests";
+    PrepareFirebirdEnvironment();
+    const UpgradeResult r = UpgradeDatabaseNamed(name, {TestDbUser(), TestDbPassword()});
+    std::cout << "RESULT " << int(r.kind) << " " << r.version << " " << r.databaseText.toStdString() << std::endl;
+    EXPECT_NE(r.kind, UpgradeResult::Failed) << r.failedStep.toStdString() << ": " << r.databaseText.toStdString();
+}
+
+class DbUpgradeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::make_unique<TempProgramFolder>();
+        dbPath = CopyBare(folder->Path() + QStringLiteral("Database"), Contacts());
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                          "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) + "Database\r\n");
+        SetMessageSink([this](const QString &text) { messages << text; });
+    }
+    virtual int Contacts() const { return kFewerContacts; }
+    void TearDown() override
+    {
+        list.reset();
+        dm.reset();
+        SetMessageSink({});
+        for (const QString &name : std::as_const(connections))
+            QSqlDatabase::removeDatabase(name);
+        folder.reset();
+    }
+
+    QSqlDatabase Open(const QString &name)
+    {
+        const QString connection = name + QUuid::createUuid().toString(QUuid::Id128);
+        connections << connection;
+        return OpenTestDatabase(name, connection);
+    }
+
+    // The data module connects as the program does at start; progress notices are kept.
+    void Connect()
+    {
+        dm = std::make_unique<TDm>();
+        dm->connectErrorNotice = [] {};
+        dm->upgradeProgressNotice = [this](const QString &text) { notices << text; };
+        ASSERT_TRUE(dm->ConnectDatabase(false));
+        LoadUserSettings(dm->UserSettings);
+        UserSettings &s = dm->UserSettings;
+        s.user_id = QStringLiteral("admin");
+        s.officeid = QStringLiteral("HQ");
+        s.READOK = s.WRITEOK = s.DELETEOK = 1;
+        s.is_tel_autoform = 1;
+        TIniFile ini(folder->File(QStringLiteral("system/Tarnwick.ini")));
+        ini.WriteString(QStringLiteral("USER_INFO"), QStringLiteral("list_starting_maxlist"), U("전체자료"));
+    }
+
+    // The rows the open contact list shows after a quick search typed as a person does.
+    std::set<QString> ListSearch(const SearchCase &c)
+    {
+        if (!list) {
+            list = std::make_unique<TfrmListdata>();
+            list->resize(1280, 760);
+            list->show();
+        }
+        list->edName->setText(U(c.name));
+        list->edTel->setText(U(c.tel));
+        QLineEdit *box = *c.name ? list->edName : list->edTel;
+        QTest::keyClick(box, Qt::Key_Return);
+        SqlDataSet *ds = list->fqrData;
+        ds->FetchAll();
+        std::set<QString> out;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            out.insert(ds->ValueAt(r, ds->FieldIndex("OID")).toString());
+        return out;
+    }
+
+    std::unique_ptr<TempProgramFolder> folder;
+    QString dbPath;
+    std::unique_ptr<TDm> dm;
+    std::unique_ptr<TfrmListdata> list;
+    QStringList messages;
+    QStringList notices;
+    QStringList connections;
+};
+
+class FullSizeUpgradeTest : public DbUpgradeTest
+{
+protected:
+    int Contacts() const override { return kContacts; }
+};
+
+TEST_F(FullSizeUpgradeTest, BareDatabaseIsUpgradedAtConnectAndEverySearchGivesTheSameRows)
+{
+    // What the plain statements give on the bare database, before anything changes.
+    QSqlDatabase bare = Open(dbPath);
+    ASSERT_EQ(ReadSchemaVersion(bare), 0);
+    std::vector<std::set<QString>> listRows;
+    for (const SearchCase &c : kSearches) {
+        QuickSearchFields f;
+        f.name = U(c.name);
+        f.tel = U(c.tel);
+        const SqlCondition cond = QuickSearchCondition(f, 1);
+        listRows.push_back(Oids(bare, cond.where, cond.values));
+        EXPECT_FALSE(listRows.back().empty()) << c.what;
+    }
+    std::vector<std::set<QString>> ringRows;
+    for (const char *number : kRingNumbers) {
+        const SqlCondition cond = CallerLookupCondition(QString::fromLatin1(number));
+        ringRows.push_back(Oids(bare, cond.where, cond.values));
+    }
+    const QList<std::pair<int, int>> months = {{2024, 1}, {2024, 2}, {2023, 9}, {2025, 12}};
+    QList<QStringList> monthRows;
+    for (const auto &[y, m] : months) {
+        monthRows << Month(bare, y, m);
+        EXPECT_GT(monthRows.back().size(), 1000) << y << "-" << m;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    Connect();
+    const qint64 ms = clock.elapsed();
+    std::cout << "upgrade of " << kContacts << " contacts at connect: " << ms << " ms" << std::endl;
+    RecordProperty("upgrade_ms", int(ms));
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded) << dm->LastUpgrade.databaseText.toStdString();
+    EXPECT_EQ(dm->LastUpgrade.fromVersion, 0);
+    EXPECT_EQ(dm->LastUpgrade.version, kSchemaVersion);
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), kSchemaVersion);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    // Filling the keys of 100,000 contacts takes longer than a second: the user saw which step
+    // ran, and the notice was closed at the end.
+    ASSERT_GE(notices.size(), 2);
+    EXPECT_TRUE(notices.first().contains("ADDRSEEK")) << notices.first().toStdString();
+    EXPECT_TRUE(notices.last().isEmpty());
+
+    // The same tables, indexes, procedures and triggers as a database made new by this build.
+    QSqlDatabase delivered = Open(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
+    EXPECT_EQ(Objects(dm->fdbAddr), Objects(delivered));
+
+    for (size_t i = 0; i < std::size(kSearches); ++i) {
+        EXPECT_EQ(ListSearch(kSearches[i]), listRows[i]) << kSearches[i].what;
+        // ... found through the search keys.
+        EXPECT_FALSE(list->LastQuery().joinValues.isEmpty()) << kSearches[i].what;
+    }
+    for (size_t i = 0; i < std::size(kRingNumbers); ++i) {
+        const SqlCondition cond = CallerLookupConditionOn(dm->fdbAddr, QString::fromLatin1(kRingNumbers[i]));
+        // A number few contacts share is looked up through the keys (a common one is not).
+        if (i == 0) {
+            EXPECT_TRUE(cond.where.contains("OID IN") || cond.where.contains("1 = 0"))
+                << "the ring look-up did not use the keys: " << cond.where.toStdString();
+        }
+        EXPECT_EQ(Oids(dm->fdbAddr, cond.where, cond.values), ringRows[i]) << kRingNumbers[i];
+    }
+    for (int i = 0; i < months.size(); ++i)
+        EXPECT_EQ(Month(dm->fdbAddr, months[i].first, months[i].second), monthRows[i]) << months[i].first << "-" << months[i].second;
+
+    // The next connect has nothing to do.
+    dm->DisconnectDatabase();
+    notices.clear();
+    ASSERT_TRUE(dm->ConnectDatabase(false));
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::UpToDate);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(DbUpgradeTest, UpgradeKilledHalfWayIsRunAgainAndFindsTheSameRows)
+{
+    QSqlDatabase watch = Open(dbPath);
+    std::set<QString> before;
+    {
+        const SqlCondition cond = CallerLookupCondition(QStringLiteral("1234"));
+        before = Oids(watch, cond.where, cond.values);
+    }
+    QObject owner;
+    QProcess *child = StartUpgradeProcess(dbPath, &owner);
+    ASSERT_TRUE(child->waitForStarted());
+    // Killed once the keys' table is committed and its filling runs.
+    QElapsedTimer waited;
+    waited.start();
+    bool seekTableMade = false;
+    while (!seekTableMade && waited.elapsed() < 60000 && child->state() == QProcess::Running) {
+        QSqlQuery q(watch);
+        seekTableMade = q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDRSEEK'") && q.next() &&
+                        q.value(0).toInt() == 1;
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(seekTableMade) << child->readAll().toStdString();
+    QTest::qWait(500);
+    ASSERT_EQ(child->state(), QProcess::Running) << "the upgrade ended before it could be interrupted";
+    ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished();
+
+    // The version still says the keys are not there, so no search takes them yet.
+    EXPECT_EQ(ReadSchemaVersion(watch), 0);
+    EXPECT_FALSE(ContactSeekKeysReady(watch));
+    {
+        const SqlCondition cond = CallerLookupConditionOn(watch, QStringLiteral("1234"));
+        EXPECT_EQ(Oids(watch, cond.where, cond.values), before);
+    }
+
+    Connect();
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded) << dm->LastUpgrade.databaseText.toStdString();
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), kSchemaVersion);
+    const SqlCondition cond = CallerLookupConditionOn(dm->fdbAddr, QStringLiteral("1234"));
+    EXPECT_EQ(Oids(dm->fdbAddr, cond.where, cond.values), before);
+    for (const SearchCase &c : kSearches) {
+        QuickSearchFields f;
+        f.name = U(c.name);
+        f.tel = U(c.tel);
+        const SqlCondition plain = QuickSearchCondition(f, 1);
+        EXPECT_EQ(ListSearch(c), Oids(dm->fdbAddr, plain.where, plain.values)) << c.what;
+    }
+    // Every contact has its keys once, not twice.
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
+                       "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+TEST_F(DbUpgradeTest, TwoProgramsUpgradeOneServerDatabaseAtOnce)
+{
+    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
+    const QString host = EnvOrEmpty("TARNWICK_TEST_FB_HOST");
+    if (data.isEmpty() || host.isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString file = CopyBare(dir, kFewerContacts);
+    if (const passwd *fb = ::getpwnam("firebird")) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
+    }
+    const QString name = host + ":" + file;
+    QObject owner;
+    QProcess *first = StartUpgradeProcess(name, &owner);
+    QProcess *second = StartUpgradeProcess(name, &owner);
+    ASSERT_TRUE(first->waitForFinished(600000));
+    ASSERT_TRUE(second->waitForFinished(600000));
+    const QString out1 = QString::fromUtf8(first->readAll());
+    const QString out2 = QString::fromUtf8(second->readAll());
+    EXPECT_EQ(first->exitCode(), 0) << out1.toStdString();
+    EXPECT_EQ(second->exitCode(), 0) << out2.toStdString();
+    // One did the work; the other waited for it and found nothing left, or did the steps the
+    // first had not reached.
+    const QRegularExpression result(QStringLiteral("RESULT (\\d) (\\d+)"));
+    const auto m1 = result.match(out1);
+    const auto m2 = result.match(out2);
+    ASSERT_TRUE(m1.hasMatch() && m2.hasMatch()) << out1.toStdString() << out2.toStdString();
+    EXPECT_EQ(m1.captured(2).toInt(), kSchemaVersion);
+    EXPECT_EQ(m2.captured(2).toInt(), kSchemaVersion);
+    EXPECT_TRUE(m1.captured(1).toInt() == UpgradeResult::Upgraded || m2.captured(1).toInt() == UpgradeResult::Upgraded);
+
+    QSqlDatabase db = Open(name);
+    EXPECT_EQ(ReadSchemaVersion(db), kSchemaVersion);
+    for (const char *number : kRingNumbers) {
+        const SqlCondition plain = CallerLookupCondition(QString::fromLatin1(number));
+        const SqlCondition keyed = CallerLookupConditionOn(db, QString::fromLatin1(number));
+        EXPECT_EQ(Oids(db, keyed.where, keyed.values), Oids(db, plain.where, plain.values)) << number;
+    }
+    db.close();
+    QFile::remove(file);
+}
+
+TEST_F(DbUpgradeTest, FailedStepLeavesTheDatabaseAsItWasAndSearchesStillWork)
+{
+    // Something of the office's own stands in the way of a procedure the first step adds.
+    {
+        QSqlDatabase db = Open(dbPath);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE ADDRSEEK_DIGITS (X INTEGER)")) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase before = Open(dbPath);
+    const QStringList objectsBefore = Objects(before);
+
+    Connect();
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Failed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("ADDRSEEK")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(dm->LastUpgrade.databaseText)) << messages[0].toStdString();
+    EXPECT_FALSE(dm->LastUpgrade.databaseText.isEmpty());
+    // Only the version record was added; nothing of the step is left.
+    QStringList objectsAfter = Objects(dm->fdbAddr);
+    objectsAfter.removeAll(QStringLiteral("T SCHEMAVERSION"));
+    objectsAfter.removeIf([](const QString &o) { return o.contains("SCHEMAVERSION"); });
+    EXPECT_EQ(objectsAfter, objectsBefore);
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), 0);
+
+    // The list searches with the plain statements.
+    const SearchCase c = kSearches[0];
+    QuickSearchFields f;
+    f.name = U(c.name);
+    const SqlCondition plain = QuickSearchCondition(f, 1);
+    EXPECT_EQ(ListSearch(c), Oids(dm->fdbAddr, plain.where, plain.values));
+    EXPECT_TRUE(list->LastQuery().joinValues.isEmpty());
+
+    // Told once, not at every connect of the run.
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(dm->ConnectDatabase(false));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(DbUpgradeTest, NewerDatabaseOpensUnchangedWithAWarning)
+{
+    const QString file = CopyEmptyDatabase(folder->Path());
+    {
+        QSqlDatabase db = Open(file);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("UPDATE SCHEMAVERSION SET VERSION = 99 WHERE ID = 1"));
+    }
+    QSqlDatabase before = Open(file);
+    const QStringList objectsBefore = Objects(before);
+    Connect();
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Newer);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("99")) << messages[0].toStdString();
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), 99);
+    EXPECT_EQ(Objects(dm->fdbAddr), objectsBefore);
+}
+
+} // namespace
