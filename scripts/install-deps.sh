@@ -11,6 +11,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   libcurl4-openssl-dev
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
+  libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -15,6 +15,8 @@
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
 
+#include "core/platform/QtTranslations.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
@@ -88,6 +90,7 @@ int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
     QApplication app(argc, argv);
+    platform::InstallQtKoreanTranslations(app);
     // A settings file the store refuses (too large, unreadable) is told in a box.
     TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     // The carrier's COM server is registered at every start; failures change nothing.
