@@ -2,6 +2,7 @@
 // reader, the HTML table line for line, both from a grid over a real database; the dialog's
 // folder rule, the row limit of the worksheet and the failure message.
 #include "TestSupport.h"
+#include "DesktopFixture.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"

@@ -2,6 +2,7 @@
 // handler gets it: only http and https pages, only plausible mail addresses that cannot add
 // recipients or headers, and nothing at all reaches the desktop when a text is refused.
 #include "TestSupport.h"
+#include "DesktopFixture.h"
 
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Unmessage.h"

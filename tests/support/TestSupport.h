@@ -12,7 +12,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
@@ -41,27 +40,6 @@ private:
     QTemporaryDir dir_;
     QByteArray oldHome_;
     bool hadHome_ = false;
-};
-
-// A desktop with no program for any file or address, as a fresh installation without an
-// office suite or browser has it: the real opener (xdg-open) runs and finds nothing. HOME
-// is `home` (its "Documents" the documents folder); the environment comes back at the end.
-class DesktopWithoutPrograms
-{
-public:
-    explicit DesktopWithoutPrograms(const QString &home);
-    ~DesktopWithoutPrograms();
-    DesktopWithoutPrograms(const DesktopWithoutPrograms &) = delete;
-    DesktopWithoutPrograms &operator=(const DesktopWithoutPrograms &) = delete;
-
-private:
-    struct Saved
-    {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    std::vector<Saved> saved_;
 };
 
 // Copies the empty database into folder/Database/tarnwickdb.fdb; returns its path.
