@@ -136,4 +136,42 @@ void BM_BareDayToWindow(benchmark::State &state)
 }
 BENCHMARK(BM_BareDayToWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The day's contact statement alone on an open connection at 100,000 contacts: the
+// program's keyed statement (arg 1 = 0) beside the plain LIKE statement over every
+// contact (arg 1 = 1) that it replaced; both must fetch the same number of rows.
+void BM_DayContactsQuery(benchmark::State &state)
+{
+    EnsureBenchApp();
+    const int contacts = int(state.range(0));
+    const bool plain = state.range(1) != 0;
+    TempProgramFolder &folder = Folder(contacts);
+    const QString path = folder.File(QStringLiteral("Database/tarnwickdb.fdb"));
+    const QString name = QStringLiteral("bench-day-query");
+    const QString day = QStringLiteral("2023-03-22");
+    const AnniversarySearch search = BuildAnniversarySearch(day, true, true);
+    QString sql = AnniversarySelect(search);
+    QVariantList values = search.values;
+    if (plain) {
+        sql = QStringLiteral("SELECT NAME, OFFICE, BIRTHDAY, BIRTHCHK, MARRYCHK, MARRYDAY, MARRDCHK, HPHONE, TEL1, TEL2, "
+                             "TEL3, EXT1 FROM addr WHERE ( ( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) OR ( BIRTHDAY LIKE ? AND "
+                             "BIRTHCHK = '-' ) ) OR ( ( MARRYDAY LIKE ? AND MARRDCHK = '+' ) OR ( MARRYDAY LIKE ? AND "
+                             "MARRDCHK = '-' ) ) ORDER BY NAME");
+        values = {QStringLiteral("%03-22"), QStringLiteral("%02-01"), QStringLiteral("%03-22"), QStringLiteral("%02-01")};
+    }
+    QSqlDatabase db = OpenTestDatabase(path, name);
+    if (!db.isOpen())
+        qFatal("no connection");
+    int listed = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        listed = FetchAll(db, sql, values);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    db = QSqlDatabase();
+    DropConnection(name);
+    state.counters["contacts_fetched"] = double(listed);
+}
+BENCHMARK(BM_DayContactsQuery)->Args({100000, 0})->Args({100000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace

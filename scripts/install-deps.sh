@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   desktop-file-utils
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
+  libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

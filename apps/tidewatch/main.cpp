@@ -1,5 +1,6 @@
 // Entry point of the companion program: the day view, then the hand-back to the main
 // program when it was started with "PARAM_TODAY".
+#include "core/platform/QtTranslations.h"
 #include "core/platform/QuitSignals.h"
 #include "core/settings/Uninifile.h"
 #include "dayview/unTidewatchmain.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("tidewatch"));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("tidewatch"), QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/tidewatch.svg"))));
+    platform::InstallQtKoreanTranslations(app);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     // A settings file the store refuses (too large, unreadable) is told in a box.
     TIniFile::SetProblemReporter([](const QString &text) { QMessageBox::information(nullptr, QString(), text); });

@@ -186,7 +186,7 @@ bool ShowAddressMap(const QString &address, const SqlDataSet *dataSet, const QSt
     const QString folder = NewMapPageFolder();
     if (folder.isEmpty() || !MakeMapPages(folder, address, 0, dataSet, fieldLists, titles))
         return false;
-    return OpenWithDesktop(QDir(folder).filePath(QLatin1String(kMapFramePage)));
+    return OpenWithDesktopOrTell(QDir(folder).filePath(QLatin1String(kMapFramePage)), nullptr);
 }
 
 QString ContactMapAddress(const QString &line, const QString &detail)

@@ -1155,8 +1155,7 @@ void TfrmEditdata::sbHomepageClick()
     const QString text = dbeHomepg->text();
     if (Cp949Length(text) < 11)
         return;
-    if (!OpenWebAddress(text))
-        ShowMessage(U("홈페이지 주소는 http:// 또는 https:// 주소만 열 수 있습니다."), this);
+    OpenWebAddressOrTell(text, U("홈페이지 주소는 http:// 또는 https:// 주소만 열 수 있습니다."), this);
 }
 
 void TfrmEditdata::sbEmailClick()
@@ -1359,7 +1358,7 @@ void TfrmEditdata::labJonchingClick()
 void TfrmEditdata::sbFaxClick()
 {
     const QString address = Dm ? Dm->BrowseSettings.fax_service : QString();
-    OpenWebAddress(address);
+    OpenWebAddressOrTell(address, U("팩스 서비스 주소가 올바르지 않습니다. 환경설정에서 주소를 확인해 주세요."), this);
 }
 
 void TfrmEditdata::sbPhotozoomClick()

@@ -687,8 +687,7 @@ void TPicturePage::rdgPicDblClick()
     }
     if (picname.isEmpty() && IsWebTitle(title)) {
         const int at = title.toLower().indexOf(QLatin1String("http"));
-        if (!OpenWebAddress(title.mid(at)))
-            ShowMessage(U("열 수 없는 주소입니다."), this);
+        OpenWebAddressOrTell(title.mid(at), U("열 수 없는 주소입니다."), this);
         return;
     }
     OpenDocumentRow(picname);
@@ -710,7 +709,7 @@ void TPicturePage::OpenDocumentRow(const QString &picname)
         return;
     }
     if (!OpenAttachedFile(file, {PhotoFolder(), DocumentFolder()}))
-        ShowMessage(U("연결된 프로그램이 없습니다."), this);
+        ShowMessage(NoProgramText(file), this);
 }
 
 void TPicturePage::bcmdPicdeleteClick()

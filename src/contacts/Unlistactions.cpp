@@ -607,8 +607,7 @@ void TfrmListdata::sbWwwClick()
     const QString address = edHpage->text().trimmed();
     if (address.size() < 6)
         return;
-    if (!OpenWebAddress(address))
-        ShowMessage(U("홈페이지 주소가 올바르지 않습니다. http:// 또는 https:// 주소만 열 수 있습니다."), this);
+    OpenWebAddressOrTell(address, U("홈페이지 주소가 올바르지 않습니다. http:// 또는 https:// 주소만 열 수 있습니다."), this);
 }
 
 void TfrmListdata::sbEmailClick()

@@ -17,15 +17,16 @@ namespace {
 
 const QString kNothing = QStringLiteral("WHERE ( BIRTHDAY = '9999-12-31' )");
 
-// One kind of anniversary: the solar half always, the lunar half when the day converted.
+// One kind of anniversary as the month-day key of its date: the mark ('+' solar, '-' lunar)
+// and the date's last five characters. This is the expression of the indexes
+// IX_ADDR_BIRTH_MONTHDAY and IX_ADDR_MARRY_MONTHDAY (db/schema.sql) written the same way, so
+// the engine reads only the rows of the day's keys instead of every contact; it takes the
+// same rows as "date LIKE '%mm-dd' AND mark = '+'" (or '-').
 QString KindCondition(const char *dateColumn, const char *markColumn, bool withLunar)
 {
-    const QString date = QLatin1String(dateColumn);
-    const QString mark = QLatin1String(markColumn);
-    QString text = QStringLiteral("( ( %1 LIKE ? AND %2 = '+' )").arg(date, mark);
-    if (withLunar)
-        text += QStringLiteral(" OR ( %1 LIKE ? AND %2 = '-' )").arg(date, mark);
-    return text + QStringLiteral(" )");
+    const QString key = QStringLiteral("CASE %1 WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(%2, 5)")
+                            .arg(QLatin1String(markColumn), QLatin1String(dateColumn));
+    return withLunar ? QStringLiteral("( %1 IN (?, ?) )").arg(key) : QStringLiteral("( %1 = ? )").arg(key);
 }
 
 bool Run(QSqlQuery &q, const QString &sql, const QVariantList &values, QSqlError &error)
@@ -60,7 +61,7 @@ AnniversarySearch BuildAnniversarySearch(const QString &day, bool birthday, bool
     AnniversarySearch s;
     s.condition = kNothing;
     // The day comes from the read-only date box or the picker; anything that is not a real
-    // date finds nothing, so no text of it ever reaches a LIKE pattern.
+    // date finds nothing, so no text of it ever reaches a key.
     if (day.size() != 10 || !QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid())
         return s;
     if (!birthday && !marryday)
@@ -71,15 +72,15 @@ AnniversarySearch BuildAnniversarySearch(const QString &day, bool birthday, bool
     if (withLunar)
         s.lunarDay = lunar;
 
-    const QString solarPattern = QLatin1Char('%') + day.mid(5, 5);
-    const QString lunarPattern = QLatin1Char('%') + lunar.mid(5, 5);
+    const QString solarKey = QLatin1Char('+') + day.mid(5, 5);
+    const QString lunarKey = QLatin1Char('-') + lunar.mid(5, 5);
     QString condition;
     auto add = [&](const char *dateColumn, const char *markColumn) {
         condition += condition.isEmpty() ? QStringLiteral("WHERE ") : QStringLiteral(" OR ");
         condition += KindCondition(dateColumn, markColumn, withLunar);
-        s.values << solarPattern;
+        s.values << solarKey;
         if (withLunar)
-            s.values << lunarPattern;
+            s.values << lunarKey;
     };
     if (birthday)
         add("BIRTHDAY", "BIRTHCHK");

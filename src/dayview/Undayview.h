@@ -52,7 +52,7 @@ QString AnniversarySelect(const AnniversarySearch &search);
 
 // True when the stored date falls on the searched day: its month-day equals the day's and
 // the mark is "+" (solar), or equals the lunar day's and the mark is "-" (lunar). The
-// month-day is the last five characters, as the query's LIKE '%mm-dd' takes it, so a date
+// month-day is the last five characters, as the query's month-day key takes it, so a date
 // stored as "mm-dd" counts as well as "yyyy-mm-dd".
 bool FallsOnDay(const QString &stored, const QString &mark, const QString &day, const QString &lunarDay);
 

@@ -6,6 +6,7 @@
 #include "core/ui/Ungetdate.h"
 #include "core/platform/ProgramStart.h"
 #include "core/services/Dayview.h"
+#include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undatabase_connect_error.h"
@@ -472,7 +473,7 @@ void TfrmTidewatchmain::SaveAndLeave()
     Settings.is_daily_tidewatch_birthday = cbBirthday->isChecked() ? 1 : 0;
     Settings.is_daily_tidewatch_marryday = cbMarryday->isChecked() ? 1 : 0;
     if (!SaveDayViewSettings(Settings, notAgainToday))
-        showMessage(U("설정 파일을 저장하지 못했습니다. 파일이나 폴더가 읽기 전용인지 확인해 주세요.\n") + TarnwickIniPath());
+        showMessage(TIniFile::WriteFailureText(TarnwickIniPath()));
 
     fqrData->SetRows({}, QString(), QString());
     fqrTime->SetRows({});

@@ -37,6 +37,18 @@ void Border(Band &b, LabelSheet sheet, bool on)
     else
         b.Box(QRectF(1, 1, w - 2, h - 6), sheet == LabelSheet::Large ? kLabelBorder : QColor(Qt::black));
 }
+// The sheet's rows are printed where they stand on the sheet, whatever the margins: the
+// bottom margin (blank paper under the last row) gives way when the rows at the label
+// height would not fit above it. At the defaults (15 mm, 115 px) nine small rows need
+// 8 mm of the bottom margin's 15.
+void FitSheetRows(report::TReport &r, int rows, double bandHeightPx)
+{
+    r.rowsPerColumn = rows;
+    const double pageMm = report::PageSizePx(r.orientation).height() / report::MmToPx(1.0);
+    const double needMm = std::max(r.marginsMm.top(), 0.0) + rows * bandHeightPx / report::MmToPx(1.0);
+    if (needMm + r.marginsMm.bottom() > pageMm)
+        r.marginsMm.setBottom(std::max(pageMm - needMm, 0.0));
+}
 } // namespace
 
 LabelSheetGeometry GeometryOf(LabelSheet sheet)
@@ -70,6 +82,7 @@ void TAddressLabels::BeforePrint()
     const PrintLayoutEntry &e = layout_[size_t(g.entry)];
     report_.marginsMm = PageMarginsOf(e);
     report_.columnSpaceMm = e.lab_space;
+    FitSheetRows(report_, g.rows, std::floor(e.lab_height));
     layoutKind_ = LabelLayoutFor(sheet_ == LabelSheet::Small ? 2 : sheet_ == LabelSheet::Large ? 3 : 8,
                                  layout_[0].zipcode_position);
     slots_.clear();
@@ -291,6 +304,7 @@ void TSenderLabels::BeforePrint()
     report_.columns = GeometryOf(sheet).columns;
     report_.marginsMm = PageMarginsOf(e);
     report_.columnSpaceMm = e.lab_space;
+    FitSheetRows(report_, GeometryOf(sheet).rows, std::floor(e.lab_height));
     blanks_ = e.skip_labels - 1;
     report_.rowCount = blanks_ + std::max(label_.copies, 0);
 }

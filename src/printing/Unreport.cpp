@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -25,23 +26,90 @@ QSizeF PageSizePx(QPageLayout::Orientation orientation)
     return orientation == QPageLayout::Landscape ? px.transposed() : px;
 }
 
+namespace {
+
+// NanumGothic's character map sends U+0001 to the blank's glyph and the Kangxi radicals to
+// the glyphs of 日, 月, ...; a PDF names each glyph by the lowest code point that reaches it,
+// so its text layer would read every blank as U+0001 and 日 as the radical. NanumBarunGothic
+// has the same syllables and hanja without those doubles: it is the Gothic of every print,
+// and the face that supplies glyphs a chosen face lacks.
+const QString kPlainGothic = QStringLiteral("NanumGothic");
+
+QString TrueTextGothic()
+{
+    static const QString face =
+        QFontDatabase::hasFamily(QStringLiteral("NanumBarunGothic")) ? QStringLiteral("NanumBarunGothic") : kPlainGothic;
+    return face;
+}
+
+void UseTrueTextFallback()
+{
+    static const bool done = [] {
+        const QString gothic = TrueTextGothic();
+        if (gothic == kPlainGothic)
+            return true;
+        const char *const faces[] = {"NanumMyeongjo", "NanumGothic", "DejaVu Sans", "DejaVu Serif", "Sans Serif",
+                                     "sans-serif", "serif", "Tahoma", "Arial", "Times New Roman", "굴림", "굴림체",
+                                     "돋움", "돋움체", "바탕", "바탕체", "궁서", "궁서체", "맑은 고딕", "Gulim",
+                                     "GulimChe", "Dotum", "DotumChe", "Batang", "BatangChe", "Gungsuh",
+                                     "Malgun Gothic"};
+        for (const char *face : faces)
+            QFont::insertSubstitution(QString::fromUtf8(face), gothic);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// A rich text (a memo) may name the plain Gothic itself.
+void UseTrueTextFaces(QTextDocument &doc)
+{
+    UseTrueTextFallback();
+    const QString gothic = TrueTextGothic();
+    if (gothic == kPlainGothic)
+        return;
+    QFont base = doc.defaultFont();
+    if (base.family() == kPlainGothic) {
+        base.setFamily(gothic);
+        doc.setDefaultFont(base);
+    }
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QStringList families = fragment.charFormat().fontFamilies().toStringList();
+            if (!families.contains(kPlainGothic))
+                continue;
+            QStringList replaced = families;
+            replaced.replaceInStrings(QRegularExpression(QStringLiteral("^NanumGothic$")), gothic);
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setFontFamilies(replaced);
+            cursor.mergeCharFormat(format);
+        }
+    }
+}
+
+} // namespace
+
 QString ResolveFontFamily(const QString &face)
 {
+    UseTrueTextFallback();
     // Asking the font database is slow, and a report asks for every text it places.
     static QHash<QString, QString> resolved;
     const auto hit = resolved.constFind(face);
     if (hit != resolved.constEnd())
         return *hit;
     const QString trimmed = face.trimmed();
-    if (!trimmed.isEmpty() && QFontDatabase::hasFamily(trimmed)) {
+    if (!trimmed.isEmpty() && trimmed != kPlainGothic && QFontDatabase::hasFamily(trimmed)) {
         resolved.insert(face, trimmed);
         return trimmed;
     }
     // The Windows faces of the layouts: serif faces to Myeongjo, the rest to Gothic.
     static const QStringList serif = {QString::fromUtf8("바탕체"), QString::fromUtf8("궁서체"),
                                       QString::fromUtf8("바탕"), QString::fromUtf8("궁서")};
-    const QString family = serif.contains(trimmed) ? QStringLiteral("NanumMyeongjo") : QStringLiteral("NanumGothic");
-    const QString result = QFontDatabase::hasFamily(family) ? family : QStringLiteral("NanumGothic");
+    const QString family = serif.contains(trimmed) ? QStringLiteral("NanumMyeongjo") : TrueTextGothic();
+    const QString result = QFontDatabase::hasFamily(family) ? family : TrueTextGothic();
     resolved.insert(face, result);
     return result;
 }
@@ -239,6 +307,7 @@ void PaintItem(QPainter &p, const ReportItem &item, double s, QPagedPaintDevice 
     case ItemKind::RichText: {
         // Laid out for the device itself, so the fonts keep their point sizes.
         std::unique_ptr<QTextDocument> doc(item.document->clone());
+        UseTrueTextFaces(*doc);
         doc->documentLayout()->setPaintDevice(device);
         const QRectF r = Scaled(item.rect, s);
         doc->setTextWidth(r.width());
@@ -320,6 +389,7 @@ public:
             Add(MakeFrame(), 0, 0);
         y_ = content_.top();
         col_ = 0;
+        inColumn_ = 0;
         if (r_.pageHeader.Enabled())
             PlaceFull(r_.pageHeader);
         if (pageNo_ == 1 && r_.titleBand.Enabled())
@@ -348,10 +418,12 @@ public:
         const double h = std::max(band.Height(), 1.0);
         if (band.NewPage() && PageHasDetail())
             BreakPage();
-        if (y_ + h > bottom_ + 0.001 && y_ > detailTop_ + 0.001) {
+        const bool columnFull = r_.rowsPerColumn > 0 && inColumn_ >= r_.rowsPerColumn;
+        if (columnFull || (y_ + h > bottom_ + 0.001 && y_ > detailTop_ + 0.001)) {
             if (col_ + 1 < columns_) {
                 ++col_;
                 y_ = detailTop_;
+                inColumn_ = 0;
             } else {
                 BreakPage();
             }
@@ -359,6 +431,7 @@ public:
         // A band higher than an empty column is placed once and the flow goes on.
         Add(band.Items(), content_.left() + col_ * (colWidth_ + space_), y_);
         y_ += h;
+        ++inColumn_;
     }
 
     void BreakPage()
@@ -405,6 +478,7 @@ private:
     int columns_ = 1;
     int pageNo_ = 0;
     int col_ = 0;
+    int inColumn_ = 0; // bands placed in the current column
     double y_ = 0;
     double detailTop_ = 0;
     double bottom_ = 0;

@@ -154,6 +154,9 @@ public:
     bool framePage = false;
     int columns = 1;
     double columnSpaceMm = 0;
+    // A sheet of labels has a fixed number of positions per column: at most this many detail
+    // bands go into one column (0: as many as fit).
+    int rowsPerColumn = 0;
 
     PageBand pageHeader;
     PageBand titleBand; // first page only, under the page header

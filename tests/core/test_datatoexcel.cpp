@@ -2,6 +2,7 @@
 // reader, the HTML table line for line, both from a grid over a real database; the dialog's
 // folder rule, the row limit of the worksheet and the failure message.
 #include "TestSupport.h"
+#include "DesktopFixture.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -36,6 +39,7 @@ QByteArray Label(int row, int column, const QByteArray &cp949)
     return Word(0x0204) + Word(cp949.size() + 8) + Word(row) + Word(column) + Word(0) + Word(cp949.size()) + cp949;
 }
 const QByteArray kBof = Word(0x0809) + Word(8) + Word(0) + Word(0x10) + Word(0) + Word(0);
+const QByteArray kCodePage = Word(0x0042) + Word(2) + Word(949);
 const QByteArray kEof = Word(0x000A) + Word(0);
 
 // 249 ASCII bytes and then a Korean syllable: the syllable's lead byte is byte 250.
@@ -110,7 +114,7 @@ TEST_F(ExcelExportTest, WorksheetByteForByteForTheContactList)
     options.title = K("주소 리스트");
     options.titleRow = true;
     options.memo = true;
-    QByteArray expected = kBof;
+    QByteArray expected = kBof + kCodePage;
     const QStringList fields{"NAME", "OFFICE", "EXT1M", "CASHPOINT", "MEMO"};
     const QStringList captions{K("이름"), K("회사"), K("금액"), K("점수"), K("메모")};
     for (int c = 0; c < 5; ++c)
@@ -160,7 +164,7 @@ TEST_F(ExcelExportTest, WorksheetReadsBackInASpreadsheetReader)
     QProcess reader;
     reader.start("/usr/bin/python3", {"-c",
                              "import sys, xlrd\n"
-                             "b = xlrd.open_workbook(sys.argv[1], encoding_override='cp949')\n"
+                             "b = xlrd.open_workbook(sys.argv[1])\n"
                              "s = b.sheet_by_index(0)\n"
                              "for r in range(s.nrows):\n"
                              "    sys.stdout.buffer.write(('\\t'.join(s.cell_value(r, c) for c in range(s.ncols)) + '\\n').encode('utf-8'))\n",
@@ -172,6 +176,76 @@ TEST_F(ExcelExportTest, WorksheetReadsBackInASpreadsheetReader)
     EXPECT_EQ(rows[0], "NAME\tOFFICE\tEXT1M\tCASHPOINT\tMEMO\tOID");
     EXPECT_EQ(rows[1], K("홍길동똠\tA&B <본점>\t42\t1.5\t") + QString(249, u'x') + "\t000001");
     EXPECT_EQ(rows[2], K("김민\t\t0\t0\t") + QString(250, u'y') + "\t000002");
+}
+
+// Runs LibreOffice headless on `input` with its own profile under the C.UTF-8 locale (no
+// Korean locale to guess from) and gives the cells of the CSV it writes.
+QList<QStringList> LibreOfficeCells(const QString &input, const QString &infilter, const QString &work)
+{
+    QProcess office;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("LANG", "C.UTF-8");
+    office.setProcessEnvironment(env);
+    QStringList args{"-env:UserInstallation=file://" + work + "profile", "--headless", "--norestore"};
+    if (!infilter.isEmpty())
+        args << "--infilter=" + infilter;
+    // Comma-separated, double quotes, UTF-8 out: only the reading side is under test.
+    args << "--convert-to" << "csv:Text - txt - csv (StarCalc):44,34,76" << "--outdir" << work + "csv" << input;
+    office.start("soffice", args);
+    EXPECT_TRUE(office.waitForFinished(120000));
+    const QString csv = work + "csv/" + QFileInfo(input).completeBaseName() + ".csv";
+    QFile file(csv);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << office.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        QStringList cells;
+        for (QString cell : line.split(',')) {
+            if (cell.size() >= 2 && cell.startsWith('"') && cell.endsWith('"'))
+                cell = cell.mid(1, cell.size() - 2);
+            cells << cell;
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+// Both files, made by clicking OK in the export dialog, read back by LibreOffice in a
+// locale that knows nothing of Korean: the worksheet by its code-page record, the HTML
+// page by its charset and its numeric references.
+TEST_F(ExcelExportTest, LibreOfficeReadsTheKoreanOfBothFiles)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    Exec("UPDATE ADDR SET OFFICE = ? WHERE OID = ?", {K("똠방각하 상사"), "000001"});
+    ASSERT_TRUE(dataSet->Refresh());
+    SetMessageSink([](const QString &) {});
+    TfrmDataToExcel::SetFileOpener([](const QString &) { return true; });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    struct Case
+    {
+        const char *what;
+        bool html;
+        const char *file, *infilter;
+    } cases[] = {{"worksheet", false, "excel_temp.xls", ""}, {"html page", true, "excel_temp.htm", "HTML (StarCalc)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmDataToExcel dialog;
+        dialog.SourceGrid = &grid;
+        dialog.SetTitle(K("주소 리스트"));
+        (c.html ? dialog.rbHtml : dialog.rbExcel)->setChecked(true);
+        QTest::mouseClick(dialog.sbPhoto_path_option, Qt::LeftButton);
+        QTest::mouseClick(dialog.bcmdOk, Qt::LeftButton);
+        ASSERT_TRUE(QFile::exists(folder->File(c.file)));
+        const QList<QStringList> rows = LibreOfficeCells(folder->File(c.file), c.infilter, folder->Path());
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows[1].value(0), K("홍길동똠"));
+        EXPECT_EQ(rows[1].value(1), K("똠방각하 상사"));
+        EXPECT_EQ(rows[2].value(0), K("김민"));
+    }
+    TfrmDataToExcel::SetFileOpener({});
+    TfrmDataToExcel::SetFolderChooser({});
+    SetMessageSink({});
 }
 
 TEST_F(ExcelExportTest, HtmlTableLineForLine)
@@ -204,7 +278,8 @@ TEST_F(ExcelExportTest, HtmlTableLineForLine)
         K("<td align='Center'>점수</td>"),
         "</tr>",
         "<tr>",
-        K("<td>홍길동똠</td>"),
+        // A syllable outside the basic Korean standard cannot be told in euc-kr.
+        K("<td>홍길동&#46624;</td>"),
         // Numbers follow without a line break of their own; the memo is left out.
         K("<td>A&amp;B &lt;본점&gt;</td>"),
         "<td align='right'>42</td><td align='right'>1.500000</td></tr>",
@@ -308,6 +383,40 @@ TEST_F(ExcelExportTest, DialogWritesIntoTheChosenFolderAndOpensTheFile)
     EXPECT_EQ(QFileInfo(dialog.TargetPath()).fileName(), "excel_temp.htm");
 
     TfrmDataToExcel::SetFileOpener({});
+    TfrmDataToExcel::SetFolderChooser({});
+    SetMessageSink({});
+}
+
+// Clicked OK with nothing to open the file: the user is told, with the file's path; and a
+// folder that is not there sends the file elsewhere with a message that names it.
+TEST_F(ExcelExportTest, WithoutAProgramTheUserIsToldWhereTheFileIs)
+{
+    DesktopWithoutPrograms desktop(folder->File("home/"));
+    QStringList messages;
+    SetMessageSink([&](const QString &t) { messages << t; });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    {
+        TfrmDataToExcel dialog;
+        dialog.SourceGrid = &grid;
+        QTest::mouseClick(dialog.sbPhoto_path_option, Qt::LeftButton);
+        QTest::mouseClick(dialog.bcmdOk, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].contains(K("열 프로그램이 없습니다")));
+        EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(folder->File("excel_temp.htm"))));
+    }
+    messages.clear();
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->File("no-desktop"); });
+    {
+        TfrmDataToExcel dialog;
+        dialog.SourceGrid = &grid;
+        QTest::mouseClick(dialog.sbPhoto_path_option, Qt::LeftButton);
+        QTest::mouseClick(dialog.bcmdOk, Qt::LeftButton);
+        const QString written = folder->File("home/Documents/excel_temp.htm");
+        EXPECT_TRUE(QFile::exists(written));
+        ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(written))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[1].contains(QDir::toNativeSeparators(written))) << messages[1].toStdString();
+    }
     TfrmDataToExcel::SetFolderChooser({});
     SetMessageSink({});
 }

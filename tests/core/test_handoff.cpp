@@ -2,11 +2,14 @@
 // handler gets it: only http and https pages, only plausible mail addresses that cannot add
 // recipients or headers, and nothing at all reaches the desktop when a text is refused.
 #include "TestSupport.h"
+#include "DesktopFixture.h"
 
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Unmessage.h"
 
 #include <QStringList>
+
+#include <functional>
 
 namespace {
 
@@ -123,3 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
     NameFromWhat());
 
 } // namespace
+
+// The buttons' hand-offs with the real opener on a desktop that has no browser and no mail
+// program: xdg-open runs, finds nothing and fails; the user is told what could not be opened.
+TEST(HandOffWithoutPrograms, EveryFailedOpenIsToldWithWhatItWas)
+{
+    TempProgramFolder folder;
+    DesktopWithoutPrograms desktop(folder.File("home"));
+    folder.WriteFile("Doc/offer.xyz", "offer");
+    QStringList told;
+    SetMessageSink([&told](const QString &text) { told << text; });
+    const struct
+    {
+        const char *what;
+        std::function<void()> click;
+        QString named;
+    } cases[] = {
+        {"home page", [] { OpenWebAddressOrTell("www.example.com", "refused", nullptr); }, "http://www.example.com"},
+        {"mail", [] { OpenMailClientOrTell("kim@example.com", nullptr); }, "mailto:kim@example.com"},
+        {"file", [&] { OpenWithDesktopOrTell(folder.File("Doc/offer.xyz"), nullptr); }, folder.File("Doc/offer.xyz")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        c.click();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(c.named)) << told[0].toStdString();
+    }
+    SetMessageSink({});
+}

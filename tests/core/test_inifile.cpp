@@ -370,3 +370,92 @@ TEST_F(IniTest, APrivateFileIsNeverReadableByOthers)
 }
 
 } // namespace
+
+// An editor that saves UTF-8 (Notepad, gedit with "BOM") puts EF BB BF before the first
+// section header; the section must still be found, its text read as UTF-8, and a save must
+// keep the file the editor's: mark and encoding included.
+TEST_F(IniTest, AFileSavedWithAUtf8ByteOrderMarkKeepsItsFirstSection)
+{
+    Write("\xEF\xBB\xBF[CTI_INFO]\r\ncti_ddd=031\r\ncti_mypbx_id=" + QByteArray("관리자") +
+          "\r\n[OTHER]\r\nk=1\r\n");
+    {
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("CTI_INFO", "cti_ddd", "02"), "031");
+        EXPECT_EQ(ini.ReadString("CTI_INFO", "cti_mypbx_id", ""), QString::fromUtf8("관리자"));
+        EXPECT_TRUE(ini.SectionExists("CTI_INFO"));
+        EXPECT_EQ(ini.ReadSection("CTI_INFO"), QStringList({"cti_ddd", "cti_mypbx_id"}));
+        EXPECT_EQ(ini.ReadInteger("OTHER", "k", 0), 1);
+    }
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("CTI_INFO", "cti_ddd", QString::fromUtf8("똠02")));
+    EXPECT_EQ(Bytes(), "\xEF\xBB\xBF[CTI_INFO]\r\ncti_ddd=" + QByteArray("똠02") + "\r\ncti_mypbx_id=" +
+                           QByteArray("관리자") + "\r\n[OTHER]\r\nk=1\r\n");
+}
+
+// Random bytes under the settings file's name read as defaults with a message that says
+// so; the first save keeps the damaged file beside the new one instead of silently
+// replacing it. A stray control byte inside a real settings file is no damage.
+TEST_F(IniTest, ADamagedFileIsToldAndKeptAsideOnTheFirstSave)
+{
+    QByteArray noise;
+    quint32 x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += char(x >> 24);
+    }
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {
+        {"random bytes", noise, true},
+        {"text without any section", "user_id=admin\r\nname=x\r\n", true},
+        {"a settings file with a NUL in a value", QByteArray("[A]\r\nk=\x01\x00z\r\n", 12), false},
+        {"only comments", "; nothing yet\r\n", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case its own file: a refused file is told once per run.
+        const QString name = QStringLiteral("system/d%1.ini").arg(++n);
+        const QString file = folder.File(name);
+        folder.WriteFile(name, c.bytes);
+        QStringList messages;
+        TIniFile::SetProblemReporter([&](const QString &text) { messages << text; });
+        {
+            TIniFile ini(file);
+            EXPECT_EQ(ini.ReadInteger("A", "n", 7), 7);
+            EXPECT_TRUE(ini.WriteInteger("A", "n", 5));
+        }
+        TIniFile::SetProblemReporter({});
+        EXPECT_EQ(TIniFile(file).ReadInteger("A", "n", 7), 5);
+        if (c.damaged) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8("손상"))) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QFileInfo(file).fileName() + ".damaged")) << messages[0].toStdString();
+            EXPECT_EQ(folder.ReadFile(name + ".damaged"), c.bytes);
+            EXPECT_TRUE(folder.ReadFile(name).startsWith("[A]")) << "a fresh file, not the noise with a section added";
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_FALSE(QFile::exists(file + ".damaged"));
+            EXPECT_TRUE(folder.ReadFile(name).startsWith(c.bytes.left(3)));
+        }
+    }
+}
+
+// The save that follows a refused file says why it was not saved, never "read-only".
+TEST_F(IniTest, TheSaveFailureNamesTheRealCause)
+{
+    Write("[S]\r\na=1\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
+    TIniFile::SetProblemReporter([](const QString &) {});
+    const QString tooLarge = TIniFile::WriteFailureText(path);
+    TIniFile::SetProblemReporter({});
+    EXPECT_TRUE(tooLarge.contains(QString::fromUtf8("1 MB보다 커서"))) << tooLarge.toStdString();
+    EXPECT_FALSE(tooLarge.contains(QString::fromUtf8("읽기 전용"))) << tooLarge.toStdString();
+
+    Write("[S]\r\na=1\r\n");
+    const QString plain = TIniFile::WriteFailureText(path);
+    EXPECT_TRUE(plain.contains(QString::fromUtf8("읽기 전용")));
+    EXPECT_TRUE(plain.contains("t.ini"));
+}

@@ -99,6 +99,12 @@ const Sample kSamples[] = {
     {"font table with a CP949 name, size", "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}{\\f1 Arial;}}\\f1\\fs28 x\\f0\\fs20 y}",
      "xy", "x|14pt,Arial + y|10pt,굴림"},
     {"font entries without groups", "{\\rtf1{\\fonttbl\\f0 Courier;\\f1 Arial;}\\f1 x}", "x", "x|Arial"},
+    // Associated formatting of double-byte text, as Word writes it: it counts after \dbch only.
+    {"associated bold, italic, underline of double-byte text",
+     "{\\rtf1 {\\dbch\\ab\\ai\\aul \\'b0\\'a1}{\\loch\\ab x}{\\dbch\\ab\\ab0 \\'b3\\'aa}}", "가x나",
+     "가|b,i,u + x나"},
+    {"associated bold of right-to-left text is not the Korean text's", "{\\rtf1 {\\rtlch\\ab \\ltrch\\dbch \\'b0\\'a1}}",
+     "가", "가"},
     {"plain resets character format", "{\\rtf1 \\b\\i\\fs40 a\\plain b}", "ab", "a|b,i,20pt + b"},
     {"CP949 escapes", "{\\rtf1 \\'c7\\'d1\\'b1\\'db \\'8c\\'63}", "한글 똠", "한글 똠"},
     {"upper-case hex", "{\\rtf1 \\'C7\\'D1}", "한", "한"},

@@ -176,7 +176,7 @@ list_photo_width=170
 list_pc_mode=0
 list_fixed_col=0
 list_sort_mode=1
-working_photo_path=C:\
+working_photo_path=%HOME%Doc
 zipcode_seekmode=1
 [CID_INFO]
 is_cid=0
@@ -233,8 +233,8 @@ FONT_NAME=맑은 고딕
 FONT_SIZE=10
 FONT_BOLD=0
 [PHOTO_PATH_INFO]
-photo_path_man=c:\
-photo_path_man_etc=c:\
+photo_path_man=%HOME%Photo
+photo_path_man_etc=%HOME%Photo
 )";
 
 QByteArray DefaultTarnwickIni(const QString &home)
@@ -275,9 +275,10 @@ TEST_F(SettingsTest, NoFilesGiveEveryDefault)
             {"userid", {s.userid, "TarnwickId"}},
             {"port", {s.port, "2002"}},
             {"list_starting_maxlist", {s.list_starting_maxlist, U("전체자료")}},
-            {"working_photo_path", {s.working_photo_path, "C:\\"}},
-            {"photo_path_man", {s.photo_path_man, "c:\\"}},
-            {"photo_path_man_etc", {s.photo_path_man_etc, "c:\\"}},
+            // Folders default to the program folder's own, never to a drive root.
+            {"working_photo_path", {s.working_photo_path, folder->Path() + "Doc"}},
+            {"photo_path_man", {s.photo_path_man, folder->Path() + "Photo"}},
+            {"photo_path_man_etc", {s.photo_path_man_etc, folder->Path() + "Photo"}},
             {"tb_link_2", {s.tb_link[2], ""}},
             {"tb_link_5", {s.tb_link[5], "https://mail.naver.com"}},
         };
@@ -432,6 +433,23 @@ regno=
     EXPECT_EQ(file.count("OFFICE="), 1);
 }
 
+// A file carried over from a Windows installation names drive roots ("C:\\"), which name
+// nothing here: the photo and document folders are then the program folder's own.
+TEST_F(SettingsTest, DriveRootFoldersFromAWindowsFileBecomeTheProgramFolders)
+{
+    WriteIni(R"([USER_INFO]
+working_photo_path=C:\
+[PHOTO_PATH_INFO]
+photo_path_man=c:
+photo_path_man_etc=/srv/scans
+)");
+    UserSettings s;
+    LoadUserSettings(s);
+    EXPECT_EQ(S(s.working_photo_path), S(folder->Path() + "Doc"));
+    EXPECT_EQ(S(s.photo_path_man), S(folder->Path() + "Photo"));
+    EXPECT_EQ(S(s.photo_path_man_etc), "/srv/scans");
+}
+
 TEST_F(SettingsTest, PresentEmptyKeysReadEmptyNotTheirDefault)
 {
     WriteIni(R"([USER_INFO]
@@ -454,7 +472,7 @@ photo_path_man=
                                  &s.userid, &s.port})
         EXPECT_EQ(S(*field), "");
     // The neighbours that are missing still get their defaults.
-    EXPECT_EQ(S(s.photo_path_man_etc), "c:\\");
+    EXPECT_EQ(S(s.photo_path_man_etc), S(folder->Path() + "Photo"));
     EXPECT_EQ(S(s.upgrade_host), "ftp.kestrelon.co.kr");
 }
 
@@ -775,11 +793,11 @@ list_starting_maxlist=전체자료
 list_pc_mode=3
 list_fixed_col=0
 list_sort_mode=1
-working_photo_path=C:\
+working_photo_path=%HOME%Doc
 zipcode_seekmode=1
 [SORT_FIELD]
 SORT_DESC_MODE=1
-)"));
+)").replace("%HOME%", ToCp949(folder->Path())));
 }
 
 TEST_F(SettingsTest, GroupDefaultsAndCuts)

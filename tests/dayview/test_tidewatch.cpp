@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -38,8 +39,9 @@ QString U(const char *s) { return QString::fromUtf8(s); }
 
 TEST(DayViewSearch, ConditionTable)
 {
-    const QString both = "WHERE ( ( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) OR ( BIRTHDAY LIKE ? AND BIRTHCHK = '-' ) )"
-                         " OR ( ( MARRYDAY LIKE ? AND MARRDCHK = '+' ) OR ( MARRYDAY LIKE ? AND MARRDCHK = '-' ) )";
+    const QString birth = "CASE BIRTHCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(BIRTHDAY, 5)";
+    const QString marry = "CASE MARRDCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(MARRYDAY, 5)";
+    const QString both = "WHERE ( " + birth + " IN (?, ?) ) OR ( " + marry + " IN (?, ?) )";
     const QString nothing = "WHERE ( BIRTHDAY = '9999-12-31' )";
     struct Case
     {
@@ -50,19 +52,16 @@ TEST(DayViewSearch, ConditionTable)
         QVariantList values;
         const char *storedDay, *storedLunar;
     } cases[] = {
-        {"both kinds", "2023-03-22", true, true, both, {"%03-22", "%02-01", "%03-22", "%02-01"}, "2023-03-22", "2023-02-01"},
-        {"birthday only", "2023-03-22", true, false,
-         "WHERE ( ( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) OR ( BIRTHDAY LIKE ? AND BIRTHCHK = '-' ) )",
-         {"%03-22", "%02-01"}, "2023-03-22", "2023-02-01"},
-        {"wedding only starts with WHERE", "2023-03-22", false, true,
-         "WHERE ( ( MARRYDAY LIKE ? AND MARRDCHK = '+' ) OR ( MARRYDAY LIKE ? AND MARRDCHK = '-' ) )",
-         {"%03-22", "%02-01"}, "2023-03-22", "2023-02-01"},
+        {"both kinds", "2023-03-22", true, true, both, {"+03-22", "-02-01", "+03-22", "-02-01"}, "2023-03-22", "2023-02-01"},
+        {"birthday only", "2023-03-22", true, false, "WHERE ( " + birth + " IN (?, ?) )", {"+03-22", "-02-01"},
+         "2023-03-22", "2023-02-01"},
+        {"wedding only starts with WHERE", "2023-03-22", false, true, "WHERE ( " + marry + " IN (?, ?) )",
+         {"+03-22", "-02-01"}, "2023-03-22", "2023-02-01"},
         {"no kind finds nothing and stores nothing", "2023-03-22", false, false, nothing, {}, "", ""},
         {"outside the lunar table keeps the solar half", "2044-06-01", true, true,
-         "WHERE ( ( BIRTHDAY LIKE ? AND BIRTHCHK = '+' ) ) OR ( ( MARRYDAY LIKE ? AND MARRDCHK = '+' ) )",
-         {"%06-01", "%06-01"}, "2044-06-01", ""},
+         "WHERE ( " + birth + " = ? ) OR ( " + marry + " = ? )", {"+06-01", "+06-01"}, "2044-06-01", ""},
         {"not a date finds nothing", "2023-13-40", true, true, nothing, {}, "", ""},
-        {"wildcards never reach a pattern", "2023-%_-22", true, true, nothing, {}, "", ""},
+        {"wildcards never reach a key", "2023-%_-22", true, true, nothing, {}, "", ""},
     };
     for (const Case &c : cases) {
         const AnniversarySearch s = BuildAnniversarySearch(c.day, c.birthday, c.marryday);
@@ -252,6 +251,67 @@ TEST_F(DayViewDatabase, TheDaysListTable)
                 << c.what << " " << r.NAME.toStdString();
         }
         EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+// The day's query reads the month-day keys; it must list exactly the rows of the plain
+// statement that compares every contact's date with LIKE, odd stored texts included.
+TEST_F(DayViewDatabase, TheKeyedQueryListsTheRowsOfThePlainStatement)
+{
+    const char *const odd[][4] = {
+        {"03-22", "+", "", ""},          {"x03-22", "+", "", ""},       {"1975-03-22 ", "+", "", ""},
+        {"1975-03-22", "+ ", "", ""},     {"1975-03-22", "", "", ""},    {"1975-03-22", "*", "", ""},
+        {"2-01", "-", "", ""},            {"", "+", "1999-02-01", "-"},  {"1999-02-01", "-", "1999-03-22", "+"},
+        {"1975-3-22", "+", "", ""},       {"22", "+", "03-22", "+"},     {"1975-03-22", "-", "1975-02-01", "+"},
+    };
+    int n = 100;
+    for (const auto &r : odd)
+        Exec("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, BIRTHDAY, BIRTHCHK, MARRYDAY, MARRDCHK) "
+             "VALUES (?, 'admin', 'HQ', ?, ?, ?, ?, ?)",
+             {QString("230101:000000:%1").arg(++n, 6, 10, QChar('0')), QString("odd%1").arg(n), r[0], r[1],
+              QString(r[2]).isEmpty() ? QVariant() : QVariant(r[2]), r[3]});
+    auto names = [](QSqlQuery &q) {
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    for (const char *day : {"2023-03-22", "2023-02-20", "2024-02-09", "2026-12-31", "2044-06-01", "2023-05-05"}) {
+        for (const auto &[birthday, marryday] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            SCOPED_TRACE(testing::Message() << day << " birthday " << birthday << " marryday " << marryday);
+            QString lunar;
+            const bool withLunar = sunDate.SolarToLunar(day, lunar) == 1;
+            QStringList plain;
+            QVariantList values;
+            auto kind = [&](const char *date, const char *mark) {
+                QString k = QString("( %1 LIKE ? AND %2 = '+' )").arg(date, mark);
+                values << QString("%") + QString(day).mid(5);
+                if (withLunar) {
+                    k += QString(" OR ( %1 LIKE ? AND %2 = '-' )").arg(date, mark);
+                    values << QString("%") + lunar.mid(5);
+                }
+                plain << "( " + k + " )";
+            };
+            if (birthday)
+                kind("BIRTHDAY", "BIRTHCHK");
+            if (marryday)
+                kind("MARRYDAY", "MARRDCHK");
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare("SELECT NAME FROM ADDR WHERE " + plain.join(" OR ") + " ORDER BY NAME"));
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            const QStringList want = names(q);
+
+            std::vector<DayContact> rows;
+            QSqlError error;
+            ASSERT_TRUE(QueryContacts(db, BuildAnniversarySearch(day, birthday, marryday), rows, error))
+                << error.text().toStdString();
+            QStringList got;
+            for (const DayContact &r : rows)
+                got << r.NAME;
+            EXPECT_EQ(got, want);
+        }
     }
 }
 

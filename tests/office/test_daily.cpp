@@ -538,6 +538,41 @@ TEST_F(DailyScreen, DayPageWithAFormattedMemo)
 
 } // namespace
 
+// A day memo written by LibreOffice (the checked-in file was saved by LibreOffice Writer):
+// the Korean text's bold comes as \ab after \dbch, its italic as \i, its underline as \ul;
+// a bold of the complex-script text (\rtlch\ab) is not the Korean text's.
+TEST_F(ScheduleTest, AMemoFromLibreOfficeKeepsTheKoreanBoldItalicAndUnderline)
+{
+    QFile fixture(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/fixtures/korean-formatting-libreoffice.rtf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    Exec(QStringLiteral("INSERT INTO DAILYMM (OID, SDATE, MEMO) VALUES ('m1', '2024-01-25', ?)"),
+         {QString::fromLatin1(fixture.readAll())});
+    TfrmDaily &w = Open({2024, 1, 25});
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    const QTextDocument *doc = w.rdbMemo->document();
+    ASSERT_TRUE(doc->toPlainText().contains(U("굵은회의"))) << doc->toPlainText().toStdString();
+    struct Case
+    {
+        const char *text;
+        bool bold, italic, underline;
+    } cases[] = {
+        {"보통", false, false, false},   {"굵은회의", true, false, false}, {"기울인메모", false, true, false},
+        {"밑줄약속", false, false, true}, {"아랍굵게", false, false, false}, {"모두", true, true, false},
+        {"Both", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QTextCursor found = doc->find(U(c.text));
+        ASSERT_FALSE(found.isNull());
+        QTextCursor at(const_cast<QTextDocument *>(doc));
+        at.setPosition(found.selectionStart() + 1); // the format of the text's first character
+        const QTextCharFormat f = at.charFormat();
+        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.bold);
+        EXPECT_EQ(f.fontItalic(), c.italic);
+        EXPECT_EQ(f.fontUnderline(), c.underline);
+    }
+}
+
 // The print buttons preview the day list with its memo and the month table as shown.
 TEST_F(ScheduleTest, PrintsCarryTheDayListMemoAndMonthTable)
 {
@@ -561,4 +596,12 @@ TEST_F(ScheduleTest, PrintsCarryTheDayListMemoAndMonthTable)
     EXPECT_EQ(monthTexts.value(0), U("2024年 1月"));
     EXPECT_TRUE(monthTexts.contains(U("김양력 생일"))) << monthTexts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(monthTexts.contains(U("10:00  거래처 방문")));
+
+    // The month table's PDF reads back as printed: 年 and 月 as the hanja, blanks as blanks.
+    const QString monthPdf = dir.filePath(QStringLiteral("month.pdf"));
+    ASSERT_TRUE(w.MonthReport()->Report().WritePdf(monthPdf));
+    const QString monthText = PdfText(monthPdf);
+    EXPECT_TRUE(PdfHasPhrase(monthText, U("2024年 1月"))) << monthText.toStdString();
+    EXPECT_TRUE(PdfHasPhrase(monthText, U("김양력 생일"))) << monthText.toStdString();
+    EXPECT_TRUE(PdfHasPhrase(dayText, U("거래처 방문"))) << dayText.toStdString();
 }

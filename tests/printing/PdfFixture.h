@@ -1,6 +1,8 @@
 #pragma once
 // Reading back the PDF files of the reports with poppler's pdftotext: the text with its
 // layout, and every word with its box, page by page.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -26,11 +28,28 @@ inline QByteArray RunTool(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
+// What a reader copying from the PDF would get wrong: a control character where a blank
+// stands, or a Kangxi radical (U+2F00..U+2FDF) where the hanja 日 or 月 stands.
+inline void ExpectTrueTextLayer(const QString &text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\n' && u != '\f' && u != '\t' && u != '\r') || (u >= 0x2F00 && u <= 0x2FDF)) {
+            ADD_FAILURE() << "the PDF's text layer holds U+" << QString::number(u, 16).toStdString() << ":\n"
+                          << text.toStdString();
+            return;
+        }
+    }
+}
+
 inline QString PdfText(const QString &pdf)
 {
     if (qEnvironmentVariableIsSet("PRINT_KEEP_PDF"))
         QFile::copy(pdf, QString::fromLocal8Bit(qgetenv("PRINT_KEEP_PDF")));
-    return QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    const QString text =
+        QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    ExpectTrueTextLayer(text);
+    return text;
 }
 
 // The text of each page (form feeds split them).
@@ -72,14 +91,23 @@ inline std::vector<PdfWord> PdfWords(const QString &pdf)
     return words;
 }
 
-// The blank of the Korean face reaches the PDF's text layer as U+0001, so texts are compared
-// without their blanks.
+// Texts spread over a layout (letter-spaced names, cells) are compared without their blanks.
 inline QString Squeezed(QString s)
 {
-    s.remove(QRegularExpression(QStringLiteral("[\\s\\x{0001}]+")));
+    s.remove(QRegularExpression(QStringLiteral("\\s+")));
     return s;
 }
 inline bool PdfHas(const QString &pdfText, const QString &text) { return Squeezed(pdfText).contains(Squeezed(text)); }
+
+// A phrase as a reader searches for it: its blanks must be blanks (a run of them counts as one).
+inline QString OneBlank(QString s)
+{
+    return s.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
+inline bool PdfHasPhrase(const QString &pdfText, const QString &phrase)
+{
+    return OneBlank(pdfText).contains(OneBlank(phrase));
+}
 
 inline int PdfPageCount(const QString &pdf)
 {

@@ -2,11 +2,17 @@
 // the five layouts with and without company data, the name and postcode rules, parcel
 // phones and memo box, and what a PDF of labels holds.
 #include "printing/Unprnlabels.h"
+#include "printing/Unprncfg.h"
 
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -247,6 +253,51 @@ TEST_F(Labels, PdfOfSmallLabelsHoldsEachContactOnceInColumnOrder)
     EXPECT_GT(b->yMin, a->yMin);         // down the first column
     EXPECT_GT(c->xMin, a->xMin + 100);   // position 10: top of the second column
     EXPECT_LT(c->yMin, a->yMin);
+}
+
+// No settings file at all, as on a new installation: a sheet of small labels takes 27, and
+// the start position picked on the settings dialog's sketch is where the first label lands.
+TEST_F(Labels, AtTheDefaultsASmallSheetHolds27AndStartsWhereTheSketchSays)
+{
+    const ContactRows rows = NumberedContacts(30);
+    QTemporaryDir dir;
+    {
+        TAddressLabels labels(LabelSheet::Small, rows);
+        const QString pdf = dir.filePath(QStringLiteral("defaults.pdf"));
+        ASSERT_TRUE(labels.Report().WritePdf(pdf));
+        EXPECT_EQ(PdfPageCount(pdf), 2);
+        const auto words = PdfWords(pdf);
+        for (int i = 1; i <= 30; ++i) {
+            const PdfWord *w = FindWord(words, U8("김가%1").arg(i, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(w) << i;
+            EXPECT_EQ(w->page, i <= 27 ? 0 : 1) << i;
+        }
+    }
+
+    TfrmPrnCfg cfg;
+    cfg.show();
+    auto *position10 = cfg.findChild<QToolButton *>(QStringLiteral("sbSheet1_10"));
+    ASSERT_TRUE(position10);
+    cfg.pcMain->setCurrentWidget(position10->parentWidget()->parentWidget());
+    QTest::mouseClick(position10, Qt::LeftButton);
+    EXPECT_EQ(cfg.edStart[1]->text(), "10");
+    QTest::mouseClick(cfg.bcmdSave, Qt::LeftButton);
+
+    TAddressLabels labels(LabelSheet::Small, rows);
+    const QString pdf = dir.filePath(QStringLiteral("start10.pdf"));
+    ASSERT_TRUE(labels.Report().WritePdf(pdf));
+    const auto words = PdfWords(pdf);
+    auto word = [&](int i) { return FindWord(words, U8("김가%1").arg(i, 2, 10, QLatin1Char('0'))); };
+    const PdfWord *first = word(1), *ninth = word(9), *tenth = word(10), *nineteenth = word(19);
+    ASSERT_TRUE(first && ninth && tenth && nineteenth);
+    // Position 10 is the top of the second column, 18 its bottom, 19 the top of the third.
+    EXPECT_EQ(first->page, 0);
+    EXPECT_NEAR(first->yMin, tenth->yMin, 1.0);
+    EXPECT_GT(tenth->xMin, first->xMin + 100);
+    EXPECT_GT(ninth->yMin, first->yMin + 8 * 80);
+    EXPECT_EQ(ninth->page, 0);
+    EXPECT_EQ(nineteenth->page, 1);
+    EXPECT_NEAR(nineteenth->yMin, first->yMin, 1.0);
 }
 
 TEST_F(Labels, SenderLabelsStartAtTheChosenPosition)

@@ -176,6 +176,29 @@ TEST_F(PrintModes, EveryModeRendersItsTextsToPdf)
     EXPECT_TRUE(MakeModeReport(4, {}, ctx, true));   // an empty scope still previews
 }
 
+// A printed list is searched and copied from: every mode's PDF must give a name and an
+// address with their blanks, and the captions as printed.
+TEST_F(PrintModes, EveryModesTextLayerKeepsItsBlanks)
+{
+    ContactRows rows = {Contact("1", QStringLiteral("John Smith"), U8("집"), QStringLiteral("Acme Trading Co"))};
+    rows[0].Set("ADD11", U8("서울시 종로구 세종대로 1"));
+    rows[0].Set("OFFICE", QStringLiteral("Acme Trading Co"));
+    PrintContext ctx = Context(folder);
+    for (int mode = 0; mode <= 10; ++mode) {
+        SCOPED_TRACE(mode);
+        auto r = MakeModeReport(mode, rows, ctx);
+        ASSERT_TRUE(r);
+        const QString text = PdfText(RenderPdf(*r, dir, QStringLiteral("blank%1.pdf").arg(mode)));
+        // Modes 2, 3 and 5 space a name's letters out on purpose; the others print it as typed.
+        if (mode != 2 && mode != 3 && mode != 5)
+            EXPECT_TRUE(PdfHasPhrase(text, QStringLiteral("John Smith"))) << text.toStdString();
+    }
+    auto detail = MakeModeReport(0, rows, ctx);
+    const QString text = PdfText(RenderPdf(*detail, dir, QStringLiteral("caption.pdf")));
+    EXPECT_TRUE(PdfHasPhrase(text, U8("[이 름]"))) << text.toStdString();
+    EXPECT_TRUE(PdfHasPhrase(text, U8("서울시 종로구 세종대로 1"))) << text.toStdString();
+}
+
 TEST_F(PrintModes, DetailListHoldsThreeContactsAPage)
 {
     auto r = MakeModeReport(0, NumberedContacts(7), Context(folder));

@@ -171,11 +171,14 @@ TEST(ReportEngine, MarginsAndColumnsChangedInBeforePrintApplyToThatRun)
 
 TEST(ReportEngine, FontsResolveToAnInstalledKoreanFace)
 {
-    EXPECT_EQ(ResolveFontFamily(U("굴림체")), QStringLiteral("NanumGothic"));
-    EXPECT_EQ(ResolveFontFamily(QStringLiteral("Tahoma")), QStringLiteral("NanumGothic"));
+    // The Gothic of the prints is NanumBarunGothic: NanumGothic's character map would put
+    // U+0001 for every blank and Kangxi radicals for 日 and 月 into the PDF's text layer.
+    EXPECT_EQ(ResolveFontFamily(U("굴림체")), QStringLiteral("NanumBarunGothic"));
+    EXPECT_EQ(ResolveFontFamily(QStringLiteral("Tahoma")), QStringLiteral("NanumBarunGothic"));
+    EXPECT_EQ(ResolveFontFamily(QStringLiteral("NanumGothic")), QStringLiteral("NanumBarunGothic"));
     EXPECT_EQ(ResolveFontFamily(U("바탕체")), QStringLiteral("NanumMyeongjo"));
     EXPECT_EQ(ResolveFontFamily(QStringLiteral("NanumMyeongjo")), QStringLiteral("NanumMyeongjo"));
-    EXPECT_EQ(ResolveFontFamily(QString()), QStringLiteral("NanumGothic"));
+    EXPECT_EQ(ResolveFontFamily(QString()), QStringLiteral("NanumBarunGothic"));
 }
 
 TEST(ReportEngine, PdfHoldsTheTextsPagesAndLandscape)

@@ -180,6 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     NameFromWhat());
 
+// cti.ini saved by an editor that writes UTF-8 with a byte-order mark: the telephone
+// settings of its first section still reach the dialog, and saving keeps the editor's file.
+TEST_F(CtiConfigTest, AFileWithAByteOrderMarkKeepsItsTelephoneSettings)
+{
+    folder->WriteFile("system/cti.ini", "\xEF\xBB\xBF[CTI_INFO]\r\ncti_ddd=031\r\ncti_keyphoneno=207\r\ncti_mypbx_id=" +
+                                            QByteArray("관리자") + "\r\n");
+    auto d = Open();
+    EXPECT_EQ(d->cbDdd->currentText(), "031");
+    EXPECT_EQ(d->edKeyphoneno->text(), "207");
+    EXPECT_EQ(d->edMypbxId->text(), U("관리자"));
+    ASSERT_TRUE(d->bcmdSaveClick());
+    const QByteArray saved = Ini();
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF[CTI_INFO]"));
+    EXPECT_TRUE(saved.contains("cti_mypbx_id=" + QByteArray("관리자"))) << saved.toStdString();
+    EXPECT_EQ(saved.count("[CTI_INFO]"), 1);
+}
+
 TEST_F(CtiConfigTest, TypedValuesReachTheirKeys)
 {
     auto d = Open();

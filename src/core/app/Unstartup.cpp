@@ -18,6 +18,8 @@
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
 
+#include "core/platform/QtTranslations.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
@@ -120,6 +122,7 @@ int RunTarnwick(int argc, char *argv[])
 {
     ResetRemovableBusCache();
     QApplication app(argc, argv);
+    platform::InstallQtKoreanTranslations(app);
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     InstallStartServices(first);
     // A settings file the store refuses (too large, unreadable) is told in a box.

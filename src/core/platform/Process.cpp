@@ -3,12 +3,19 @@
 #include "core/platform/ProgramFolder.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
 namespace platform {
+
+namespace {
+constexpr int kOpenerVerdictMs = 3000;
+}
 
 QString FindProgram(const QString &folder, const QString &name)
 {
@@ -52,7 +59,48 @@ bool OpenDocument(const QString &pathOrUrl)
     const bool address = pathOrUrl.contains(QLatin1String("://"))
                          || pathOrUrl.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
     const QUrl url = address ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt hands the address to xdg-open and counts the start as success; xdg-open only
+    // tells by its exit code that no program took the file. It ends at once when the
+    // desktop starts the program (or when there is none); in a desktop without its own
+    // opener it runs the program itself, and a program still running after a moment has
+    // taken the file. The wait keeps the window painting.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({address ? url.toString(QUrl::FullyEncoded) : url.toLocalFile()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    bool finished = false, ok = false;
+    QObject::connect(process, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
+        finished = true;
+        ok = status == QProcess::NormalExit && code == 0;
+        loop.quit();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            finished = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kOpenerVerdictMs, &loop, &QEventLoop::quit);
+    process->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (finished) {
+        process->deleteLater();
+        return ok;
+    }
+    // Still running: the program it started has the file. The process object goes when
+    // the program ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
+#else
     return QDesktopServices::openUrl(url);
+#endif
 }
 
 } // namespace platform

@@ -15,7 +15,8 @@ QString FindProgram(const QString &folder, const QString &name);
 qint64 StartProgram(const QString &program, const QStringList &arguments, bool wait);
 
 // Opens a document or an address ("scheme://...", or "mailto:...") with the desktop's
-// associated program; any other text is a local file.
+// associated program; any other text is a local file. False when no program took it (no
+// opener, or the opener found no program for it): the caller tells the user.
 bool OpenDocument(const QString &pathOrUrl);
 
 } // namespace platform

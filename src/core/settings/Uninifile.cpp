@@ -151,6 +151,13 @@ struct Located
     QByteArray value;             // the raw text after '='
 };
 
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool HasUtf8Bom(const QByteArray &data)
+{
+    return data.startsWith(kUtf8Bom);
+}
+
 Located Locate(const std::vector<QByteArray> &lines, const QByteArray &section, const QByteArray &key)
 {
     Located found;
@@ -158,7 +165,11 @@ Located Locate(const std::vector<QByteArray> &lines, const QByteArray &section, 
     const QByteArray wantedSection = Trimmed(section);
     const QByteArray wantedKey = Trimmed(key);
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QByteArray text = TextOf(lines[size_t(i)]);
+        QByteArray text = TextOf(lines[size_t(i)]);
+        // An editor that saves UTF-8 puts a byte-order mark before the first section header;
+        // the mark stays in the file but is no part of the header.
+        if (i == 0 && HasUtf8Bom(text))
+            text.remove(0, kUtf8Bom.size());
         const QByteArray trimmed = Trimmed(text);
         if (trimmed.startsWith('[')) {
             if (auto name = SectionName(trimmed)) {
@@ -224,8 +235,48 @@ QByteArray StripValue(const QByteArray &raw)
 struct FileBytes
 {
     QByteArray data;
-    QString error; // set when the file must be neither used nor written
+    QString error;        // set when the file must be neither used nor written
+    bool damaged = false; // not a settings file at all: read as empty, set aside on a write
 };
+
+// Random bytes, a picture or a truncated binary saved under the settings file's name: text
+// without a single section header, or more control bytes than any text holds (a stray NUL
+// in a value is still a settings file).
+bool LooksDamaged(const QByteArray &data)
+{
+    qsizetype controls = 0;
+    for (char c : data) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            ++controls;
+    }
+    if (data.size() >= 64 && controls * 20 > data.size())
+        return true;
+    bool content = false;
+    for (const QByteArray &line : SplitLines(data)) {
+        QByteArray trimmed = Trimmed(TextOf(line));
+        if (HasUtf8Bom(trimmed))
+            trimmed = Trimmed(trimmed.mid(kUtf8Bom.size()));
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        if (SectionName(trimmed))
+            return false;
+        content = true;
+    }
+    return content;
+}
+
+QString DamagedCopyName(const QString &name)
+{
+    return name + QStringLiteral(".damaged");
+}
+
+QString DamagedMessage(const QString &name)
+{
+    return QString::fromUtf8("설정 파일이 손상되어 읽을 수 없습니다.\n%1\n기본값을 씁니다. 설정을 저장하면 손상된 "
+                             "파일은 %2(으)로 옮겨 두고 새 파일을 만듭니다.")
+        .arg(QDir::toNativeSeparators(name), QDir::toNativeSeparators(DamagedCopyName(name)));
+}
 
 QString TooLargeMessage(const QString &name)
 {
@@ -256,8 +307,20 @@ FileBytes ReadWhole(const QString &name)
     if (result.data.size() > TIniFile::kMaxFileSize) {
         result.data.clear();
         result.error = TooLargeMessage(name);
+    } else if (LooksDamaged(result.data)) {
+        result.damaged = true;
     }
     return result;
+}
+
+QByteArray Encode(const QString &text, bool utf8)
+{
+    return utf8 ? text.toUtf8() : ToCp949(text);
+}
+
+QString Decode(const QByteArray &bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : FromCp949(bytes);
 }
 
 // Creates the file with mode 0600 when it is missing (never readable by others, not even
@@ -313,10 +376,30 @@ void TIniFile::EnsureLoaded() const
         error_ = file.error;
         Report(fileName_, error_);
     }
+    if (file.damaged) {
+        Report(fileName_, DamagedMessage(fileName_));
+        file.data.clear();
+    }
+    utf8_ = HasUtf8Bom(file.data);
     lineBreak_ = LineBreakOf(file.data);
     lines_ = SplitLines(file.data);
     for (const Write &w : pending_)
-        Apply(lines_, lineBreak_, w.section, w.key, w.value);
+        ApplyWrite(lines_, lineBreak_, utf8_, w);
+}
+
+void TIniFile::ApplyWrite(std::vector<QByteArray> &lines, const QByteArray &br, bool utf8, const Write &w)
+{
+    Apply(lines, br, OneLine(Encode(w.section, utf8)), OneLine(Encode(w.key, utf8)),
+          OneLine(w.isText ? Encode(w.text, utf8) : w.bytes));
+}
+
+QString TIniFile::WriteFailureText(const QString &fileName)
+{
+    const TIniFile ini(fileName);
+    if (ini.Refused())
+        return QString::fromUtf8("설정을 저장하지 않았습니다.\n") + ini.ErrorText();
+    return QString::fromUtf8("설정 파일을 저장하지 못했습니다. 파일이나 폴더가 읽기 전용인지 확인해 주세요.\n") +
+           QDir::toNativeSeparators(fileName);
 }
 
 bool TIniFile::Refused() const
@@ -338,7 +421,7 @@ bool TIniFile::Commit()
     if (writes.empty())
         return true;
 
-    const FileBytes file = ReadWhole(fileName_);
+    FileBytes file = ReadWhole(fileName_);
     if (!file.error.isEmpty()) {
         if (error_.isEmpty()) { // not told yet by a read of this object
             error_ = file.error;
@@ -346,16 +429,27 @@ bool TIniFile::Commit()
         }
         return false;
     }
+    if (file.damaged) {
+        // Kept beside, never overwritten: the user may want to look at what was there.
+        Report(fileName_, DamagedMessage(fileName_));
+        const QString copy = DamagedCopyName(fileName_);
+        QFile::remove(copy);
+        if (!QFile::rename(fileName_, copy))
+            return false;
+        file.data.clear();
+    }
+    const bool utf8 = HasUtf8Bom(file.data);
     const QByteArray br = LineBreakOf(file.data);
     std::vector<QByteArray> lines = SplitLines(file.data);
     for (const Write &w : writes)
-        Apply(lines, br, w.section, w.key, w.value);
+        ApplyWrite(lines, br, utf8, w);
     const QByteArray out = JoinLines(lines);
 
     // What this object reads from now on is the file as written.
     loaded_ = true;
     lines_ = std::move(lines);
     lineBreak_ = br;
+    utf8_ = utf8;
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
     if (access_ == Access::Private)
         MakePrivate(fileName_);
@@ -386,7 +480,7 @@ bool TIniFile::EndUpdate()
 QByteArray TIniFile::ReadBytes(const QString &section, const QString &key, const QByteArray &def) const
 {
     EnsureLoaded();
-    const Located found = Locate(lines_, ToCp949(section), ToCp949(key));
+    const Located found = Locate(lines_, Encode(section, utf8_), Encode(key, utf8_));
     if (found.keyLine < 0)
         return def;
     return StripValue(found.value);
@@ -395,10 +489,10 @@ QByteArray TIniFile::ReadBytes(const QString &section, const QString &key, const
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     EnsureLoaded();
-    const Located found = Locate(lines_, ToCp949(section), ToCp949(key));
+    const Located found = Locate(lines_, Encode(section, utf8_), Encode(key, utf8_));
     if (found.keyLine < 0)
         return def;
-    return FromCp949(StripValue(found.value));
+    return Decode(StripValue(found.value), utf8_);
 }
 
 QString TIniFile::ReadField(const QString &section, const QString &key, const QString &def, int width) const
@@ -433,20 +527,25 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool TIniFile::WriteBytes(const QString &section, const QString &key, const QByteArray &value)
+bool TIniFile::Queue(Write w)
 {
-    Write w{OneLine(ToCp949(section)), OneLine(ToCp949(key)), OneLine(value)};
     if (loaded_)
-        Apply(lines_, lineBreak_, w.section, w.key, w.value);
+        ApplyWrite(lines_, lineBreak_, utf8_, w);
     pending_.push_back(std::move(w));
     if (updateDepth_ > 0)
         return error_.isEmpty();
     return Commit();
 }
 
+bool TIniFile::WriteBytes(const QString &section, const QString &key, const QByteArray &value)
+{
+    return Queue(Write{section, key, value, QString(), false});
+}
+
+// A text goes to disk in the file's own encoding, known only once the file is read.
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    return WriteBytes(section, key, ToCp949(value));
+    return Queue(Write{section, key, QByteArray(), value, true});
 }
 
 bool TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -462,19 +561,19 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
 bool TIniFile::SectionExists(const QString &section) const
 {
     EnsureLoaded();
-    return Locate(lines_, ToCp949(section), QByteArray()).sectionFound;
+    return Locate(lines_, Encode(section, utf8_), QByteArray()).sectionFound;
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
     EnsureLoaded();
-    return Locate(lines_, ToCp949(section), ToCp949(key)).keyLine >= 0;
+    return Locate(lines_, Encode(section, utf8_), Encode(key, utf8_)).keyLine >= 0;
 }
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
     EnsureLoaded();
-    const Located found = Locate(lines_, ToCp949(section), QByteArray());
+    const Located found = Locate(lines_, Encode(section, utf8_), QByteArray());
     QStringList keys;
     if (!found.sectionFound)
         return keys;
@@ -482,7 +581,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
         const QByteArray text = TextOf(lines_[size_t(i)]);
         const qsizetype eq = text.indexOf('=');
         if (eq >= 0)
-            keys << FromCp949(Trimmed(text.left(eq)));
+            keys << Decode(Trimmed(text.left(eq)), utf8_);
     }
     return keys;
 }

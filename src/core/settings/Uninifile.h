@@ -7,7 +7,8 @@
 // - a write replaces the value where the key stands, or adds the key after the last line
 //   of its section, or adds the section at the end of the file, or creates the file;
 //   every other byte of the file stays as it was (invalid CP949 bytes included);
-// - texts are CP949 bytes on disk.
+// - texts are CP949 bytes on disk, or UTF-8 in a file that starts with a UTF-8 byte-order
+//   mark (an editor saved it so); the mark is kept and ignored.
 //
 // One object is one look at the file: the file is read once, at the first call, and the
 // reads come from memory. A write changes the memory image and is written at once, or,
@@ -24,6 +25,10 @@
 // gives its default) and is never written, so nothing in it is lost. A file that exists but
 // cannot be read is never written either. The message goes, once per file, to the reporter
 // the program sets at its start (a message box); without one it is logged.
+//
+// A file that is no settings file at all (a NUL byte, or text without any section header)
+// reads as empty with a message; the first write moves it aside to "<name>.damaged" and
+// starts a new file.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -79,6 +84,10 @@ public:
     bool Refused() const;
     QString ErrorText() const;
 
+    // What to tell the user when a save of the file failed: the refusal when the file was
+    // refused, else the usual suspects (a read-only file or folder), naming the file.
+    static QString WriteFailureText(const QString &fileName);
+
     // Disk traffic of every TIniFile of the process: files opened for reading and files
     // written. Lets callers check that a record load or save touches its file once.
     struct IoCounts
@@ -95,10 +104,15 @@ public:
 private:
     struct Write
     {
-        QByteArray section, key, value;
+        QString section, key;
+        QByteArray bytes; // stored as they are
+        QString text;     // encoded as the file is
+        bool isText = false;
     };
 
+    static void ApplyWrite(std::vector<QByteArray> &lines, const QByteArray &br, bool utf8, const Write &w);
     void EnsureLoaded() const;
+    bool Queue(Write w);
     bool Commit();
 
     QString fileName_;
@@ -106,6 +120,7 @@ private:
     mutable bool loaded_ = false;
     mutable std::vector<QByteArray> lines_; // each line with its own line break
     mutable QByteArray lineBreak_;
+    mutable bool utf8_ = false;
     mutable QString error_;
     std::vector<Write> pending_;
     int updateDepth_ = 0;

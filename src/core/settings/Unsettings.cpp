@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -218,6 +219,24 @@ QString DefaultToolLink(int slot)
     return CutToBytes(found, 99);
 }
 
+// A folder setting defaults to the program folder's own folder of that kind; a bare drive
+// root that a Windows installation wrote ("C:\") names nothing here and is read the same way.
+static QString ProgramSubfolder(const QString &ownFolder)
+{
+    return platform::ProgramFolder() + ownFolder;
+}
+
+static QString FolderOrDefault(const QString &stored, const QString &ownFolder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(ownFolder);
+    return stored;
+#else
+    static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:[\\\\/]?$"));
+    return driveRoot.match(stored.trimmed()).hasMatch() ? ProgramSubfolder(ownFolder) : stored;
+#endif
+}
+
 // The groups of the user record, on a file the caller has open.
 void LoadListSettingsFrom(const TIniFile &ini, UserSettings &s)
 {
@@ -229,7 +248,8 @@ void LoadListSettingsFrom(const TIniFile &ini, UserSettings &s)
     s.list_pc_mode = ui.Int("list_pc_mode", 0);
     s.list_fixed_col = ui.Int("list_fixed_col", 0);
     s.list_sort_mode = ui.Int("list_sort_mode", 1);
-    s.working_photo_path = ui.Text("working_photo_path", QStringLiteral("C:\\"), 255);
+    s.working_photo_path = FolderOrDefault(ui.Text("working_photo_path", ProgramSubfolder(QStringLiteral("Doc")), 255),
+                                           QStringLiteral("Doc"));
     s.zipcode_seekmode = ui.Int("zipcode_seekmode", 1);
 }
 
@@ -249,8 +269,10 @@ void SaveListSettingsFrom(TIniFile &ini, const UserSettings &s)
 void LoadPhotoPathsFrom(const TIniFile &ini, UserSettings &s)
 {
     const SectionReader photo(ini, kPhotoPathInfo);
-    s.photo_path_man = photo.Text("photo_path_man", QStringLiteral("c:\\"), 255);
-    s.photo_path_man_etc = photo.Text("photo_path_man_etc", QStringLiteral("c:\\"), 255);
+    s.photo_path_man = FolderOrDefault(photo.Text("photo_path_man", ProgramSubfolder(QStringLiteral("Photo")), 255),
+                                       QStringLiteral("Photo"));
+    s.photo_path_man_etc = FolderOrDefault(
+        photo.Text("photo_path_man_etc", ProgramSubfolder(QStringLiteral("Photo")), 255), QStringLiteral("Photo"));
 }
 
 void SavePhotoPathsFrom(TIniFile &ini, const UserSettings &s)

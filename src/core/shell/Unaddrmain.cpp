@@ -636,8 +636,14 @@ void TfrmAddrmain::ActOnUpdateAnswer(const UpdateServerAnswer &answer)
     }
     if (answer.result == 2 || answer.result == 3) {
         SetCurrentDirToExe();
-        RunProgram(QStringLiteral("Lessard.exe"), {QStringLiteral("url:") + Dm->BrowseSettings.www_notice,
-                                                   QStringLiteral("newnotice:") + answer.noticeStamp});
+        // A notice is never dropped without a word: without its viewer the user is told,
+        // as for the updater.
+        if (RunProgram(QStringLiteral("Lessard.exe"), {QStringLiteral("url:") + Dm->BrowseSettings.www_notice,
+                                                       QStringLiteral("newnotice:") + answer.noticeStamp})
+            == 0)
+            ShowMessage(U("새로운 공지사항이 있지만 공지사항을 볼 프로그램(Lessard)이 설치되어 있지 않습니다.\n") +
+                            Dm->BrowseSettings.www_notice,
+                        this);
     }
     if (leave)
         CloseWithoutAsking();
@@ -652,7 +658,7 @@ void TfrmAddrmain::ShowReadmePage()
     // Without the viewer the page opens in the desktop's browser: it is a file of our own
     // folder.
     if (RunProgram(QStringLiteral("Lessard.exe"), {readme}) == 0)
-        platform::OpenDocument(readme);
+        OpenWithDesktopOrTell(readme, this);
 }
 
 void TfrmAddrmain::RemindOfBackup()

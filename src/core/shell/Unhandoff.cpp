@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QScreen>
+#include <QDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -177,13 +178,45 @@ bool OpenMailClient(const QString &address)
 
 void OpenMailClientOrTell(const QString &address, QWidget *owner)
 {
-    if (!OpenMailClient(address))
+    const std::optional<QString> mailto = MailtoAddress(address);
+    if (!mailto) {
         ShowMessage(QString::fromUtf8("E-Mail 주소가 올바르지 않습니다. 주소를 확인해 주세요."), owner);
+        return;
+    }
+    OpenWithDesktopOrTell(*mailto, owner);
+}
+
+void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidget *owner)
+{
+    const std::optional<QString> address = CheckedWebAddress(text);
+    if (!address) {
+        if (!refusedText.isEmpty())
+            ShowMessage(refusedText, owner);
+        return;
+    }
+    OpenWithDesktopOrTell(*address, owner);
 }
 
 bool OpenWithDesktop(const QString &pathOrUrl)
 {
     return PageOpener() ? PageOpener()(pathOrUrl) : platform::OpenDocument(pathOrUrl);
+}
+
+QString NoProgramText(const QString &pathOrUrl)
+{
+    const bool address = pathOrUrl.contains(QLatin1String("://"))
+                         || pathOrUrl.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    return QString::fromUtf8("이 %1 열 프로그램이 없거나 열지 못했습니다.\n%2")
+        .arg(address ? QString::fromUtf8("주소를") : QString::fromUtf8("파일을"),
+             address ? pathOrUrl : QDir::toNativeSeparators(pathOrUrl));
+}
+
+bool OpenWithDesktopOrTell(const QString &pathOrUrl, QWidget *owner)
+{
+    if (OpenWithDesktop(pathOrUrl))
+        return true;
+    ShowMessage(NoProgramText(pathOrUrl), owner);
+    return false;
 }
 
 void SetWebPageOpener(std::function<bool(const QString &)> opener)

@@ -53,6 +53,9 @@ void SetExcelExportHandler(ExcelExportHandler handler);
 std::optional<QString> CheckedWebAddress(const QString &text);
 // Opens a checked web address; false (nothing started) when the text is refused.
 bool OpenWebAddress(const QString &text);
+// The same from a button: a refused address is told with `refusedText`, an address no
+// program took with the address itself.
+void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidget *owner);
 
 // The "mailto:" address of a plausible e-mail address: at least 6 characters, one '@' with
 // text on both sides, a domain with a dot, and none of the blanks, control characters or
@@ -62,10 +65,16 @@ std::optional<QString> MailtoAddress(const QString &address);
 // The e-mail buttons of the contact list and the record editor: opens the mail program of
 // the desktop for the address; false (nothing started) when the address is refused.
 bool OpenMailClient(const QString &address);
-// The same from an e-mail button: a refused address is told to the user over `owner`.
+// The same from an e-mail button: a refused address is told to the user over `owner`, and
+// so is a desktop without a mail program.
 void OpenMailClientOrTell(const QString &address, QWidget *owner);
 
 // Hands a checked address or a local file to the desktop's handler, or to the opener a test
 // set; an empty function restores the desktop.
 bool OpenWithDesktop(const QString &pathOrUrl);
 void SetWebPageOpener(std::function<bool(const QString &)> opener);
+// What the user is told when no program took a file or an address: it names it, so the
+// user can open it by hand.
+QString NoProgramText(const QString &pathOrUrl);
+// OpenWithDesktop, telling the user when no program took it.
+bool OpenWithDesktopOrTell(const QString &pathOrUrl, QWidget *owner);

@@ -1,6 +1,7 @@
 // The main window's menu items and tool buttons that hand over to a sibling program, open a
 // viewer or page, or show a dialog of the core.
 #include "core/shell/Unaddrmain.h"
+#include "core/shell/Unhandoff.h"
 
 #include "core/data/Undm.h"
 #include "core/picklists/Unconcern.h"
@@ -116,7 +117,7 @@ void TfrmAddrmain::OpenViewerPage(const QString &address)
     // Without the viewer an http(s) page opens in the desktop's browser; nothing else does.
     const QUrl url = QUrl::fromUserInput(address);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        platform::OpenDocument(url.toString());
+        OpenWithDesktopOrTell(url.toString(), this);
     else
         ShowMessage(SiblingMissingText(QStringLiteral("Lessard.exe")), this);
 }
@@ -127,5 +128,5 @@ void TfrmAddrmain::nnHomepageClick()
         return;
     const QUrl url = QUrl::fromUserInput(Dm->BrowseSettings.www_home);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        platform::OpenDocument(url.toString());
+        OpenWithDesktopOrTell(url.toString(), this);
 }

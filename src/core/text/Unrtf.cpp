@@ -51,9 +51,22 @@ struct ParsedRtf
 
 enum class Destination { Text, FontTable, ColourTable, BulletDefinition, Skip };
 
+// Associated formatting: LibreOffice and Word mark the bold, italic or underline of the
+// double-byte (Korean) text of a run with \ab, \ai, \aul after \dbch, apart from the \b, \i,
+// \ul of the Latin text of the same run.
+struct AssociatedFormat
+{
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
 struct GroupState
 {
     CharFormat format;
+    AssociatedFormat dbchFormat; // what \ab, \ai, \aul set for the double-byte text
+    bool dbch = false;           // the text that follows is double-byte text (\dbch)
+    bool associatedToDbch = false; // the last font-class word was \dbch, so \ab... are for it
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
 };
@@ -310,6 +323,27 @@ private:
             s.format.underline = on != 0;
         } else if (word == QLatin1String("ulnone")) {
             s.format.underline = false;
+        } else if (word == QLatin1String("dbch")) {
+            s.dbch = true;
+            s.associatedToDbch = true;
+        } else if (word == QLatin1String("loch") || word == QLatin1String("hich")) {
+            s.dbch = false;
+            s.associatedToDbch = false;
+        } else if (word == QLatin1String("rtlch") || word == QLatin1String("ltrch")) {
+            s.associatedToDbch = false;
+        } else if (word == QLatin1String("ab")) {
+            if (s.associatedToDbch)
+                s.dbchFormat.bold = on != 0;
+        } else if (word == QLatin1String("ai")) {
+            if (s.associatedToDbch)
+                s.dbchFormat.italic = on != 0;
+        } else if (word == QLatin1String("aul") || word == QLatin1String("auld") || word == QLatin1String("auldb")
+                   || word == QLatin1String("aulw")) {
+            if (s.associatedToDbch)
+                s.dbchFormat.underline = on != 0;
+        } else if (word == QLatin1String("aulnone")) {
+            if (s.associatedToDbch)
+                s.dbchFormat.underline = false;
         } else if (word == QLatin1String("cf")) {
             s.format.colour = std::max(0, parameter);
         } else if (word == QLatin1String("f")) {
@@ -318,6 +352,7 @@ private:
             s.format.size = hasParameter && parameter > 0 ? std::min(parameter, 3276) : 0;
         } else if (word == QLatin1String("plain")) {
             s.format = CharFormat();
+            s.dbchFormat = AssociatedFormat();
         } else if (word == QLatin1String("uc")) {
             s.unicodeSkip = std::clamp(parameter, 0, 16);
         } else if (word == QLatin1String("u")) {
@@ -398,10 +433,16 @@ private:
             if (clean.isEmpty())
                 return;
             QVector<Run> &runs = out_.paragraphs.last().runs;
-            if (!runs.isEmpty() && runs.last().format == s.format)
+            CharFormat format = s.format;
+            if (s.dbch) {
+                format.bold = format.bold || s.dbchFormat.bold;
+                format.italic = format.italic || s.dbchFormat.italic;
+                format.underline = format.underline || s.dbchFormat.underline;
+            }
+            if (!runs.isEmpty() && runs.last().format == format)
                 runs.last().text.append(clean);
             else
-                runs.push_back({clean, s.format});
+                runs.push_back({clean, format});
             return;
         }
         case Destination::FontTable:

@@ -214,19 +214,35 @@ QString BiffCellText(const ExcelColumn &column, const QVariant &v, bool memo)
     }
 }
 
+// True when the reader of a page labelled euc-kr can decode the character: ASCII, or the two
+// bytes of the basic Korean standard (both 0xA1 or above). The code page's extension
+// syllables ("똠") and characters it lacks are not.
+bool InEucKr(char32_t ucs)
+{
+    if (ucs < 0x80)
+        return true;
+    if (ucs > 0xFFFF)
+        return false;
+    const QByteArray bytes = ToCp949(QString(QChar(char16_t(ucs))));
+    return bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) >= 0xA1 &&
+           static_cast<unsigned char>(bytes[1]) >= 0xA1 && FromCp949(bytes) == QString(QChar(char16_t(ucs)));
+}
+
 QString Escaped(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'<')
+    for (char32_t c : text.toUcs4()) {
+        if (c == U'<')
             out += QLatin1String("&lt;");
-        else if (c == u'>')
+        else if (c == U'>')
             out += QLatin1String("&gt;");
-        else if (c == u'&')
+        else if (c == U'&')
             out += QLatin1String("&amp;");
+        else if (InEucKr(c))
+            out += QString::fromUcs4(&c, 1);
         else
-            out += c;
+            out += QStringLiteral("&#%1;").arg(quint32(c)); // a numeric reference reads in any charset
     }
     return out;
 }
@@ -294,6 +310,9 @@ bool ExcelBiffFile(QIODevice &out, ExcelRowSource &source, const ExcelExportOpti
     }
 
     for (quint16 w : {0x0809, 8, 0, 0x0010, 0, 0})
+        sink.Word(w);
+    // CODEPAGE 949: without it a reader guesses the text's code page from its own locale.
+    for (quint16 w : {0x0042, 2, 949})
         sink.Word(w);
     const int oidColumn = int(columns.size());
     for (int c = 0; c < columns.size(); ++c)
@@ -568,6 +587,13 @@ void TfrmDataToExcel::bcmdOkClick()
         reject();
         return;
     }
+    // The folder shown was not there (no desktop folder): the file went elsewhere, and the
+    // user learns where before anything else.
+    const QString shownFolder = labTemppath->text();
+    if (shownFolder.isEmpty() || QDir(shownFolder).absolutePath() != QFileInfo(ExportFilePath).absolutePath())
+        ShowMessage(QString::fromUtf8("%1 폴더가 없어 다른 폴더에 저장했습니다.\r\n%2")
+                        .arg(QDir::toNativeSeparators(shownFolder), QDir::toNativeSeparators(ExportFilePath)),
+                    this);
     const bool opened = FileOpener() ? FileOpener()(ExportFilePath) : platform::OpenDocument(ExportFilePath);
     if (!opened)
         ShowMessage(QString::fromUtf8("엑셀 파일을 열 프로그램이 없습니다.\r\n파일은 %1 에 저장되었습니다.")

@@ -8,7 +8,7 @@
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
-#include "core/settings/Undbpath.h"
+#include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/users/Unstartoptions.h"
 #include "core/users/Unuseredit.h"
@@ -174,9 +174,7 @@ bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent)
 {
     if (SaveUserSettings(settings))
         return true;
-    ShowMessage(QString::fromUtf8("설정 파일을 저장하지 못했습니다. 파일이나 폴더가 읽기 전용인지 확인해 주세요.\n") +
-                    TarnwickIniPath(),
-                parent);
+    ShowMessage(TIniFile::WriteFailureText(TarnwickIniPath()), parent);
     return false;
 }
 
