@@ -97,6 +97,10 @@ public:
     QString LastConnectError;
 
     static constexpr int kRestoreIntervalMs = 1000;
+    // Restoring waits longer after each failed attempt, up to this.
+    static constexpr int kRestoreIntervalCapMs = 60000;
+    // How long a restore attempt waits for the server to answer the connect.
+    static constexpr int kRestoreConnectTimeoutMs = 5000;
 
 Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,
@@ -106,10 +110,14 @@ Q_SIGNALS:
 private:
     bool OpenConnections();
     void CloseConnections();
+    // One restore attempt: the server is tried off the GUI thread (a bounded connect, then a
+    // test login); only when it answered are the connections opened again here.
     void TryRestore();
+    void FinishRestore(bool serverAnswered);
 
     QTimer *restoreTimer_ = nullptr;
     bool lost_ = false;
+    bool restoreRunning_ = false;
 };
 
 extern TDm *Dm;
