@@ -162,6 +162,24 @@ QRect EditorGeometry(const QRect &main, int desktopHeight, int editorWidth, int 
     return QRect(left, top, editorWidth, height);
 }
 
+QRect KeepInsideScreen(const QRect &wanted, const QRect &available)
+{
+    if (!available.isValid())
+        return wanted;
+    QRect r = wanted;
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
+}
+
 QString MergeConcernLine(const QString &concerns, const QString &value)
 {
     if (value.isEmpty())
@@ -743,7 +761,16 @@ void TfrmEditdata::SetContactDataSet(SqlDataSet *dataSet)
             page->AttachContact(dataSet);
     }
     if (dataSet) {
-        connect(dataSet, &SqlDataSet::StateChanged, this, [this] { dsDataStateChange(); });
+        connect(dataSet, &SqlDataSet::StateChanged, this, [this](SqlDataSet::State state) {
+            // The row as read when an edit starts: what the user changed is told apart from
+            // what another PC changed meanwhile.
+            if (state == SqlDataSet::State::Edit && dsData_) {
+                editStartValues_.clear();
+                for (const QString &field : dsData_->FieldNames())
+                    editStartValues_.insert(field, dsData_->Value(field));
+            }
+            dsDataStateChange();
+        });
         connect(dataSet, &SqlDataSet::CurrentChanged, this, [this] { ReloadControls(); });
         connect(dataSet, &SqlDataSet::DataReset, this, [this] { ReloadControls(); });
         connect(dataSet, &SqlDataSet::RowChanged, this, [this] { ReloadControls(); });
@@ -832,9 +859,27 @@ void TfrmEditdata::PlaceWindow()
     if (!main)
         return;
     const QScreen *screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const int desktopHeight = screen ? screen->availableGeometry().height() : 768;
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const int desktopHeight = screen ? available.height() : 768;
     const int position = Dm ? Dm->UserSettings.form_edit_position : 1;
-    setGeometry(EditorGeometry(main->frameGeometry(), desktopHeight, kEditorWidth, position));
+    // The pages may need more than the nominal width (captions, fonts): place the editor as
+    // wide as it will really be, so the right-hand position does not push it off the screen.
+    const int width = std::max(kEditorWidth, minimumSizeHint().width());
+    const QRect wanted = EditorGeometry(main->frameGeometry(), desktopHeight, width, position);
+    // The frame (title bar, borders) must fit too.
+    const QMargins frame = FrameMargins();
+    const QRect framed = KeepInsideScreen(wanted.marginsAdded(frame), available);
+    setGeometry(framed.marginsRemoved(frame));
+}
+
+QMargins TfrmEditdata::FrameMargins() const
+{
+    if (!isVisible())
+        return lastFrameMargins_;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 void TfrmEditdata::ApplyFieldCaptions()
@@ -919,8 +964,32 @@ void TfrmEditdata::CancelEdit()
 
 void TfrmEditdata::SaveRecord()
 {
-    if ((Editing() || Inserting()) && !dsData_->Post())
+    if (Editing()) {
+        // What the user typed over the stored row, field by field: kept if another PC saved
+        // the same field first.
+        QList<std::pair<QString, QVariant>> typed;
+        for (const QString &field : dsData_->FieldNames()) {
+            const QVariant now = dsData_->Value(field);
+            const QVariant read = editStartValues_.value(field);
+            if (now.isNull() != read.isNull() || now != read)
+                typed.append({field, now});
+        }
+        if (!dsData_->Post()) {
+            if (dsData_->LastErrorWasConflict()) {
+                // The row now holds the other PC's values. The typed values go back into the
+                // boxes as a new edit of that row: saving again keeps them, cancelling takes
+                // the other PC's.
+                ShowMessage(dsData_->LastError(), this);
+                if (dsData_->Edit()) {
+                    for (const auto &[field, value] : std::as_const(typed))
+                        dsData_->SetValue(field, value);
+                }
+            }
+            return;
+        }
+    } else if (Inserting() && !dsData_->Post()) {
         return;
+    }
     RecordTouched = 1;
     if (Dm)
         Dm->PendingCallerLink = PendingCallerLink();
@@ -1411,6 +1480,9 @@ void TfrmEditdata::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
+    // Now the frame is known: place again with it, once per showing.
+    lastFrameMargins_ = FrameMargins();
+    PlaceWindow();
 }
 
 void TfrmEditdata::FormShow()

@@ -8,6 +8,7 @@
 #include "core/data/Unsubdatabase.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -46,6 +47,9 @@ void PutContactCopyValues(SqlDataSet &dataSet, const ContactCopyArea &area);
 // Where the editor goes: the main window's frame, the desktop's height, the editor's width
 // and the setting form_edit_position (0 left, 1 right, else centred on the main window).
 QRect EditorGeometry(const QRect &mainWindow, int desktopHeight, int editorWidth, int formEditPosition);
+// A window's rectangle moved (and, only when it is larger, shrunk) so that it lies inside
+// the screen's available area: a window whose close button is off the screen cannot be closed.
+QRect KeepInsideScreen(const QRect &wanted, const QRect &available);
 
 // CONCERNS after choosing CONCERN1 `value`: the value as the first line before the groups
 // already listed when no line equals it (letter case aside), every line ended by CR LF;
@@ -199,6 +203,8 @@ public:
 
     // Operations.
     void PlaceWindow();
+    // The frame around the editor as the window system draws it (none known before it shows).
+    QMargins FrameMargins() const;
     void ApplyFieldCaptions();
     void ShowRecordTitle();
     void SetEditMode();
@@ -280,6 +286,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QMargins lastFrameMargins_;
+    QHash<QString, QVariant> editStartValues_;
     void BuildCommandBar();
     void BuildDataPage();
     void BuildPages();

@@ -432,6 +432,12 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     };
     Rules.Install(*fqrData);
     fqrData->AfterScroll = [this](SqlDataSet &) { ShowCurrentRow(); };
+    // A saved or cancelled edit (in the record editor, which works on this dataset) changes
+    // the current row without scrolling: the panel below shows what was stored.
+    connect(fqrData, &SqlDataSet::RowChanged, this, [this](int row) {
+        if (row == fqrData->RecNo() && fqrData->GetState() == SqlDataSet::State::Browse)
+            ShowCurrentRow();
+    });
     connect(fqrData, &SqlDataSet::DatabaseError, this, [this](const QSqlError &error) {
         if (!fqrData->LastErrorSilent())
             ShowMessage(error.text(), this);
@@ -1223,6 +1229,8 @@ void TfrmListdata::NewCustomerFromCall(const CurrentCallRecord &call, const Cust
 
 void TfrmListdata::RefreshList()
 {
+    // The settings may have renamed a column: the header follows at once.
+    RefreshFieldCaptions();
     ClearQuickSearch();
     ShowStartCountTab();
     LoadList(std::nullopt, std::nullopt);

@@ -52,6 +52,10 @@ struct GroupingLines
 };
 constexpr const char *kByCount = "ORDER BY itemCount DESC, itemTitle";
 constexpr const char *kByTitle = "ORDER BY itemTitle";
+// The address section is cut by the server: SUBSTRING of a KSC_5601 column counts characters,
+// not CP949 bytes, so the default length 2 gives the province or city ("서울", "경기", "경북")
+// that the grouping's caption "(도/광역시)" promises; counted in bytes it would merge 경기,
+// 경남 and 경북 into "경".
 const GroupingLines kGroupings[kGroupingCount] = {
     {"SELECT concern1 as itemTitle, wdate ", kByCount},
     {"SELECT concern2 as itemTitle, wdate ", kByCount},

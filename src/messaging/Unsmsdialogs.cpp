@@ -114,7 +114,10 @@ TfrmSmsSending::TfrmSmsSending(QWidget *owner) : QDialog(owner)
     layout->addWidget(labSender);
     layout->addWidget(labLast);
     layout->addWidget(pbIng);
-    resize(380, 110);
+    bcmdCancel = new QPushButton(U("전송 중지"), this);
+    bcmdCancel->setObjectName(QStringLiteral("bcmdCancel"));
+    layout->addWidget(bcmdCancel, 0, Qt::AlignRight);
+    resize(380, 140);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         move(area.right() - width(), area.bottom() - height());

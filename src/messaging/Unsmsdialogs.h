@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QTableView;
 class QStandardItemModel;
@@ -38,6 +39,7 @@ public:
     QLabel *labSender = nullptr;
     QLabel *labLast = nullptr;
     QProgressBar *pbIng = nullptr;
+    QPushButton *bcmdCancel = nullptr; // "전송 중지"
 };
 
 // "확인": how many rows a batch queued.

@@ -23,6 +23,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <QUuid>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,6 +50,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 const QString kNameMark = QString::fromUtf8("{받는분}");
@@ -624,16 +632,6 @@ void TfrmSmsMain::sbSendClick()
         batch.request_time = reserved.toString(QStringLiteral("yyyy-MM-dd HH:mm:00"));
     }
 
-    if (!Dm->ConnectMessageServer(true)) {
-        ShowMessage(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다."), this);
-        return;
-    }
-    std::array<int, 3> counts{};
-    CountMonthlySms(Dm->adConnection, account.sms_id, Now().date(), counts);
-    if (!MonthlyQuotaAllows(req.kind, req.recipients, counts, account)) {
-        ShowMessage(U("월 발송제한량을 초과하였습니다.") + QLatin1Char('\n') + CentreLine(), this);
-        return;
-    }
     if (Cp949Length(req.text) <= 4) {
         ShowMessage(U("전송할 문자가 최소한 5자 이상 이어야 합니다."), this);
         return;
@@ -647,52 +645,105 @@ void TfrmSmsMain::sbSendClick()
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetSending(true);
-    if (!Dm->ConnectMessageServer(true)) {
-        SetSending(false);
-        QApplication::restoreOverrideCursor();
-        ShowMessage(U("전송을 위한 DATABASE 서버 연결에 실패했습니다."), this);
-        return;
-    }
     if (batch.request_time.isEmpty())
         batch.request_time = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (const SmsRecipient &r : std::as_const(recipients_))
-        batch.recipients.append({r.name, r.number});
+        batch.recipients.append({r.name, r.number, maybeQueued_.value(RecipientLine(r))});
     batch.accountId = settings.KESTRELON_ID;
     batch.telAutoform = Dm->UserSettings.is_tel_autoform;
 
+    // The server is spoken to on a worker thread with a connection of its own: a server that
+    // hangs holds the worker, not the window, and the user can stop the batch.
+    SmsSendJob job;
+    job.settings = settings;
+    job.account = account;
+    job.batch = batch;
+    job.connectionName = QStringLiteral("smsbatch-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    job.today = Now().date();
+    const QString serverName = MessageServerName(settings);
+
+    SetSending(true);
     auto *progress = new TfrmSmsSending(this);
-    progress->labSender->setText(U("휴대폰 문자 발송 중 입니다."));
+    progress->labSender->setText(U("메시지 서버(%1)에 연결하는 중입니다.").arg(serverName));
     progress->pbIng->setRange(0, qMax(1, req.recipients));
     progress->pbIng->setValue(0);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    connect(progress->bcmdCancel, &QPushButton::clicked, progress, [progress, cancel] {
+        cancel->store(true);
+        progress->bcmdCancel->setEnabled(false);
+        progress->labLast->setText(U("전송을 멈추는 중입니다."));
+    });
+    connect(progress, &QDialog::rejected, progress, [cancel] { cancel->store(true); });
     progress->show();
-    QString last;
+
+    // The worker's reports come back as queued calls into this thread.
+    QPointer<TfrmSmsMain> self(this);
+    QPointer<TfrmSmsSending> shown(progress);
+    auto inGui = [](std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); };
+    auto last = std::make_shared<QString>();
     SmsBatchHooks hooks;
-    hooks.progress = [&](int i, int total) {
-        last = U("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(total).arg(i);
-        progress->labSender->setText(last);
-        QCoreApplication::processEvents();
+    hooks.cancelled = [cancel] { return cancel->load(); };
+    hooks.progress = [inGui, shown, last](int i, int total) {
+        inGui([shown, last, i, total] {
+            *last = U("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(total).arg(i);
+            if (shown)
+                shown->labSender->setText(*last);
+        });
     };
-    hooks.log = [this](const QString &line) { mmLog->appendPlainText(line); };
-    hooks.sent = [&](const QString &line, int done) {
-        last = line;
-        progress->labLast->setText(line);
-        progress->pbIng->setValue(done);
+    hooks.log = [inGui, self](const QString &line) {
+        inGui([self, line] {
+            if (self)
+                self->mmLog->appendPlainText(line);
+        });
+    };
+    hooks.sent = [inGui, shown, last](const QString &line, int done) {
+        inGui([shown, last, line, done] {
+            *last = line;
+            if (shown) {
+                shown->labLast->setText(line);
+                shown->pbIng->setValue(done);
+            }
+        });
     };
     const FtpTarget target = FtpTargetOf(settings);
-    hooks.upload = [&](const QString &path) {
-        return UploadMmsPicture(target, settings.KESTRELON_ID, path, [this](const QString &line) { mmLog->appendPlainText(line); });
+    const QString ftpId = settings.KESTRELON_ID;
+    hooks.upload = [target, ftpId, inGui, self](const QString &path) {
+        return UploadMmsPicture(target, ftpId, path, [inGui, self](const QString &line) {
+            inGui([self, line] {
+                if (self)
+                    self->mmLog->appendPlainText(line);
+            });
+        });
     };
-    const SmsBatchResult result = RunSmsBatch(Dm->adConnection, account, batch, hooks);
-    Dm->DisconnectMessageServer();
+    auto outcome = std::make_shared<SmsSendOutcome>();
+    QEventLoop wait;
+    QThread *worker = QThread::create([job, hooks, outcome] { *outcome = RunSmsSendJob(job, hooks); });
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    wait.exec();
+    // The worker's last reports are queued before its end: let them land.
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
     delete progress;
     SetSending(false);
-    QApplication::restoreOverrideCursor();
+
+    if (!outcome->connected) {
+        ShowMessage(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.") + QLatin1Char('\n')
+                        + U("메시지 서버 %1 에 연결하지 못했습니다. 서버와 네트워크를 확인해 주세요.").arg(serverName),
+                    this);
+        return;
+    }
+    if (outcome->quotaRefused) {
+        ShowMessage(U("월 발송제한량을 초과하였습니다.") + QLatin1Char('\n') + CentreLine(), this);
+        return;
+    }
+    const SmsBatchResult &result = outcome->batch;
     if (result.uploadFailed)
         ShowMessage(U("이미지 전송을 위한 업로드에 실패했습니다."), this);
     mmLog->appendPlainText(QString(71, QLatin1Char('=')));
-    mmLog->appendPlainText(last);
+    mmLog->appendPlainText(*last);
     mmLog->appendPlainText(QString(71, QLatin1Char('-')));
     if (showSendResult) {
         showSendResult(result.total, result.sent, result.failed);
@@ -701,6 +752,33 @@ void TfrmSmsMain::sbSendClick()
         summary.SetCounts(result.total, result.sent, result.failed);
         summary.exec();
     }
+    if (result.notSent.isEmpty() || result.uploadFailed) {
+        maybeQueued_.clear();
+        return;
+    }
+    // Exactly the recipients not known to be queued stay in the list, so that "전송" sends
+    // those again; the one whose row got no answer is looked for in the queue first.
+    QList<SmsRecipient> rest;
+    QHash<QString, QString> maybe;
+    for (const int k : result.notSent) {
+        const SmsRecipient &r = recipients_.at(k);
+        rest.append(r);
+        if (k == result.uncertain)
+            maybe.insert(RecipientLine(r), batch.request_time);
+        else if (maybeQueued_.contains(RecipientLine(r)))
+            maybe.insert(RecipientLine(r), maybeQueued_.value(RecipientLine(r)));
+    }
+    maybeQueued_ = maybe;
+    recipients_ = rest;
+    DrawRecipients();
+    const int notTried = int(result.notSent.size()) - result.failed;
+    ShowMessage((result.cancelled ? U("전송을 멈췄습니다.") : U("메시지 서버 %1 와(과)의 연결이 끊겼습니다.").arg(serverName))
+                    + QLatin1Char('\n')
+                    + U("전송완료 %1 / 전송실패 %2 / 보내지 않음 %3").arg(result.sent).arg(result.failed).arg(notTried)
+                    + QLatin1Char('\n')
+                    + U("보내지 못한 %1 명이 수신자 목록에 남아 있습니다. [전송]을 누르면 이들에게만 다시 보냅니다.")
+                          .arg(result.notSent.size()),
+                this);
 }
 
 // --- Results page -----------------------------------------------------------------------

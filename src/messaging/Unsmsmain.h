@@ -4,6 +4,7 @@
 #include "messaging/Unsmsserver.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -182,6 +183,9 @@ private:
     QString PickPicture();
 
     QList<SmsRecipient> recipients_;
+    // Recipients (by their list line) whose row of a cut batch may have reached the queue,
+    // with that batch's request time.
+    QHash<QString, QString> maybeQueued_;
     QString picture_;
     QMovie *gif_ = nullptr;
     int page_ = 0;

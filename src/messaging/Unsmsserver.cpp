@@ -328,7 +328,16 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
     result.total = int(batch.recipients.size());
     const SmsRequest &req = batch.request;
     QString pictureName;
+    auto notSentFrom = [&](int first) {
+        for (int k = first; k < batch.recipients.size(); ++k)
+            result.notSent.append(k);
+    };
     for (int i = 0; i < batch.recipients.size(); ++i) {
+        if (hooks.cancelled && hooks.cancelled()) {
+            result.cancelled = true;
+            notSentFrom(i);
+            break;
+        }
         if (hooks.progress)
             hooks.progress(i + 1, result.total);
         const BatchRecipient &r = batch.recipients.at(i);
@@ -342,24 +351,31 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
         row.digits = r.digits;
         const QString lastLine = U("마지막 전송 : %1 ( %2 )").arg(FormatPhoneNumber(r.digits, batch.telAutoform).trimmed(), name);
         int ok = 0;
-        if (req.kind == kMms) {
-            if (i == 0) {
-                const TextResult upload = hooks.upload ? hooks.upload(req.picture)
-                                                       : TextResult::Failure(QStringLiteral("no upload"));
-                if (!upload.ok) {
-                    result.uploadFailed = true;
-                    break;
-                }
-                pictureName = upload.value;
+        row.msg_type = req.kind == kSms ? QStringLiteral("1") : QStringLiteral("3");
+        if (req.kind == kMms && pictureName.isEmpty()) {
+            const TextResult upload = hooks.upload ? hooks.upload(req.picture)
+                                                   : TextResult::Failure(QStringLiteral("no upload"));
+            if (!upload.ok) {
+                result.uploadFailed = true;
+                notSentFrom(i);
+                break;
             }
-            row.msg_type = QStringLiteral("3");
+            pictureName = upload.value;
+        }
+        QueueRowValues earlier = row;
+        earlier.request_time = r.maybeQueuedAt;
+        if (!r.maybeQueuedAt.isEmpty() && QueueRowExists(db, earlier)) {
+            // Queued by the batch the server cut off: counted, not queued twice.
+            ok = 1;
+        } else if (req.kind == kMms) {
             ok = InsertMmsQueueRow(db, account, row, pictureName, req.picture_size);
         } else {
-            row.msg_type = req.kind == kSms ? QStringLiteral("1") : QStringLiteral("3");
             ok = InsertSmsQueueRow(db, account, row);
         }
         if (!ok) {
             ++result.failed;
+            result.uncertain = i;
+            notSentFrom(i);
             break;
         }
         ++result.sent;
@@ -370,6 +386,63 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
             hooks.sent(lastLine, i + 1);
     }
     return result;
+}
+
+bool QueueRowExists(QSqlDatabase db, const QueueRowValues &row)
+{
+    if (!db.isOpen())
+        return false;
+    QStringList tables{QStringLiteral("msg_queue")};
+    const QDateTime at = QDateTime::fromString(row.request_time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (at.isValid()) {
+        const QString result = ResultTableName(at.date().year(), at.date().month());
+        if (HasTable(db, result))
+            tables << result;
+    }
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery q(db);
+        // The table name is one of ours, never outside text.
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE dstaddr = ? AND callback = ? AND text = ? "
+                                 "AND request_time = ?")
+                      .arg(table));
+        q.addBindValue(row.digits);
+        q.addBindValue(row.callback);
+        q.addBindValue(row.text);
+        q.addBindValue(row.request_time);
+        if (q.exec() && q.next() && q.value(0).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+QString MessageServerName(const SmsSettings &settings)
+{
+    return QStringLiteral("%1:%2").arg(settings.host, settings.port);
+}
+
+SmsSendOutcome RunSmsSendJob(const SmsSendJob &job, const SmsBatchHooks &hooks)
+{
+    SmsSendOutcome out;
+    {
+        QSqlDatabase db = OpenMessageServer(job.settings, job.connectionName, job.connectTimeoutSec);
+        out.connected = db.isOpen();
+        if (!out.connected) {
+            out.connectError = db.lastError().text();
+            for (int k = 0; k < job.batch.recipients.size(); ++k)
+                out.batch.notSent.append(k);
+            out.batch.total = int(job.batch.recipients.size());
+        } else {
+            std::array<int, 3> counts{};
+            CountMonthlySms(db, job.account.sms_id, job.today, counts);
+            if (!MonthlyQuotaAllows(job.batch.request.kind, job.batch.request.recipients, counts, job.account))
+                out.quotaRefused = true;
+            else
+                out.batch = RunSmsBatch(db, job.account, job.batch, hooks);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(job.connectionName);
+    return out;
 }
 
 int RunAutoSms(const AutoSmsJob &job)

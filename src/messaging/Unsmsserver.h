@@ -115,6 +115,10 @@ struct BatchRecipient
 {
     QString name;
     QString digits;
+    // The request time of an earlier batch whose row for this recipient may have reached the
+    // queue before the server went (its insert got no answer); empty otherwise. The row is
+    // looked for before a new one is queued, so a resend never doubles it.
+    QString maybeQueuedAt;
 };
 
 struct SmsBatch
@@ -133,6 +137,12 @@ struct SmsBatchResult
     int failed = 0;
     bool uploadFailed = false;
     QString lastLine;
+    // The recipients (indices into the batch) not known to be queued: the one whose row
+    // failed and every one not tried after it or after a cancel.
+    QList<int> notSent;
+    // The recipient whose insert failed (it may have reached the queue), else -1.
+    int uncertain = -1;
+    bool cancelled = false;
 };
 
 struct SmsBatchHooks
@@ -141,12 +151,39 @@ struct SmsBatchHooks
     std::function<void(const QString &line)> log;             // upload and success lines
     std::function<void(const QString &line, int done)> sent;  // after each success
     std::function<TextResult(const QString &path)> upload;    // the picture upload
+    std::function<bool()> cancelled;                          // asked before each recipient
 };
 
 // One queue row per recipient, "{받는분}" replaced by the recipient's name; stops at the
 // first failed row. The connection must be open.
 SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, const SmsBatch &batch,
                            const SmsBatchHooks &hooks);
+
+// True when the queue (or this month's result table, where the gateway moves finished rows)
+// holds the row of this recipient, sender, text and request time.
+bool QueueRowExists(QSqlDatabase db, const QueueRowValues &row);
+
+// The message window's send as a whole, made to run on a worker thread: a connection of its
+// own (bounded by the connect timeout), the monthly quota, then the batch.
+struct SmsSendJob
+{
+    SmsSettings settings;
+    MessagingAccount account;
+    SmsBatch batch;
+    QString connectionName;
+    int connectTimeoutSec = 10;
+    QDate today = QDate::currentDate();
+};
+struct SmsSendOutcome
+{
+    bool connected = false;
+    QString connectError; // the server's words when it could not be reached
+    bool quotaRefused = false;
+    SmsBatchResult batch;
+};
+SmsSendOutcome RunSmsSendJob(const SmsSendJob &job, const SmsBatchHooks &hooks);
+// "host:port" of the message server as the settings name it.
+QString MessageServerName(const SmsSettings &settings);
 
 // --- Automatic messages ----------------------------------------------------------------
 

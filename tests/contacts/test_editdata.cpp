@@ -19,6 +19,10 @@
 #include "core/ui/Uneditorpage.h"
 #include "core/ui/Unsubgrid.h"
 #include "core/ui/Unviewmaninfo.h"
+#include "core/users/Unconfig.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/shell/Unerror_clear.h"
+#include "core/shell/Unlistwindow.h"
 #include "core/services/Messaging.h"
 #include "core/services/Printing.h"
 
@@ -42,6 +46,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QScreen>
+#include <QRadioButton>
+
+// The editor is placed on a screen of an office's size (1600 x 900), not the 800 x 600 of the
+// bare offscreen platform: the test main reads this before it creates the application.
+[[maybe_unused]] static const bool kOfficeScreen = qputenv("TARNWICK_TEST_SCREEN", "1600x900");
 
 namespace {
 
@@ -234,6 +244,138 @@ TEST_F(EditorTest, AddFromTheListSavesTheRowAndTheGridShowsIt)
     EXPECT_TRUE(GridNames().contains(U("김영희")));
     EXPECT_FALSE(frmEditdata);
     EXPECT_FALSE(Dm->frmEditdata);
+}
+
+TEST_F(EditorTest, EditorOpensInsideTheScreenAtEveryPosition)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    OpenList();
+    const QRect available = list->screen()->availableGeometry();
+    ASSERT_GE(available.width(), 1600) << "the test main did not make the office screen";
+    // The list fills the screen as the maximised main window does.
+    list->setGeometry(available);
+    QApplication::processEvents();
+    for (const int position : {0, 1, 2}) {
+        Dm->UserSettings.form_edit_position = position;
+        bool ran = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            ran = true;
+            e.show();
+            QApplication::processEvents();
+            // The whole window, close button included, is on the screen.
+            EXPECT_TRUE(available.contains(e.frameGeometry()))
+                << "position " << position << ": " << e.frameGeometry().x() << "," << e.frameGeometry().y() << " "
+                << e.frameGeometry().width() << "x" << e.frameGeometry().height();
+            EXPECT_GE(e.width(), e.minimumSizeHint().width());
+        });
+        QTest::mouseClick(list->sbEdit, Qt::LeftButton);
+        EXPECT_TRUE(ran) << "position " << position;
+        SetEditorRunner({});
+    }
+}
+
+TEST_F(EditorTest, OpenListShowsWhatTheDatabaseHoldsAfterAnEditAndARenamedCaption)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    OpenList();
+    ASSERT_EQ(list->edOffice->text(), U("가온무역"));
+
+    // The editor saves a new company: the panel under the list shows it at once.
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        Type(e.dbeOffice, U("한빛상사"));
+        e.bcmdSave->click();
+    });
+    ASSERT_EQ(Column(QStringLiteral("240101:000000:000001"), "OFFICE"), U("한빛상사"));
+    EXPECT_EQ(list->edOffice->text(), U("한빛상사"));
+
+    // The list's own "환경설정" renames the caption of a column the list shows: the open
+    // header follows.
+    int column = -1;
+    bool ran = false;
+    DialogTestHook<TfrmConfig>::Set([&](TfrmConfig &dialog) {
+        ran = true;
+        dialog.pcPage->setCurrentWidget(dialog.tsField);
+        SqlDataSet *titles = dialog.FieldTitles();
+        ASSERT_TRUE(titles);
+        const QList<DataSetModel::Column> &columns = list->dsData->Columns();
+        for (int i = 0; i < columns.size() && column < 0; ++i) {
+            if (titles->Locate(QStringLiteral("FNAME"), columns[i].field))
+                column = i;
+        }
+        ASSERT_GE(column, 0) << "no renamable column in the list";
+        TfrmConfig::SetCaptionInput([](const QString &, QString &entered) {
+            entered = U("거래처명");
+            return true;
+        });
+        dialog.dgFieldDblClick(titles->RecNo());
+        TfrmConfig::SetCaptionInput({});
+        dialog.bcmdCancel->click();
+    });
+    QTest::mouseClick(list->sbConfig, Qt::LeftButton);
+    DialogTestHook<TfrmConfig>::Set({});
+    ASSERT_TRUE(ran);
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(list->dsData->headerData(column, Qt::Horizontal).toString().startsWith(U("거래처명")))
+        << list->dsData->headerData(column, Qt::Horizontal).toString().toStdString();
+}
+
+TEST_F(EditorTest, BrokenRecordCleanUpTakesItsRowsOutOfTheOpenList)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    AddContact("240305:101010:000001", U("홍길동"), U("한빛상사"));
+    TfrmAddrmain main;
+    RegisterContactBook();
+    main.resize(1280, 800);
+    main.show();
+    main.OpenChildForm(listwindow::kContactList);
+    auto *open = dynamic_cast<TfrmListdata *>(main.OpenListWindow());
+    ASSERT_TRUE(open);
+    auto names = [open] {
+        QStringList n;
+        for (int r = 0; r < open->dsData->rowCount(); ++r)
+            n << open->fqrData->ValueAt(r, open->fqrData->FieldIndex(QStringLiteral("NAME"))).toString();
+        n.sort();
+        return n;
+    };
+    ASSERT_EQ(names(), (QStringList{U("김영희"), U("홍길동")}));
+
+    answer = true;
+    DialogTestHook<TfrmError_clear>::Set([](TfrmError_clear &dialog) {
+        dialog.cbTable->setCurrentText(QStringLiteral("ADDR"));
+        dialog.rbOid->setChecked(true);
+        dialog.edDay->setText(QStringLiteral("2024-03-05"));
+        dialog.bcmdDelete->click();
+        dialog.bcmdClose->click();
+    });
+    main.OpenErrorClear();
+    DialogTestHook<TfrmError_clear>::Set({});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR")).toInt(), 1);
+    EXPECT_EQ(names(), QStringList{U("김영희")});
+    main.CloseChildForms(-1);
+}
+
+TEST_F(EditorTest, SecondPcSavingTheSameFieldIsToldAndKeepsWhatItTyped)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    const QString oid = QStringLiteral("240101:000000:000001");
+    OpenList();
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        Type(e.dbeOffice, U("둘째 PC의 회사"));
+        // Meanwhile the first PC saves the same field over its own connection.
+        Exec(QStringLiteral("UPDATE ADDR SET OFFICE = ? WHERE OID = ?"), {U("첫째 PC의 회사"), oid});
+        messages.clear();
+        e.bcmdSave->click();
+        EXPECT_EQ(Column(oid, "OFFICE"), U("첫째 PC의 회사")); // the first save stands
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(U("다른 사용자가 이 자료를 먼저 수정했습니다"))) << messages[0].toStdString();
+        // The typed value is still in the box, waiting for the user's decision.
+        EXPECT_EQ(e.dbeOffice->text(), U("둘째 PC의 회사"));
+        EXPECT_EQ(e.bcmdClose->text(), U("취소(&X)"));
+        // Saving again, knowingly, stores it.
+        e.bcmdSave->click();
+        EXPECT_EQ(Column(oid, "OFFICE"), U("둘째 PC의 회사"));
+        EXPECT_EQ(messages.size(), 1);
+    });
 }
 
 TEST_F(EditorTest, EditChangesTheCurrentRowAndCloseCancelsFirst)

@@ -12,6 +12,16 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/data/Undm.h"
 #include "core/data/Unfirebird.h"
@@ -822,6 +832,116 @@ TEST_F(DataSetConnectionTest, ADamagedTableIsReportedNotTakenForALostConnection)
         EXPECT_TRUE(messages[0].contains(QString::fromUtf8("데이터베이스 오류"))) << messages[0].toStdString();
         EXPECT_FALSE(ds.LastError().isEmpty());
     }
+}
+
+// A loopback listener that answers no SYN: its accept queue is full and it never accepts.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(fd_, 0) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        // Connect until a connect no longer completes: from then on every SYN is dropped.
+        for (int i = 0; i < 32; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            clients_.push_back(c);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            pollfd p{c, POLLOUT, 0};
+            if (::poll(&p, 1, 300) == 0) {
+                full_ = true;
+                break;
+            }
+        }
+    }
+    ~SilentListener()
+    {
+        for (int c : clients_)
+            ::close(c);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Full() const { return full_; }
+    quint16 Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    bool full_ = false;
+    std::vector<int> clients_;
+};
+
+TEST_F(DataSetConnectionTest, RestoringFromAServerThatAnswersNoSynKeepsTheWindowPainting)
+{
+    SilentListener server;
+    ASSERT_TRUE(server.Full()) << "the listener's accept queue did not fill";
+
+    // The window: a widget that paints on every tick of a 20 ms timer.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    int paints = 0;
+    struct Painter : QObject
+    {
+        int *count;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } painter;
+    painter.count = &paints;
+    window.installEventFilter(&painter);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        window.update();
+    });
+
+    QStringList labels;
+    QObject::connect(dm.get(), &TDm::ConnectionLabelChanged, [&labels](const QString &t) { labels << t; });
+    // The database moved to a server that has stopped answering, and the old connection goes.
+    dm->DatabasePathSettings.clientserver_mode = 1;
+    dm->DatabasePathSettings.database_server_domain = QStringLiteral("127.0.0.1/%1").arg(server.Port());
+    dm->DatabasePathSettings.databasecs_address_path = QStringLiteral("/srv/db");
+    dm->DatabasePathSettings.databasecs_subid.clear();
+    int attachment = 0;
+    {
+        QSqlQuery q(dm->fdbAddr);
+        ASSERT_TRUE(q.exec("SELECT CURRENT_CONNECTION FROM RDB$DATABASE") && q.next());
+        attachment = q.value(0).toInt();
+    }
+    Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachment});
+    QSqlQuery lost(dm->fdbAddr);
+    EXPECT_FALSE(lost.exec("SELECT COUNT(*) FROM ADDR"));
+    EXPECT_TRUE(ReportDatabaseError(lost.lastError())) << lost.lastError().text().toStdString();
+    ASSERT_TRUE(dm->IsConnectionLost());
+
+    sinceTick.start();
+    ticker.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (dm->RestoreErrorCount < 1 && waited.elapsed() < 20000)
+        QTest::qWait(10);
+    QTest::qWait(300);
+    ticker.stop();
+    EXPECT_GE(dm->RestoreErrorCount, 1) << "the attempt never gave up";
+    EXPECT_LT(longestGap, 500) << "the window stood still for " << longestGap << " ms";
+    EXPECT_GT(paints, 50);
+    EXPECT_TRUE(labels.contains(QStringLiteral("X")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("1")));
+    EXPECT_TRUE(dm->IsConnectionLost());
 }
 
 TEST_F(DataSetConnectionTest, AnOpenListComesBackAfterTheConnectionIsRestored)

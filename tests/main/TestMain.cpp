@@ -4,6 +4,8 @@
 #include "core/shell/Unupdatecheck.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,19 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test program that places windows on a screen of an office's size asks for it with
+    // TARNWICK_TEST_SCREEN=<width>x<height>; the offscreen screen is 800 x 600 otherwise.
+    QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/tarnwick-screen-XXXXXX.json"));
+    const QStringList size = qEnvironmentVariable("TARNWICK_TEST_SCREEN").split(QLatin1Char('x'));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && size.size() == 2 && screenConfig.open()) {
+        screenConfig.write(QStringLiteral("{\"screens\": [{\"name\": \"office\", \"x\": 0, \"y\": 0, "
+                                          "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
+                               .arg(size[0].toInt())
+                               .arg(size[1].toInt())
+                               .toUtf8());
+        screenConfig.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenConfig.fileName()));
+    }
     // The embedded browser's engine shares the OpenGL contexts of the process; it asks for
     // this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

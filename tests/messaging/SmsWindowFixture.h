@@ -79,6 +79,7 @@ public:
         using MessageServerTest::month;
         using MessageServerTest::Rows;
         using MessageServerTest::Run;
+        using MessageServerTest::db;
         using MessageServerTest::SetUp;
         using MessageServerTest::TearDown;
     };

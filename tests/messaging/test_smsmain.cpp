@@ -27,6 +27,20 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -203,11 +217,175 @@ TEST_F(SmsWindowTest, ServerDownIsAClearMessage)
     w->mmData->setPlainText(U("안녕하세요 반갑습니다"));
     w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
     w->sbSendClick();
-    EXPECT_EQ(messages, QStringList{U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.")});
-    EXPECT_EQ(notices, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:1")));
+    EXPECT_EQ(notices, 0); // the local database's connection notice is not the message server's
     EXPECT_EQ(summary[0], -1);
     EXPECT_EQ(w->Recipients().size(), 1); // nothing lost
     EXPECT_EQ(w->mmData->toPlainText(), U("안녕하세요 반갑습니다"));
+}
+
+// A loopback socket that listens and never accepts: the system completes each connect and
+// then nothing is ever said, as with a message server stopped by SIGSTOP.
+class StoppedServer
+{
+public:
+    StoppedServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(fd_, 16) == 0
+            && ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~StoppedServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    quint16 Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
+
+// A loopback relay in front of the real message server, on a thread of its own. Cut() ends
+// every connection and refuses new ones, as when the server is killed.
+class CuttingRelay
+{
+public:
+    explicit CuttingRelay(quint16 target) : target_(target)
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listen_, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(listen_, 16) != 0
+            || ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~CuttingRelay()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    quint16 Port() const { return port_; }
+    void Cut() { cut_ = true; }
+    bool WasCut() const { return done_; }
+
+private:
+    void Run()
+    {
+        std::vector<std::pair<int, int>> pairs;
+        char buffer[65536];
+        while (!stop_ && !cut_) {
+            std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+            for (const auto &[a, b] : pairs) {
+                fds.push_back({a, POLLIN, 0});
+                fds.push_back({b, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 10) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(listen_, nullptr, nullptr);
+                const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in t{};
+                t.sin_family = AF_INET;
+                t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                t.sin_port = htons(target_);
+                if (::connect(server, reinterpret_cast<sockaddr *>(&t), sizeof t) == 0) {
+                    pairs.push_back({client, server});
+                } else {
+                    ::close(client);
+                    ::close(server);
+                }
+                continue;
+            }
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                for (int side = 0; side < 2; ++side) {
+                    const pollfd &p = fds[1 + 2 * i + side];
+                    if (!(p.revents & (POLLIN | POLLHUP)))
+                        continue;
+                    const int from = side == 0 ? pairs[i].first : pairs[i].second;
+                    const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                    const ssize_t n = ::read(from, buffer, sizeof buffer);
+                    if (n > 0) {
+                        // A real network's pace, so that a batch is still running when it is cut.
+                        ::usleep(300);
+                        (void)!::write(to, buffer, size_t(n));
+                    }
+                }
+            }
+        }
+        for (const auto &[a, b] : pairs) {
+            ::close(a);
+            ::close(b);
+        }
+        ::close(listen_);
+        done_ = true;
+    }
+
+    quint16 target_;
+    int listen_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cut_{false};
+    std::atomic<bool> done_{false};
+};
+
+// Measures how long the event loop stood still while the test waits in a send.
+struct Stillness
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer ticker;
+    Stillness()
+    {
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        since.start();
+        ticker.start();
+    }
+};
+
+TEST_F(SmsWindowTest, AHungMessageServerNeitherFreezesTheWindowNorSpeaksWindows)
+{
+    StoppedServer stopped;
+    ASSERT_NE(stopped.Port(), 0);
+    SetInfoValue("sms_kestrelon_serverip,", QStringLiteral("127.0.0.1"));
+    SetInfoValue("sms_kestrelon_dbport,", QString::number(stopped.Port()));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("안녕하세요 반갑습니다"));
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    bool progressShown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *p = w->findChild<TfrmSmsSending *>(); p && p->isVisible() && p->bcmdCancel->isEnabled())
+            progressShown = true;
+    });
+    look.start(50);
+    Stillness still;
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    still.ticker.stop();
+    EXPECT_LT(still.longest, 500) << "the window stood still for " << still.longest << " ms";
+    EXPECT_TRUE(progressShown);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(stopped.Port()))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(U("연결하지 못했습니다")));
+    EXPECT_EQ(notices, 0); // no notice of the local database's connection
+    EXPECT_EQ(summary[0], -1);
+    EXPECT_EQ(w->Recipients().size(), 1);
+    EXPECT_TRUE(w->sbSend->isEnabled());
 }
 
 class SmsSendTest : public SmsWindowTest
@@ -248,6 +426,94 @@ TEST_F(SmsSendTest, SendsOneRowPerRecipientAndLogsIt)
     EXPECT_EQ(w->Recipients().size(), 2);
     EXPECT_TRUE(w->mmData->isEnabled());
     EXPECT_FALSE(dm->adConnection.isOpen());
+}
+
+TEST_F(SmsSendTest, ABatchCutByALostServerNamesTheUnsentAndSendsExactlyThoseAgain)
+{
+    SetAccountValue("max_sms", QStringLiteral("10000"));
+    CuttingRelay relay(quint16(EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT").toUInt()));
+    ASSERT_NE(relay.Port(), 0);
+    const QString realPort = EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT");
+    SetInfoValue("sms_kestrelon_dbport,", QString::number(relay.Port()));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("{받는분}님, 정기 점검 안내입니다"));
+    constexpr int kRecipients = 500;
+    for (int i = 0; i < kRecipients; ++i)
+        ASSERT_TRUE(w->AddRecipient(QStringLiteral("R%1").arg(i), QStringLiteral("0109%1").arg(i, 7, 10, QLatin1Char('0')), true));
+    auto queued = [this] {
+        QSqlQuery q(server->db);
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM msg_queue")) && q.next() ? q.value(0).toInt() : -1;
+    };
+    // The server goes once 111 rows are in.
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (queued() >= 111)
+            relay.Cut();
+    });
+    killer.start(1);
+    Stillness still;
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    killer.stop();
+    still.ticker.stop();
+    ASSERT_TRUE(relay.WasCut()) << "the batch ended before the server went";
+    EXPECT_LT(still.longest, 500) << "the window stood still for " << still.longest << " ms";
+
+    const int sent = summary[1];
+    const int failed = summary[2];
+    EXPECT_EQ(summary[0], kRecipients);
+    EXPECT_GE(sent, 100);
+    EXPECT_LT(sent, kRecipients);
+    EXPECT_EQ(failed, 1);
+    const int inQueue = queued();
+    EXPECT_TRUE(inQueue == sent || inQueue == sent + 1) << inQueue << " rows for " << sent << " sent";
+    const int notTried = kRecipients - sent - failed;
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].contains(U("보내지 않음 %1").arg(notTried))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(relay.Port()))) << messages[0].toStdString();
+    // Exactly the recipients not known to be queued are left for the next send.
+    ASSERT_EQ(w->Recipients().size(), kRecipients - sent);
+    EXPECT_EQ(w->Recipients().first().number, QStringLiteral("0109%1").arg(sent, 7, 10, QLatin1Char('0')));
+
+    // The server is back: one more "전송" sends those, and no row is there twice.
+    SetInfoValue("sms_kestrelon_dbport,", realPort);
+    w->RefreshSenderNumbers();
+    messages.clear();
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    QSet<QString> numbers;
+    for (const QVariantMap &row : rows)
+        numbers.insert(row.value(QStringLiteral("dstaddr")).toString());
+    EXPECT_EQ(rows.size(), kRecipients);
+    EXPECT_EQ(numbers.size(), kRecipients);
+}
+
+TEST_F(SmsSendTest, StopButtonEndsTheBatchAndKeepsTheRest)
+{
+    SetAccountValue("max_sms", QStringLiteral("10000"));
+    CuttingRelay relay(quint16(EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT").toUInt())); // only for its pace
+    SetInfoValue("sms_kestrelon_dbport,", QString::number(relay.Port()));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("{받는분}님, 정기 점검 안내입니다"));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(w->AddRecipient(QString(), QStringLiteral("0108%1").arg(i, 7, 10, QLatin1Char('0')), true));
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *p = w->findChild<TfrmSmsSending *>();
+        if (p && p->pbIng->value() >= 20 && p->bcmdCancel->isEnabled())
+            QTest::mouseClick(p->bcmdCancel, Qt::LeftButton);
+    });
+    stopper.start(5);
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    stopper.stop();
+    const int sent = summary[1];
+    EXPECT_GE(sent, 20);
+    EXPECT_LT(sent, 300);
+    EXPECT_EQ(summary[2], 0);
+    EXPECT_EQ(int(server->Rows(QStringLiteral("msg_queue")).size()), sent);
+    EXPECT_EQ(w->Recipients().size(), 300 - sent);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(U("전송을 멈췄습니다."))) << messages[0].toStdString();
 }
 
 TEST_F(SmsSendTest, LongTextAsksFirstAndGoesAsLms)

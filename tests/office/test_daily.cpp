@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,21 @@ TEST_F(ScheduleTest, NavigationClampsTheDayAndKeepsTheCombosInStep)
     // A cell without a day is not selected.
     EXPECT_FALSE(w.sgCalender->SelectCell(6, 6));
     EXPECT_EQ(w.Shown().day, 1);
+}
+
+TEST_F(ScheduleTest, OpensOnToday)
+{
+    // Opened as the main window opens it: built and shown, no date handed in.
+    window = std::make_unique<TfrmDaily>();
+    window->resize(1100, 720);
+    window->show();
+    QApplication::processEvents();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(window->Shown(), (daily::ShownDate{today.year(), today.month(), today.day()}));
+    EXPECT_EQ(window->lbYear->text(), QString::number(today.year()));
+    EXPECT_EQ(window->cbYear->currentText(), QString::number(today.year()));
+    EXPECT_EQ(window->cbMonth->currentText(), QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(window->sgCalender->CurrentDay(), today.day());
 }
 
 TEST_F(ScheduleTest, AppointmentsAreAddedEditedAndDeletedWithConfirmation)
@@ -259,6 +275,110 @@ TEST_F(ScheduleTest, LeavingADayWithAnUnsavedMemoAsks)
     w.ShowMonth({2024, 3, 7});
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DAILYMM WHERE SDATE = '2024-03-06'")), 0);
+}
+
+TEST_F(ScheduleTest, ClickingAnotherDayWithAnUnsavedMemoAsks)
+{
+    TfrmDaily &w = Open({2024, 3, 5});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // The person clicks into the memo, types, then clicks the 6th in the calendar.
+    QTest::mouseClick(w.rdbMemo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(w.rdbMemo->hasFocus());
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("not this one"));
+    ASSERT_EQ(w.fqrDailymm->GetState(), SqlDataSet::State::Insert);
+    int row = 0;
+    int column = 0;
+    ASSERT_TRUE(w.sgCalender->CellOfDay(6, row, column));
+    answer = false;
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    EXPECT_EQ(w.Shown().day, 6);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], U("변경된 메모를 저장하시겠습니까?"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DAILYMM")), 0);
+
+    // The same way with the answer yes: the memo is kept on its own day.
+    QTest::mouseClick(w.rdbMemo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("keep this"));
+    ASSERT_TRUE(w.sgCalender->CellOfDay(7, row, column));
+    answer = true;
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(RtfToPlainText(StoredMemo(QStringLiteral("2024-03-06"))), QStringLiteral("keep this"));
+
+    // Leaving the memo for another control still stores it, as before.
+    QTest::mouseClick(w.rdbMemo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("on leaving"));
+    QTest::mouseClick(w.rdgTime->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(RtfToPlainText(StoredMemo(QStringLiteral("2024-03-07"))), QStringLiteral("on leaving"));
+}
+
+TEST_F(ScheduleTest, HugeMemosOpenWithoutHoldingTheWindow)
+{
+    struct Case
+    {
+        const char *what;
+        int day;
+        QString rtf;
+        bool oversized;
+    };
+    QString longParagraph = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    longParagraph += QString(50 * 1024 * 1024, QLatin1Char('x'));
+    longParagraph += QStringLiteral("\\par}");
+    QString manyParagraphs = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    manyParagraphs.reserve(2'000'000 * 7 + 40);
+    for (int i = 0; i < 2'000'000; ++i)
+        manyParagraphs += QStringLiteral("line\\par ");
+    manyParagraphs += QLatin1Char('}');
+    // Just under the bound: still rich text, still quick.
+    QString underTheBound = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    while (underTheBound.size() < DbRichEdit::kRichTextLimit - 20)
+        underTheBound += QStringLiteral("\\b line\\b0\\par ");
+    underTheBound += QLatin1Char('}');
+    const Case cases[] = {{"50 MB in one paragraph", 6, longParagraph, true},
+                          {"2 million paragraphs", 7, manyParagraphs, true},
+                          {"just under the bound", 8, underTheBound, false}};
+    for (const Case &c : cases) {
+        Exec(QStringLiteral("INSERT INTO DAILYMM (OID, SDATE, MEMO) VALUES (?, ?, ?)"),
+             {QStringLiteral("m%1").arg(c.day), QStringLiteral("2024-03-%1").arg(c.day, 2, 10, QLatin1Char('0')), c.rtf});
+    }
+    longParagraph.clear();
+    manyParagraphs.clear();
+
+    TfrmDaily &w = Open({2024, 3, 5});
+    const qint64 rssBefore = ProcessStatusKb("VmRSS");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(c.day, row, column));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+        w.grab(); // the window paints the memo
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(w.Shown().day, c.day);
+        EXPECT_EQ(w.rdbMemo->IsOversized(), c.oversized);
+        if (c.oversized) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(U("메모가 너무 커서"))) << messages[0].toStdString();
+            EXPECT_TRUE(w.rdbMemo->isReadOnly());
+            EXPECT_TRUE(w.rdbMemo->toPlainText().startsWith(c.day == 6 ? QStringLiteral("xxxx") : QStringLiteral("line\nline")));
+            // Typing does not start a change that would store the cut memo.
+            QTest::keyClicks(w.rdbMemo, QStringLiteral("zz"));
+            EXPECT_EQ(w.fqrDailymm->GetState(), SqlDataSet::State::Browse);
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_FALSE(w.rdbMemo->isReadOnly());
+        }
+    }
+    // The big memos are kept whole in the database.
+    EXPECT_EQ(Count(QStringLiteral("SELECT CHAR_LENGTH(MEMO) FROM DAILYMM WHERE OID = 'm6'")), 50 * 1024 * 1024 + 28);
+    if (rssBefore > 0) {
+        EXPECT_LT(ProcessStatusKb("VmRSS") - rssBefore, 800 * 1024) << "kB grown";
+    }
 }
 
 TEST_F(ScheduleTest, StampOnADayWithoutMemoStartsItsRowAndDeleteAsks)

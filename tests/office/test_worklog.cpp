@@ -326,6 +326,47 @@ TEST_F(WorkLogTest, NewEntryIsDatedTodayAndClosingSavesOrDropsIt)
     }
 }
 
+TEST_F(WorkLogTest, ClosingAfterAFailedSaveKeepsTheTypedTextUnlessTheUserDropsIt)
+{
+    // The database refuses every write of the work log while the generator says so.
+    Exec(QStringLiteral("CREATE GENERATOR G_REFUSE_DOC"));
+    Exec(QStringLiteral("CREATE EXCEPTION E_REFUSE_DOC 'work log writes are refused'"));
+    Exec(QStringLiteral("CREATE TRIGGER DAILYDOC_REFUSE FOR DAILYDOC BEFORE INSERT OR UPDATE AS "
+                        "BEGIN IF (GEN_ID(G_REFUSE_DOC, 0) = 1) THEN EXCEPTION E_REFUSE_DOC; END"));
+    auto refuse = [this](bool on) {
+        Scalar(QStringLiteral("SELECT GEN_ID(G_REFUSE_DOC, %1) FROM RDB$DATABASE").arg(on ? 1 : -1));
+    };
+    const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt();
+
+    TfrmDailyDoc &w = Open(WorkLogRightsOf(QStringLiteral("kim"), U("김철수"), 1, kAll));
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    TypeKorean(w.rdbMemo, U("오늘 한 일 전부"));
+    refuse(true);
+    answer = false; // "close without saving?" no
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(messages.isEmpty()); // why the save failed
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(U("저장하지 않고 닫으시겠습니까?")));
+    EXPECT_EQ(w.rdbMemo->toPlainText().trimmed(), U("오늘 한 일 전부"));
+    EXPECT_EQ(w.fqrList->GetState(), SqlDataSet::State::Insert);
+
+    // The database takes writes again: the kept text is saved by the save button.
+    refuse(false);
+    QTest::mouseClick(w.sbSave, Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt(), before + 1);
+
+    // Answered yes, the text goes and the window closes.
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    TypeKorean(w.rdbMemo, U("버려도 되는 글"));
+    refuse(true);
+    answer = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(questions.size(), 2);
+    refuse(false);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt(), before + 1);
+}
+
 class WorkLogScreenTest : public WorkLogTest
 {
 };

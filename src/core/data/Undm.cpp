@@ -7,11 +7,15 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
 #include <QSqlError>
 #include <QTimer>
 
@@ -21,12 +25,64 @@ namespace {
 const QString kReadConnection = QStringLiteral("fdbAddr");
 const QString kUpdateConnection = QStringLiteral("fdbAddr_update");
 const QString kMessageConnection = QStringLiteral("adConnection");
+
+// The host and port of a server database name ("host:path", "host/port:path"); an empty
+// host for a local file.
+bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    // "C:\..." is a drive, not a host.
+    if (colon <= 1)
+        return false;
+    host = name.left(colon);
+    port = 3050;
+    const int slash = host.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        bool ok = false;
+        const uint p = host.mid(slash + 1).toUInt(&ok);
+        if (ok && p > 0 && p < 65536)
+            port = quint16(p);
+        host = host.left(slash);
+    }
+    return !host.isEmpty();
+}
+
+// Runs on a worker thread: whether the server takes a connect within the timeout and then a
+// login to the database. Nothing here touches the program's own connections.
+bool ServerAnswers(const QString &databaseName, bool serverMode, const DatabaseLogin &login, int timeoutMs)
+{
+    QString host;
+    quint16 port = 0;
+    if (serverMode && ServerOfDatabaseName(databaseName, host, port)) {
+        QTcpSocket probe;
+        probe.connectToHost(host, port);
+        const bool answered = probe.waitForConnected(timeoutMs);
+        probe.abort();
+        if (!answered)
+            return false;
+    }
+    const QString connection = QStringLiteral("restore_probe_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+        db.setDatabaseName(databaseName);
+        db.setUserName(login.user);
+        db.setPassword(login.password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        opened = db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return opened;
+}
+
 } // namespace
 
 TDm::TDm(QObject *parent) : QObject(parent)
 {
     Dm = this;
     restoreTimer_ = new QTimer(this);
+    restoreTimer_->setSingleShot(true);
     restoreTimer_->setInterval(kRestoreIntervalMs);
     connect(restoreTimer_, &QTimer::timeout, this, &TDm::TryRestore);
 
@@ -194,23 +250,61 @@ bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
     if (!lost_) {
         lost_ = true;
         Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
-        restoreTimer_->start();
+        if (!restoreRunning_)
+            restoreTimer_->start(kRestoreIntervalMs);
     }
     return true;
 }
 
 void TDm::TryRestore()
 {
-    CloseConnections();
-    if (OpenConnections()) {
-        lost_ = false;
-        restoreTimer_->stop();
-        Q_EMIT ConnectionLabelChanged(QStringLiteral("R"));
+    if (restoreRunning_ || !lost_)
         return;
+    restoreRunning_ = true;
+    const ::DatabasePathSettings path = DatabasePathSettings;
+    const DatabaseLogin login = LoadDatabaseLogin();
+    PrepareFirebirdEnvironment();
+    // A server that drops packets instead of refusing them holds a connect for the system's
+    // timeout, and a host name waits for the name service: those waits belong to a worker,
+    // never to the window.
+    QPointer<TDm> self(this);
+    QThread *worker = QThread::create([self, path, login] {
+        const bool answered = ServerAnswers(BuildDatabaseName(path), path.clientserver_mode != 0, login,
+                                            kRestoreConnectTimeoutMs);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answered] {
+                if (self)
+                    self->FinishRestore(answered);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void TDm::FinishRestore(bool serverAnswered)
+{
+    restoreRunning_ = false;
+    if (!lost_)
+        return; // connected or disconnected meanwhile
+    if (serverAnswered) {
+        // The server has just answered: closing the dead connections and opening new ones
+        // gets its answers at once.
+        CloseConnections();
+        if (OpenConnections()) {
+            lost_ = false;
+            restoreTimer_->stop();
+            Q_EMIT ConnectionLabelChanged(QStringLiteral("R"));
+            return;
+        }
     }
     // Never reset: after a second loss the count goes on from the earlier total.
     ++RestoreErrorCount;
     Q_EMIT ConnectionLabelChanged(QString::number(RestoreErrorCount));
+    // Each failure waits twice as long as the one before, up to the cap.
+    const int next = std::min(restoreTimer_->interval() * 2, kRestoreIntervalCapMs);
+    restoreTimer_->start(next);
 }
 
 void TDm::ShowConnectError()

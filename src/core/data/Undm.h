@@ -101,6 +101,10 @@ public:
 
     static constexpr int kRestoreIntervalMs = 1000;
     static constexpr int kUpgradeNoticeDelayMs = 1000;
+    // Restoring waits longer after each failed attempt, up to this.
+    static constexpr int kRestoreIntervalCapMs = 60000;
+    // How long a restore attempt waits for the server to answer the connect.
+    static constexpr int kRestoreConnectTimeoutMs = 5000;
 
 Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,
@@ -110,6 +114,8 @@ Q_SIGNALS:
 private:
     bool OpenConnections();
     void CloseConnections();
+    // One restore attempt: the server is tried off the GUI thread (a bounded connect, then a
+    // test login); only when it answered are the connections opened again here.
     void TryRestore();
     void UpgradeSchema();
 
@@ -119,6 +125,11 @@ private:
     QString databaseUser_;
     QString databasePassword_;
     QSet<QString> upgradeReported_; // each failure or warning is told once a run
+    void FinishRestore(bool serverAnswered);
+
+    QTimer *restoreTimer_ = nullptr;
+    bool lost_ = false;
+    bool restoreRunning_ = false;
 };
 
 extern TDm *Dm;

@@ -4,6 +4,7 @@
 #include "core/platform/ProgramStart.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
+#include "core/ui/Undialogrun.h"
 
 #include "core/settings/Undbpath.h"
 #include "core/data/Undm.h"
@@ -686,7 +687,10 @@ void TfrmAddrmain::OpenErrorClear()
         return;
     }
     TfrmError_clear dialog(this);
-    dialog.exec();
+    RunDialog(dialog);
+    // The open list must not keep showing rows that are gone.
+    if (dialog.deletedRows > 0)
+        RefreshOpenContactList();
 }
 
 void TfrmAddrmain::ApplyDutyRights()

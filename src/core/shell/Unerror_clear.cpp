@@ -119,5 +119,6 @@ void TfrmError_clear::bcmdDeleteClick()
         ShowMessage(U("자료를 삭제하지 못했습니다. "), this);
         return;
     }
+    deletedRows += count;
     ShowMessage(U("작업이 완료되었습니다. "), this);
 }

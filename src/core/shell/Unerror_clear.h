@@ -35,6 +35,10 @@ public:
     QPushButton *bcmdDelete = nullptr;
     QPushButton *bcmdClose = nullptr;
 
+    // Rows deleted while the dialog was open; the open lists reload when there were any.
+    int deletedRows = 0;
+
+    void FormShow() {}
     void sbMarrydayClick();
     void bcmdDeleteClick();
 };

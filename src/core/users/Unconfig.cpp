@@ -1,4 +1,5 @@
 #include "core/users/Unconfig.h"
+#include "core/ui/Undialogrun.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
@@ -335,6 +336,11 @@ TfrmConfig::~TfrmConfig()
 void TfrmConfig::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmConfig::FormShow()
+{
     if (!loaded_) {
         loaded_ = true;
         LoadControls();
@@ -562,6 +568,6 @@ bool RunConfigDialog(QWidget *owner, bool captionsPage)
     TfrmConfig dialog(Dm->UserSettings, owner);
     if (captionsPage)
         dialog.pcPage->setCurrentWidget(dialog.tsField);
-    dialog.exec();
+    RunDialog(dialog);
     return true;
 }

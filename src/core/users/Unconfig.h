@@ -84,6 +84,8 @@ public:
     QPushButton *bcmdSave = nullptr;
     QPushButton *bcmdCancel = nullptr;
 
+    // Fills the controls once, on the first showing.
+    void FormShow();
     void LoadControls();
     void OpenFieldTitles();
     void CloseFieldTitles();

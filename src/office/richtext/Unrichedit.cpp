@@ -38,11 +38,35 @@ void DbRichEdit::Reload()
     const bool hasRow = dataSet_ && dataSet_->IsActive() && !dataSet_->IsEmpty() && dataSet_->RecNo() >= 0;
     const QString stored = hasRow ? dataSet_->AsString(field_) : QString();
     QTextDocument *doc = document();
-    // The document's own font is the edit's; RTF sizes and families come per run.
-    RtfToDocument(stored, *doc);
+    // The stored size, where the select gives it (<field>_SIZE: the reader may have read only
+    // the beginning of a large memo), else the text's own.
+    const QString sizeField = field_ + QStringLiteral("_SIZE");
+    const qint64 storedSize = hasRow && dataSet_->HasField(sizeField) ? dataSet_->Value(sizeField).toLongLong()
+                                                                       : qint64(stored.size());
+    const bool oversized = storedSize > kRichTextLimit;
+    if (oversized && !oversized_)
+        readOnlyBefore_ = isReadOnly();
+    else if (!oversized && oversized_)
+        setReadOnly(readOnlyBefore_);
+    oversized_ = oversized;
+    if (oversized) {
+        // Only the beginning, as plain text; the row stays as it is stored (nothing shown
+        // here could be saved back without losing the rest).
+        QString shown = RtfToPlainText(stored.left(kPlainShownLimit));
+        doc->setPlainText(shown);
+        setReadOnly(true);
+    } else {
+        // The document's own font is the edit's; RTF sizes and families come per run.
+        RtfToDocument(stored, *doc);
+    }
     doc->clearUndoRedoStacks();
     moveCursor(QTextCursor::Start);
     loading_ = false;
+    if (oversized) {
+        ShowMessage(U("메모가 너무 커서(%1 MB) 서식 없이 앞부분만 보여 드립니다.\n이 메모는 여기서 고칠 수 없습니다.")
+                        .arg(QString::number(double(storedSize) / (1024 * 1024), 'f', 1)),
+                    this);
+    }
 }
 
 bool DbRichEdit::HasPendingChange() const
@@ -55,13 +79,14 @@ bool DbRichEdit::HasPendingChange() const
 
 void DbRichEdit::WriteToField()
 {
-    if (HasPendingChange())
+    // A memo shown only in part is never written back: the rest would be lost.
+    if (HasPendingChange() && !oversized_)
         dataSet_->SetValue(field_, DocumentToRtf(*document()));
 }
 
 void DbRichEdit::OnContentsChanged()
 {
-    if (loading_ || !dataSet_ || isReadOnly() || dataSet_->GetState() != SqlDataSet::State::Browse)
+    if (loading_ || oversized_ || !dataSet_ || isReadOnly() || dataSet_->GetState() != SqlDataSet::State::Browse)
         return;
     if (BeforeEditStart && !BeforeEditStart())
         return;

@@ -30,6 +30,13 @@ public:
     void WriteToField();
     // The dataset inserts or edits.
     bool HasPendingChange() const;
+    // A stored memo longer than this (characters of its RTF) is not laid out as rich text:
+    // it shows the beginning of its text, read-only, with a notice, so that no memo holds
+    // the window for long or swells the program.
+    static constexpr int kRichTextLimit = 256 * 1024;
+    static constexpr int kPlainShownLimit = 64 * 1024;
+    // The current memo is too large and shown only in part.
+    bool IsOversized() const { return oversized_; }
 
     // Asked before typing starts a change of a browsing row; false keeps the row unchanged
     // (the typed text stays in the edit only).
@@ -47,6 +54,8 @@ private:
     QPointer<SqlDataSet> dataSet_;
     QString field_;
     bool loading_ = false;
+    bool oversized_ = false;
+    bool readOnlyBefore_ = false;
 };
 
 // A label that acts as a button.

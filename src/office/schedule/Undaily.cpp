@@ -224,11 +224,15 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pcDaily);
 
-    // The year list: the offered years.
+    // The year list: the offered years. Filling it makes the first year current; that is not
+    // the user choosing a year, so the year handler must not follow it.
+    yearGuard_ = true;
     for (int y = daily::kFirstYear; y <= daily::kLastYear; ++y)
         cbYear->addItem(QString::number(y));
     for (int m = 1; m <= 12; ++m)
         cbMonth->addItem(Two(m));
+    yearGuard_ = false;
+    SetCombos();
 
     // View options from the user settings, the user-date captions.
     if (Dm) {
@@ -511,6 +515,14 @@ void TfrmDaily::BuildDayPage()
     connect(fqrDaily, &SqlDataSet::StateChanged, this, &TfrmDaily::UpdateEntryButtons);
     connect(fqrDailymm, &SqlDataSet::StateChanged, this, &TfrmDaily::UpdateMemoButtons);
     connect(rdbMemo, &DbRichEdit::Exited, this, [this] {
+        // Leaving the memo for the calendar or the month and year lists is leaving the day:
+        // the day change asks whether to save, so the memo must still be pending then.
+        QWidget *next = QApplication::focusWidget();
+        for (QWidget *dayControl : {static_cast<QWidget *>(sgCalender), static_cast<QWidget *>(cbYear),
+                                    static_cast<QWidget *>(cbMonth)}) {
+            if (next && (next == dayControl || dayControl->isAncestorOf(next)))
+                return;
+        }
         if (rdbMemo->HasPendingChange())
             SaveDayMemo();
     });
@@ -940,7 +952,14 @@ void TfrmDaily::bcmdDeleteClick()
 void TfrmDaily::LoadDayMemo()
 {
     fqrDailymm->Close();
-    fqrDailymm->SetSelectSql(QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, MEMO FROM DAILYMM WHERE SDATE = ? ORDER BY OID"),
+    // A memo beyond the rich-text bound is read only as far as the edit shows it: reading
+    // (and converting) all of a 50 MB memo alone holds the window for seconds.
+    fqrDailymm->SetSelectSql(QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, "
+                                            "CASE WHEN OCTET_LENGTH(MEMO) > %1 THEN SUBSTRING(MEMO FROM 1 FOR %2) "
+                                            "ELSE MEMO END AS MEMO, OCTET_LENGTH(MEMO) AS MEMO_SIZE "
+                                            "FROM DAILYMM WHERE SDATE = ? ORDER BY OID")
+                                 .arg(DbRichEdit::kRichTextLimit)
+                                 .arg(DbRichEdit::kPlainShownLimit),
                              {ShownDateText()});
     if (!fqrDailymm->Open())
         ShowDataSetError(fqrDailymm, this);

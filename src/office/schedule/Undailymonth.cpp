@@ -836,7 +836,9 @@ MonthQuery BuildScheduleQuery(int year, int month)
 
 MonthQuery BuildMemoQuery(int year, int month)
 {
-    return {QStringLiteral("SELECT OID, SDATE, MEMO FROM DAILYMM WHERE SDATE STARTING WITH ?"),
+    // The month shows 60 bytes of each memo: the beginning of a huge memo is enough, and the
+    // rest is not read (a 50 MB memo would hold the month for seconds).
+    return {QStringLiteral("SELECT OID, SDATE, SUBSTRING(MEMO FROM 1 FOR 65536) FROM DAILYMM WHERE SDATE STARTING WITH ?"),
             {MonthCells(year, month).Prefix()}};
 }
 

@@ -669,10 +669,16 @@ void TfrmDailyDoc::closeEvent(QCloseEvent *event)
     if (Pending()) {
         const bool empty = rdbMemo->toPlainText().trimmed().isEmpty() && rdbMemo_nextday->toPlainText().trimmed().isEmpty()
                            && rdMemo_master->toPlainText().trimmed().isEmpty();
-        if (empty)
+        if (empty) {
             fqrList->Cancel();
-        else if (!sbSaveClick())
+        } else if (!sbSaveClick()) {
+            // The save said why it failed; the typed text goes only when the user says so.
+            if (!AskYesNo(U("업무일지를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this)) {
+                event->ignore();
+                return;
+            }
             fqrList->Cancel();
+        }
     }
     fqrList->Close();
     QWidget::closeEvent(event);
