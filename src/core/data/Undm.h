@@ -127,8 +127,6 @@ private:
     QSet<QString> upgradeReported_; // each failure or warning is told once a run
     void FinishRestore(bool serverAnswered);
 
-    QTimer *restoreTimer_ = nullptr;
-    bool lost_ = false;
     bool restoreRunning_ = false;
 };
 
