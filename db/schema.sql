@@ -345,6 +345,17 @@ CREATE TABLE USERINFO (
 CREATE INDEX IX_USERINFO_USERID ON USERINFO (USERID);
 CREATE INDEX IX_USERINFO_NAME   ON USERINFO (NAME);
 
+-- A stored login ("ID 저장"): the settings file keeps only a random token; its SHA-256 is
+-- kept here against the user and the PC. A new password or a removed user takes the
+-- user's rows away.
+CREATE TABLE LOGINTOKEN (
+  TOKENHASH  VARCHAR(64) NOT NULL,   -- hex SHA-256 of the token
+  USEROID    VARCHAR(40) NOT NULL,   -- USERINFO.OID
+  PCNAME     VARCHAR(60),
+  CREATED    TIMESTAMP,
+  CONSTRAINT PK_LOGINTOKEN PRIMARY KEY (TOKENHASH)
+);
+
 -- ---------------------------------------------------------------------------
 -- ADDRINFO: one row per contact column whose caption the user may define
 -- (ISTITLE 'T', at most 15 such rows are loaded) or that the bulk change offers.
