@@ -9,7 +9,8 @@ endif()
 add_executable(tarnwick_password_hash ${CMAKE_SOURCE_DIR}/tools/passwordhash/main.cpp
                ${CMAKE_SOURCE_DIR}/src/core/users/Unpassword.cpp)
 target_include_directories(tarnwick_password_hash PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core Qt6::Network)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core OpenSSL::Crypto)
 
 set(TARNWICK_EMPTY_DB ${CMAKE_BINARY_DIR}/db/tarnwickdb.fdb)
 add_custom_command(
@@ -19,4 +20,18 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake tarnwick_password_hash
   COMMENT "Creating the empty tarnwickdb.fdb from db/schema.sql"
   VERBATIM)
-add_custom_target(empty_database ALL DEPENDS ${TARNWICK_EMPTY_DB})
+
+# The tests' copy: the same schema, its admin hash made with a small iteration count so that
+# logging in as the delivered admin costs the suite next to nothing (the test programs make
+# their own hashes with that count too; one test keeps the real count).
+set(TARNWICK_TEST_HASH_ITERATIONS 1000)
+set(TARNWICK_TEST_EMPTY_DB ${CMAKE_BINARY_DIR}/db/test/tarnwickdb.fdb)
+add_custom_command(
+  OUTPUT ${TARNWICK_TEST_EMPTY_DB}
+  COMMAND ${CMAKE_COMMAND} -DISQL=${ISQL_FB} -DSCHEMA=${CMAKE_SOURCE_DIR}/db/schema.sql
+          -DOUT=${TARNWICK_TEST_EMPTY_DB} -DHASHER=$<TARGET_FILE:tarnwick_password_hash>
+          -DHASH_ITERATIONS=${TARNWICK_TEST_HASH_ITERATIONS} -P ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/db/schema.sql ${CMAKE_SOURCE_DIR}/cmake/MakeDatabase.cmake tarnwick_password_hash
+  COMMENT "Creating the tests' empty tarnwickdb.fdb from db/schema.sql"
+  VERBATIM)
+add_custom_target(empty_database ALL DEPENDS ${TARNWICK_EMPTY_DB} ${TARNWICK_TEST_EMPTY_DB})

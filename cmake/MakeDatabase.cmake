@@ -1,4 +1,4 @@
-# cmake -DISQL=... -DSCHEMA=... -DOUT=... -DHASHER=... -P MakeDatabase.cmake
+# cmake -DISQL=... -DSCHEMA=... -DOUT=... -DHASHER=... [-DHASH_ITERATIONS=n] -P MakeDatabase.cmake
 # Creates OUT afresh (dialect 1, KSC_5601) and runs the schema script into it.
 file(REMOVE ${OUT})
 get_filename_component(outdir ${OUT} DIRECTORY)
@@ -7,7 +7,11 @@ file(READ ${SCHEMA} schema)
 
 # The delivered admin row carries the salted hash of the default password "dovrenix",
 # made now with a random salt by the program's own hashing (pbkdf2-sha256$iterations$salt$hash).
-execute_process(COMMAND ${HASHER} dovrenix RESULT_VARIABLE hrc OUTPUT_VARIABLE ADMIN_HASH
+set(hash_args dovrenix)
+if(HASH_ITERATIONS)
+  list(APPEND hash_args ${HASH_ITERATIONS})
+endif()
+execute_process(COMMAND ${HASHER} ${hash_args} RESULT_VARIABLE hrc OUTPUT_VARIABLE ADMIN_HASH
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT hrc EQUAL 0 OR NOT ADMIN_HASH MATCHES "^pbkdf2-sha256\\$[0-9]+\\$[0-9a-f]+\\$[0-9a-f]+$")
   message(FATAL_ERROR "Making the admin password hash failed (${hrc}): ${ADMIN_HASH}")

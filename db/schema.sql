@@ -345,6 +345,17 @@ CREATE TABLE USERINFO (
 CREATE INDEX IX_USERINFO_USERID ON USERINFO (USERID);
 CREATE INDEX IX_USERINFO_NAME   ON USERINFO (NAME);
 
+-- A stored login ("ID 저장"): the settings file keeps only a random token; its SHA-256 is
+-- kept here against the user and the PC. A new password or a removed user takes the
+-- user's rows away.
+CREATE TABLE LOGINTOKEN (
+  TOKENHASH  VARCHAR(64) NOT NULL,   -- hex SHA-256 of the token
+  USEROID    VARCHAR(40) NOT NULL,   -- USERINFO.OID
+  PCNAME     VARCHAR(60),
+  CREATED    TIMESTAMP,
+  CONSTRAINT PK_LOGINTOKEN PRIMARY KEY (TOKENHASH)
+);
+
 -- ---------------------------------------------------------------------------
 -- ADDRINFO: one row per contact column whose caption the user may define
 -- (ISTITLE 'T', at most 15 such rows are loaded) or that the bulk change offers.
@@ -775,17 +786,6 @@ INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, 
   VALUES ('addrinfo_32', 'admin', '', 'EMAIL', 'E-MAIL', 80, 'VARCHAR', '', 'F');
 INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE)
   VALUES ('addrinfo_33', 'admin', '', 'HPAGE', '홈페이지', 120, 'VARCHAR', '', 'F');
-
--- ---------------------------------------------------------------------------
--- LOGINTOKEN: the tokens of the remembered logins, by their hash; never the token itself.
--- ---------------------------------------------------------------------------
-CREATE TABLE LOGINTOKEN (
-  TOKENHASH  VARCHAR(64) NOT NULL,   -- hex SHA-256 of the token
-  USEROID    VARCHAR(40) NOT NULL,   -- USERINFO.OID
-  PCNAME     VARCHAR(60),
-  CREATED    TIMESTAMP,
-  CONSTRAINT PK_LOGINTOKEN PRIMARY KEY (TOKENHASH)
-);
 
 -- ---------------------------------------------------------------------------
 -- SCHEMAVERSION: which form of this schema the database has. Row 1 holds the version

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-webengine-dev qt6-multimedia-dev libqt6sql6-ibase libqt6sql6-mysql libqt6svg6
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   mariadb-server mariadb-client
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   desktop-file-utils
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils

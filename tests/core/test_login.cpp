@@ -3,6 +3,9 @@
 // the user's own row.
 #include "core/users/Ungetkey.h"
 
+#include "core/app/Unstartup.h"
+#include "core/users/Unlogintoken.h"
+
 #include "core/text/Uncodec.h"
 #include "core/data/Undm.h"
 #include "core/ui/Unmessage.h"
@@ -19,7 +22,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -38,6 +43,13 @@ const QString kTooShort = U("아이디 및 비밀번호는 최소 4자리 이상
 const QString kNoMatch = U("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다");
 const QString kNoDbChange = U("해당 작업 파일을 찾을 수 없습니다. [Ferrow_client.exe]");
 const QString kAdminPassword = QStringLiteral("dovrenix"); // the delivered admin row's password
+
+// Restores the cheap test count of new hashes when a test that needs the real cost ends.
+struct RealHashCost
+{
+    RealHashCost() { SetPasswordIterationsForTests(0); }
+    ~RealHashCost() { SetPasswordIterationsForTests(TARNWICK_TEST_HASH_ITERATIONS); }
+};
 
 struct UserRow
 {
@@ -680,6 +692,7 @@ TEST_F(LoginTest, DatabaseFailuresAreToldAsSuchNotAsAWrongPassword)
 
 TEST_F(LoginTest, OlderHashIsReplacedByACurrentOneAtLogin)
 {
+    RealHashCost real; // the replacement gets the real count
     // The earlier scheme's hash of "dovrenix" (10000 iterations).
     const QString old = "pbkdf2-sha256$10000$5461726e7769636b2d61646d696e2d31$"
                         "417a958a270f3222eef95770c4a62fe6d5ce503153ac059a96fcab9b099efe9a";
@@ -694,6 +707,258 @@ TEST_F(LoginTest, OlderHashIsReplacedByACurrentOneAtLogin)
     const QString before = now;
     EXPECT_EQ(LoginCheckResult(QStringLiteral("older"), QStringLiteral("wrong-pw"), s), LoginResult::NoMatch);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-old'")).toString(), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// The stored login
+
+class StoredLoginTest : public LoginTest
+{
+protected:
+    // Logs in through the dialog as a person does, "ID 저장" as asked.
+    void LogInThroughTheDialog(const QString &id, const QString &password, bool saveId)
+    {
+        WriteIni({"show_login_pwd=1"});
+        driveDialog = [&](TfrmGetKey &d) {
+            Type(d.edId, id);
+            Type(d.edPassword, password);
+            if (d.cbSaveid->isChecked() != saveId)
+                QTest::mouseClick(d.cbSaveid, Qt::LeftButton, {}, QPoint(5, d.cbSaveid->height() / 2));
+            Enter(d.edPassword);
+        };
+        dm->UserSettings = UserSettings();
+        ASSERT_TRUE(RunStartupLogin(QString()));
+        driveDialog = {};
+    }
+
+    // A fresh start with the file as it is: the silent start of the companion's RECALL.
+    bool Recall()
+    {
+        dm->DisconnectDatabase();
+        dm->UserSettings = UserSettings();
+        dialogsShown = 0;
+        return RunStartupLogin(QStringLiteral("RECALL"));
+    }
+
+    QByteArray IniText() const { return folder->ReadFile(QStringLiteral("system/Tarnwick.ini")); }
+
+    // The file holds neither the password nor any scrambled form of it.
+    void ExpectNoPasswordIn(const QByteArray &file, const QString &password)
+    {
+        EXPECT_FALSE(file.contains(ToCp949(password))) << file.toStdString();
+        EXPECT_FALSE(file.contains(ScrambleText(password))) << file.toStdString();
+        EXPECT_FALSE(file.contains(ScrambleText(password).toHex().toUpper())) << file.toStdString();
+    }
+};
+
+TEST_F(StoredLoginTest, TheFileKeepsATokenNeverThePasswordAndRecallUsesIt)
+{
+    AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+    LogInThroughTheDialog(QStringLiteral("kim1"), QStringLiteral("secret1"), true);
+    ExpectNoPasswordIn(IniText(), QStringLiteral("secret1"));
+    const QString value = IniValue("user_pwd");
+    ASSERT_TRUE(value.startsWith(QLatin1String("tok1$"))) << value.toStdString();
+    const QString token = value.mid(5);
+    EXPECT_EQ(token.size(), 64);
+    // The database has the token's hash against the row and this PC, never the token.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN WHERE USEROID = 'o-kim'")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TOKENHASH FROM LOGINTOKEN")).toString(), LoginTokenHash(token));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PCNAME FROM LOGINTOKEN")).toString(), LoginTokenPcName());
+
+    ASSERT_TRUE(Recall());
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_EQ(dm->UserSettings.user_id, "kim1");
+    EXPECT_EQ(dm->UserSettings.user_oid, "o-kim");
+    EXPECT_EQ(dm->UserSettings.READOK, 1);
+
+    // A second login on this PC replaces the token: the old one no longer opens anything.
+    LogInThroughTheDialog(QStringLiteral("kim1"), QStringLiteral("secret1"), true);
+    EXPECT_NE(IniValue("user_pwd"), value);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN")).toInt(), 1);
+    WriteIni({"user_id=kim1", ("user_pwd=" + value).toStdString()});
+    EXPECT_FALSE(Recall()); // the dialog opens and is given up
+    EXPECT_EQ(dialogsShown, 1);
+}
+
+TEST_F(StoredLoginTest, WithoutIdSaveNothingIsStoredAndRecallAsks)
+{
+    AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+    LogInThroughTheDialog(QStringLiteral("kim1"), QStringLiteral("secret1"), false);
+    EXPECT_EQ(IniValue("show_save_id"), "0");
+    EXPECT_TRUE(IniValue("user_pwd").isEmpty());
+    ExpectNoPasswordIn(IniText(), QStringLiteral("secret1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN")).toInt(), 0);
+    EXPECT_FALSE(Recall());
+    EXPECT_EQ(dialogsShown, 1);
+}
+
+TEST_F(StoredLoginTest, ATokenFailsOnceItsUserOrPasswordChanged)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"the user's own new password",
+         [&] {
+             UserSettings s = dm->UserSettings;
+             s.user_pwd = QStringLiteral("newpw22");
+             ASSERT_TRUE(SaveOwnUserRow(s));
+         }},
+        {"the user removed", [&] { Exec(QStringLiteral("DELETE FROM USERINFO WHERE OID = 'o-kim'")); }},
+        {"the token taken to another PC", [&] { Exec(QStringLiteral("UPDATE LOGINTOKEN SET PCNAME = 'other-pc'")); }},
+        {"the id of the file changed",
+         [&] {
+             const QByteArray file = IniText();
+             folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                               QByteArray(file).replace("user_id=kim1", "user_id=admin"));
+         }},
+        {"a token the database never made",
+         [&] {
+             QByteArray file = IniText();
+             const qsizetype at = file.indexOf("user_pwd=tok1$") + 14;
+             file[at] = file[at] == '0' ? '1' : '0';
+             folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), file);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(QStringLiteral("DELETE FROM USERINFO WHERE OID = 'o-kim'"));
+        Exec(QStringLiteral("DELETE FROM LOGINTOKEN"));
+        AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+        LogInThroughTheDialog(QStringLiteral("kim1"), QStringLiteral("secret1"), true);
+        ASSERT_TRUE(Recall());
+        c.change();
+        EXPECT_FALSE(Recall());
+        EXPECT_EQ(dialogsShown, 1);
+        EXPECT_EQ(dm->UserSettings.DUTY, 0);
+        EXPECT_FALSE(dm->UserSettings.logged_in);
+    }
+}
+
+TEST_F(StoredLoginTest, ResetOfTheAdminPasswordEndsItsStoredLogins)
+{
+    LogInThroughTheDialog(QStringLiteral("admin"), kAdminPassword, true);
+    ASSERT_TRUE(Recall());
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(ResetAdminPassword(QStringLiteral("RESETPWD")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN")).toInt(), 0);
+    EXPECT_FALSE(Recall());
+    EXPECT_EQ(dialogsShown, 1);
+}
+
+TEST_F(StoredLoginTest, AnOlderFilesPasswordLogsInOnceAndIsReplaced)
+{
+    AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+    struct Case
+    {
+        const char *name;
+        QByteArray stored; // as an earlier build or a hand edit left it
+        int saveId;
+        bool token;        // a token takes its place
+    };
+    const std::vector<Case> cases = {
+        {"scrambled, ID saved", ScrambleText(QStringLiteral("secret1")), 1, true},
+        {"typed by hand, ID saved", "secret1", 1, true},
+        {"scrambled, ID not saved", ScrambleText(QStringLiteral("secret1")), 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) +
+                          "Database\r\n[USER_INFO]\r\nuser_id=kim1\r\nuser_pwd=" + c.stored +
+                          "\r\nshow_save_id=" + QByteArray::number(c.saveId) + "\r\n";
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), text);
+        ASSERT_TRUE(Recall());
+        EXPECT_EQ(dialogsShown, 0);
+        ExpectNoPasswordIn(IniText(), QStringLiteral("secret1"));
+        EXPECT_EQ(IniValue("user_pwd").startsWith(QLatin1String("tok1$")), c.token) << IniValue("user_pwd").toStdString();
+        // The next start takes the token, or asks when there is none.
+        EXPECT_EQ(Recall(), c.token);
+        EXPECT_EQ(dialogsShown, c.token ? 0 : 1);
+    }
+    // A stored password that no longer passes is taken out of the file too.
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                      "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) +
+                          "Database\r\n[USER_INFO]\r\nuser_id=kim1\r\nuser_pwd=" + ScrambleText(QStringLiteral("wrongpw1")) +
+                          "\r\nshow_save_id=1\r\n");
+    EXPECT_FALSE(Recall());
+    ExpectNoPasswordIn(IniText(), QStringLiteral("wrongpw1"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Clear passwords left in USERINFO, and the cost of the check
+
+TEST_F(LoginTest, AClearPasswordInTheUserTableLogsInOnceAndIsHashed)
+{
+    Exec(QStringLiteral("INSERT INTO USERINFO (OID, USERID, USERPWD, DUTY, READOK, SHARE) "
+                        "VALUES ('o-plain', 'park', 'plainpw1', 'F', 'T', '1')"));
+    Exec(QStringLiteral("INSERT INTO USERINFO (OID, USERID, USERPWD, DUTY, SHARE) VALUES ('o-empty', 'choi', '', 'F', '')"));
+    WriteIni({"show_login_pwd=1"});
+    const auto typeAndEnter = [this](const QString &id, const QString &password) {
+        driveDialog = [id, password](TfrmGetKey &d) {
+            Type(d.edId, id);
+            Type(d.edPassword, password);
+            Enter(d.edPassword);
+            if (d.isVisible())
+                d.sbExitClick();
+        };
+        dm->UserSettings = UserSettings();
+        return RunStartupLogin(QString());
+    };
+    EXPECT_FALSE(typeAndEnter(QStringLiteral("park"), QStringLiteral("plainpw")));   // a prefix
+    EXPECT_FALSE(typeAndEnter(QStringLiteral("park"), QStringLiteral("plainpw12"))); // longer
+    EXPECT_FALSE(typeAndEnter(QStringLiteral("choi"), QStringLiteral("anything")));  // an empty column
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-plain'")).toString(), "plainpw1");
+
+    ASSERT_TRUE(typeAndEnter(QStringLiteral("park"), QStringLiteral("plainpw1")));
+    EXPECT_EQ(dm->UserSettings.user_id, "park");
+    EXPECT_EQ(dm->UserSettings.READOK, 1);
+    const QString now = Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-plain'")).toString();
+    EXPECT_TRUE(now.startsWith(QLatin1String("pbkdf2-sha256$"))) << now.toStdString();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("plainpw1"), now));
+    // The column's text itself no longer opens anything, and the password still does.
+    EXPECT_FALSE(typeAndEnter(QStringLiteral("park"), now.left(16)));
+    EXPECT_TRUE(typeAndEnter(QStringLiteral("park"), QStringLiteral("plainpw1")));
+}
+
+TEST_F(LoginTest, TheDialogSaysItIsCheckingAndStaysLiveAtTheRealCost)
+{
+    RealHashCost real;
+    AddUser({QStringLiteral("o-real"), QStringLiteral("real1"), QStringLiteral("realpw1")});
+    ASSERT_EQ(PasswordHashIterations(Scalar(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'o-real'")).toString()),
+              600000);
+    WriteIni({"show_login_pwd=1"});
+    int ticks = 0;
+    int ticksWhileChecking = 0;
+    bool lockedWhileChecking = true;
+    qint64 checkMs = 0;
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("real1"));
+        Type(d.edPassword, QStringLiteral("realpw1"));
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            if (d.labChecking->isVisible()) {
+                ++ticksWhileChecking;
+                lockedWhileChecking = lockedWhileChecking && !d.edPassword->isEnabled() && !d.sbGo->isEnabled();
+                // A second Enter meanwhile is swallowed, not a second check.
+                QTest::keyClick(d.edPassword, Qt::Key_Return);
+            }
+        });
+        ticker.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        Enter(d.edPassword);
+        checkMs = clock.elapsed();
+        EXPECT_EQ(d.TryCount, 1);
+    };
+    ASSERT_TRUE(RunStartupLogin(QString()));
+    EXPECT_EQ(dm->UserSettings.user_id, "real1");
+    // The real derivation takes a good part of a second; the dialog's loop ran all along.
+    EXPECT_GE(ticksWhileChecking, 3) << "check took " << checkMs << " ms";
+    EXPECT_TRUE(lockedWhileChecking);
+    EXPECT_FALSE(frmGetKey);
 }
 
 } // namespace

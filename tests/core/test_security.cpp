@@ -421,6 +421,12 @@ TEST(RightsType, NamedRightsFromTheRightsString)
 
 TEST(PasswordHash, NewHashesUseTheCurrentCountAndOldOnesStillPass)
 {
+    // The real count, not the test programs' small one.
+    SetPasswordIterationsForTests(0);
+    struct Restore
+    {
+        ~Restore() { SetPasswordIterationsForTests(TARNWICK_TEST_HASH_ITERATIONS); }
+    } restore;
     const QString fresh = HashPassword(QStringLiteral("secret1"));
     EXPECT_EQ(PasswordHashIterations(fresh), 600000);
     EXPECT_FALSE(PasswordNeedsRehash(fresh));
@@ -438,7 +444,10 @@ TEST(PasswordHash, NewHashesUseTheCurrentCountAndOldOnesStillPass)
 TEST(PasswordHash, DeliveredAdminRowHasItsOwnSaltAndTheCurrentCount)
 {
     TempProgramFolder folder;
-    const QString file = CopyEmptyDatabase(folder.Path());
+    // The database the build delivers, not the tests' copy with its cheap admin hash.
+    const QString file = folder.File(QStringLiteral("delivered.fdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_DELIVERED_DB), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QSqlDatabase db = OpenTestDatabase(file, QStringLiteral("delivered"));
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE OID = 'admin_oid'")));

@@ -350,7 +350,7 @@ QByteArray WithDistinctValues(const QByteArray &file)
         if (key == "com_mode" || key == "show_tbbase")
             replaced = "1"; // forced to 1 by every load
         else if (key == "user_pwd")
-            replaced = ScrambleText(QStringLiteral("pw%1").arg(n));
+            replaced = "tok1$" + QByteArray::number(n).rightJustified(64, '0'); // a stored login token
         else if (isNumber)
             replaced = QByteArray::number(1000 + n);
         else
@@ -618,6 +618,9 @@ TEST_F(SettingsTest, StoredPasswordPlainOrScrambled)
         {"scrambled", ScrambleText(QStringLiteral("secret")), "secret"},
         {"scrambled, digit first", ScrambleText(QStringLiteral("9lives")), "9lives"},
         {"empty", "", ""},
+        {"a login token is no password", "tok1$" + QByteArray(64, 'a'), ""},
+        {"a token of the wrong length is an older plain value", "tok1$" + QByteArray(63, 'a'),
+         "tok1$aaaaaaaaaaaaaaaaa"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,26 +631,33 @@ TEST_F(SettingsTest, StoredPasswordPlainOrScrambled)
     }
 }
 
-TEST_F(SettingsTest, PasswordsRoundTripThroughTheFileScrambled)
+TEST_F(SettingsTest, PasswordsNeverReachTheFileOnlyTheLoginToken)
 {
+    const QString token = QStringLiteral("0123456789abcdef").repeated(4);
     const char *passwords[] = {"secret", "9lives", "비밀번호1", "한글", "pa ss", " lead", "trail ", "q\"uote\"",
                                "'x'", "a=b", "", "0123456789012345678901"};
     for (const char *password : passwords) {
-        SCOPED_TRACE(password);
-        QFile::remove(folder->File(QStringLiteral("system/Tarnwick.ini")));
-        UserSettings s;
-        s.user_pwd = U(password);
-        SaveUserSettings(s);
+        for (const bool withToken : {false, true}) {
+            SCOPED_TRACE(std::string(password) + (withToken ? " with a token" : ""));
+            QFile::remove(folder->File(QStringLiteral("system/Tarnwick.ini")));
+            UserSettings s;
+            s.user_pwd = U(password);
+            s.login_token = withToken ? token : QString();
+            SaveUserSettings(s);
 
-        const QByteArray stored = ValueOf(TarnwickIni(), "user_pwd");
-        if (*password) {
-            EXPECT_FALSE(stored.contains(ToCp949(U(password)))) << "stored in plain text";
-            EXPECT_FALSE(stored.isEmpty());
+            const QByteArray file = TarnwickIni();
+            const QByteArray stored = ValueOf(file, "user_pwd");
+            if (std::string(password).size() > 3) {
+                EXPECT_FALSE(file.contains(ToCp949(U(password)))) << "password in plain text";
+                EXPECT_FALSE(file.contains(ScrambleText(U(password)))) << "password scrambled";
+            }
+            EXPECT_EQ(stored, withToken ? "tok1$" + token.toLatin1() : QByteArray());
+
+            UserSettings loaded;
+            LoadUserSettings(loaded);
+            EXPECT_TRUE(loaded.user_pwd.isEmpty());
+            EXPECT_EQ(loaded.login_token, withToken ? token : QString());
         }
-
-        UserSettings loaded;
-        LoadUserSettings(loaded);
-        EXPECT_EQ(S(loaded.user_pwd), password);
     }
 }
 

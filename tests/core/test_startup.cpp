@@ -211,6 +211,60 @@ TEST(Password, DeliveredHashAndRoundTrip)
         EXPECT_FALSE(VerifyPassword("dovrenix", bad)) << bad;
 }
 
+TEST(Password, PublishedVectorsVerifyAndNewHashesTakeTheSetCount)
+{
+    // PBKDF2-HMAC-SHA256 of "password" with the salt "salt" (the published vectors).
+    const QString salt = QString::fromLatin1(QByteArray("salt").toHex());
+    const struct
+    {
+        int iterations;
+        const char *key;
+    } vectors[] = {
+        {1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+    };
+    for (const auto &v : vectors) {
+        const QString stored = QStringLiteral("pbkdf2-sha256$%1$%2$%3").arg(v.iterations).arg(salt, QLatin1String(v.key));
+        EXPECT_TRUE(VerifyPassword("password", stored)) << v.iterations;
+        EXPECT_FALSE(VerifyPassword("passworD", stored)) << v.iterations;
+    }
+    // The test programs run with a small count; the real one is what the program uses.
+    EXPECT_EQ(PasswordHashIterations(HashPassword("x")), TARNWICK_TEST_HASH_ITERATIONS);
+    SetPasswordIterationsForTests(0);
+    EXPECT_EQ(PasswordIterations(), 600000);
+    SetPasswordIterationsForTests(TARNWICK_TEST_HASH_ITERATIONS);
+    // The delivered database's admin carries the real count.
+    TempProgramFolder folder;
+    const QString copy = folder.File("delivered.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_DELIVERED_DB), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSqlDatabase db = OpenTestDatabase(copy, "delivered");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT USERPWD FROM USERINFO WHERE OID = 'admin_oid'") && q.next());
+        EXPECT_EQ(PasswordHashIterations(q.value(0).toString()), 600000);
+    }
+    QSqlDatabase::removeDatabase("delivered");
+}
+
+// The program's start needs no web engine: neither the program nor a test program outside
+// the browser's links it (it is a module loaded with the first browser window).
+TEST(Startup, NoProgramOutsideTheBrowserLinksTheWebEngine)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("WebEngine"));
+    const QString program = QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick");
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "the program is not built";
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    EXPECT_TRUE(dynamic.contains("libQt6Widgets")) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("WebEngine")) << dynamic.toStdString();
+}
+
 class HandOverTest : public StartupTest
 {
 protected:

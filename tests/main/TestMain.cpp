@@ -2,6 +2,7 @@
 // start-up gives the windows, the start-up checks kept off the network, and GoogleTest.
 #include "core/app/Unstartup.h"
 #include "core/shell/Unupdatecheck.h"
+#include "core/users/Unpassword.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,10 +34,17 @@ int main(int argc, char **argv)
     // The notices of the data layer, the exit question and the splash as the program has
     // them; a test that expects something else installs its own.
     InstallStartServices(QString());
+    // Modules the programs load on demand (the web engine's page view) lie in the build's
+    // program folder, not beside the test programs.
+    if (!qEnvironmentVariableIsSet("TARNWICK_MODULE_DIR"))
+        qputenv("TARNWICK_MODULE_DIR", TARNWICK_PROGRAM_DIR);
     // No test reaches for the update server or waits on the backup question unless it
     // asks for them itself.
     SetFtpNameListFetcher([](const FtpAccount &, QStringList &) { return false; });
     SetBackupAnswerer([](const QString &) { return false; });
+    // Users the tests make get cheap hashes, as the tests' database's admin has; the test
+    // of the real cost sets the real count itself.
+    SetPasswordIterationsForTests(TARNWICK_TEST_HASH_ITERATIONS);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

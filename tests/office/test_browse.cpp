@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -151,6 +152,33 @@ TEST_F(BrowserTest, BarsFollowThePageMode)
     }
 }
 
+// Whether the web engine's libraries are in this process.
+bool WebEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+bool WebEngineModuleBuilt()
+{
+    return QFile::exists(QStringLiteral(TARNWICK_PROGRAM_DIR "/tarnwick_webengine.so"));
+}
+
+TEST(BrowserModule, TheEngineIsLoadedWithTheFirstBrowserViewOnly)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // ctest runs every test in a process of its own; a run of the whole program has made
+    // browser views before this one.
+    if (WebEngineMapped())
+        GTEST_SKIP() << "a browser view was made earlier in this process";
+    std::unique_ptr<TBrowserView> text(CreateTextBrowserView(nullptr));
+    EXPECT_FALSE(WebEngineMapped());
+    std::unique_ptr<TBrowserView> view(CreateBrowserView(nullptr));
+    EXPECT_EQ(view->Engine() == QLatin1String("webengine"), WebEngineModuleBuilt());
+    EXPECT_EQ(WebEngineMapped(), WebEngineModuleBuilt());
+}
+
 TEST_F(BrowserTest, WebEngineLoadsALocalPageOffscreen)
 {
     // The engine runs without its sandbox and with software rendering here.
@@ -159,6 +187,8 @@ TEST_F(BrowserTest, WebEngineLoadsALocalPageOffscreen)
     TBrowserView *view = CreateBrowserView(nullptr);
     if (view->Engine() != QLatin1String("webengine")) {
         delete view;
+        // A module that was built must load.
+        ASSERT_FALSE(WebEngineModuleBuilt()) << "the web engine module did not load";
         GTEST_SKIP() << "built without Qt WebEngine";
     }
     TfrmMainBrowse &w = Open(3, view);

@@ -11,6 +11,7 @@
 #include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unconfig.h"
+#include "core/users/Unlogintoken.h"
 #include "core/users/Unpassword.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ComServer.h"
@@ -50,6 +51,9 @@ bool ResetAdminPassword(const QString &firstParameter)
     q.prepare(QStringLiteral("UPDATE USERINFO SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
     q.addBindValue(HashPassword(AdminDefaultPassword()));
     const bool ok = q.exec();
+    // Stored logins of the account go with its old password.
+    if (ok)
+        RevokeLoginTokens(QStringLiteral("admin_oid"));
     if (ok)
         ShowMessage(QString::fromUtf8("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
     else

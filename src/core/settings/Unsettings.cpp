@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
@@ -296,6 +297,18 @@ void SetSettingsScreenWidth(int width)
 
 // ---------------------------------------------------------------------------- user record
 
+QString LoginTokenFileValue(const QString &token)
+{
+    return token.isEmpty() ? QString() : QStringLiteral("tok1$") + token;
+}
+
+QString LoginTokenFromFileValue(const QString &value)
+{
+    static const QRegularExpression form(QStringLiteral("^tok1\\$([0-9a-f]{64})$"));
+    const QRegularExpressionMatch m = form.match(value.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 void LoadUserSettings(UserSettings &s)
 {
     {
@@ -314,10 +327,13 @@ void LoadUserSettings(UserSettings &s)
         s.uphon = ui.Text("uphon", QString(), 17);
         if (!s.logged_in) {
             s.user_id = ui.Text("user_id", QString(), 23);
-            // A value typed into the file by hand starts with a letter or a digit and is
-            // taken as it stands; anything else is the scrambled form the saver writes.
-            s.user_pwd =
-                CutToBytes(DecodeStoredPassword(ini.ReadBytes(kUserInfo, QStringLiteral("user_pwd"), {})), 22);
+            // The key holds the stored login's token. A file of an earlier build holds the
+            // password there instead: typed by hand it starts with a letter or a digit and
+            // is taken as it stands, anything else is the scrambled form those builds wrote.
+            // The login replaces it with a token at once.
+            const QByteArray stored = ini.ReadBytes(kUserInfo, QStringLiteral("user_pwd"), {});
+            s.login_token = LoginTokenFromFileValue(QString::fromLatin1(stored));
+            s.user_pwd = s.login_token.isEmpty() ? CutToBytes(DecodeStoredPassword(stored), 22) : QString();
         }
         s.www = ui.Text("www", QString(), 82);
         s.email = ui.Text("email", QString(), 82);
@@ -451,7 +467,8 @@ bool SaveUserSettings(const UserSettings &s)
         ui.Text("ufax", s.ufax);
         ui.Text("uphon", s.uphon);
         ui.Text("user_id", s.user_id);
-        NoteWrite(ini.WriteBytes(kUserInfo, QStringLiteral("user_pwd"), ScrambleText(s.user_pwd)));
+        // Only the token, never the password in any form.
+        ui.Text("user_pwd", LoginTokenFileValue(s.login_token));
         ui.Text("www", s.www);
         ui.Text("email", s.email);
         ui.Int("com_mode", s.com_mode);

@@ -55,7 +55,9 @@ struct UserSettings
     QString ufax;          // char[17]
     QString officeid;      // char[23]; login
     QString user_id;       // char[23]; also login
-    QString user_pwd;      // char[23]; also login; scrambled on disk
+    QString user_pwd;      // char[23]; also login; never written: only an older file holds it
+    QString login_token;   // the stored login; on disk as the user_pwd key's value
+    QString user_oid;      // login: USERINFO.OID of the row; never stored
     QString SHARE;         // char[30]; login: the rights string
     QString www;           // char[82]
     QString email;         // char[82]; also login
@@ -199,6 +201,12 @@ struct BrowseSettings
     QString www_upgradeinfo;    // read only
     QString www_db_not_connect; // read only
 };
+
+// The form the stored login's token takes in the user_pwd key: "tok1$" and 64 hex digits,
+// which no password of at most 16 characters can be, nor the scrambled form of one. The
+// reader gives the token of such a value, or an empty string for anything else.
+QString LoginTokenFileValue(const QString &token);
+QString LoginTokenFromFileValue(const QString &value);
 
 // The whole user record: the main sections of Tarnwick.ini, the version file, the registry
 // flag, the contact list options and the picture folders.

@@ -12,6 +12,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unpostallookup.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/users/Unlogintoken.h"
 #include "core/users/Ungetkey.h"
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
@@ -544,11 +545,13 @@ void TfrmConfig::bcmdSaveClick()
     if (cbBackupdays->currentIndex() >= 0)
         s.backup_days = cbBackupdays->currentText().toInt();
 
-    SaveUserSettings(s);
     UserSettings row = s;
     if (!newPassword)
         row.user_pwd.clear(); // the stored password stays as it is
-    SaveOwnUserRow(row);
+    // A new password revokes the stored logins of every PC; this PC's gets a fresh one.
+    if (SaveOwnUserRow(row) && newPassword && !s.login_token.isEmpty())
+        s.login_token = IssueLoginToken(s.user_oid);
+    SaveUserSettings(s);
     accept();
 }
 

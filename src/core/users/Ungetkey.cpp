@@ -7,6 +7,7 @@
 #include "core/data/Undm.h"
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
+#include "core/users/Unlogintoken.h"
 #include "core/users/Unpassword.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QToolButton>
 #include <QValidator>
 
@@ -86,6 +89,7 @@ public:
 void FillFromRow(const QSqlQuery &q, const QString &password, UserSettings &s)
 {
     s.logged_in = true;
+    s.user_oid = q.value(QStringLiteral("OID")).toString();
     s.officeid = FieldText(q.value(QStringLiteral("OFFICEID")), 23);
     s.user_id = FieldText(q.value(QStringLiteral("USERID")), 23);
     // The row holds only the hash; the stored account keeps the password that passed.
@@ -114,6 +118,40 @@ void FillFromRow(const QSqlQuery &q, const QString &password, UserSettings &s)
 
 QString g_lastCheckError;
 
+const QString kHashPrefix = QStringLiteral("pbkdf2-sha256$");
+
+// Whether a typed password passes a row's stored value: our hash, or a clear value that
+// older data or a hand edit left in the column (it passes once and is then hashed).
+bool PasswordPasses(const QString &password, const QString &stored)
+{
+    if (stored.startsWith(kHashPrefix))
+        return VerifyPassword(password, stored);
+    if (stored.isEmpty() || stored.size() != password.size())
+        return false;
+    ushort diff = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        diff |= stored[i].unicode() ^ password[i].unicode();
+    return diff == 0;
+}
+
+// Runs `work` on a worker thread while the caller's window keeps painting and taking input
+// (when `responsive`), else right here: a hash of the real cost takes a noticeable fraction
+// of a second.
+void RunHashing(bool responsive, const std::function<void()> &work)
+{
+    if (!responsive) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    QThread *worker = QThread::create(work);
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+}
+
 // A failed statement of the check is the database's fault, never a wrong password: a
 // connection that went away gets the data module's notice, any other failure (a damaged
 // file, missing rights on the table) is told with the engine's words.
@@ -129,12 +167,14 @@ LoginResult CheckFailed(const QSqlError &error)
 // A hash made with the older, smaller iteration count is replaced by a current one now that
 // the password is known. Only the row whose hash was checked changes; a failure leaves the
 // old hash, which still verifies.
-void UpgradePasswordHash(const QString &oid, const QString &oldHash, const QString &password)
+void UpgradePasswordHash(const QString &oid, const QString &oldHash, const QString &password, bool responsive)
 {
+    QString newHash;
+    RunHashing(responsive, [&] { newHash = HashPassword(password); });
     QSqlQuery q = Dm->fqrTemp();
     if (!q.prepare(QStringLiteral("UPDATE %1 SET USERPWD = ? WHERE OID = ? AND USERPWD = ?").arg(kUserTable)))
         return;
-    q.addBindValue(HashPassword(password));
+    q.addBindValue(newHash);
     q.addBindValue(oid);
     q.addBindValue(oldHash);
     if (!q.exec())
@@ -178,7 +218,8 @@ bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent)
     return false;
 }
 
-LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings)
+namespace {
+LoginResult CheckLogin(const QString &userId, const QString &password, UserSettings &settings, bool responsive)
 {
     g_lastCheckError.clear();
     if (!Dm || !Dm->ConnectDatabase(true)) {
@@ -197,18 +238,31 @@ LoginResult LoginCheckResult(const QString &userId, const QString &password, Use
         return CheckFailed(q.lastError());
     while (q.next()) {
         const QString stored = q.value(QStringLiteral("USERPWD")).toString();
-        if (!VerifyPassword(password, stored))
+        bool passes = false;
+        RunHashing(responsive, [&] { passes = PasswordPasses(password, stored); });
+        if (!passes)
             continue;
         UserSettings filled = settings;
         FillFromRow(q, password, filled);
         settings = filled;
         if (PasswordNeedsRehash(stored))
-            UpgradePasswordHash(q.value(QStringLiteral("OID")).toString(), stored, password);
+            UpgradePasswordHash(q.value(QStringLiteral("OID")).toString(), stored, password, responsive);
         return LoginResult::Ok;
     }
     if (q.lastError().isValid())
         return CheckFailed(q.lastError());
     return LoginResult::NoMatch;
+}
+} // namespace
+
+LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings)
+{
+    return CheckLogin(userId, password, settings, false);
+}
+
+LoginResult LoginCheckResponsive(const QString &userId, const QString &password, UserSettings &settings)
+{
+    return CheckLogin(userId, password, settings, true);
 }
 
 bool LoginCheck(const QString &userId, const QString &password, UserSettings &settings)
@@ -246,8 +300,47 @@ bool SaveOwnUserRow(UserSettings settings)
         ReportDatabaseError(q.lastError());
         return false;
     }
+    if (newPassword)
+        RevokeLoginTokensOfUserId(settings.user_id);
     return true;
 }
+
+namespace {
+
+// The stored login of the file: one hash against LOGINTOKEN, no key derivation. The token
+// must be this PC's and its row must still carry the file's id.
+bool LoginWithStoredToken(UserSettings &us)
+{
+    if (us.login_token.isEmpty() || us.user_id.isEmpty() || !Dm->ConnectDatabase(true))
+        return false;
+    const QString oid = LoginTokenOwner(us.login_token, us.user_id);
+    if (oid.isEmpty())
+        return false;
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE OID = ?").arg(kUserTable)))
+        return false;
+    q.addBindValue(oid);
+    if (!q.exec() || !q.next())
+        return false;
+    UserSettings filled = us;
+    FillFromRow(q, QString(), filled);
+    us = filled;
+    return true;
+}
+
+// After a login: the file keeps a fresh token when "ID 저장" asks for it (and the program
+// does not run from a removable drive), else no stored login at all. The token the file
+// held before is forgotten in the database.
+void StoreLogin(UserSettings &us, bool keep)
+{
+    const QString previous = us.login_token;
+    us.login_token = keep ? IssueLoginToken(us.user_oid) : QString();
+    if (!previous.isEmpty() && previous != us.login_token)
+        ForgetLoginToken(previous);
+}
+
+} // namespace
 
 bool RunLoginDialog(int attempts)
 {
@@ -260,13 +353,13 @@ bool RunLoginDialog(int attempts)
         UserSettings &us = Dm->UserSettings;
         // LoginCheck took the id over from the row; the box only says whether to offer it.
         us.show_save_id = frmGetKey->cbSaveid->isChecked() ? 1 : 0;
+        // On a removable drive no stored login goes into the file: the drive may be read
+        // anywhere, and the next start asks for the password anyway.
+        const bool removable = OnRemovableDrive();
+        StoreLogin(us, us.show_save_id == 1 && !removable);
         UserSettings stored = us;
-        // On a removable drive the password never goes into the file: the drive may be
-        // read anywhere, and the next start asks for it anyway.
-        if (OnRemovableDrive()) {
-            stored.user_pwd.clear();
+        if (removable)
             stored.show_save_pwd = 0;
-        }
         SaveUserSettingsOrTell(stored, frmGetKey);
     }
     delete frmGetKey;
@@ -285,19 +378,40 @@ bool RunStartupLogin(const QString &firstParameter)
     LoadUserSettings(us);
 
     const bool silent = IsLoginSkipped(firstParameter);
-    if (silent && LoginCheck(us.user_id, us.user_pwd, us))
+    // The file's stored login: a token, or the password an earlier build kept there. That
+    // password passes once the old way and is replaced at once (by a token when "ID 저장"
+    // is on); one that no longer passes is taken out of the file as well.
+    const auto storedLogin = [&us](bool lengthRule) {
+        if (!us.login_token.isEmpty())
+            return (!lengthRule || Cp949Length(us.user_id) >= kMinLoginBytes) && LoginWithStoredToken(us);
+        if (us.user_pwd.isEmpty())
+            return false;
+        if (lengthRule
+            && (Cp949Length(us.user_id) < kMinLoginBytes || Cp949Length(us.user_pwd) < kMinLoginBytes))
+            return false;
+        const LoginResult result = LoginCheckResult(us.user_id, us.user_pwd, us);
+        if (result == LoginResult::DatabaseError)
+            return false;
+        if (result == LoginResult::Ok)
+            StoreLogin(us, us.show_save_id == 1 && !OnRemovableDrive());
+        UserSettings stored = us;
+        stored.user_pwd.clear();
+        SaveUserSettingsOrTell(stored);
+        return result == LoginResult::Ok;
+    };
+    if (silent && storedLogin(false))
         return true;
 
     if (OnRemovableDrive()) {
         us.show_login_pwd = 1;
         us.show_save_pwd = 0;
         us.user_pwd.clear();
+        us.login_token.clear();
     }
-    // A silent start whose stored account no longer passes asks, like any other.
+    // A silent start whose stored login no longer passes asks, like any other.
     if (silent || us.show_login_pwd == 1)
         return RunLoginDialog(3);
-    if (Cp949Length(us.user_id) >= kMinLoginBytes && Cp949Length(us.user_pwd) >= kMinLoginBytes
-        && LoginCheck(us.user_id, us.user_pwd, us))
+    if (storedLogin(true))
         return true;
     return RunLoginDialog(3);
 }
@@ -334,6 +448,11 @@ TfrmGetKey::TfrmGetKey(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     edPassword->setMaxLength(kMaxLoginChars);
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setValidator(new LowerCaseValidator(edPassword));
+
+    labChecking = new QLabel(QString::fromUtf8("확인 중입니다..."), this);
+    labChecking->setObjectName(QStringLiteral("labChecking"));
+    labChecking->setGeometry(140, 198, 140, 20);
+    labChecking->hide();
 
     cbSaveid = new QCheckBox(QString::fromUtf8("ID 저장"), this);
     cbSaveid->setObjectName(QStringLiteral("cbSaveid"));
@@ -418,13 +537,27 @@ bool TfrmGetKey::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmGetKey::edPasswordKeyPress(int &key)
 {
+    // Keys that arrive while a check runs are swallowed: the boxes are locked anyway.
+    if (Checking) {
+        key = 0;
+        return;
+    }
     if (IsEnterKey(key)) {
         key = 0;
         if (Cp949Length(edId->text()) < kMinLoginBytes || Cp949Length(edPassword->text()) < kMinLoginBytes) {
             ShowMessage(QString::fromUtf8("아이디 및 비밀번호는 최소 4자리 이상입니다"), this);
         } else if (Dm->ConnectDatabase(true)) {
-            const LoginResult result =
-                LoginCheckResult(edId->text().trimmed(), edPassword->text().trimmed(), Dm->UserSettings);
+            // The hash is verified on a worker; the dialog says so and keeps painting. Given
+            // up meanwhile (종료), the result no longer counts.
+            SetChecking(true);
+            UserSettings checked = Dm->UserSettings;
+            LoginResult result =
+                LoginCheckResponsive(edId->text().trimmed(), edPassword->text().trimmed(), checked);
+            SetChecking(false);
+            if (Abandoned)
+                return;
+            if (result == LoginResult::Ok)
+                Dm->UserSettings = checked;
             LoginOk = result == LoginResult::Ok ? 1 : 0;
             if (result == LoginResult::NoMatch)
                 ShowMessage(QString::fromUtf8("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"), this);
@@ -443,6 +576,21 @@ void TfrmGetKey::edPasswordKeyPress(int &key)
         done(LoginOk == 1 ? QDialog::Accepted : QDialog::Rejected);
 }
 
+void TfrmGetKey::SetChecking(bool on)
+{
+    Checking = on;
+    labChecking->setVisible(on);
+    edId->setEnabled(!on);
+    edPassword->setEnabled(!on);
+    cbSaveid->setEnabled(!on);
+    sbGo->setEnabled(!on);
+    sbDbchange->setEnabled(!on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void TfrmGetKey::sbGoClick()
 {
     int key = Qt::Key_Return;
@@ -451,6 +599,7 @@ void TfrmGetKey::sbGoClick()
 
 void TfrmGetKey::sbExitClick()
 {
+    Abandoned = Checking;
     LoginOk = 0;
     done(QDialog::Rejected);
 }

@@ -3,7 +3,7 @@
 // runs and copies that row's identity, rights and telephony flags into the data module's
 // UserSettings; the same dialog guards the settings dialog. USERINFO.USERPWD holds a
 // salted hash (Unpassword), so a password is only ever compared through VerifyPassword;
-// the stored account of "Tarnwick.ini" keeps the typed password, scrambled by the saver.
+// the stored account of "Tarnwick.ini" is a login token (Unlogintoken), never the password.
 #include "core/settings/Unsettings.h"
 
 #include <QDialog>
@@ -37,6 +37,9 @@ enum class LoginResult { Ok, NoMatch, DatabaseError };
 // connection notice and DatabaseError.
 LoginResult LoginCheckResult(const QString &userId, const QString &password, UserSettings &settings);
 bool LoginCheck(const QString &userId, const QString &password, UserSettings &settings);
+// The same check with the hashing on a worker thread; the calling thread's events go on
+// meanwhile (the login dialog stays live).
+LoginResult LoginCheckResponsive(const QString &userId, const QString &password, UserSettings &settings);
 // The database's own text of the last check that ended in DatabaseError, and the message
 // the dialog shows for it.
 QString LoginDatabaseErrorText();
@@ -47,7 +50,8 @@ bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent = null
 
 // Writes the logged-in user's own USERINFO row (password hash, name, phones, address,
 // e-mail, change date), keyed by `user_id`. An empty `user_pwd` leaves the stored password
-// alone. False when the statement failed; the row then keeps its old values.
+// alone; a new one revokes the user's stored logins (every PC's token). False when the
+// statement failed; the row then keeps its old values.
 bool SaveOwnUserRow(UserSettings settings);
 
 // The name a new installation's admin row carries; the login shows it as "관리자".
@@ -66,6 +70,8 @@ public:
     // Attempts allowed in this showing; attempts made so far.
     int MaxTries = 3;
     int TryCount = 0;
+    // True while a typed pair is being checked (the boxes are locked, labChecking shows).
+    bool Checking = false;
     // The picture file sbDbchange shows (the database mode), empty when there is none.
     QString DbChangePicture;
     // How the dialog asks the application to end after starting the database switch;
@@ -76,6 +82,7 @@ public:
     QLineEdit *edId = nullptr;
     QLineEdit *edPassword = nullptr;
     QCheckBox *cbSaveid = nullptr;
+    QLabel *labChecking = nullptr;
     QToolButton *sbGo = nullptr;
     QToolButton *sbExit = nullptr;
     QToolButton *sbDbchange = nullptr;
@@ -94,6 +101,9 @@ protected:
 
 private:
     void SetDbChangePicture();
+    void SetChecking(bool on);
+    // 종료 was pressed while a check ran.
+    bool Abandoned = false;
 };
 
 // The one dialog while RunLoginDialog runs, else null.

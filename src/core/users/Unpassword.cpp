@@ -1,9 +1,11 @@
 #include "core/users/Unpassword.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
+
+#include <atomic>
 
 namespace {
 // OWASP's figure for PBKDF2-HMAC-SHA256 (2023). Older hashes carry their own count and
@@ -11,20 +13,42 @@ namespace {
 constexpr int kIterations = 600000;
 constexpr int kKeyLength = 32;
 
+std::atomic<int> g_testIterations{0};
+
+// libcrypto's derivation runs about four times faster than QPasswordDigestor's for the same
+// result, which is most of what a login costs. An empty result means it failed.
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              kKeyLength);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(kKeyLength, '\0');
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), kKeyLength, reinterpret_cast<unsigned char *>(key.data()))
+        != 1)
+        return {};
+    return key;
 }
 } // namespace
+
+int PasswordIterations()
+{
+    const int test = g_testIterations.load();
+    return test > 0 ? test : kIterations;
+}
+
+void SetPasswordIterationsForTests(int iterations)
+{
+    g_testIterations.store(iterations > 0 ? iterations : 0);
+}
 
 QString HashPassword(const QString &password)
 {
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const int iterations = PasswordIterations();
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-        .arg(kIterations)
-        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(Derive(password, salt, kIterations).toHex()));
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(Derive(password, salt, iterations).toHex()));
 }
 
 int PasswordHashIterations(const QString &stored)
@@ -37,7 +61,7 @@ int PasswordHashIterations(const QString &stored)
 
 bool PasswordNeedsRehash(const QString &stored)
 {
-    return PasswordHashIterations(stored) < kIterations;
+    return PasswordHashIterations(stored) < PasswordIterations();
 }
 
 bool VerifyPassword(const QString &password, const QString &stored)
@@ -54,6 +78,8 @@ bool VerifyPassword(const QString &password, const QString &stored)
     if (salt.isEmpty() || expected.size() != kKeyLength)
         return false;
     const QByteArray actual = Derive(password, salt, iterations);
+    if (actual.size() != kKeyLength)
+        return false;
     // Compare every byte so the time taken says nothing about where they differ.
     unsigned char diff = 0;
     for (int i = 0; i < kKeyLength; ++i)

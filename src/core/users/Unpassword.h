@@ -11,6 +11,13 @@ int PasswordHashIterations(const QString &stored);
 // replaces it once the password has passed.
 bool PasswordNeedsRehash(const QString &stored);
 
+// The iteration count new hashes get (600,000 unless a test lowered it).
+int PasswordIterations();
+// For test programs only: new hashes get `iterations` (0 restores the real count), so a
+// suite that makes hundreds of users does not spend its time deriving keys. Stored hashes
+// keep verifying with the count they carry.
+void SetPasswordIterationsForTests(int iterations);
+
 // Reading passwords of documents: what is stored for a typed password (empty stays empty,
 // meaning no password), and whether a typed password opens a stored one. A stored clear
 // value from older data still opens; *replacement then holds the hash to store instead.

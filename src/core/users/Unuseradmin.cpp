@@ -1,5 +1,7 @@
 #include "core/users/Unuseradmin.h"
 
+#include "core/users/Unlogintoken.h"
+
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
@@ -189,7 +191,10 @@ void TfrmUserAdmin::bcmdDeleteClick()
                                     "삭제 하시겠습니까 ?? "),
                   this, QString::fromUtf8("확인")))
         return;
-    if (!fqrUser->Delete() && !fqrUser->LastErrorSilent())
+    const QString oid = fqrUser->AsString(QStringLiteral("OID"));
+    if (fqrUser->Delete())
+        RevokeLoginTokens(oid); // a removed user's stored logins go with the row
+    else if (!fqrUser->LastErrorSilent())
         ShowMessage(fqrUser->LastError(), this);
 }
 

@@ -3,6 +3,7 @@
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
 #include "core/ui/Unmessage.h"
+#include "core/users/Unlogintoken.h"
 #include "core/users/Unpassword.h"
 #include "core/ui/Unenterfocus.h"
 
@@ -274,6 +275,9 @@ bool TfrmUserEdit::bcmdSaveClick()
             ShowMessage(dataSet_->LastError(), this);
         return false;
     }
+    // A new password ends the user's stored logins on every PC.
+    if (!password.isEmpty() && !inserting)
+        RevokeLoginTokens(dataSet_->Value(QStringLiteral("OID")).toString());
     accept();
     return true;
 }

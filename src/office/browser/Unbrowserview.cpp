@@ -1,17 +1,16 @@
 #include "office/browser/Unbrowserview.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPrinter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <functional>
 
-#ifdef TARNWICK_HAVE_WEBENGINE
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineView>
-#endif
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
 
 namespace {
 
@@ -74,53 +73,6 @@ private:
     QUrl current_;
 };
 
-#ifdef TARNWICK_HAVE_WEBENGINE
-class WebEngineBrowserView : public TBrowserView
-{
-public:
-    explicit WebEngineBrowserView(QWidget *parent) : TBrowserView(parent)
-    {
-        view_ = new QWebEngineView(this);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view_);
-        connect(view_, &QWebEngineView::urlChanged, this, [this](const QUrl &url) {
-            Q_EMIT UrlChanged(url);
-            Q_EMIT CommandStateChanged();
-        });
-        connect(view_, &QWebEngineView::loadStarted, this, [this] {
-            loading_ = true;
-            Q_EMIT LoadStarted();
-            Q_EMIT CommandStateChanged();
-        });
-        connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-            loading_ = false;
-            Q_EMIT LoadFinished(ok);
-            Q_EMIT CommandStateChanged();
-        });
-        connect(view_->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) { Q_EMIT StatusText(url); });
-    }
-    void Navigate(const QUrl &url) override { view_->setUrl(url); }
-    QUrl Url() const override { return view_->url(); }
-    void Back() override { view_->back(); }
-    void Forward() override { view_->forward(); }
-    void Stop() override { view_->stop(); }
-    void Reload() override { view_->reload(); }
-    bool CanGoBack() const override { return view_->history()->canGoBack(); }
-    bool CanGoForward() const override { return view_->history()->canGoForward(); }
-    bool IsLoading() const override { return loading_; }
-    void PageText(const std::function<void(const QString &)> &done) const override
-    {
-        view_->page()->toPlainText(done);
-    }
-    void Print(QPrinter *printer) override { view_->print(printer); }
-    QString Engine() const override { return QStringLiteral("webengine"); }
-
-private:
-    QWebEngineView *view_ = nullptr;
-    bool loading_ = false;
-};
-#endif
 
 } // namespace
 
@@ -129,13 +81,43 @@ TBrowserView *CreateTextBrowserView(QWidget *parent)
     return new TextBrowserView(parent);
 }
 
+namespace {
+
+using WebViewFactory = TBrowserView *(*)(QWidget *);
+
+// The web engine lives in a module of its own, loaded when the first browser window is
+// made: it is a large library tree (Chromium) that no window of the start needs. A
+// program that cannot load it shows pages in the text view.
+WebViewFactory LoadWebEngineModule()
+{
+    static WebViewFactory factory = [] () -> WebViewFactory {
+#ifdef TARNWICK_HAVE_WEBENGINE
+        QStringList places = {QCoreApplication::applicationDirPath()};
+        const QString configured = qEnvironmentVariable("TARNWICK_MODULE_DIR");
+        if (!configured.isEmpty())
+            places.prepend(configured);
+        for (const QString &dir : places) {
+            const QString file = QDir(dir).filePath(QStringLiteral(TARNWICK_WEBENGINE_MODULE));
+            if (!QFile::exists(file))
+                continue;
+            QLibrary module(file);
+            if (auto make = reinterpret_cast<WebViewFactory>(module.resolve("TarnwickCreateWebEngineView")))
+                return make;
+            qWarning().noquote() << "the web engine module does not load:" << module.errorString();
+        }
+#endif
+        return nullptr;
+    }();
+    return factory;
+}
+
+} // namespace
+
 TBrowserView *CreateBrowserView(QWidget *parent)
 {
-#ifdef TARNWICK_HAVE_WEBENGINE
-    return new WebEngineBrowserView(parent);
-#else
+    if (const WebViewFactory make = LoadWebEngineModule())
+        return make(parent);
     return new TextBrowserView(parent);
-#endif
 }
 
 void PrepareBrowserEngine()

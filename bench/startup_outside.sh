@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Start-up and memory of the real program, measured from outside: the time from launch
+# until the main window is mapped on an X server (Xvfb, polled with xdotool), and the
+# program's memory from /proc/PID/smaps_rollup once it is up. Beside it, in the same run,
+# the bare baseline: an isql-fb connect of the same database plus a bare Qt window.
+#   bench/startup_outside.sh [BUILD_DIR] [RUNS] [CONTACTS...]     (needs xvfb, xdotool)
+set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-5}
+shift 2 2>/dev/null || true
+COUNTS=("$@")
+[ ${#COUNTS[@]} -eq 0 ] && COUNTS=(0 100000)
+PROGRAM=$(cd "$BUILD/program" && pwd)
+BARE=${TARNWICK_BARE_WINDOW:-$(cd "$BUILD/bench" && pwd)/bare_window}
+ISQL=$(command -v isql-fb || command -v isql)
+DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:93}
+
+WORK=$(mktemp -d)
+Xvfb "$DISPLAY_NO" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+XPID=$!
+cleanup() { kill "$XPID" 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+export DISPLAY=$DISPLAY_NO QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+now_ms() { date +%s%3N; }
+
+# True when a visible window titled $1 at least 600 pixels wide is mapped (the splash of
+# the program carries the same title but is small).
+mapped() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    if [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')" -ge 600 ] 2>/dev/null; then return 0; fi
+  done
+  return 1
+}
+
+# Milliseconds from launching "$@" until a visible window titled $TITLE is mapped; the
+# process's Pss and Rss (kB) one second later. Prints "ms pss rss".
+measure() {
+  local title=$1; shift
+  local t0 t1 pid
+  t0=$(now_ms)
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 3000); do
+    if mapped "$title"; then break; fi
+    if ! kill -0 "$pid" 2>/dev/null; then echo "exited" >&2; break; fi
+    sleep 0.005
+  done
+  t1=$(now_ms)
+  sleep 1
+  local pss rss
+  pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  rss=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$((t1 - t0)) $pss $rss"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+printf '%-10s %-34s %8s %8s %8s %8s\n' contacts what "min ms" "med ms" "Pss MB" "Rss MB"
+for contacts in "${COUNTS[@]}"; do
+  HOME_DIR=$WORK/home-$contacts
+  mkdir -p "$HOME_DIR/Database" "$HOME_DIR/system"
+  DB=$HOME_DIR/Database/tarnwickdb.fdb
+  cp "$BUILD/db/tarnwickdb.fdb" "$DB"
+  if [ "$contacts" -gt 0 ]; then
+    "$ISQL" -q -user SYSDBA "$DB" >/dev/null <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < $contacts) DO BEGIN
+    INSERT INTO ADDR (OID, USERID, OFFICEID, USERLV, SELEC, NAME, OFFICE, HPHONE, TEL1, WDATE, EDATE)
+    VALUES ('240101:' || :I, 'admin', 'HQ', '5', '  ', 'name' || :I, 'office', '010)1234-' || MOD(:I, 10000),
+            '02)123-' || MOD(:I, 10000), '2024-01-01', '2024-01-01');
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+  fi
+  # An older file's stored password: the first start logs in with it once and puts a token
+  # in its place; the measured starts then take the token, as every later start does.
+  printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\n' \
+    "$HOME_DIR/Database" >"$HOME_DIR/system/Tarnwick.ini"
+  export TARNWICK_HOME=$HOME_DIR
+  measure Tarnwick "$PROGRAM/Tarnwick" RECALL >/dev/null
+  if ! grep -q '^user_pwd=tok1\$' "$HOME_DIR/system/Tarnwick.ini"; then
+    echo "the stored login did not become a token" >&2
+    exit 1
+  fi
+
+  prog=() ; bare=() ; conn=()
+  for _ in $(seq "$RUNS"); do
+    prog+=("$(measure Tarnwick "$PROGRAM/Tarnwick" RECALL)")
+    t0=$(now_ms)
+    echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null
+    conn+=("$(( $(now_ms) - t0 ))")
+    bare+=("$(measure bare "$BARE" bare)")
+  done
+  report() {
+    local what=$1; shift
+    local ms pss rss
+    ms=$(printf '%s\n' "$@" | awk '{print $1}')
+    pss=$(printf '%s\n' "$@" | awk '{print $2}' | median)
+    rss=$(printf '%s\n' "$@" | awk '{print $3}' | median)
+    printf '%-10s %-34s %8s %8s %8.1f %8.1f\n' "$contacts" "$what" "$(echo "$ms" | sort -n | head -1)" \
+      "$(echo "$ms" | median)" "$(echo "$pss / 1024" | bc -l)" "$(echo "$rss / 1024" | bc -l)"
+  }
+  report "Tarnwick RECALL (stored token)" "${prog[@]}"
+  report "bare Qt window" "${bare[@]}"
+  printf '%-10s %-34s %8s %8s\n' "$contacts" "isql-fb connect" "$(printf '%s\n' "${conn[@]}" | sort -n | head -1)" \
+    "$(printf '%s\n' "${conn[@]}" | median)"
+done
