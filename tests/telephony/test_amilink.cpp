@@ -820,6 +820,50 @@ TEST_F(AmiPeerTest, QuietExchangeIsAskedWithPingAndLeftWhenItDoesNotAnswer)
     ASSERT_TRUE(WaitRows(1));
 }
 
+// Caller ids as odd exchanges and spoofing callers send them: the call rang, so it must pop up
+// and be logged, with the id kept as harmless text.
+struct OddIdCase
+{
+    const char *what;
+    QByteArray id;
+    const char *telno; // the number the row keeps
+};
+
+void PrintTo(const OddIdCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiOddCallerIds : public AmiPeerTest, public ::testing::WithParamInterface<OddIdCase>
+{
+};
+
+TEST_P(AmiOddCallerIds, RingAndAreLogged)
+{
+    const OddIdCase &c = GetParam();
+    Connect();
+    const QByteArray trunk = "PJSIP/trunk1-0000aa", own = "PJSIP/201-0000ab";
+    peer.SendInReads({"Event: DialBegin\r\nChannel: " + trunk + "\r\nCallerIDNum: " + c.id + "\r\nCallerIDName: " + c.id
+                          + "\r\nUniqueid: 950.1\r\nLinkedid: 950.1\r\nDestChannel: " + own
+                          + "\r\nDestCallerIDNum: 201\r\nDestUniqueid: 950.2\r\nDialString: PJSIP/201\r\n\r\n",
+                      "Event: DialEnd\r\nChannel: " + trunk + "\r\nUniqueid: 950.1\r\nDestChannel: " + own
+                          + "\r\nDestUniqueid: 950.2\r\nDialStatus: NOANSWER\r\n\r\n"},
+                     30);
+    ASSERT_TRUE(WaitRows(1)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("950.1") == U("부재"); })) << c.what;
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), QString::fromUtf8(c.telno)) << c.what;
+    EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
+    EXPECT_EQ(front->CallerListLines().size(), 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, AmiOddCallerIds,
+    ::testing::Values(OddIdCase{"a NUL inside", QByteArray("0215\0" "881234", 11), "02)1588-1234"},
+                      OddIdCase{"bytes that are not CP949", "\xff\xfe\x80" "0215881234", "02)1588-1234"},
+                      OddIdCase{"printf directives", "%s%n0215881234", "02)1588-1234"},
+                      OddIdCase{"only printf directives", "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"}),
+    NameFromWhat());
+
 // ---------------------------------------------------------------- fuzz
 
 TEST(AmiFuzz, MillionMutatedStreamsNeitherCrashNorHangNorGrow)
