@@ -9,6 +9,10 @@
 #include "CtiFixture.h"
 
 #include <QAction>
+#include <QImage>
+#include <QLabel>
+
+#include <cmath>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -491,6 +495,53 @@ TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
     Telephony().StopCti();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.HasClient() || peer.actions.size() > 0; }));
     EXPECT_FALSE(cti->Ami()->IsConnected());
+}
+
+// How far the state line's text stands out from the panel behind it (the contrast ratio of
+// the most distinct pixel, as the eye weighs the colours).
+double StateLineContrast(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double back = luminance(image.pixel(0, 0));
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+        }
+    return best;
+}
+
+TEST_F(AmiPeerTest, StateLineIsReadableLoggedInDroppedAndRefused)
+{
+    front->resize(600, 200);
+    front->show();
+    Connect();
+    EXPECT_EQ(front->labState->text(), U("AMI IP-PBX 로그인 성공"));
+    EXPECT_GE(StateLineContrast(front->labState), 4.5) << "logged in";
+    peer.Stop();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return front->labState->text() == U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."); }));
+    EXPECT_GE(StateLineContrast(front->labState), 4.5) << "dropped";
+    peer.refuseLogin = true;
+    ASSERT_TRUE(peer.Restart());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return front->labState->text() == U("오류 : MyPBX IP-PBX 로그인 실패"); }, 10000));
+    EXPECT_GE(StateLineContrast(front->labState), 3.0) << "refused";
+    // Errors stay red.
+    const QImage image = front->labState->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_TRUE(red);
 }
 
 // ---------------------------------------------------------------- both vocabularies

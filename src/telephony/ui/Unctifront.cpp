@@ -282,7 +282,13 @@ void TCtiFront::SetCtiState(const QString &text, const QColor &colour)
 {
     labSubcmd->clear();
     labState->setText(text);
-    labState->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    // The links speak in the colours of a dark panel (white news, yellow warnings); on this
+    // light panel those would vanish, so they take the palette's text colour. Red errors and
+    // any other dark colour stay as asked.
+    if (0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() >= 150)
+        labState->setStyleSheet(QString());
+    else
+        labState->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 void TCtiFront::SetCtiSubState(const QString &sub, const QString &text, const QColor &colour)
