@@ -381,6 +381,12 @@ void TTelephonySubsystem::ArrangePhonePanel()
             host->layout()->addWidget(phonePanel_);
     }
     phonePanel_->show();
+    if (TCtiFront *front = CtiFront()) {
+        front->showInPhonePanel = [panel = QPointer<TPhonePanel>(phonePanel_)](const CurrentCallRecord &record) {
+            if (panel)
+                panel->ShowCaller(record);
+        };
+    }
     if (frmAddrmain && frmAddrmain->pnPhone)
         frmAddrmain->pnPhone->show();
 }

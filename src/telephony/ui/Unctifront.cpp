@@ -155,6 +155,8 @@ void TCtiFront::ShowCallerInPanel(const QString &, const CurrentCallRecord &reco
     labOffice->setText(record.OFFICE);
     labDamdang->setText(record.DDNAME);
     labTrunktitle->setText(GetTrunkTitle(record.TRUNKNUM));
+    if (showInPhonePanel)
+        showInPhonePanel(record);
 }
 
 void TCtiFront::AddCallerListLine(int kind, const QString &text, const QString &time)
