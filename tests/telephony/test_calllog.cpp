@@ -15,6 +15,7 @@
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QButtonGroup>
 #include <QChartView>
@@ -417,6 +418,37 @@ TEST_F(CallLogWindowTest, ListsTodayNewestCurrentWithCountAndTimes)
     w->bcmdClearClick();
     EXPECT_EQ(w->edName->text(), QString());
     EXPECT_EQ(w->labCount->text(), U("6 건"));
+}
+
+// On a PC tied to an IP-PBX the dial button stays hidden, so the context menu's "전화 걸기"
+// and its Ctrl+H are the way to call a logged number back.
+TEST_F(CallLogWindowTest, OnAnIpPbxPcCtrlHOpensTheDialPadOnTheRowsNumber)
+{
+    CtiSettings cti = Dm->CtiSettings;
+    cti.device_offset = 16;
+    ASSERT_TRUE(SaveCtiSettings(cti));
+    SeedLog();
+    auto w = OpenWindow();
+    EXPECT_TRUE(w->sbHangup->isHidden());
+    ASSERT_TRUE(w->nnHangup->isEnabled());
+    const QString telno = w->fqrLog->AsString(QStringLiteral("TELNO")).trimmed();
+    QString padNumber;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *pad = qobject_cast<TfrmCtiHangup *>(top); pad && pad->isVisible()) {
+                padNumber = pad->cbTel->currentText();
+                pad->sbClose->click();
+            }
+    });
+    watcher.start();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->rdgLog->setFocus();
+    QTest::keyClick(w->rdgLog, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(padNumber, telno);
+    EXPECT_FALSE(telno.isEmpty());
 }
 
 TEST_F(CallLogWindowTest, OpensOnTheNewestPageWithExactCountsAndScrollsUpThroughThePeriod)
