@@ -19,6 +19,9 @@
 
 #include <QButtonGroup>
 #include <QChartView>
+#include <QValueAxis>
+
+#include <cmath>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
@@ -715,6 +718,37 @@ TEST_F(CallLogTest, StatisticsGroupByItemOrderedByCountOrTitle)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].title, QStringLiteral("2024-02-03"));
     EXPECT_EQ(rows[0].count, 1);
+}
+
+// Every tick of the count axis stands on a whole number at or above the tallest bar, so the
+// "%d" labels say where each line really is.
+void ExpectWholeTicks(QChart *chart, int tallest)
+{
+    QValueAxis *axis = nullptr;
+    for (QAbstractAxis *a : chart->axes(Qt::Vertical))
+        axis = axis ? axis : qobject_cast<QValueAxis *>(a);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_GE(axis->max(), tallest);
+    ASSERT_GE(axis->tickCount(), 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        const double tick = axis->min() + i * step;
+        EXPECT_DOUBLE_EQ(tick, std::round(tick)) << "tick " << i << " of 0.." << axis->max();
+    }
+}
+
+TEST_F(CallLogTest, StatisticsCountAxisTicksOnWholeNumbers)
+{
+    for (int i = 0; i < 13; ++i)
+        AddCall(QStringLiteral("t%1").arg(i), "010)1234-5678");
+    TfrmListCtiReport w;
+    w.resize(1000, 700);
+    w.show();
+    int tallest = 0;
+    for (const CallStatRow &r : w.Rows)
+        tallest = std::max(tallest, r.count);
+    ASSERT_EQ(tallest, 13);
+    ExpectWholeTicks(w.chartView->chart(), tallest);
 }
 
 TEST_F(CallLogTest, StatisticsWindowQueriesOnItemAndSearchButNotOnChartKind)
