@@ -4,6 +4,8 @@
 // a seeded loop of mutated streams.
 #include "telephony/ami/Unamilink.h"
 #include "telephony/ui/Unctihangup.h"
+#include "telephony/recording/Unctirecord.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -914,6 +917,77 @@ INSTANTIATE_TEST_SUITE_P(
                       OddIdCase{"printf directives", "%s%n0215881234", "02)1588-1234"},
                       OddIdCase{"only printf directives", "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"}),
     NameFromWhat());
+
+// The record button of an IP-PBX PC that does not record by itself: there after the login and
+// after an answered call, and a press records the call on the exchange.
+TEST_F(AmiPeerTest, RecordButtonOnAnExchangeWithoutAutomaticRecording)
+{
+    link.reset();
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "auto_recording=0\r\ncti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                                            + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_pwd=mirabelt\r\n");
+    Telephony().StartCti();
+    Telephony().ArrangeCtiPanel(); // as the main window does once it stands
+    TTelephonySubsystem *cti = TelephonySubsystem();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return cti->Ami()->IsLoggedIn(); }));
+    QToolButton *record = cti->Recording()->sbRecord;
+    QWidget *panel = record->parentWidget();
+    EXPECT_TRUE(record->isVisibleTo(panel));
+    EXPECT_TRUE(record->isEnabled());
+    const Exchange x{2};
+    const QString trunk = x.Ch("trunk1", "1a"), own = x.Ch("201", "1b");
+    Play(QList<QByteArray>{x.DialBegin(trunk, "900.1", "01012345678", own, "900.2", "PJSIP/201", "201"),
+                           x.DialEnd(trunk, "900.1", own, "900.2", "ANSWER")}
+         + x.Link("br-1", trunk, "900.1", "01012345678", own, "900.2", "201"));
+    ASSERT_TRUE(WaitRows(1));
+    EXPECT_EQ(peer.CountActions("monitor"), 0);
+    ASSERT_TRUE(record->isVisibleTo(panel));
+    record->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }));
+    EXPECT_EQ(peer.actions.last().value("channel"), own.toLower());
+    Telephony().StopCti();
+}
+
+struct RecordKindCase
+{
+    const char *what;
+    int kind;
+    int autorun;
+    bool shown;
+};
+
+void PrintTo(const RecordKindCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class RecordButtonByKind : public CtiDatabaseTest, public ::testing::WithParamInterface<RecordKindCase>
+{
+};
+
+TEST_P(RecordButtonByKind, ShownOnlyWhereThisPcCanRecord)
+{
+    const RecordKindCase &c = GetParam();
+    folder->WriteFile("system/cti.ini", QStringLiteral("[CTI_INFO]\r\nautorun=%1\r\ndevice_offset=%2\r\n")
+                                            .arg(c.autorun)
+                                            .arg(c.kind)
+                                            .toLatin1());
+    LoadCtiSettings(Dm->CtiSettings);
+    Telephony().ArrangeCtiPanel();
+    QToolButton *record = TelephonySubsystem()->Recording()->sbRecord;
+    EXPECT_EQ(record->isVisibleTo(record->parentWidget()), c.shown) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordButtonByKind,
+                         ::testing::Values(RecordKindCase{"modem box", 1, 1, false},
+                                           RecordKindCase{"caller id box", 3, 1, false},
+                                           RecordKindCase{"recording box", 7, 1, true},
+                                           RecordKindCase{"ip phone", 13, 1, false},
+                                           RecordKindCase{"cti server", 15, 1, true},
+                                           RecordKindCase{"ip pbx", 16, 1, true},
+                                           RecordKindCase{"ip pbx switched off", 16, 0, false}),
+                         NameFromWhat());
 
 // ---------------------------------------------------------------- fuzz
 

@@ -446,6 +446,9 @@ void TAmiLink::HandleBlock(const QByteArray &block)
             loggedIn_ = true;
             retryMs_ = ConnectIntervalMs;
             ShowState(U("AMI IP-PBX 로그인 성공"));
+            // The record button is there for the calls to come.
+            if (Events)
+                Events->ShowRecordState(kRecordStopped);
             emit LoggedIn();
         } else {
             // A refused login: a clear state, then a new attempt after a growing pause (the
@@ -772,9 +775,13 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
                 PostAmiRing(r);
             if (cti.auto_recording == 1 && State.called.channel == r.H(AmiHeader::channel2) && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            else if (Events)
+                Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
         } else if (r.state == 17) {
             if (cti.auto_recording == 1 && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            else if (cti.auto_recording != 1 && Events)
+                Events->ShowRecordState(kRecordNotStarted);
         }
         return;
     }
@@ -785,8 +792,12 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1) && Events)
                 Events->OutgoingCall(r.calledNumber, AmiCallSides(r));
         } else if (r.state == 2) {
-            if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
-                AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1)) {
+                if (r.direction == 2)
+                    AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            } else if (Events) {
+                Events->ShowRecordState(kRecordNotStarted);
+            }
             if (Dm)
                 Dm->CurrentCallRecord.GUBUN = U("통화");
         }
