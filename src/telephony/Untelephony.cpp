@@ -62,6 +62,8 @@ TTelephonySubsystem::~TTelephonySubsystem()
     delete ctiServer_.data();
     delete share_.data();
     delete phones_.data();
+    // The panel works on the phone link: it must not outlive it.
+    delete phonePanel_.data();
     delete phone_.data();
     delete timeCtiConnecting.data();
     if (front_ && !front_->parent())
