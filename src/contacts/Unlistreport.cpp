@@ -1,5 +1,7 @@
 #include "contacts/Unlistreport.h"
 
+#include "core/ui/Unaxisticks.h"
+
 #include "printing/Unreport.h"
 
 #include "contacts/Unseekdata.h"
@@ -427,7 +429,9 @@ void TfrmListReport::ShowRows()
     }
     axisX_->clear();
     axisX_->append(categories);
-    axisY_->setRange(0, top > 0 ? top + std::max(1, top / 10) : 1);
+    const WholeNumberTicks ticks = WholeNumberAxis(top);
+    axisY_->setRange(0, ticks.top);
+    axisY_->setTickCount(ticks.tickCount);
     tcGraphChange();
 }
 

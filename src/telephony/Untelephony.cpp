@@ -63,6 +63,8 @@ TTelephonySubsystem::~TTelephonySubsystem()
     delete ctiServer_.data();
     delete share_.data();
     delete phones_.data();
+    // The panel works on the phone link: it must not outlive it.
+    delete phonePanel_.data();
     delete phone_.data();
     delete timeCtiConnecting.data();
     if (front_ && !front_->parent())
@@ -108,7 +110,8 @@ TCtiRecording *TTelephonySubsystem::Recording()
     // The panel on the screen (tests put a panel of their own there).
     TCtiFront *front = CtiFront() ? CtiFront() : Front();
     if (!recording_) {
-        recording_ = new TCtiRecording(front, QCoreApplication::instance());
+        // Its buttons live on the front, so it goes with the front (a new front gets new ones).
+        recording_ = new TCtiRecording(front, front);
         // The recording controls sit at the right of the caller panel.
         if (auto *grid = qobject_cast<QGridLayout *>(front->layout())) {
             grid->addWidget(recording_->labRec, 0, 4);
@@ -280,6 +283,16 @@ void TTelephonySubsystem::ArrangeCtiPanel()
         front->UpdateDialAction();
     if (frmAddrmain && frmAddrmain->pnCallerinfo)
         frmAddrmain->pnCallerinfo->setVisible(on);
+    // The record controls by device kind: the serial boxes of kinds 7 and 11 and the
+    // exchanges (15, 16) record; every other kind has nothing to record with here.
+    static const QList<int> kRecordingKinds = {7, 11, 15, 16};
+    TCtiRecording *recording = Recording();
+    const bool records = on && Dm && kRecordingKinds.contains(Dm->CtiSettings.device_offset);
+    for (QWidget *w : {static_cast<QWidget *>(recording->sbRecord), static_cast<QWidget *>(recording->sbStop),
+                       static_cast<QWidget *>(recording->labRec)})
+        w->setVisible(records);
+    if (records)
+        recording->ShowRecordState(kRecordStopped);
     ArrangePhonePanel();
 }
 
@@ -387,6 +400,12 @@ void TTelephonySubsystem::ArrangePhonePanel()
             host->layout()->addWidget(phonePanel_);
     }
     phonePanel_->show();
+    if (TCtiFront *front = CtiFront()) {
+        front->showInPhonePanel = [panel = QPointer<TPhonePanel>(phonePanel_)](const CurrentCallRecord &record) {
+            if (panel)
+                panel->ShowCaller(record);
+        };
+    }
     if (frmAddrmain && frmAddrmain->pnPhone)
         frmAddrmain->pnPhone->show();
 }

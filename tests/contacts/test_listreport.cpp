@@ -28,6 +28,9 @@
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QToolButton>
+#include <QValueAxis>
+
+#include <cmath>
 
 #include <utility>
 
@@ -255,6 +258,29 @@ TEST_F(StatisticsTest, TabsAndLabelModesSwitchTheSeriesWithoutANewQuery)
     EXPECT_TRUE(w.sLine->isVisible());
     EXPECT_EQ(w.sLine->count(), 3);
     EXPECT_EQ(w.Rows().size(), 3);
+}
+
+TEST_F(StatisticsTest, CountAxisTicksOnWholeNumbers)
+{
+    // Thirteen contacts entered in February: the tallest bar is 13.
+    for (int i = 0; i < 10; ++i)
+        Exec("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, WDATE, EDATE, SEX) VALUES (?, 'admin', 'HQ', ?, ?, ?, '+')",
+             {QStringLiteral("F%1").arg(i), QStringLiteral("F%1").arg(i), "2024-02-10", "2024-02-10"});
+    TfrmListReport &w = Open();
+    w.cbItem->setCurrentIndex(4);
+    ASSERT_EQ(w.PointLabels().size(), 3);
+    int tallest = 0;
+    for (const auto &r : w.Rows())
+        tallest = std::max(tallest, r.count);
+    ASSERT_EQ(tallest, 13);
+    QValueAxis *axis = nullptr;
+    for (QAbstractAxis *a : w.Chart()->axes(Qt::Vertical))
+        axis = axis ? axis : qobject_cast<QValueAxis *>(a);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_GE(axis->max(), tallest);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i)
+        EXPECT_DOUBLE_EQ(axis->min() + i * step, std::round(axis->min() + i * step)) << "tick " << i << " of 0.." << axis->max();
 }
 
 TEST_F(StatisticsTest, TheMainWindowFindsTheStatisticsUnderItsTag)

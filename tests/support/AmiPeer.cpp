@@ -36,10 +36,12 @@ void AmiPeer::OnConnection()
         buffer_.clear();
         ++connections;
         QObject::connect(s, &QTcpSocket::readyRead, [this] { OnRead(); });
+        if (silent)
+            continue;
         if (splitBanner)
-            SendInReads({"Asterisk Call ", "Manager/1.1\r\n"});
+            SendInReads({banner.left(14), banner.mid(14)});
         else
-            Send("Asterisk Call Manager/1.1\r\n");
+            Send(banner);
     }
 }
 
@@ -70,6 +72,9 @@ void AmiPeer::OnRead()
 void AmiPeer::Answer(const QMap<QString, QString> &action)
 {
     const QString name = action.value(QStringLiteral("action")).toLower();
+    if (silent || (name == QLatin1String("ping") && !answerPing)
+        || (ignoreLogin && (name == QLatin1String("login") || name == QLatin1String("challenge"))))
+        return;
     const QByteArray id = action.contains(QStringLiteral("actionid"))
                               ? "ActionID: " + action.value(QStringLiteral("actionid")).toUtf8() + "\r\n"
                               : QByteArray();
@@ -93,6 +98,15 @@ void AmiPeer::Answer(const QMap<QString, QString> &action)
         } else {
             Send("Response: Error\r\n" + id + "Message: Authentication failed\r\n\r\n");
         }
+        return;
+    }
+    if (name == QLatin1String("monitor") && refuseMonitor) {
+        Send("Response: Error\r\n" + id
+             + "Message: Invalid/unknown command: Monitor. Use Action: ListCommands to show available commands.\r\n\r\n");
+        return;
+    }
+    if (name == QLatin1String("ping")) {
+        Send("Response: Success\r\n" + id + "Ping: Pong\r\nTimestamp: 1765700000.000000\r\n\r\n");
         return;
     }
     Send("Response: Success\r\n" + id + "Message: " + name.toUtf8() + " accepted\r\n\r\n");

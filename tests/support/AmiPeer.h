@@ -29,6 +29,11 @@ public:
     QString challenge = QStringLiteral("840415273");
     bool refuseLogin = false;
     bool splitBanner = false; // the banner arrives in two reads
+    QByteArray banner = "Asterisk Call Manager/1.1\r\n";
+    bool silent = false;        // accepts and never says a word (a hung exchange)
+    bool ignoreLogin = false;   // greets, then never answers the login
+    bool answerPing = true;     // false: a keep-alive Ping goes unanswered
+    bool refuseMonitor = false; // an exchange without Monitor (Asterisk 21 and later)
 
     // Every action received, headers lower-cased by name ("action", "username", ...).
     QList<QMap<QString, QString>> actions;

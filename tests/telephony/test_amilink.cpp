@@ -4,14 +4,21 @@
 // a seeded loop of mutated streams.
 #include "telephony/ami/Unamilink.h"
 #include "telephony/ui/Unctihangup.h"
+#include "telephony/recording/Unctirecord.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"
 #include "core/services/Telephony.h"
 
 #include <QAction>
+#include <QImage>
+#include <QLabel>
+
+#include <cmath>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -493,6 +500,495 @@ TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.HasClient() || peer.actions.size() > 0; }));
     EXPECT_FALSE(cti->Ami()->IsConnected());
 }
+
+// How far the state line's text stands out from the panel behind it (the contrast ratio of
+// the most distinct pixel, as the eye weighs the colours).
+double StateLineContrast(QLabel *label)
+{
+    const QImage image = label->grab().toImage();
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double back = luminance(image.pixel(0, 0));
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+        }
+    return best;
+}
+
+TEST_F(AmiPeerTest, StateLineIsReadableLoggedInDroppedAndRefused)
+{
+    front->resize(600, 200);
+    front->show();
+    Connect();
+    EXPECT_EQ(front->labState->text(), U("AMI IP-PBX 로그인 성공"));
+    EXPECT_GE(StateLineContrast(front->labState), 4.5) << "logged in";
+    peer.Stop();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return front->labState->text() == U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."); }));
+    EXPECT_GE(StateLineContrast(front->labState), 4.5) << "dropped";
+    peer.refuseLogin = true;
+    ASSERT_TRUE(peer.Restart());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return front->labState->text() == U("오류 : MyPBX IP-PBX 로그인 실패"); }, 10000));
+    EXPECT_GE(StateLineContrast(front->labState), 3.0) << "refused";
+    // Errors stay red.
+    const QImage image = front->labState->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_TRUE(red);
+}
+
+// ---------------------------------------------------------------- both vocabularies
+
+// The same calls as the older exchanges (Dial with SubEvent, one Bridge per pair) and the
+// newer ones (DialBegin/DialEnd, one BridgeEnter per channel, Linkedid everywhere) tell them,
+// in the order each sends its events. Each ends with one call row, the caller list and the
+// pop-up a person would see.
+enum class Call { answered, unanswered, busy, callerHangsUp, originate, transfer, queue };
+
+struct Exchange
+{
+    int version; // 1: Asterisk up to 11, 2: Asterisk 13 and later
+    QString tech() const { return version == 1 ? "SIP" : "PJSIP"; }
+    QString Ch(const char *peerName, const char *seq) const { return tech() + "/" + peerName + "-0000" + seq; }
+
+    QByteArray Newchannel(const QString &ch, const QString &uid, const char *context, const char *exten, const char *cid) const
+    {
+        H h{{"Channel", ch}, {"ChannelState", "0"}, {"ChannelStateDesc", "Down"}, {"CallerIDNum", cid},
+            {"Context", context}, {"Exten", exten}, {"Uniqueid", uid}};
+        if (version == 2)
+            h << qMakePair(QString("Linkedid"), uid);
+        return AmiPeer::Event("Newchannel", h);
+    }
+    QByteArray DialBegin(const QString &from, const QString &fromId, const char *cid, const QString &to, const QString &toId,
+                         const QString &dialstring, const char *destCid) const
+    {
+        if (version == 1)
+            return AmiPeer::Event("Dial", H{{"SubEvent", "Begin"}, {"Channel", from}, {"Destination", to}, {"CallerIDNum", cid},
+                                           {"UniqueID", fromId}, {"DestUniqueID", toId}, {"Dialstring", dialstring}});
+        return AmiPeer::Event("DialBegin", H{{"Channel", from}, {"ChannelState", "4"}, {"CallerIDNum", cid},
+                                             {"Uniqueid", fromId}, {"Linkedid", fromId}, {"DestChannel", to},
+                                             {"DestChannelState", "0"}, {"DestCallerIDNum", destCid},
+                                             {"DestConnectedLineNum", cid}, {"DestUniqueid", toId}, {"DestLinkedid", fromId},
+                                             {"DialString", dialstring}});
+    }
+    QByteArray DialEnd(const QString &from, const QString &fromId, const QString &to, const QString &toId, const char *status) const
+    {
+        if (version == 1)
+            return AmiPeer::Event("Dial", H{{"SubEvent", "End"}, {"Channel", from}, {"UniqueID", fromId}, {"DialStatus", status}});
+        return AmiPeer::Event("DialEnd", H{{"Channel", from}, {"Uniqueid", fromId}, {"Linkedid", fromId}, {"DestChannel", to},
+                                           {"DestUniqueid", toId}, {"DestLinkedid", fromId}, {"DialStatus", status}});
+    }
+    // The two channels meet; the older exchanges say it once, the newer once per channel.
+    QList<QByteArray> Link(const char *bridge, const QString &c1, const QString &id1, const char *cid1, const QString &c2,
+                           const QString &id2, const char *cid2) const
+    {
+        if (version == 1)
+            return {AmiPeer::Event("Bridge", H{{"Bridgestate", "Link"}, {"Bridgetype", "core"}, {"Channel1", c1}, {"Channel2", c2},
+                                               {"Uniqueid1", id1}, {"Uniqueid2", id2}, {"CallerID1", cid1}, {"CallerID2", cid2}})};
+        return {AmiPeer::Event("BridgeCreate", H{{"BridgeUniqueid", bridge}, {"BridgeType", "basic"}}),
+                AmiPeer::Event("BridgeEnter", H{{"BridgeUniqueid", bridge}, {"BridgeNumChannels", "1"}, {"Channel", c2},
+                                                {"CallerIDNum", cid2}, {"Uniqueid", id2}, {"Linkedid", id1}}),
+                AmiPeer::Event("BridgeEnter", H{{"BridgeUniqueid", bridge}, {"BridgeNumChannels", "2"}, {"Channel", c1},
+                                                {"CallerIDNum", cid1}, {"Uniqueid", id1}, {"Linkedid", id1}})};
+    }
+    QList<QByteArray> Unlink(const char *bridge, const QString &c1, const QString &id1, const char *cid1, const QString &c2,
+                             const QString &id2, const char *cid2) const
+    {
+        if (version == 1)
+            return {AmiPeer::Event("Bridge", H{{"Bridgestate", "Unlink"}, {"Bridgetype", "core"}, {"Channel1", c1}, {"Channel2", c2},
+                                               {"Uniqueid1", id1}, {"Uniqueid2", id2}, {"CallerID1", cid1}, {"CallerID2", cid2}})};
+        return {AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", bridge}, {"Channel", c1}, {"Uniqueid", id1}}),
+                AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", bridge}, {"Channel", c2}, {"Uniqueid", id2}})};
+    }
+    QByteArray Newstate(const QString &ch, const QString &uid, const char *state) const
+    {
+        return AmiPeer::Event("Newstate", H{{"Channel", ch}, {"ChannelStateDesc", state}, {"Uniqueid", uid}, {"Linkedid", uid}});
+    }
+    QByteArray Hangup(const QString &ch, const QString &uid) const
+    {
+        return AmiPeer::Event("Hangup", H{{"Channel", ch}, {"Uniqueid", uid}, {"Linkedid", uid}, {"Cause", "16"},
+                                          {"Cause-txt", "Normal Clearing"}});
+    }
+
+    QList<QByteArray> Script(Call call) const
+    {
+        const QString trunk = Ch("trunk1", "1a"), own = Ch("201", "1b");
+        const char *caller = "01012345678";
+        const QString a = "900.1", b = "900.2";
+        const QString dialOwn = version == 1 ? QString("201") : QString("PJSIP/201");
+        QList<QByteArray> s;
+        if (call == Call::originate) {
+            // The exchange rings the own phone first; once it is picked up it dials out.
+            const QString out = Ch("trunk1", "2b");
+            s << Newchannel(own, a, "DLPN_DialPlan201", "01099998888", "201") << Newstate(own, a, "Up")
+              << DialBegin(own, a, "201", out, b, "trunk1/01099998888", "01099998888");
+            if (version == 2)
+                s << DialEnd(own, a, out, b, "ANSWER");
+            s << Link("br-1", own, a, "201", out, b, "01099998888") << Unlink("br-1", own, a, "201", out, b, "01099998888")
+              << Hangup(out, b) << Hangup(own, a);
+            if (version == 1)
+                s << DialEnd(own, a, out, b, "ANSWER");
+            return s;
+        }
+        s << Newchannel(trunk, a, "from-trunk", "025880000", caller);
+        if (call == Call::transfer) {
+            // The outside caller reaches 202, who asks 201 and then passes the call on.
+            const QString c202 = Ch("202", "2a"), c202b = Ch("202", "2c"), c201 = Ch("201", "2d");
+            const QString b2 = "900.3", b3 = "900.4";
+            s << DialBegin(trunk, a, caller, c202, b, version == 1 ? "202" : "PJSIP/202", "202");
+            if (version == 2)
+                s << DialEnd(trunk, a, c202, b, "ANSWER");
+            s << Link("br-1", trunk, a, caller, c202, b, "202")
+              << Newchannel(c202b, b2, "from-internal", "201", "202")
+              << DialBegin(c202b, b2, "202", c201, b3, dialOwn, "201");
+            if (version == 2)
+                s << DialEnd(c202b, b2, c201, b3, "ANSWER");
+            s << Link("br-2", c202b, b2, "202", c201, b3, "201");
+            if (version == 1) {
+                s << Unlink("", c202b, b2, "202", c201, b3, "201") << Unlink("", trunk, a, caller, c202, b, "202")
+                  << Link("", trunk, a, caller, c201, b3, "201") << Hangup(c202b, b2) << Hangup(c202, b) << Hangup(c201, b3)
+                  << DialEnd(c202b, b2, c201, b3, "ANSWER") << DialEnd(trunk, a, c202, b, "ANSWER") << Hangup(trunk, a);
+            } else {
+                s << AmiPeer::Event("AttendedTransfer", H{{"Result", "Success"}, {"OrigTransfererChannel", c202},
+                                                          {"SecondTransfererChannel", c202b}, {"DestType", "Bridge"}})
+                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-2"}, {"Channel", c202b}, {"Uniqueid", b2}})
+                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-1"}, {"Channel", c202}, {"Uniqueid", b}})
+                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-1"}, {"Channel", trunk}, {"Uniqueid", a}})
+                  << AmiPeer::Event("BridgeEnter", H{{"BridgeUniqueid", "br-2"}, {"Channel", trunk}, {"CallerIDNum", caller},
+                                                     {"Uniqueid", a}, {"Linkedid", a}})
+                  << Hangup(c202b, b2) << Hangup(c202, b)
+                  << Unlink("br-2", trunk, a, caller, c201, b3, "201") << Hangup(c201, b3) << Hangup(trunk, a);
+            }
+            return s;
+        }
+        if (call == Call::queue) {
+            // A queue rings 202, 201 and 203 at once; 201 picks up, the others stop ringing.
+            const QString c202 = Ch("202", "3a"), c203 = Ch("203", "3c");
+            s << DialBegin(trunk, a, caller, c202, "900.5", version == 1 ? "202" : "PJSIP/202", "202")
+              << DialBegin(trunk, a, caller, own, b, dialOwn, "201")
+              << DialBegin(trunk, a, caller, c203, "900.6", version == 1 ? "203" : "PJSIP/203", "203");
+            if (version == 2)
+                s << DialEnd(trunk, a, c202, "900.5", "CANCEL") << DialEnd(trunk, a, c203, "900.6", "CANCEL")
+                  << DialEnd(trunk, a, own, b, "ANSWER");
+            s << Link("br-1", trunk, a, caller, own, b, "201") << Hangup(c202, "900.5") << Hangup(c203, "900.6")
+              << Unlink("br-1", trunk, a, caller, own, b, "201") << Hangup(own, b);
+            if (version == 1)
+                s << DialEnd(trunk, a, own, b, "ANSWER");
+            s << Hangup(trunk, a);
+            return s;
+        }
+        const char *status = call == Call::answered ? "ANSWER" : call == Call::busy ? "BUSY" : call == Call::unanswered ? "NOANSWER" : "CANCEL";
+        s << DialBegin(trunk, a, caller, own, b, dialOwn, "201") << Newstate(own, b, "Ringing");
+        if (call == Call::answered) {
+            if (version == 2)
+                s << DialEnd(trunk, a, own, b, "ANSWER");
+            s << Newstate(own, b, "Up") << Link("br-1", trunk, a, caller, own, b, "201") << Unlink("br-1", trunk, a, caller, own, b, "201")
+              << Hangup(own, b);
+            if (version == 1)
+                s << DialEnd(trunk, a, own, b, "ANSWER");
+            s << Hangup(trunk, a);
+            return s;
+        }
+        // Busy, not answered, or given up by the caller: the dial ends before any bridge.
+        if (version == 2)
+            s << DialEnd(trunk, a, own, b, status) << Hangup(own, b);
+        else
+            s << Hangup(own, b) << DialEnd(trunk, a, own, b, status);
+        s << Hangup(trunk, a);
+        return s;
+    }
+};
+
+struct VocabularyCase
+{
+    const char *what;
+    int version;
+    Call call;
+    const char *row; // SUBAL TELNO GUBUN of the one call row
+    int popups;
+};
+
+void PrintTo(const VocabularyCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiVocabularies : public AmiPeerTest, public ::testing::WithParamInterface<VocabularyCase>
+{
+};
+
+TEST_P(AmiVocabularies, CallLeavesItsRowCallerLineAndPopup)
+{
+    const VocabularyCase &c = GetParam();
+    const Exchange exchange{c.version};
+    peer.banner = c.version == 1 ? "Asterisk Call Manager/1.1\r\n" : "Asterisk Call Manager/7.0.3\r\n";
+    Connect();
+    if (c.call == Call::originate) {
+        ASSERT_TRUE(link->AmiOriginate("010-9999-8888"));
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
+        const auto &a = peer.actions.last();
+        EXPECT_EQ(a.value("async").toLower(), "true");
+        EXPECT_FALSE(a.value("actionid").isEmpty());
+        EXPECT_EQ(a.value("channel"), "SIP/201");
+        EXPECT_EQ(a.value("context"), "DLPN_DialPlan201");
+        EXPECT_EQ(a.value("exten"), "01099998888");
+    }
+    Play(exchange.Script(c.call));
+    const auto row = [&] {
+        QSqlQuery q(db);
+        return q.exec("SELECT SUBAL || ' ' || TELNO || ' ' || GUBUN FROM CTI") && q.next() ? q.value(0).toString()
+                                                                                        : QStringLiteral("(no row)");
+    };
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return row() == U(c.row); }, 3000)) << c.what << ": " << row().toStdString();
+    EXPECT_EQ(Rows(), 1) << c.what;
+    ASSERT_EQ(front->CallerListLines().size(), 1) << c.what;
+    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U(c.row).left(2))) << front->cbTel->itemText(0).toStdString();
+    const QList<TCtiPopup *> popups = Open<TCtiPopup>();
+    ASSERT_EQ(popups.size(), c.popups) << c.what;
+    if (c.popups)
+        EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("홍길동")) << c.what;
+    // The call is over on the link: the own extension and its row are free for the next one.
+    EXPECT_TRUE(link->State.own.channel.isEmpty()) << c.what;
+    EXPECT_TRUE(link->Extensions[0].key.isEmpty()) << c.what << " " << link->Extensions[0].key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, AmiVocabularies,
+    ::testing::Values(
+        VocabularyCase{"older answered", 1, Call::answered, "수신 010)1234-5678 통화", 1},
+        VocabularyCase{"newer answered", 2, Call::answered, "수신 010)1234-5678 통화", 1},
+        VocabularyCase{"older unanswered", 1, Call::unanswered, "수신 010)1234-5678 부재", 1},
+        VocabularyCase{"newer unanswered", 2, Call::unanswered, "수신 010)1234-5678 부재", 1},
+        VocabularyCase{"older busy", 1, Call::busy, "수신 010)1234-5678 기타", 1},
+        VocabularyCase{"newer busy", 2, Call::busy, "수신 010)1234-5678 기타", 1},
+        VocabularyCase{"older caller hangs up ringing", 1, Call::callerHangsUp, "수신 010)1234-5678 취소", 1},
+        VocabularyCase{"newer caller hangs up ringing", 2, Call::callerHangsUp, "수신 010)1234-5678 취소", 1},
+        VocabularyCase{"older originate", 1, Call::originate, "걸기 010)9999-8888 통화", 0},
+        VocabularyCase{"newer originate", 2, Call::originate, "걸기 010)9999-8888 통화", 0},
+        VocabularyCase{"older attended transfer", 1, Call::transfer, "수신 010)1234-5678 통화", 1},
+        VocabularyCase{"newer attended transfer", 2, Call::transfer, "수신 010)1234-5678 통화", 1},
+        VocabularyCase{"older queue", 1, Call::queue, "수신 010)1234-5678 통화", 1},
+        VocabularyCase{"newer queue", 2, Call::queue, "수신 010)1234-5678 통화", 1}),
+    NameFromWhat());
+
+TEST_F(AmiPeerTest, ExchangeWithoutMonitorRecordsTheSameFileWithMixMonitor)
+{
+    Dm->CtiSettings.auto_recording = 1;
+    peer.banner = "Asterisk Call Manager/9.0.0\r\n";
+    peer.refuseMonitor = true;
+    Connect();
+    const Exchange x{2};
+    const QString trunk = x.Ch("trunk1", "1a"), own = x.Ch("201", "1b");
+    Play(QList<QByteArray>{x.DialBegin(trunk, "900.1", "01012345678", own, "900.2", "PJSIP/201", "201"),
+                           x.DialEnd(trunk, "900.1", own, "900.2", "ANSWER")}
+         + x.Link("br-1", trunk, "900.1", "01012345678", own, "900.2", "201"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("mixmonitor") == 1; }));
+    EXPECT_TRUE(link->UsesMixMonitor());
+    QMap<QString, QString> monitor, mix;
+    for (const auto &a : peer.actions) {
+        if (a.value("action") == "Monitor")
+            monitor = a;
+        if (a.value("action") == "MixMonitor")
+            mix = a;
+    }
+    ASSERT_FALSE(monitor.value("file").isEmpty());
+    EXPECT_EQ(mix.value("file"), monitor.value("file") + ".wav");
+    EXPECT_EQ(mix.value("channel"), monitor.value("channel"));
+    Play({AmiPeer::Event("MixMonitorStart", H{{"Channel", own}, {"Uniqueid", "900.2"}, {"Linkedid", "900.1"}})});
+    ASSERT_TRUE(link->StopOwnRecording());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("stopmixmonitor") == 1; }));
+    EXPECT_EQ(peer.CountActions("stopmonitor"), 0);
+    EXPECT_EQ(peer.actions.last().value("channel"), mix.value("channel"));
+    Play({AmiPeer::Event("MixMonitorStop", H{{"Channel", own}, {"Uniqueid", "900.2"}, {"Linkedid", "900.1"}}),
+          x.Hangup(own, "900.2"), x.Hangup(trunk, "900.1")});
+    const QString file = mix.value("file");
+    ASSERT_TRUE(AmiPeer::WaitFor([&] {
+        QSqlQuery q(db);
+        return q.exec("SELECT RECFILE, GUBUN FROM CTI") && q.next() && q.value(0).toString().trimmed() == file
+               && q.value(1).toString() == U("통화");
+    }));
+}
+
+struct SilenceCase
+{
+    const char *what;
+    bool silent, ignoreLogin;
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiSilentPeer : public AmiPeerTest, public ::testing::WithParamInterface<SilenceCase>
+{
+};
+
+TEST_P(AmiSilentPeer, IsLeftAndCalledAgainUntilItAnswers)
+{
+    const SilenceCase &c = GetParam();
+    peer.silent = c.silent;
+    peer.ignoreLogin = c.ignoreLogin;
+    link->LoginTimeoutMs = 300;
+    link->Start();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.connections >= 3; }, 5000)) << c.what;
+    EXPECT_FALSE(link->IsLoggedIn());
+    EXPECT_GE(link->NextRetryMs(), 400); // the pause grows as for a refused login
+    peer.silent = peer.ignoreLogin = false;
+    ASSERT_TRUE(peer.WaitLoggedIn(1, 10000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    EXPECT_EQ(front->labState->text(), U("AMI IP-PBX 로그인 성공"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, AmiSilentPeer,
+                         ::testing::Values(SilenceCase{"no banner", true, false},
+                                           SilenceCase{"no login answer", false, true}),
+                         NameFromWhat());
+
+TEST_F(AmiPeerTest, QuietExchangeIsAskedWithPingAndLeftWhenItDoesNotAnswer)
+{
+    link->KeepAliveIdleMs = 200;
+    link->KeepAliveAnswerMs = 200;
+    Connect();
+    // An exchange that answers its pings keeps its one connection through the quiet.
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("ping") >= 3; }, 5000));
+    EXPECT_EQ(peer.connections, 1);
+    EXPECT_TRUE(link->IsLoggedIn());
+    peer.answerPing = false;
+    ASSERT_TRUE(peer.WaitLoggedIn(2, 5000));
+    EXPECT_EQ(peer.connections, 2);
+    // ... and a ringing call on the new connection still rings and logs.
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    peer.answerPing = true;
+    Play(Exchange{2}.Script(Call::unanswered));
+    ASSERT_TRUE(WaitRows(1));
+}
+
+// Caller ids as odd exchanges and spoofing callers send them: the call rang, so it must pop up
+// and be logged, with the id kept as harmless text.
+struct OddIdCase
+{
+    const char *what;
+    QByteArray id;
+    const char *telno; // the number the row keeps
+};
+
+void PrintTo(const OddIdCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiOddCallerIds : public AmiPeerTest, public ::testing::WithParamInterface<OddIdCase>
+{
+};
+
+TEST_P(AmiOddCallerIds, RingAndAreLogged)
+{
+    const OddIdCase &c = GetParam();
+    Connect();
+    const QByteArray trunk = "PJSIP/trunk1-0000aa", own = "PJSIP/201-0000ab";
+    peer.SendInReads({"Event: DialBegin\r\nChannel: " + trunk + "\r\nCallerIDNum: " + c.id + "\r\nCallerIDName: " + c.id
+                          + "\r\nUniqueid: 950.1\r\nLinkedid: 950.1\r\nDestChannel: " + own
+                          + "\r\nDestCallerIDNum: 201\r\nDestUniqueid: 950.2\r\nDialString: PJSIP/201\r\n\r\n",
+                      "Event: DialEnd\r\nChannel: " + trunk + "\r\nUniqueid: 950.1\r\nDestChannel: " + own
+                          + "\r\nDestUniqueid: 950.2\r\nDialStatus: NOANSWER\r\n\r\n"},
+                     30);
+    ASSERT_TRUE(WaitRows(1)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("950.1") == U("부재"); })) << c.what;
+    EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), QString::fromUtf8(c.telno)) << c.what;
+    EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
+    EXPECT_EQ(front->CallerListLines().size(), 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, AmiOddCallerIds,
+    ::testing::Values(OddIdCase{"a NUL inside", QByteArray("0215\0" "881234", 11), "02)1588-1234"},
+                      OddIdCase{"bytes that are not CP949", "\xff\xfe\x80" "0215881234", "02)1588-1234"},
+                      OddIdCase{"printf directives", "%s%n0215881234", "02)1588-1234"},
+                      OddIdCase{"only printf directives", "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"}),
+    NameFromWhat());
+
+// The record button of an IP-PBX PC that does not record by itself: there after the login and
+// after an answered call, and a press records the call on the exchange.
+TEST_F(AmiPeerTest, RecordButtonOnAnExchangeWithoutAutomaticRecording)
+{
+    link.reset();
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "auto_recording=0\r\ncti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                                            + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_pwd=mirabelt\r\n");
+    Telephony().StartCti();
+    Telephony().ArrangeCtiPanel(); // as the main window does once it stands
+    TTelephonySubsystem *cti = TelephonySubsystem();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return cti->Ami()->IsLoggedIn(); }));
+    QToolButton *record = cti->Recording()->sbRecord;
+    QWidget *panel = record->parentWidget();
+    EXPECT_TRUE(record->isVisibleTo(panel));
+    EXPECT_TRUE(record->isEnabled());
+    const Exchange x{2};
+    const QString trunk = x.Ch("trunk1", "1a"), own = x.Ch("201", "1b");
+    Play(QList<QByteArray>{x.DialBegin(trunk, "900.1", "01012345678", own, "900.2", "PJSIP/201", "201"),
+                           x.DialEnd(trunk, "900.1", own, "900.2", "ANSWER")}
+         + x.Link("br-1", trunk, "900.1", "01012345678", own, "900.2", "201"));
+    ASSERT_TRUE(WaitRows(1));
+    EXPECT_EQ(peer.CountActions("monitor"), 0);
+    ASSERT_TRUE(record->isVisibleTo(panel));
+    record->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }));
+    EXPECT_EQ(peer.actions.last().value("channel"), own.toLower());
+    Telephony().StopCti();
+}
+
+struct RecordKindCase
+{
+    const char *what;
+    int kind;
+    int autorun;
+    bool shown;
+};
+
+void PrintTo(const RecordKindCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class RecordButtonByKind : public CtiDatabaseTest, public ::testing::WithParamInterface<RecordKindCase>
+{
+};
+
+TEST_P(RecordButtonByKind, ShownOnlyWhereThisPcCanRecord)
+{
+    const RecordKindCase &c = GetParam();
+    folder->WriteFile("system/cti.ini", QStringLiteral("[CTI_INFO]\r\nautorun=%1\r\ndevice_offset=%2\r\n")
+                                            .arg(c.autorun)
+                                            .arg(c.kind)
+                                            .toLatin1());
+    LoadCtiSettings(Dm->CtiSettings);
+    Telephony().ArrangeCtiPanel();
+    QToolButton *record = TelephonySubsystem()->Recording()->sbRecord;
+    EXPECT_EQ(record->isVisibleTo(record->parentWidget()), c.shown) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordButtonByKind,
+                         ::testing::Values(RecordKindCase{"modem box", 1, 1, false},
+                                           RecordKindCase{"caller id box", 3, 1, false},
+                                           RecordKindCase{"recording box", 7, 1, true},
+                                           RecordKindCase{"ip phone", 13, 1, false},
+                                           RecordKindCase{"cti server", 15, 1, true},
+                                           RecordKindCase{"ip pbx", 16, 1, true},
+                                           RecordKindCase{"ip pbx switched off", 16, 0, false}),
+                         NameFromWhat());
 
 // ---------------------------------------------------------------- fuzz
 

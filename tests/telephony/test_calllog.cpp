@@ -16,9 +16,13 @@
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/calllog/Uneditcti.h"
 #include "core/services/Telephony.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include <QButtonGroup>
 #include <QChartView>
+#include <QValueAxis>
+
+#include <cmath>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
@@ -420,6 +424,37 @@ TEST_F(CallLogWindowTest, ListsTodayNewestCurrentWithCountAndTimes)
     EXPECT_EQ(w->labCount->text(), U("6 건"));
 }
 
+// On a PC tied to an IP-PBX the dial button stays hidden, so the context menu's "전화 걸기"
+// and its Ctrl+H are the way to call a logged number back.
+TEST_F(CallLogWindowTest, OnAnIpPbxPcCtrlHOpensTheDialPadOnTheRowsNumber)
+{
+    CtiSettings cti = Dm->CtiSettings;
+    cti.device_offset = 16;
+    ASSERT_TRUE(SaveCtiSettings(cti));
+    SeedLog();
+    auto w = OpenWindow();
+    EXPECT_TRUE(w->sbHangup->isHidden());
+    ASSERT_TRUE(w->nnHangup->isEnabled());
+    const QString telno = w->fqrLog->AsString(QStringLiteral("TELNO")).trimmed();
+    QString padNumber;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *pad = qobject_cast<TfrmCtiHangup *>(top); pad && pad->isVisible()) {
+                padNumber = pad->cbTel->currentText();
+                pad->sbClose->click();
+            }
+    });
+    watcher.start();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->rdgLog->setFocus();
+    QTest::keyClick(w->rdgLog, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(padNumber, telno);
+    EXPECT_FALSE(telno.isEmpty());
+}
+
 TEST_F(CallLogWindowTest, OpensOnTheNewestPageWithExactCountsAndScrollsUpThroughThePeriod)
 {
     // 3,000 calls over the last ten days, three to a minute and a third without a recording
@@ -684,6 +719,37 @@ TEST_F(CallLogTest, StatisticsGroupByItemOrderedByCountOrTitle)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].title, QStringLiteral("2024-02-03"));
     EXPECT_EQ(rows[0].count, 1);
+}
+
+// Every tick of the count axis stands on a whole number at or above the tallest bar, so the
+// "%d" labels say where each line really is.
+void ExpectWholeTicks(QChart *chart, int tallest)
+{
+    QValueAxis *axis = nullptr;
+    for (QAbstractAxis *a : chart->axes(Qt::Vertical))
+        axis = axis ? axis : qobject_cast<QValueAxis *>(a);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_GE(axis->max(), tallest);
+    ASSERT_GE(axis->tickCount(), 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        const double tick = axis->min() + i * step;
+        EXPECT_DOUBLE_EQ(tick, std::round(tick)) << "tick " << i << " of 0.." << axis->max();
+    }
+}
+
+TEST_F(CallLogTest, StatisticsCountAxisTicksOnWholeNumbers)
+{
+    for (int i = 0; i < 13; ++i)
+        AddCall(QStringLiteral("t%1").arg(i), "010)1234-5678");
+    TfrmListCtiReport w;
+    w.resize(1000, 700);
+    w.show();
+    int tallest = 0;
+    for (const CallStatRow &r : w.Rows)
+        tallest = std::max(tallest, r.count);
+    ASSERT_EQ(tallest, 13);
+    ExpectWholeTicks(w.chartView->chart(), tallest);
 }
 
 TEST_F(CallLogTest, StatisticsWindowQueriesOnItemAndSearchButNotOnChartKind)

@@ -6,12 +6,16 @@
 #include "telephony/serial/Unctiserial.h"
 #include "telephony/ui/Unctihangup.h"
 #include "telephony/engine/Unctilog.h"
+#include "telephony/settings/Unctisettings.h"
 
 #include "CtiFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 
@@ -435,6 +439,57 @@ TEST_F(SerialBoxTest, TelephonyStartOpensTheBoxAndSharesItWhenAsked)
     sub->StopCti();
     EXPECT_FALSE(sub->Serial()->IncomingOpen());
 }
+
+// The port as the office writes it in cti.ini: a bare name, the box's own device path, or the
+// stable name udev gives a USB adapter. Each must be opened whole and keep its whole name when
+// the settings are saved again.
+struct PortPathCase
+{
+    const char *what;
+    bool byId; // through a link named like /dev/serial/by-id/...
+};
+
+void PrintTo(const PortPathCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class SerialPortFromIni : public SerialBoxTest, public ::testing::WithParamInterface<PortPathCase>
+{
+};
+
+TEST_P(SerialPortFromIni, WholeDevicePathOpensRingsAndSavesBack)
+{
+    const PortPathCase &c = GetParam();
+    link.reset();
+    QTemporaryDir links;
+    QString path = in.Path();
+    if (c.byId) {
+        ASSERT_TRUE(QDir(links.path()).mkpath("serial/by-id"));
+        path = links.path() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        ASSERT_TRUE(QFile::link(in.Path(), path));
+    }
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=7\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "com_port=" + path.toLocal8Bit() + "\r\ncom_speed=19200\r\n");
+    Telephony().StartCti();
+    TTelephonySubsystem *sub = TelephonySubsystem();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(Dm->CtiSettings.com_port, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->Serial()->IncomingOpen(); }, 3000)) << front->labState->text().toStdString();
+    in.Write(Frame22('I', "01012345678"), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    EXPECT_EQ(Column("NAME"), U("홍길동"));
+    Telephony().StopCti();
+    ASSERT_TRUE(SaveCtiSettings(Dm->CtiSettings));
+    CtiSettings reread;
+    LoadCtiSettings(reread);
+    EXPECT_EQ(reread.com_port, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SerialPortFromIni,
+                         ::testing::Values(PortPathCase{"the pty's own path", false},
+                                           PortPathCase{"a by-id link", true}),
+                         NameFromWhat());
 
 // ---------------------------------------------------------------- the handset prompt
 

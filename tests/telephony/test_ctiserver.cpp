@@ -421,7 +421,9 @@ TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
     EXPECT_TRUE(share.IsListening());
     std::vector<std::unique_ptr<QTcpSocket>> peers;
     for (int i = 0; i < TCtiShareServer::kMaxPeers + 3; ++i) {
+        // As many PCs as it takes, each within its own limit.
         auto s = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / TCtiShareServer::kMaxPeersPerAddress))));
         s->connectToHost(QHostAddress::LocalHost, share.Port());
         ASSERT_TRUE(s->waitForConnected(2000));
         peers.push_back(std::move(s));
@@ -442,6 +444,49 @@ TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return std::all_of(peers.begin(), peers.end(), [](auto &p) { return p->state() != QAbstractSocket::ConnectedState; });
     }, 3000));
+}
+
+TEST_F(CtiServerTest, SharingSideKeepsAtMostFourPeersOfOneAddressAndRoomForTheOthers)
+{
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        Dm->CtiSettings.main_port = probe.serverPort();
+    }
+    Dm->CtiSettings.main_ip = "";
+    TCtiShareServer share;
+    ASSERT_TRUE(share.Open());
+    const auto connectFrom = [&](const char *address) {
+        auto s = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(address))));
+        s->connectToHost(QHostAddress::LocalHost, share.Port());
+        EXPECT_TRUE(s->waitForConnected(2000));
+        return s;
+    };
+    // One local program opens socket after socket and sits on them.
+    std::vector<std::unique_ptr<QTcpSocket>> greedy;
+    for (int i = 0; i < 40; ++i)
+        greedy.push_back(connectFrom("127.0.2.1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::count_if(greedy.begin(), greedy.end(), [](auto &p) { return p->state() == QAbstractSocket::ConnectedState; })
+               == TCtiShareServer::kMaxPeersPerAddress;
+    }, 3000));
+    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress);
+    // The office's PCs still get their places.
+    std::vector<std::unique_ptr<QTcpSocket>> office;
+    for (const char *pc : {"127.0.2.2", "127.0.2.3", "127.0.2.4"})
+        office.push_back(connectFrom(pc));
+    QTest::qWait(300);
+    for (auto &p : office)
+        EXPECT_EQ(p->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress + 3);
+    // A place given back can be taken again by the same address.
+    greedy.front()->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.Peers() == TCtiShareServer::kMaxPeersPerAddress + 2; }, 3000));
+    auto again = connectFrom("127.0.2.1");
+    QTest::qWait(300);
+    EXPECT_EQ(again->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress + 3);
 }
 
 // ---------------------------------------------------------------- fuzz

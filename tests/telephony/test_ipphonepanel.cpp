@@ -421,3 +421,53 @@ TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
 }
 
 } // namespace
+
+namespace {
+
+// The phone panel as telephony starts it on an IP-phone PC: the dial box waits empty, and a
+// ringing caller reaches it with the caller panel.
+TEST_F(PhonePanelTest, PanelStartsEmptyAndShowsTheRingingCaller)
+{
+    PhonePeer phone(QStringLiteral("127.0.0.13"));
+    CtiSettings cti = Dm->CtiSettings;
+    cti.autorun = 1;
+    cti.device_offset = 13;
+    cti.cti_phone_view = 1;
+    cti.voip_moimstone_ip = phone.Address();
+    cti.voip_moimstone_port = phone.PortText();
+    cti.voip_moimstone_password = QString::fromLatin1(phone.password);
+    cti.cti_keyphoneno = QStringLiteral("201");
+    ASSERT_TRUE(SaveCtiSettings(cti));
+    TTelephonySubsystem *subsystem = TelephonySubsystem();
+    ASSERT_NE(subsystem, nullptr);
+    subsystem->Phone()->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    Telephony().StartCti();
+    Telephony().ArrangeCtiPanel(); // as the main window does once it stands
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.registrations == 1; }));
+    TPhonePanel *shown = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *p = qobject_cast<TPhonePanel *>(w); p && p != panel.get())
+            shown = p;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->cbTellist->currentText(), "");
+    // "전화걸기" with nothing typed dials nothing.
+    shown->sbHangon->click();
+    PhonePeer::Settle(200);
+    EXPECT_TRUE(phone.Requests("INVITE").isEmpty());
+
+    AddContact("A8", U("김철수"), U("두리상사"), QString(), ReformPhoneNumber("0312345678"));
+    Exec("UPDATE ADDR SET CONCERN1 = ? WHERE OID = 'A8'", {U("거래처")});
+    const qsizetype acks = phone.acks.size();
+    phone.Ring(QStringLiteral("0312345678"), QStringLiteral("call-000888"));
+    ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.acks.size() > acks; }));
+    EXPECT_EQ(shown->labMode->text(), U("수신"));
+    EXPECT_EQ(shown->labName2->text(), U("김철수"));
+    EXPECT_EQ(shown->labOffice2->text(), U("두리상사"));
+    EXPECT_EQ(shown->labConcern2->text(), U("거래처"));
+    EXPECT_EQ(shown->cbTellist->currentText(), ReformPhoneNumber("0312345678"));
+    EXPECT_EQ(shown->cbTellist->itemText(0), ReformPhoneNumber("0312345678"));
+    CloseAllPopups();
+    Telephony().StopCti();
+}
+
+} // namespace

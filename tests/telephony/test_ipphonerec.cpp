@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QUdpSocket>
 
 namespace {
 
@@ -259,6 +260,27 @@ INSTANTIATE_TEST_SUITE_P(Table, PhoneRecordingTone,
                          ::testing::Values(ToneCase{"alaw", "G.711A", kAlawTone, kAlawToneAsUlaw},
                                            ToneCase{"ulaw", "g.711u", kUlawTone, kUlawTone}),
                          NameFromWhat());
+
+TEST_F(PhoneRecordingTest, NoOtherProgramCanBindThePhonesPortsWhileTheyAreOpen)
+{
+    PhoneRings("0212345678", "rec-bind-01");
+    Say("TALK", QString(), "rec-bind-01");
+    link->StartPhoneRecording(link->State.received.callId, link->State.received.number);
+    ASSERT_TRUE(PhonePeer::WaitFor([this] { return !peer->Requests("RECORD").isEmpty(); }));
+    // The phone's events and its voice: another local user binding either port, however it
+    // asks, would read the phone's packets.
+    const quint16 ports[] = {peer->Port(), quint16(peer->Port() + 5)};
+    const QHostAddress addresses[] = {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QHostAddress::AnyIPv4)};
+    const QUdpSocket::BindMode modes[] = {QUdpSocket::ShareAddress, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint,
+                                          QUdpSocket::DefaultForPlatform};
+    for (quint16 port : ports)
+        for (const QHostAddress &address : addresses)
+            for (QUdpSocket::BindMode mode : modes) {
+                QUdpSocket intruder;
+                EXPECT_FALSE(intruder.bind(address, port, mode))
+                    << "port " << port << " at " << address.toString().toStdString() << " mode " << int(mode);
+            }
+}
 
 TEST_F(PhoneRecordingTest, RecordingOfACallWithoutARowWritesTheRecordingRow)
 {

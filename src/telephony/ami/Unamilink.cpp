@@ -39,6 +39,28 @@ QString TrailingDigits(const QString &text)
     return text.mid(i);
 }
 
+// The number a dial asked for: the digits that end the dial string ("201", "SIP/201",
+// "trunk1/0101234"), or the destination's own id when the string ends otherwise
+// ("201@from-queue").
+QString DialledNumber(const AmiEventRecord &r)
+{
+    const QString digits = TrailingDigits(r.H(AmiHeader::dialstring));
+    return digits.isEmpty() ? r.H(AmiHeader::destcalleridnum) : digits;
+}
+
+// Monitor records to "<base>.wav" (format wav, both sides mixed); MixMonitor takes the file
+// name whole, so the same file comes out of either.
+QString MonitorAction(bool mix, const QString &channel, const QString &base)
+{
+    if (mix)
+        return QStringLiteral("Action: MixMonitor\r\nActionID: tw-monitor\r\nChannel: %1\r\nFile: %2.wav\r\n\r\n")
+            .arg(AmiHeaderText(channel), base);
+    return QStringLiteral("Action: Monitor\r\nActionID: tw-monitor\r\nChannel: %1\r\nFile: %2\r\nFormat: wav\r\nMix: 1\r\n\r\n")
+        .arg(AmiHeaderText(channel), base);
+}
+
+constexpr int kChannelMemoryCap = 1000;
+
 } // namespace
 
 QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
@@ -85,6 +107,20 @@ TAmiLink::TAmiLink(QObject *parent) : QObject(parent)
             OnError();
         }
     });
+    loginTimeout_ = new QTimer(this);
+    loginTimeout_->setSingleShot(true);
+    connect(loginTimeout_, &QTimer::timeout, this, [this] { DropSilentLink(QStringLiteral("no banner or login answer")); });
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
+    connect(idleTimer_, &QTimer::timeout, this, [this] {
+        if (!loggedIn_)
+            return;
+        SendAmiText("Action: Ping\r\nActionID: tw-ping\r\n\r\n");
+        pingTimeout_->start(KeepAliveAnswerMs);
+    });
+    pingTimeout_ = new QTimer(this);
+    pingTimeout_->setSingleShot(true);
+    connect(pingTimeout_, &QTimer::timeout, this, [this] { DropSilentLink(QStringLiteral("no answer to ping")); });
     connect(socket_, &QTcpSocket::connected, this, &TAmiLink::OnConnected);
     connect(socket_, &QTcpSocket::disconnected, this, &TAmiLink::OnDisconnected);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TAmiLink::OnError);
@@ -126,6 +162,9 @@ void TAmiLink::Stop()
     stopped_ = true;
     connectTimer_->stop();
     connectTimeout_->stop();
+    loginTimeout_->stop();
+    idleTimer_->stop();
+    pingTimeout_->stop();
     socket_->abort();
     loggedIn_ = false;
     CurrentCtiSettings().is_open = 0;
@@ -142,8 +181,16 @@ void TAmiLink::ScheduleReconnect()
 void TAmiLink::ConnectAmiSocket()
 {
     connectTimer_->stop();
+    loginTimeout_->stop();
+    idleTimer_->stop();
+    pingTimeout_->stop();
     socket_->abort();
     ResetAmiCallState(0);
+    bridges_.clear();
+    dialSource_.clear();
+    numbers_.clear();
+    answeredDial_.reset();
+    lastResponseError_ = false;
     Reader.Reset();
     loggedIn_ = false;
     refused_ = false;
@@ -177,6 +224,9 @@ void TAmiLink::OnConnected()
     connectTimeout_->stop();
     CurrentCtiSettings().is_open = 1;
     connectTimer_->stop();
+    // A peer that accepts and never greets, or never answers the login, must not hold the
+    // link at "logging in" for good.
+    loginTimeout_->start(LoginTimeoutMs);
     ShowState(U("연결 : * IP-PBX 시스템에 로그인 중...."));
     LinkLog(U("VoIP 연결됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
 }
@@ -185,6 +235,9 @@ void TAmiLink::OnDisconnected()
 {
     CurrentCtiSettings().is_open = 0;
     loggedIn_ = false;
+    loginTimeout_->stop();
+    idleTimer_->stop();
+    pingTimeout_->stop();
     if (stopped_)
         return;
     if (refused_) {
@@ -196,7 +249,30 @@ void TAmiLink::OnDisconnected()
     ShowState(U("종료 : IP-PBX 시스템과 연결이 종료되었습니다."), Qt::yellow);
     LinkLog(U("VoIP 종료됨 : %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     emit Disconnected();
-    ScheduleReconnect();
+    if (!connectTimer_->isActive())
+        ScheduleReconnect();
+}
+
+void TAmiLink::DropSilentLink(const QString &why)
+{
+    loginTimeout_->stop();
+    idleTimer_->stop();
+    pingTimeout_->stop();
+    if (stopped_)
+        return;
+    WriteCallTrace(QStringLiteral("\r\nami silent"), why);
+    LinkLog(QStringLiteral("VoIP silent : ") + why);
+    CurrentCtiSettings().is_open = 0;
+    const bool wasLoggedIn = loggedIn_;
+    loggedIn_ = false;
+    refused_ = true; // the disconnect handler only schedules the next attempt
+    ShowState(U("오류 : IP-PBX 시스템이 응답하지 않아 다시 연결합니다."), Qt::red);
+    socket_->abort();
+    refused_ = false;
+    if (wasLoggedIn)
+        emit Disconnected();
+    if (!connectTimer_->isActive())
+        ScheduleReconnect();
 }
 
 void TAmiLink::OnError()
@@ -236,7 +312,12 @@ void TAmiLink::ReadAmiStream()
     const QByteArray bytes = socket_->readAll();
     if (Dm && Dm->UserSettings.IS_DEBUG_MODE == 1)
         AppendLogText(QStringLiteral("ami_read.txt"), bytes.toLower(), true);
+    // Anything the exchange says shows it alive: the keep-alive waits again.
+    if (!bytes.isEmpty())
+        pingTimeout_->stop();
     Reader.Feed(bytes);
+    if (loggedIn_ && !bytes.isEmpty() && !pingTimeout_->isActive())
+        idleTimer_->start(KeepAliveIdleMs);
 }
 
 void TAmiLink::LinkLog(const QString &text)
@@ -258,9 +339,11 @@ bool TAmiLink::AmiOriginate(const QString &number)
     const QString digits = GetDialDigits(number);
     if (!loggedIn_ || own.isEmpty() || digits.isEmpty())
         return false;
-    return SendAmiText(QStringLiteral("Action: Originate\r\nChannel: SIP/%1\r\nExten: %2\r\nPriority: 1\r\n"
-                                      "Timeout: 50000\r\nContext: DLPN_DialPlan%1\r\n\r\n")
-                           .arg(own, digits)
+    // Async: the answer comes at once and the outcome later as an event, so the read loop
+    // never waits for the callee to pick up.
+    return SendAmiText(QStringLiteral("Action: Originate\r\nActionID: tw-originate-%3\r\nChannel: SIP/%1\r\nExten: %2\r\n"
+                                      "Priority: 1\r\nTimeout: 50000\r\nContext: DLPN_DialPlan%1\r\nAsync: true\r\n\r\n")
+                           .arg(own, digits, QString::number(++actionSeq_))
                            .toLatin1());
 }
 
@@ -273,13 +356,35 @@ bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, con
         AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
     State.monitoredUniqueId = State.own.uniqueid;
     State.monitoredChannel = State.own.channel;
-    return SendAmiText(ToCp949(QStringLiteral("Action: Monitor\r\nChannel: %1\r\nFile: %2\r\nFormat: wav\r\nMix: 1\r\n\r\n")
-                                   .arg(AmiHeaderText(channel), State.monitorFileBase)));
+    monitorChannel_ = channel;
+    return SendAmiText(ToCp949(MonitorAction(mixMonitor_, channel, State.monitorFileBase)));
 }
 
 bool TAmiLink::AmiStopMonitor(const QString &channel)
 {
-    return SendAmiText(ToCp949(QStringLiteral("Action: StopMonitor\r\nChannel: %1\r\n\r\n").arg(AmiHeaderText(channel))));
+    const char *action = mixMonitor_ ? "StopMixMonitor" : "StopMonitor";
+    return SendAmiText(ToCp949(QStringLiteral("Action: %1\r\nChannel: %2\r\n\r\n")
+                                   .arg(QLatin1String(action), AmiHeaderText(channel))));
+}
+
+bool TAmiLink::HandleAnswer(const QByteArray &block)
+{
+    // Answers arrive line by line: "response: ..." first, then the rest of the answer.
+    if (block.startsWith("response: ")) {
+        lastResponseError_ = block.startsWith("response: error");
+        return true;
+    }
+    if (!block.contains("actionid: tw-monitor"))
+        return false;
+    const bool refused = lastResponseError_;
+    lastResponseError_ = false;
+    // Exchanges from Asterisk 21 on have no Monitor: the same recording goes to MixMonitor.
+    if (refused && !mixMonitor_ && !monitorChannel_.isEmpty() && !State.monitorFileBase.isEmpty()) {
+        mixMonitor_ = true;
+        WriteCallTrace(QStringLiteral("\r\nami monitor refused"), QStringLiteral("mixmonitor"));
+        SendAmiText(ToCp949(MonitorAction(true, monitorChannel_, State.monitorFileBase)));
+    }
+    return true;
 }
 
 bool TAmiLink::RecordOwnCall()
@@ -332,11 +437,18 @@ void TAmiLink::HandleBlock(const QByteArray &block)
                     + AmiMd5Key(challenge, ToCp949(cti.cti_mypbx_pwd)) + "\r\n\r\n");
         return;
     }
+    if (r.blockClass != 0 && HandleAnswer(block))
+        return;
     if (r.blockClass == 0) {
         if (r.loginResult == QLatin1String("200")) {
+            loginTimeout_->stop();
+            idleTimer_->start(KeepAliveIdleMs);
             loggedIn_ = true;
             retryMs_ = ConnectIntervalMs;
             ShowState(U("AMI IP-PBX 로그인 성공"));
+            // The record button is there for the calls to come.
+            if (Events)
+                Events->ShowRecordState(kRecordStopped);
             emit LoggedIn();
         } else {
             // A refused login: a clear state, then a new attempt after a growing pause (the
@@ -353,13 +465,34 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     }
     if (r.flag != 3)
         return;
+    if (!RewriteNewVocabulary(r))
+        return;
     ClassifyAmiEvent(r);
     const QString &subevent = r.H(AmiHeader::subevent);
     const QString &channel = r.H(AmiHeader::channel);
     bool track = false;
     switch (r.kind) {
     case 0:
-        if (subevent == QLatin1String("end")) {
+        if (subevent == QLatin1String("end") && r.vocabulary == 2) {
+            // The newer exchanges end a dial when it is answered, not when the call is over,
+            // and name the extension it went to.
+            const QString &dest = r.H(AmiHeader::destination);
+            if (!channel.contains(State.ownPrefix) && !dest.contains(State.ownPrefix)) {
+                // Another extension's dial (one of a queue's, say): only its row goes, and not
+                // when it answered, as its caller may yet be passed on.
+                if (r.state != 2)
+                    ClearAmiExtension(QString(), dest, true);
+            } else if (r.state == 2) {
+                answeredDial_ = r; // ends when the own extension hangs up
+            } else {
+                if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
+                    HandleAmiCallEnd(r);
+                else
+                    ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
+                if (Events)
+                    Events->FreeTrunkChannel(channel);
+            }
+        } else if (subevent == QLatin1String("end")) {
             if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
                 HandleAmiCallEnd(r);
             else
@@ -380,7 +513,15 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         }
         break;
     case 12:
+        if (answeredDial_ && !channel.isEmpty() && channel == State.own.channel) {
+            const AmiEventRecord end = *answeredDial_;
+            answeredDial_.reset();
+            HandleAmiCallEnd(end);
+            if (Events)
+                Events->FreeTrunkChannel(end.H(AmiHeader::channel));
+        }
         ClearAmiExtension(QString(), channel, true);
+        ForgetChannel(channel);
         track = true;
         break;
     case 10:
@@ -396,6 +537,100 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     }
     if (track && subevent != QLatin1String("end") && r.state != 17)
         TrackAmiExtension(r);
+}
+
+void TAmiLink::NoteDialChannels(const AmiEventRecord &r)
+{
+    if (dialSource_.size() > kChannelMemoryCap || numbers_.size() > kChannelMemoryCap) {
+        dialSource_.clear(); // channels whose hangup never came
+        numbers_.clear();
+    }
+    const QString &from = r.H(AmiHeader::channel);
+    const QString &to = r.H(AmiHeader::destchannel);
+    if (from.isEmpty() || to.isEmpty())
+        return;
+    dialSource_.insert(to, from);
+    if (!numbers_.contains(from) && !r.H(AmiHeader::calleridnum).isEmpty())
+        numbers_.insert(from, r.H(AmiHeader::calleridnum));
+    const QString dialled = DialledNumber(r);
+    if (!dialled.isEmpty())
+        numbers_.insert(to, dialled);
+}
+
+void TAmiLink::ForgetChannel(const QString &channel)
+{
+    dialSource_.remove(channel);
+    numbers_.remove(channel);
+}
+
+bool TAmiLink::RewriteNewVocabulary(AmiEventRecord &r)
+{
+    QString &event = r.H(AmiHeader::event);
+    if (event == QLatin1String("dialbegin") || event == QLatin1String("dialend")) {
+        const bool begin = event == QLatin1String("dialbegin");
+        r.vocabulary = 2;
+        event = QStringLiteral("dial");
+        r.H(AmiHeader::subevent) = begin ? QStringLiteral("begin") : QStringLiteral("end");
+        r.H(AmiHeader::destination) = r.H(AmiHeader::destchannel);
+        if (begin) {
+            if (TrailingDigits(r.H(AmiHeader::dialstring)).isEmpty())
+                r.H(AmiHeader::dialstring) = r.H(AmiHeader::destcalleridnum);
+            NoteDialChannels(r);
+        }
+        return true;
+    }
+    if (event == QLatin1String("bridgeenter") || event == QLatin1String("bridgeleave")) {
+        // One event per channel: the second channel into a bridge makes the pair the older
+        // exchanges announced as one Bridge "Link". Leaving only updates the bookkeeping.
+        const QString bridge = r.H(AmiHeader::bridgeuniqueid);
+        const QString channel = r.H(AmiHeader::channel);
+        if (bridge.isEmpty() || channel.isEmpty())
+            return false;
+        QList<BridgeMember> &members = bridges_[bridge];
+        members.removeIf([&](const BridgeMember &m) { return m.channel == channel; });
+        if (event == QLatin1String("bridgeleave")) {
+            if (members.isEmpty())
+                bridges_.remove(bridge);
+            return false;
+        }
+        if (bridges_.size() > kChannelMemoryCap)
+            bridges_.clear();
+        const BridgeMember me{channel, r.H(AmiHeader::uniqueid), numbers_.value(channel, r.H(AmiHeader::calleridnum))};
+        QList<BridgeMember> &here = bridges_[bridge];
+        if (here.size() != 1) {
+            here << me;
+            return false;
+        }
+        const BridgeMember other = here.first();
+        here << me;
+        // Channel 1 is the calling side: the one that dialled the other, else a trunk.
+        bool meFirst;
+        if (dialSource_.value(other.channel) == channel)
+            meFirst = true;
+        else if (dialSource_.value(channel) == other.channel)
+            meFirst = false;
+        else
+            meFirst = IsTrunk(channel) && !IsTrunk(other.channel);
+        const BridgeMember &a = meFirst ? me : other;
+        const BridgeMember &b = meFirst ? other : me;
+        r.vocabulary = 2;
+        event = QStringLiteral("bridge");
+        r.H(AmiHeader::bridgestate) = QStringLiteral("link");
+        r.H(AmiHeader::channel) = a.channel;
+        r.H(AmiHeader::uniqueid) = a.uniqueid;
+        r.H(AmiHeader::channel1) = a.channel;
+        r.H(AmiHeader::channel2) = b.channel;
+        r.H(AmiHeader::uniqueid1) = a.uniqueid;
+        r.H(AmiHeader::uniqueid2) = b.uniqueid;
+        r.H(AmiHeader::callerid1) = a.number;
+        r.H(AmiHeader::callerid2) = b.number;
+        return true;
+    }
+    if (event == QLatin1String("mixmonitorstart") || event == QLatin1String("mixmonitorstop")) {
+        r.vocabulary = 2;
+        event = event.mid(3);
+    }
+    return true;
 }
 
 void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
@@ -540,9 +775,13 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
                 PostAmiRing(r);
             if (cti.auto_recording == 1 && State.called.channel == r.H(AmiHeader::channel2) && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            else if (Events)
+                Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
         } else if (r.state == 17) {
             if (cti.auto_recording == 1 && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            else if (cti.auto_recording != 1 && Events)
+                Events->ShowRecordState(kRecordNotStarted);
         }
         return;
     }
@@ -553,8 +792,12 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1) && Events)
                 Events->OutgoingCall(r.calledNumber, AmiCallSides(r));
         } else if (r.state == 2) {
-            if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1) && r.direction == 2)
-                AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1)) {
+                if (r.direction == 2)
+                    AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
+            } else if (Events) {
+                Events->ShowRecordState(kRecordNotStarted);
+            }
             if (Dm)
                 Dm->CurrentCallRecord.GUBUN = U("통화");
         }

@@ -3,17 +3,23 @@
 // logs in (plain, or by the MD5 challenge when cti.ini says so), reads the event stream,
 // works out which calls involve this PC's extension, raises the ring of an incoming call,
 // starts the row of an outgoing call, notes the trunk a call came in on, sets each call's
-// result when it ends, starts and stops recordings and dials out (Originate). A dropped link
-// or a refused login reconnects with a growing pause (3 s first, at most 60 s). Rings,
-// dialled calls and the link's state go to its call event sink.
+// result when it ends, starts and stops recordings and dials out (Originate). It reads both
+// event vocabularies: Dial/Bridge of the older exchanges and DialBegin/DialEnd/BridgeEnter of
+// Asterisk 13 and later, which are rewritten into the older shape before the call rules run.
+// A dropped link, a refused login, a peer that never greets or answers the login, and a peer
+// that leaves a keep-alive Ping unanswered all reconnect with a growing pause (3 s first, at
+// most 60 s). Rings, dialled calls and the link's state go to its call event sink.
 #include "telephony/ami/Unamiparse.h"
 #include "telephony/engine/Uncallevents.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -65,6 +71,9 @@ public:
     static constexpr int kConnectIntervalMs = 3000;
     static constexpr int kMaxBackoffMs = 60000;
     static constexpr int kConnectTimeoutMs = 10000;
+    static constexpr int kLoginTimeoutMs = 10000;
+    static constexpr int kKeepAliveIdleMs = 30000;
+    static constexpr int kKeepAliveAnswerMs = 10000;
 
     explicit TAmiLink(QObject *parent = nullptr);
     ~TAmiLink() override;
@@ -77,6 +86,13 @@ public:
     int NextRetryMs() const { return retryMs_; }
     // The first pause before a reconnect (tests shorten it); it doubles up to kMaxBackoffMs.
     int ConnectIntervalMs = kConnectIntervalMs;
+    // How long the banner and the login answer may take, how much silence makes the link
+    // ask with a Ping, and how long that Ping may go unanswered (tests shorten them).
+    int LoginTimeoutMs = kLoginTimeoutMs;
+    int KeepAliveIdleMs = kKeepAliveIdleMs;
+    int KeepAliveAnswerMs = kKeepAliveAnswerMs;
+    // True once the exchange refused Monitor: it records with MixMonitor from then on.
+    bool UsesMixMonitor() const { return mixMonitor_; }
 
     // Where the link reports; set by its owner (nothing is reported without one).
     CallEventSink *Events = nullptr;
@@ -124,13 +140,37 @@ private:
     bool ExtensionHeld(const QString &callerid2) const;
     void RecordTrunkChannel(const AmiEventRecord &r);
     void HandleAmiCallEnd(const AmiEventRecord &r);
+    bool RewriteNewVocabulary(AmiEventRecord &r);
+    bool HandleAnswer(const QByteArray &block);
+    void NoteDialChannels(const AmiEventRecord &r);
+    void ForgetChannel(const QString &channel);
+    void DropSilentLink(const QString &why);
     void LinkLog(const QString &text);
     void ShowState(const QString &text, const QColor &colour = Qt::white);
 
     QTcpSocket *socket_ = nullptr;
     QTimer *connectTimer_ = nullptr;
     QTimer *connectTimeout_ = nullptr;
+    QTimer *loginTimeout_ = nullptr;
+    QTimer *idleTimer_ = nullptr;
+    QTimer *pingTimeout_ = nullptr;
     int retryMs_ = kConnectIntervalMs;
+
+    // Manager protocol 2 and later: who is in which bridge, who dialled whom, the numbers the
+    // dials named, and the answered dial of the own extension (its call ends at its hangup).
+    struct BridgeMember
+    {
+        QString channel, uniqueid, number;
+    };
+    QHash<QString, QList<BridgeMember>> bridges_;
+    QHash<QString, QString> dialSource_; // destination channel -> dialling channel
+    QHash<QString, QString> numbers_;    // channel -> its number as the dial named it
+    std::optional<AmiEventRecord> answeredDial_;
+    // Recording on exchanges without Monitor.
+    bool mixMonitor_ = false;
+    bool lastResponseError_ = false;
+    QString monitorChannel_;
+    int actionSeq_ = 0;
     bool loggedIn_ = false;
     bool awaitingChallenge_ = false;
     bool refused_ = false;

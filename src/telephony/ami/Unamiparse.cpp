@@ -10,6 +10,7 @@ const char *const kHeaderNames[kAmiHeaderCount] = {
     "destuniqueid: ", "dialstatus: ", "cause: ", "cause-txt: ", "dialstring: ", "accountcode: ",
     "destination: ", "cid-callingpres: ", "channel1: ", "channel2: ", "callerid1: ", "callerid2: ",
     "uniqueid1: ", "uniqueid2: ", "bridgestate: ", "bridgetype: ",
+    "destchannel: ", "destcalleridnum: ", "bridgeuniqueid: ", "linkedid: ",
 };
 
 constexpr int kValueCap = 80;

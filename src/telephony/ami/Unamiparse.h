@@ -17,8 +17,10 @@ enum class AmiHeader {
     exten, context, hint, status, uniqueid, destuniqueid, dialstatus, cause, cause_txt, dialstring,
     accountcode, destination, cid_callingpres, channel1, channel2, callerid1, callerid2, uniqueid1,
     uniqueid2, bridgestate, bridgetype,
+    // the names of manager protocol 2 and later
+    destchannel, destcalleridnum, bridgeuniqueid, linkedid,
 };
-inline constexpr int kAmiHeaderCount = 29;
+inline constexpr int kAmiHeaderCount = 33;
 const char *AmiHeaderName(AmiHeader header); // "event: ", "cause-txt: ", ...
 
 // One parsed block.
@@ -34,6 +36,7 @@ struct AmiEventRecord
     QString loginResult; // "200" when the login was accepted
     std::array<QString, kAmiHeaderCount> headers;
     QString monitoredUniqueId;
+    int vocabulary = 1; // 2: rewritten from DialBegin/DialEnd/BridgeEnter
     QByteArray raw; // the block, lower-cased
 
     const QString &H(AmiHeader h) const { return headers[static_cast<size_t>(h)]; }

@@ -663,9 +663,10 @@ void TfrmCtiLog::FormShow()
     bcmdCtidelete->setVisible(mayDelete);
     nnDelete->setVisible(mayDelete);
     nnDelete->setEnabled(mayDelete);
-    const bool dial = DialButtonVisible();
-    sbHangup->setVisible(dial);
-    nnHangup->setEnabled(dial);
+    // The button follows the device kind; the menu item and Ctrl+H stay: they open the dial
+    // pad, which dials through whatever device the PC has (the IP-PBX's Originate too).
+    sbHangup->setVisible(DialButtonVisible());
+    nnHangup->setEnabled(true);
     nnCustomer->setEnabled(ContactEditorAvailable());
     QStringList list;
     FillDistinctList(QStringLiteral("USERINFO"), QStringLiteral("NAME"), list, QString());

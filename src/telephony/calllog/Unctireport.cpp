@@ -1,5 +1,7 @@
 #include "telephony/calllog/Unctireport.h"
 
+#include "core/ui/Unaxisticks.h"
+
 #include "core/data/Undm.h"
 #include "core/ui/Ungetdate.h"
 #include "core/text/Unsubfunction.h"
@@ -389,7 +391,9 @@ void TfrmListCtiReport::BuildChart()
         int top = 0;
         for (const CallStatRow &r : std::as_const(Rows))
             top = std::max(top, r.count);
-        axisY->setRange(0, std::max(1, top));
+        const WholeNumberTicks ticks = WholeNumberAxis(top);
+        axisY->setRange(0, ticks.top);
+        axisY->setTickCount(ticks.tickCount);
         axisY->setLabelFormat(QStringLiteral("%d"));
         chart->addAxis(axisX, Qt::AlignBottom);
         chart->addAxis(axisY, Qt::AlignLeft);

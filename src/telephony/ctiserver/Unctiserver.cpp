@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kStx = 0x02;
@@ -389,6 +391,15 @@ void TCtiShareServer::OnConnection()
 {
     while (QTcpSocket *peer = ssCtiServer->nextPendingConnection()) {
         if (peers_.size() >= kMaxPeers) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+        const QHostAddress from = peer->peerAddress();
+        const auto sameAddress = std::count_if(peers_.cbegin(), peers_.cend(),
+                                               [&](const QTcpSocket *p) { return p->peerAddress().isEqual(from); });
+        if (sameAddress >= kMaxPeersPerAddress) {
+            WriteCallTrace(QStringLiteral("\r\ncti share refused"), from.toString());
             peer->abort();
             peer->deleteLater();
             continue;

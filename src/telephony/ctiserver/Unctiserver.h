@@ -104,6 +104,8 @@ class TCtiShareServer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxPeers = 32;
+    // One program holding idle sockets must not lock the other PCs out.
+    static constexpr int kMaxPeersPerAddress = 4;
     static constexpr qint64 kPeerReadBuffer = 4096;
 
     explicit TCtiShareServer(QObject *parent = nullptr);

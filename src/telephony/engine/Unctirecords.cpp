@@ -69,7 +69,11 @@ void CtiEventRecord::SetTime(const QDateTime &when)
 void CtiEventRecord::SetText(CtiField field, const QString &value)
 {
     const CtiFieldSpan span = CtiFieldSpanOf(field);
-    const QByteArray text = CutCp949Bytes(ToCp949(value), span.width);
+    // A NUL ends a field of the layout, so one inside a caller id would cut the number short
+    // and lose the call; control characters have no place in a field either.
+    QString clean = value;
+    clean.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+    const QByteArray text = CutCp949Bytes(ToCp949(clean), span.width);
     bytes_.replace(span.offset, text.size(), text);
 }
 

@@ -190,7 +190,7 @@ bool TPhoneLink::OpenPhoneListener(const QString &portText)
     }
     const int port = PortOf(portText);
     auto *socket = new QUdpSocket(this);
-    if (port == 0 || !socket->bind(ListenAddress, quint16(port), QUdpSocket::ShareAddress)) {
+    if (port == 0 || !socket->bind(ListenAddress, quint16(port), QUdpSocket::DontShareAddress)) {
         delete socket;
         listenerPort_ = 0;
         ShowPhoneStatus(U("확인"), U("접속 실패 ( IP와 Port 번호를 다시 확인 )"));

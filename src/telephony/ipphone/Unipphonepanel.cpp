@@ -105,7 +105,11 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     auto *dialRow = new QHBoxLayout;
     cbTellist = new QComboBox(this);
     cbTellist->setEditable(true);
-    cbTellist->setEditText(QStringLiteral("031-0000-0000"));
+    // Empty until the user types or a call brings a number: a sample number here would be
+    // dialled by a "전화걸기" pressed without looking.
+    cbTellist->setEditText(QString());
+    if (cbTellist->lineEdit())
+        cbTellist->lineEdit()->setPlaceholderText(U("전화번호"));
     cbTellist->installEventFilter(this);
     if (cbTellist->lineEdit())
         cbTellist->lineEdit()->installEventFilter(this);
@@ -162,6 +166,16 @@ TPhonePanel::TPhonePanel(TPhoneLink *link, QWidget *parent) : QFrame(parent), li
     recording->addWidget(sbStop);
     recording->addWidget(labRectime);
     layout->addLayout(recording);
+    auto *caller = new QGridLayout;
+    labMode = new QLabel(this);
+    labName2 = new QLabel(this);
+    labOffice2 = new QLabel(this);
+    labConcern2 = new QLabel(this);
+    caller->addWidget(labMode, 0, 0);
+    caller->addWidget(labName2, 0, 1);
+    caller->addWidget(labOffice2, 1, 0, 1, 2);
+    caller->addWidget(labConcern2, 2, 0, 1, 2);
+    layout->addLayout(caller);
     labRecordpt = new QLabel(this);
     labStatus = new QLabel(this);
     labStatus->setWordWrap(true);
@@ -203,6 +217,18 @@ bool TPhonePanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && (watched == cbTellist || watched == cbTellist->lineEdit()))
         cbTellistEnter();
     return QFrame::eventFilter(watched, event);
+}
+
+void TPhonePanel::ShowCaller(const CurrentCallRecord &record)
+{
+    labMode->setText(record.SUBAL);
+    labName2->setText(record.NAME);
+    labOffice2->setText(record.OFFICE);
+    labConcern2->setText(record.CONCERN1);
+    if (record.TELNO.trimmed().isEmpty())
+        return;
+    cbTellist->insertItem(0, record.TELNO.trimmed());
+    cbTellist->setCurrentIndex(0);
 }
 
 void TPhonePanel::Refresh()

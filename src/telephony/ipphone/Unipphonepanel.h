@@ -13,6 +13,7 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 class TPhoneLink;
+struct CurrentCallRecord;
 
 class TfrmCti_call_skip : public QDialog
 {
@@ -56,6 +57,11 @@ public:
     QToolButton *sbStop = nullptr;   // "멈춤"
     QLabel *labRectime = nullptr;
     QLabel *labStatus = nullptr;
+    // The caller of the call on the phone: direction, name, company and relation.
+    QLabel *labMode = nullptr;
+    QLabel *labName2 = nullptr;
+    QLabel *labOffice2 = nullptr;
+    QLabel *labConcern2 = nullptr;
 
     void sbHangonClick();
     void sbHangoffClick();
@@ -70,6 +76,8 @@ public:
     void cbTellistEnter();
     // Follows the link's panel state.
     void Refresh();
+    // The call the caller panel shows: its caller here, its number first in the dial box.
+    void ShowCaller(const CurrentCallRecord &record);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

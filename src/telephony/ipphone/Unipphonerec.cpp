@@ -35,7 +35,7 @@ void TPhoneLink::StartPhoneRecording(const QString &callId, const QString &numbe
     CloseRecordingStreams();
     const int port = listenerPort_ + 5;
     auto *socket = new QUdpSocket(this);
-    if (listenerPort_ == 0 || port > 65535 || !socket->bind(ListenAddress, quint16(port), QUdpSocket::ShareAddress)) {
+    if (listenerPort_ == 0 || port > 65535 || !socket->bind(ListenAddress, quint16(port), QUdpSocket::DontShareAddress)) {
         delete socket;
         ShowPhoneStatus(U("확인"), U("접속 실패 ( IP와 Port 번호를 다시 확인 )"));
         return;

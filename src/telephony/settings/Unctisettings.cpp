@@ -164,6 +164,16 @@ const std::vector<Key> &TailKeys()
     return keys;
 }
 
+// The serial port keys hold a port name of the stored width ("COM3", "ttyUSB0") or a whole
+// device path ("/dev/ttyUSB0", "/dev/serial/by-id/usb-..."), which must reach the port whole.
+constexpr int kDevicePathCapacity = 4096;
+
+int TextCapacity(const Key &k, const QString &value)
+{
+    const bool port = qstrcmp(k.key, "com_port") == 0 || qstrcmp(k.key, "com_port_out") == 0;
+    return port && value.trimmed().startsWith(u'/') ? kDevicePathCapacity : k.capacity;
+}
+
 void ReadKey(const TIniFile &ini, const Key &k, CtiSettings &s, const CtiSettings &defaults)
 {
     const QString section = QLatin1String(k.section);
@@ -173,7 +183,8 @@ void ReadKey(const TIniFile &ini, const Key &k, CtiSettings &s, const CtiSetting
                                 : ini.ReadInteger(section, key, defaults.**f);
     } else {
         const TextField t = std::get<TextField>(k.field);
-        s.*t = ini.ReadField(section, key, defaults.*t, k.capacity);
+        const QString value = ini.ReadString(section, key, defaults.*t);
+        s.*t = CutToBytes(value, TextCapacity(k, value) - 1);
     }
 }
 
@@ -183,8 +194,10 @@ void WriteKey(TIniFile &ini, const Key &k, const CtiSettings &s)
     const QString key = QLatin1String(k.key);
     if (auto f = std::get_if<IntField>(&k.field))
         ini.WriteInteger(section, key, s.**f);
-    else
-        ini.WriteString(section, key, CutToBytes(s.*std::get<TextField>(k.field), k.capacity - 1));
+    else {
+        const QString &value = s.*std::get<TextField>(k.field);
+        ini.WriteString(section, key, CutToBytes(value, TextCapacity(k, value) - 1));
+    }
 }
 
 int Number(const QString &text)

@@ -156,6 +156,8 @@ void TCtiFront::ShowCallerInPanel(const QString &, const CurrentCallRecord &reco
     labOffice->setText(record.OFFICE);
     labDamdang->setText(record.DDNAME);
     labTrunktitle->setText(GetTrunkTitle(record.TRUNKNUM));
+    if (showInPhonePanel)
+        showInPhonePanel(record);
 }
 
 void TCtiFront::AddCallerListLine(int kind, const QString &text, const QString &time)
@@ -283,7 +285,13 @@ void TCtiFront::SetCtiState(const QString &text, const QColor &colour)
 {
     labSubcmd->clear();
     labState->setText(text);
-    labState->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    // The links speak in the colours of a dark panel (white news, yellow warnings); on this
+    // light panel those would vanish, so they take the palette's text colour. Red errors and
+    // any other dark colour stay as asked.
+    if (0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() >= 150)
+        labState->setStyleSheet(QString());
+    else
+        labState->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 void TCtiFront::SetCtiSubState(const QString &sub, const QString &text, const QColor &colour)

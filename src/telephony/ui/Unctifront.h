@@ -70,6 +70,8 @@ public:
     // Dials a number for the caller list's "전화 걸기" (through its dial pad); empty when no
     // device dials.
     std::function<bool(const QString &)> dial;
+    // The phone panel's part of showing a caller (set by whoever made the phone panel).
+    std::function<void(const CurrentCallRecord &)> showInPhonePanel;
 
     void ClearCallerPanel() override;
     void ShowCallerInPanel(const QString &direction, const CurrentCallRecord &record) override;
