@@ -131,7 +131,8 @@ int BareLabels(const ContactRows &rows, const QString &file)
     const double space = report::MmToPx(e.lab_space);
     const double width = (content.width() - 2 * space) / 3;
     const double height = std::floor(e.lab_height);
-    const int down = std::max(1, int(content.height() / height));
+    // A sheet of small labels holds nine rows per column; the bottom margin gives way.
+    const int down = 9;
     BarePdf pdf(file);
     QPainter &p = pdf.painter;
     int pages = 1;
