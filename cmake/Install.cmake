@@ -49,7 +49,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 libqt6sql6-ibase (>= 6.4), libqt6sql6-mysql (>= 6.4), libqt6network6 (>= 6.4), libqt6serialport6 (>= 6.4), \
 libqt6printsupport6 (>= 6.4), libqt6core5compat6 (>= 6.4), libqt6charts6 (>= 6.4), libqt6svg6 (>= 6.4), \
 libqt6webenginewidgets6 (>= 6.4), qt6-qpa-plugins, \
+libqt6multimedia6 (>= 6.4), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, \
 libfbclient2 (>= 3.0), firebird3.0-server-core (>= 3.0), libcurl4, libmariadb3, fonts-nanum, libc6, libstdc++6")
+# Qt 6.4 plays sounds through GStreamer: the base and good plugins hold the player, wav, mp3
+# and the PulseAudio output; a PC without PulseAudio plays through ALSA.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-alsa")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)

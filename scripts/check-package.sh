@@ -21,6 +21,8 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 dpkg -x "$DEB" "$SCRATCH/root"
 dpkg-deb -f "$DEB" Depends | grep -q 'libqt6sql6-ibase' || fail "the package does not depend on the Firebird driver"
+dpkg-deb -f "$DEB" Depends | grep -q 'gstreamer1.0-plugins-base' ||
+  fail "the package does not depend on the GStreamer plugins its sounds play through"
 for app in tarnwick tidewatch; do
   desktop-file-validate "$SCRATCH/root/usr/share/applications/$app.desktop"
   grep -qx 'Categories=Office;ContactManagement;' "$SCRATCH/root/usr/share/applications/$app.desktop" ||

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-serialport-dev qt6-charts-dev
   qt6-webengine-dev qt6-multimedia-dev libqt6sql6-ibase libqt6sql6-mysql libqt6svg6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   mariadb-server mariadb-client
   libcurl4-openssl-dev libssl-dev

@@ -19,6 +19,7 @@
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ui/Unctifront.h"
 #include "telephony/ui/Unctihangup.h"
+#include "telephony/ui/Unsoundplayer.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -67,6 +68,7 @@ TTelephonySubsystem::~TTelephonySubsystem()
     delete phonePanel_.data();
     delete phone_.data();
     delete timeCtiConnecting.data();
+    delete sound_.data();
     if (front_ && !front_->parent())
         delete front_.data();
     if (RunningDevices() == this)
@@ -96,6 +98,26 @@ void TTelephonySubsystem::Ensure()
     ctiServer_ = new TCtiServerLink(QCoreApplication::instance());
     ctiServer_->Events = &CtiEngine();
     share_ = new TCtiShareServer(QCoreApplication::instance());
+}
+
+TSoundPlayer *TTelephonySubsystem::Sound()
+{
+    // Made on the first sound; it belongs to the application object, so that its media
+    // player goes before the program's static objects do.
+    if (!sound_)
+        sound_ = new TSoundPlayer(QCoreApplication::instance());
+    return sound_;
+}
+
+void TTelephonySubsystem::PlaySoundFile(const QString &file)
+{
+    Sound()->PlaySoundFile(file);
+}
+
+void TTelephonySubsystem::StopSound()
+{
+    if (sound_)
+        sound_->StopSound();
 }
 
 TAmiLink *TTelephonySubsystem::Ami()

@@ -20,6 +20,7 @@ class TCtiServerLink;
 class TCtiShareServer;
 class TPhoneLink;
 class TPhonePanel;
+class TSoundPlayer;
 class TfrmPhones;
 
 class TTelephonySubsystem : public TelephonyService, public CtiDevices
@@ -46,6 +47,10 @@ public:
     void SaveCallHistory() override;
     void ShowRecordState(int state) override;
     bool DeleteCallRows(const SqlCondition &condition) override;
+    // The main window's sound: ring sounds, the handset prompt's chime, the alarm.
+    void PlaySoundFile(const QString &file) override;
+    void StopSound() override;
+    TSoundPlayer *Sound();
 
     // The connect timer's step: the link of the configured device kind.
     void timeCtiConnectingTimer();
@@ -87,6 +92,7 @@ private:
     QPointer<TPhoneLink> phone_;
     QPointer<TPhonePanel> phonePanel_;
     QPointer<TfrmPhones> phones_;
+    QPointer<TSoundPlayer> sound_;
 };
 
 // Registers the subsystem's telephony service with the core, and its call log windows and

@@ -3,6 +3,7 @@
 // file "timealram.ini" byte for byte.
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unalarm.h"
+#include "core/shell/Unalarm_notice.h"
 #include "core/shell/Unget_time_info.h"
 
 #include "core/text/Uncodec.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTimer>
 
@@ -188,6 +190,53 @@ TEST_F(ClockTest, AlarmGoesOffOnceEvenWhenTheTickSkipsItsSecond)
     TickAt(At(21, 14, 29, 59));
     TickAt(At(21, 14, 30, 0));
     EXPECT_EQ(sounds.size(), 2);
+}
+
+TEST_F(ClockTest, AlarmShowsItsTextInOneNoticeUntilConfirmed)
+{
+    window->AlarmInfo.alram_isalram = 1;
+    window->AlarmInfo.alram_isloop = 1;
+    window->AlarmInfo.alram_sound_bun = 15;
+    window->AlarmInfo.alram_doc = U("약 드실 시간");
+    window->show();
+    const auto notices = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TfrmAlarm_notice *>(w) && w->isVisible();
+        return n;
+    };
+
+    TickAt(At(20, 9, 14, 59));
+    EXPECT_EQ(notices(), 0);
+    TickAt(At(20, 9, 15, 0));
+    ASSERT_TRUE(window->frmAlarm_notice);
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(window->frmAlarm_notice->labAlram_doc->text(), U("약 드실 시간"));
+    EXPECT_EQ(window->frmAlarm_notice->windowTitle(), U("알람 09:15:00"));
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "the clock goes on";
+
+    // Not confirmed, it goes off an hour later: the same notice shows the new time.
+    window->AlarmInfo.alram_doc.clear();
+    TickAt(At(20, 10, 14, 59));
+    TickAt(At(20, 10, 15, 0));
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(window->frmAlarm_notice->windowTitle(), U("알람 10:15:00"));
+    EXPECT_EQ(window->frmAlarm_notice->labAlram_doc->text(), U("예약한 시간입니다.")) << "no text: a plain reminder";
+    EXPECT_EQ(sounds.size(), 2);
+
+    QTest::mouseClick(window->frmAlarm_notice->sbOk, Qt::LeftButton);
+    EXPECT_EQ(sounds.last(), QStringLiteral("stop"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->frmAlarm_notice);
+    EXPECT_EQ(notices(), 0);
+
+    // The clock button takes a notice away with the sound.
+    TickAt(At(20, 11, 14, 59));
+    TickAt(At(20, 11, 15, 0));
+    ASSERT_EQ(notices(), 1);
+    AnswerAlarmDialog([](TfrmGet_time_info &d) { d.sbClose->click(); });
+    window->sbClockClick();
+    EXPECT_EQ(notices(), 0);
 }
 
 // ------------------------------------------------------------------------ clock button

@@ -9,9 +9,16 @@
 
 #include "AmiPeer.h"
 #include "CtiFixture.h"
+#include "SoundFiles.h"
+#include "core/text/Uncodec.h"
+#include "telephony/ui/Unsoundplayer.h"
 #include "core/services/Telephony.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QUrl>
 #include <QImage>
 #include <QLabel>
 
@@ -781,6 +788,132 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"older queue", 1, Call::queue, "수신 010)1234-5678 통화", 1},
         VocabularyCase{"newer queue", 2, Call::queue, "수신 010)1234-5678 통화", 1}),
     NameFromWhat());
+
+// ---------------------------------------------------------------- ring sounds
+
+// The ring sound of the telephony settings, as cti.ini holds them: it plays at the ring of
+// the own extension, the known caller's file or the unknown number's, and stops when the
+// phone stops ringing, taken or given up. The files are real wavs, longer than the test, so
+// that a sound which stopped was stopped and did not just end.
+struct RingSoundCase
+{
+    const char *what;
+    int version;
+    Call call;
+    bool known;    // the caller is in the contact book
+    int soundOn;   // cti_connect_sound
+};
+
+void PrintTo(const RingSoundCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRingSounds : public AmiPeerTest, public ::testing::WithParamInterface<RingSoundCase>
+{
+protected:
+    static bool Is(const QByteArray &event, const char *name)
+    {
+        return event.startsWith("Event: " + QByteArray(name) + "\r\n");
+    }
+    // The script up to and with the first ring of the own extension.
+    static int RingEnd(const QList<QByteArray> &s)
+    {
+        for (int i = 0; i < s.size(); ++i)
+            if ((Is(s[i], "DialBegin") || (Is(s[i], "Dial") && s[i].contains("SubEvent: Begin"))) && s[i].contains("/201-"))
+                return i + 1;
+        return int(s.size());
+    }
+    // The script up to the parting of the two sides: the call is taken, not yet over.
+    static int AnswerEnd(const QList<QByteArray> &s)
+    {
+        for (int i = 0; i < s.size(); ++i)
+            if (Is(s[i], "BridgeLeave") || s[i].contains("Bridgestate: Unlink"))
+                return i;
+        return int(s.size());
+    }
+};
+
+TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
+{
+    const RingSoundCase &c = GetParam();
+    link.reset();
+    const QString known = folder->File("sounds/known caller.wav"), unknown = folder->File("sounds/unknown.wav");
+    QDir().mkpath(folder->File("sounds"));
+    ASSERT_TRUE(WriteToneWav(known, 8000));
+    ASSERT_TRUE(WriteToneWav(unknown, 8000));
+    if (!c.known)
+        Exec("DELETE FROM ADDR");
+    folder->WriteFile("system/cti.ini",
+                      "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\ncti_keyphoneno=201\r\n"
+                      "cti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port=" + QByteArray::number(peer.Port())
+                          + "\r\ncti_mypbx_pwd=mirabelt\r\ncti_connect_sound=" + QByteArray::number(c.soundOn)
+                          + "\r\ncti_connect_sound_file=" + QFile::encodeName(known)
+                          + "\r\ncti_connect_sound_file2=" + QFile::encodeName(unknown) + "\r\n");
+    peer.banner = c.version == 1 ? "Asterisk Call Manager/1.1\r\n" : "Asterisk Call Manager/7.0.3\r\n";
+    Telephony().StartCti();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    TTelephonySubsystem *cti = TelephonySubsystem();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return cti->Ami()->IsLoggedIn(); }));
+
+    const QList<QByteArray> script = Exchange{c.version}.Script(c.call);
+    const int ring = RingEnd(script);
+    const int answer = c.call == Call::answered ? AnswerEnd(script) : int(script.size());
+    ASSERT_LT(ring, answer);
+    const auto player = [&] { return cti->Sound()->Player(); };
+    const auto playing = [&] { return player() && player()->playbackState() == QMediaPlayer::PlayingState; };
+
+    Play(script.mid(0, ring));
+    if (c.soundOn != 1) {
+        Play(script.mid(ring));
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1 && Open<TCtiPopup>().size() == 1; }));
+        EXPECT_EQ(player(), nullptr) << "no sound, and the multimedia backend never loaded";
+        return;
+    }
+    ASSERT_TRUE(AmiPeer::WaitFor(playing, 10000)) << c.what;
+    EXPECT_EQ(player()->source(), QUrl::fromLocalFile(c.known ? known : unknown)) << c.what;
+    EXPECT_EQ(Open<TCtiPopup>().size(), 1) << "the pop-up as before";
+
+    // Taken (the sides meet) or given up by the caller: the ringing is over.
+    Play(script.mid(ring, answer - ring));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !playing(); }, 3000)) << c.what;
+    EXPECT_NE(player()->mediaStatus(), QMediaPlayer::EndOfMedia) << "stopped, not ended";
+    EXPECT_EQ(player()->error(), QMediaPlayer::NoError) << player()->errorString().toStdString();
+    Play(script.mid(answer));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1; }));
+    EXPECT_FALSE(playing()) << "nothing plays again at the hang-up";
+    Telephony().StopCti();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, AmiRingSounds,
+    ::testing::Values(RingSoundCase{"older known caller answered", 1, Call::answered, true, 1},
+                      RingSoundCase{"newer known caller answered", 2, Call::answered, true, 1},
+                      RingSoundCase{"older unknown caller hangs up ringing", 1, Call::callerHangsUp, false, 1},
+                      RingSoundCase{"newer unknown caller hangs up ringing", 2, Call::callerHangsUp, false, 1},
+                      RingSoundCase{"newer unknown caller not answered", 2, Call::unanswered, false, 1},
+                      RingSoundCase{"sounds switched off", 2, Call::answered, true, 0}),
+    NameFromWhat());
+
+TEST_F(AmiPeerTest, RingWithAMissingSoundFileIsTracedAndRingsAsBefore)
+{
+    Dm->UserSettings.IS_DEBUG_MODE = 1;
+    Dm->CtiSettings.cti_connect_sound = 1;
+    Dm->CtiSettings.cti_connect_sound_file = folder->File("System/cti_bell_00.wav"); // not installed
+    Connect();
+    for (const char *id : {"300", "301"})
+        Play(Incoming(id, "01012345678", "NOANSWER"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("301.1") == U("부재"); }));
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    QFile trace(CtiLogPath("cti_trace.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString text = FromCp949(trace.readAll());
+    EXPECT_EQ(text.count(Dm->CtiSettings.cti_connect_sound_file + " : no such file"), 2) << text.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << "no message at a ring: " << messages.join('\n').toStdString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox *>(w) && w->isVisible());
+    EXPECT_EQ(TelephonySubsystem()->Sound()->Player(), nullptr) << "nothing to play: the backend stays unloaded";
+}
 
 TEST_F(AmiPeerTest, ExchangeWithoutMonitorRecordsTheSameFileWithMixMonitor)
 {

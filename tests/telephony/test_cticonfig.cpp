@@ -9,6 +9,8 @@
 
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
+#include "SoundFiles.h"
+#include "telephony/ui/Unsoundplayer.h"
 #include "telephony/ipphone/Unphonediscovery.h"
 
 #include "core/data/Undataset.h"
@@ -21,6 +23,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMediaPlayer>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -238,6 +246,53 @@ TEST_F(CtiConfigTest, TypedValuesReachTheirKeys)
     EXPECT_EQ(s.view_main_fontsize, 22);
     EXPECT_EQ(s.voip_moimstone_vol_speaker, 2);
     EXPECT_EQ(Dm->CtiSettings.cti_mypbx_ip, "10.0.0.9");
+}
+
+// The ring sounds are chosen in the file dialog of their buttons; the path is kept as
+// chosen (a lower-cased one names another file here) and a ring plays it.
+TEST_F(CtiConfigTest, ChosenRingSoundsKeepTheirPathAndPlayAtARing)
+{
+    QDir().mkpath(folder->File("Sounds"));
+    const QString known = folder->File("Sounds/Known Caller.WAV"), unknown = folder->File("Sounds/Unknown.mp3");
+    ASSERT_TRUE(WriteToneWav(known, 3000));
+    ASSERT_TRUE(WriteSilentMp3(unknown, 3000));
+    auto d = Open();
+    const struct
+    {
+        QToolButton *button;
+        QString file;
+    } choices[] = {{d->sbSound_find, known}, {d->sbSound_notfind, unknown}};
+    for (const auto &c : choices) {
+        QTimer::singleShot(0, [file = c.file] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        c.button->click();
+    }
+    d->cbInsound->setChecked(true);
+    ASSERT_TRUE(d->bcmdSaveClick());
+    CtiSettings s;
+    LoadCtiSettings(s);
+    EXPECT_EQ(s.cti_connect_sound, 1);
+    EXPECT_EQ(s.cti_connect_sound_file, known);
+    EXPECT_EQ(s.cti_connect_sound_file2, unknown);
+
+    // A ring of a number not in the contact book plays the second file.
+    d.reset();
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+    FakeContactList list;
+    Dm->frmListdata = &list;
+    for (const auto &[number, file] : {std::pair{"0212345678", unknown}, std::pair{"01012345678", known}}) {
+        CtiEngine().Ring(Ring(number), nullptr);
+        QMediaPlayer *player = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            player = TelephonySubsystem()->Sound()->Player();
+            return player && player->source() == QUrl::fromLocalFile(file)
+                   && player->playbackState() == QMediaPlayer::PlayingState;
+        }, 10000)) << number;
+    }
 }
 
 TEST_F(CtiConfigTest, OpeningAlwaysKeepsDownloadsDeletedEvenOnCancel)

@@ -8,6 +8,7 @@
 
 #include "core/settings/Undbpath.h"
 #include "core/data/Undm.h"
+#include "core/shell/Unalarm_notice.h"
 #include "core/shell/Unget_time_info.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/shell/Unerror_clear.h"
@@ -980,12 +981,23 @@ void TfrmAddrmain::timeTimeTimer()
     if (due) {
         Telephony().PlaySoundFile(AlarmInfo.alram_sound_filename);
         SetClockColor(QColor(QStringLiteral("lime")));
+        // A sound alone is easily missed (no speaker, a silent PC): the text stays on the
+        // screen until it is confirmed.
+        if (!frmAlarm_notice)
+            frmAlarm_notice = new TfrmAlarm_notice(this);
+        const int hour = AlarmInfo.alram_isloop == 1 ? time.hour() : AlarmInfo.alram_sound_si;
+        frmAlarm_notice->ShowAlarm(QTime(hour, AlarmInfo.alram_sound_bun, AlarmInfo.alram_sound_cho),
+                                   AlarmInfo.alram_doc);
+        frmAlarm_notice->show();
+        frmAlarm_notice->raise();
     }
 }
 
 void TfrmAddrmain::sbClockClick()
 {
     Telephony().StopSound();
+    if (frmAlarm_notice)
+        frmAlarm_notice->close();
     SetClockColor(Qt::white);
     SetClockPicture(false);
     LoadAlarmInfo(AlarmInfo);

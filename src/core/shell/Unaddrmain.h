@@ -53,6 +53,7 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TfrmAlarm_notice;
 
 class TfrmAddrmain : public QMainWindow
 {
@@ -171,6 +172,8 @@ public:
     unsigned char LocalRecording = 0;
     // The clock's alarm; off (all zero) until the user sets one.
     ::AlarmInfo AlarmInfo;
+    // The notice of the alarm that went off, while it is open.
+    QPointer<TfrmAlarm_notice> frmAlarm_notice;
 
     // What the window asks of its surroundings; tests replace them.
     std::function<QDateTime()> clockNow;    // the clock's time

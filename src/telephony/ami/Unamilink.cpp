@@ -484,13 +484,17 @@ void TAmiLink::HandleBlock(const QByteArray &block)
                     ClearAmiExtension(QString(), dest, true);
             } else if (r.state == 2) {
                 answeredDial_ = r; // ends when the own extension hangs up
+                if (Events)
+                    Events->RingingStopped();
             } else {
                 if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
                     HandleAmiCallEnd(r);
                 else
                     ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
-                if (Events)
+                if (Events) {
+                    Events->RingingStopped();
                     Events->FreeTrunkChannel(channel);
+                }
             }
         } else if (subevent == QLatin1String("end")) {
             if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
@@ -513,6 +517,8 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         }
         break;
     case 12:
+        if (Events && !State.ownPrefix.isEmpty() && channel.contains(State.ownPrefix))
+            Events->RingingStopped(); // the own phone no longer rings, whatever ended it
         if (answeredDial_ && !channel.isEmpty() && channel == State.own.channel) {
             const AmiEventRecord end = *answeredDial_;
             answeredDial_.reset();
@@ -777,7 +783,11 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
             else if (Events)
                 Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+            if (Events)
+                Events->RingingStopped(); // also the sound of a ring posted only now
         } else if (r.state == 17) {
+            if (Events)
+                Events->RingingStopped();
             if (cti.auto_recording == 1 && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
             else if (cti.auto_recording != 1 && Events)
@@ -896,6 +906,8 @@ void TAmiLink::RecordTrunkChannel(const AmiEventRecord &r)
 void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
 {
     if (r.kind == 0 || r.kind == 11) {
+        if (Events)
+            Events->RingingStopped();
         const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
         SetCallResultBySid(r.H(AmiHeader::uniqueid), U(word));
         // The call is over: its extension must ring for the next caller.

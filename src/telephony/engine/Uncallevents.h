@@ -40,6 +40,9 @@ public:
     virtual bool OutgoingCall(const QString &number, const CallSides &sides) = 0;
     // The current call ended (the handset went down, the line turned free).
     virtual void CallEnded() = 0;
+    // The own phone stopped ringing: the call was taken, given up by the caller or ended
+    // (the ring sound stops). Links whose ring ends with CallEnded need not say it.
+    virtual void RingingStopped() {}
 
     // --- what the user sees
     // The state line: the text in the colour (the sub-title emptied, or set).

@@ -442,7 +442,13 @@ bool TCtiEngine::OutgoingCall(const QString &number, const CallSides &sides)
 
 void TCtiEngine::CallEnded()
 {
+    Telephony().StopSound();
     EndCurrentCall();
+}
+
+void TCtiEngine::RingingStopped()
+{
+    Telephony().StopSound();
 }
 
 void TCtiEngine::ShowState(const QString &text, const QColor &colour)

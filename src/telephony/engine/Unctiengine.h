@@ -68,6 +68,7 @@ public:
     QString EarlierCallWord() const override;
     bool OutgoingCall(const QString &number, const CallSides &sides) override;
     void CallEnded() override;
+    void RingingStopped() override;
     void ShowState(const QString &text, const QColor &colour) override;
     void ShowSubState(const QString &sub, const QString &text, const QColor &colour) override;
     void ShowDialState(const QString &text) override;

@@ -382,8 +382,12 @@ void TPhoneLink::ShowHookState(int type, bool onHook)
         return;
     SetPanel([&](PhonePanelState &p) { p.onHook = onHook; });
     SetEarpieceGlyph(onHook ? 0 : 1);
-    if (onHook && Events)
+    if (!Events)
+        return;
+    if (onHook)
         Events->CallEnded();
+    else
+        Events->RingingStopped(); // the handset is up: the call is taken
 }
 
 void TPhoneLink::ShowTalkControls(bool talking)

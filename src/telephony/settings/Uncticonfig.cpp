@@ -847,8 +847,10 @@ void TfrmCtiConfig::ChooseSound(QLabel *label, const QString &start)
     const QString chosen = QFileDialog::getOpenFileName(
         this, U("연결 알림 사운드"), GetExeSubPath(QStringLiteral("System"), start),
         U("연결 알림 사운드 (*.wav *.mp3);;연결 알림 사운드 (*.wav);;연결 알림 사운드 (*.mp3)"));
+    // The path as chosen: file names here tell capitals apart, a lower-cased one is another
+    // file, or none.
     if (!chosen.isEmpty())
-        label->setText(chosen.toLower());
+        label->setText(chosen);
 }
 
 void TfrmCtiConfig::sbKtlineClick()

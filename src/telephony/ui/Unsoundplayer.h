@@ -1,0 +1,55 @@
+#pragma once
+// The main window's sound: the ring sounds of the telephony settings, the handset prompt's
+// chime and the alarm of the clock, wav or mp3, one at a time. The media player and its audio
+// output are made on the first sound that is really played, so a program that never plays
+// one never loads the multimedia backend. A file that is missing or unreadable, a file the
+// backend cannot play, a machine without an audio device or without the backend's plugins
+// are written to the telephony trace; none of them shows a message, as a ring must never
+// stop the office with an error box.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+class TSoundPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSoundPlayer(QObject *parent = nullptr);
+    ~TSoundPlayer() override;
+
+    // Plays the file once from its start, replacing a sound that is playing. The sound
+    // starts from the event loop, after the handler that asked for it (a ring shows its
+    // pop-up first); a StopSound before then cancels it.
+    void PlaySoundFile(const QString &file);
+    // Stops the sound that plays and one that is about to.
+    void StopSound();
+
+    // The player, or nullptr while no sound was played.
+    QMediaPlayer *Player() const;
+    // The file asked for last, played or not.
+    QString LastFile() const { return lastFile_; }
+
+    // The trace's label for the lines of the sound.
+    static const QString kTraceLabel;
+
+private:
+    void StartPending();
+    bool EnsurePlayer();
+    void Trace(const QString &text);
+
+    QPointer<QMediaPlayer> player_;
+    QPointer<QAudioOutput> output_;
+    QString pending_;
+    QString lastFile_;
+    quint64 generation_ = 0;
+    bool errorTraced_ = false;
+};
+
+// Whether the media backend of this Qt can make a player here. Qt 6.4 on Linux plays through
+// GStreamer, whose player ends the program when the base plugins are not installed; the
+// plugin folders GStreamer would search are looked at instead, and the missing plugin named.
+// Empty when it can; else what is missing.
+QString MissingSoundBackend();
