@@ -14,6 +14,7 @@
 #include "core/picklists/Ungetgubun.h"
 #include "core/data/Unitemlist.h"
 #include "core/shell/Unalarm.h"
+#include "core/shell/Unalarm_notice.h"
 #include "core/shell/Unerror_clear.h"
 #include "core/shell/Unget_time_info.h"
 #include "core/shell/Unupdatecheck.h"
@@ -193,6 +194,13 @@ TEST_F(CoreScreenTest, DialogsOfTheMainProgram)
              return d;
          },
          U("예약 시간"), {U("알람내용"), U("거래처 방문 (하늘상사)"), QStringLiteral("14"), QStringLiteral("30")}},
+        {"alarm notice", "alarm_notice.png",
+         [] {
+             auto d = std::make_unique<TfrmAlarm_notice>();
+             d->ShowAlarm(QTime(14, 30, 0), U("거래처 방문 (하늘상사)"));
+             return d;
+         },
+         U("알람 14:30:00"), {U("거래처 방문 (하늘상사)"), U("확인")}},
         {"backup reminder", "backup_reminder.png",
          [] {
              auto d = std::make_unique<TfrmSelectBackup>();

@@ -4,8 +4,14 @@
 #include "core/text/Untext.h"
 #include "CtiFixture.h"
 #include "PhoneLinkFixture.h"
+#include "SoundFiles.h"
+#include "telephony/ui/Unsoundplayer.h"
 
 #include "core/services/Messaging.h"
+
+#include <QDir>
+#include <QMediaPlayer>
+#include <QUrl>
 
 namespace {
 
@@ -94,6 +100,35 @@ TEST_F(PhoneEventsTest, AnsweredRingBecomesATalkRowWithItsEnd)
     Say("IDLE");
     EXPECT_EQ(link->State.currentLine, 0);
     EXPECT_TRUE(link->CanDial());
+}
+
+// The ring sound plays while the phone rings and stops when the handset goes up or the call
+// is given up.
+TEST_F(PhoneEventsTest, RingSoundStopsWhenTheCallIsTakenOrGivenUp)
+{
+    QDir().mkpath(folder->File("sounds"));
+    const QString bell = folder->File("sounds/bell.wav");
+    ASSERT_TRUE(WriteToneWav(bell, 8000));
+    Dm->CtiSettings.cti_connect_sound = 1;
+    Dm->CtiSettings.cti_connect_sound_file2 = bell;
+    const struct
+    {
+        const char *what;
+        const char *word;
+    } cases[] = {{"taken", "TALK"}, {"given up", "IDLE"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("sound-00000%1").arg(++n);
+        PhoneRings("0212345678", id);
+        const auto player = [] { return TelephonySubsystem()->Sound()->Player(); };
+        ASSERT_TRUE(PhonePeer::WaitFor([&] { return player() && player()->playbackState() == QMediaPlayer::PlayingState; }, 10000));
+        EXPECT_EQ(player()->source(), QUrl::fromLocalFile(bell));
+        Say(c.word, QString(), id);
+        ASSERT_TRUE(PhonePeer::WaitFor([&] { return player()->playbackState() != QMediaPlayer::PlayingState; }));
+        EXPECT_NE(player()->mediaStatus(), QMediaPlayer::EndOfMedia);
+        Say("IDLE");
+    }
 }
 
 TEST_F(PhoneEventsTest, MissedRingSendsTheMissedCallMessageAndKeepsItsRowOpen)
