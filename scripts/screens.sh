@@ -5,12 +5,15 @@
 # (with the stored login), on an X server of its own (Xvfb) with its cti.ini pointing at the
 # scripted manager peer speaking the newer exchanges' vocabulary: the screen with the
 # known-caller pop-up of the first ring is ring_popup_newer_exchange.png.
+# "./scripts/screens.sh ring" makes that one picture alone, from what is built.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
-./scripts/build.sh
 mkdir -p docs/screens
-(cd build && TARNWICK_SCREENS_DIR="$ROOT/docs/screens" QT_QPA_PLATFORM=offscreen ctest -R 'Screen' --output-on-failure -j"$(nproc)")
+if [ "${1:-}" != ring ]; then
+  ./scripts/build.sh
+  (cd build && TARNWICK_SCREENS_DIR="$ROOT/docs/screens" QT_QPA_PLATFORM=offscreen ctest -R 'Screen' --output-on-failure -j"$(nproc)")
+fi
 
 # ---------------------------------------------------------------- the ring of a real exchange
 DISPLAY_NO=${TARNWICK_SCREENS_DISPLAY:-:95}
