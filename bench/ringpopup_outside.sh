@@ -22,7 +22,9 @@
 # The first run fills the benchmark database through bench_ringpopup (several minutes);
 # later runs copy the kept file. TARNWICK_BENCH_DISPLAY (default :94) and
 # TARNWICK_BENCH_AMI_PORT (default 15238) choose the display and the peer's port;
-# TARNWICK_BENCH_LOADS="quiet busy" which runs to make.
+# TARNWICK_BENCH_LOADS="quiet busy" which runs to make; TARNWICK_BENCH_WRAP a command the
+# measured program runs under (e.g. "strace -f -ttt -o /tmp/ring.strace" to see where a ring
+# waits); TARNWICK_BENCH_KEEP a folder that keeps the logs of the runs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
@@ -132,7 +134,8 @@ run_rings() {
   local peer=$!
   PIDS+=("$peer")
   sleep 0.5
-  TARNWICK_HOME=$home "$BUILD/program/Tarnwick" RECALL >"$out.program" 2>&1 &
+  # shellcheck disable=SC2086 # the wrapper is words
+  TARNWICK_HOME=$home ${TARNWICK_BENCH_WRAP:-} "$BUILD/program/Tarnwick" RECALL >"$out.program" 2>&1 &
   local program=$!
   PIDS+=("$program")
   local waited=0
