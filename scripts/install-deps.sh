@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils libxcb1-dev
 )
 
 missing=()

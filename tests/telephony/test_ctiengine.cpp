@@ -219,6 +219,31 @@ TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
     delete static_cast<FakeContactList *>(Dm->frmListdata);
 }
 
+// With forced writes every transaction costs the file two synchronous page writes before the
+// pop-up comes up: a known caller's ring reads in one transaction and writes its row in one.
+// A transaction that someone else holds open on the reading connection is used, not ended.
+TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
+{
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    auto *list = new FakeContactList;
+    Dm->frmListdata = list;
+    auto transactionId = [&] { return Scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").toLongLong(); };
+    const qint64 before = transactionId();
+    OnCtiRing(nullptr, Ring(kKnown, "201"));
+    const qint64 after = transactionId();
+    ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    EXPECT_LE(after - before - 1, 2) << "transactions started by one ring";
+
+    CloseAllPopups();
+    ASSERT_TRUE(Dm->fdbAddr.transaction());
+    OnCtiRing(nullptr, Ring(kKnown, "201"));
+    ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>()[0]->labName->text(), U("홍길동"));
+    EXPECT_TRUE(Dm->fdbAddr.rollback()) << "the ring ended a transaction it did not begin";
+    EXPECT_EQ(Rows(), 2);
+    delete list;
+}
+
 TEST_F(CtiDatabaseTest, SecondRingWhileAPopupIsOpenGetsTheNoticeAndKeepsTheCurrentCall)
 {
     auto *list = new FakeContactList;

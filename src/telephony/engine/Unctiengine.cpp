@@ -313,8 +313,17 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
         return std::nullopt;
     }
     std::optional<QStringList> others;
-    if (Dm && Dm->IsDatabaseConnected())
-        others = FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary);
+    if (Dm && Dm->IsDatabaseConnected()) {
+        // The search keys' check, the candidates and the contact rows are read in one
+        // transaction: on a file with forced writes every transaction of its own costs two
+        // synchronous page writes (its start and its end), and the pop-up waits for them.
+        // A transaction someone else holds open on the connection is left to its owner.
+        QSqlDatabase db = Dm->fdbAddr;
+        const bool own = db.transaction();
+        others = FindCustomer(db, QStringLiteral("ADDR"), CallerLookupConditionOn(db, number), summary);
+        if (own && !db.commit())
+            db.rollback();
+    }
     if (others) {
         AddLine(kCallerIncoming, FormatCallerListText(number, summary.NAME, summary.OFFICE));
         TakeContact(record, summary);

@@ -1,0 +1,130 @@
+// Watches an X server from outside the program under test: every top-level window titled
+// TITLE that is mapped is reported with the CLOCK_MONOTONIC time at which the server's
+// MapNotify reached this client. The root window's SubstructureNotify is selected, so every
+// child of the root (no window manager runs under Xvfb) is seen whichever program maps it.
+//   map_watch TITLE                  one line "map <monotonic ns> <window id>" per map,
+//                                    after a first line "ready" once the selection holds
+//   map_watch --grab TITLE FILE [MS] [--screen]
+//                                    waits for the first such map, lets the program paint
+//                                    for MS ms (default 800), saves the window (with
+//                                    --screen the whole screen) as a PNG
+// The time is taken before the title is asked for: the round trip is not counted.
+#include <QImage>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <chrono>
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+// The window's UTF-8 title (_NET_WM_NAME, which Qt sets), or WM_NAME when it has none.
+std::string Title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
+{
+    for (const auto &[property, type] : {std::pair{netName, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr);
+        if (!r)
+            continue;
+        const int length = xcb_get_property_value_length(r);
+        std::string text(static_cast<const char *>(xcb_get_property_value(r)), length);
+        std::free(r);
+        if (length > 0)
+            return text;
+    }
+    return {};
+}
+
+bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
+{
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g)
+        return false;
+    const int width = g->width, height = g->height, depth = g->depth;
+    std::free(g);
+    xcb_get_image_reply_t *img = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, width, height, ~0u), nullptr);
+    if (!img)
+        return false;
+    const uint8_t *data = xcb_get_image_data(img);
+    const int length = xcb_get_image_data_length(img);
+    bool saved = false;
+    if ((depth == 24 || depth == 32) && length >= width * height * 4) {
+        // 32 bits a pixel, blue first: the byte order of an X server on this machine.
+        const QImage image(data, width, height, width * 4, QImage::Format_RGB32);
+        saved = image.copy().save(QString::fromLocal8Bit(file), "PNG");
+    } else {
+        std::fprintf(stderr, "map_watch: depth %d, %d bytes: not a 32-bit picture\n", depth, length);
+    }
+    std::free(img);
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool grab = argc >= 4 && std::strcmp(argv[1], "--grab") == 0;
+    if (!grab && argc != 2) {
+        std::fprintf(stderr, "usage: map_watch TITLE | map_watch --grab TITLE FILE [MS] [--screen]\n");
+        return 2;
+    }
+    const std::string wanted = grab ? argv[2] : argv[1];
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "map_watch: cannot reach the X server\n");
+        return 1;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
+    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    if (!grab) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+    while (xcb_generic_event_t *e = xcb_wait_for_event(c)) {
+        const long long now = MonotonicNs();
+        const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
+        std::free(e);
+        if (!map || Title(c, w, netName, utf8) != wanted)
+            continue;
+        if (!grab) {
+            std::printf("map %lld %u\n", now, w);
+            std::fflush(stdout);
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(argc >= 5 ? std::atoi(argv[4]) : 800));
+        const bool screen = argc >= 6 && std::strcmp(argv[5], "--screen") == 0;
+        const bool ok = Grab(c, screen ? root : w, argv[3]);
+        xcb_disconnect(c);
+        return ok ? 0 : 1;
+    }
+    return 1;
+}
