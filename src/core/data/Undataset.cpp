@@ -8,10 +8,6 @@
 
 #include <QRegularExpression>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -95,181 +91,70 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
         k = Upper(k);
 }
 
-// ---------------------------------------------------------------- counting on the side
+// ---------------------------------------------------------------- counting after the first page
 
 struct SqlDataSet::CountJob
 {
-    // Set before the job is handed over, read by the counter only.
-    SqlDataSet *receiver = nullptr;
-    QString countSql;
-    QString pageSql;
-    QVariantList values;
-    std::atomic<bool> cancelled{false};
-    // The answer, in one snapshot of the database: the count and the first page again.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool delivered = false; // main thread only
     bool ok = false;
     int count = 0;
-    QVector<QVector<QVariant>> page;
+    QVector<Row> page; // the first page again, in the count's snapshot
     QSqlError error;
 };
 
-// A connection of the set's own on a thread of its own (a Qt SQL connection serves only the
-// thread that opened it). The connection is opened for each count and closed after it: a
-// connection of the embedded engine holds its own page cache, which a count over a large
-// table fills, and a list counts once per load.
-class SqlDataSet::Counter
-{
-public:
-    explicit Counter(QString sourceConnection) : source_(std::move(sourceConnection)), thread_([this] { Run(); }) {}
-    ~Counter()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void Submit(std::shared_ptr<CountJob> job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (next_) // a job nobody waits for any more
-                Finish(*next_);
-            next_ = std::move(job);
-        }
-        wake_.notify_all();
-    }
-
-private:
-    static void Finish(CountJob &job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(job.mutex);
-            job.done = true;
-        }
-        job.finished.notify_all();
-    }
-
-    void Run()
-    {
-        const QString name = QStringLiteral("count-%1").arg(quintptr(this), 0, 16);
-        for (;;) {
-            std::shared_ptr<CountJob> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || next_; });
-                if (stop_) {
-                    if (next_)
-                        Finish(*next_);
-                    break;
-                }
-                job = std::move(next_);
-            }
-            if (!job->cancelled)
-                Count(name, *job);
-            Finish(*job);
-            if (!job->cancelled) {
-                SqlDataSet *receiver = job->receiver;
-                // The set outlives this call: it stops this thread before it goes, and an
-                // answer still queued for it then goes with it.
-                QMetaObject::invokeMethod(
-                    receiver, [receiver, job] { receiver->CountDone(job); }, Qt::QueuedConnection);
-            }
-        }
-        if (QSqlDatabase::contains(name))
-            QSqlDatabase::removeDatabase(name);
-    }
-
-    void Count(const QString &name, CountJob &job)
-    {
-        QSqlError error;
-        {
-            QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                           : QSqlDatabase::cloneDatabase(source_, name);
-            if (!db.open()) {
-                error = db.lastError();
-            } else if (!db.transaction()) {
-                error = db.lastError();
-            } else {
-                // Both statements in one transaction: QIBASE starts it as a snapshot, so the
-                // page and the count agree with each other whatever others commit meanwhile.
-                {
-                    QSqlQuery q(db);
-                    q.setForwardOnly(true);
-                    q.prepare(job.countSql);
-                    for (const QVariant &v : std::as_const(job.values))
-                        q.addBindValue(v);
-                    if (q.exec() && q.next())
-                        job.count = q.value(0).toInt();
-                    else
-                        error = q.lastError();
-                }
-                if (!error.isValid()) {
-                    QSqlQuery q(db);
-                    q.setForwardOnly(true);
-                    q.prepare(job.pageSql);
-                    for (const QVariant &v : std::as_const(job.values))
-                        q.addBindValue(v);
-                    if (q.exec()) {
-                        const int columns = q.record().count();
-                        while (q.next()) {
-                            QVector<QVariant> row(columns);
-                            for (int c = 0; c < columns; ++c)
-                                row[c] = q.value(c);
-                            job.page.push_back(std::move(row));
-                        }
-                    }
-                    if (q.lastError().isValid())
-                        error = q.lastError();
-                }
-                db.rollback(); // it only read
-            }
-            db.close();
-        }
-        job.ok = !error.isValid();
-        job.error = error;
-    }
-
-    QString source_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::shared_ptr<CountJob> next_;
-    bool stop_ = false;
-    std::thread thread_; // last: it starts once the rest is made
-};
-
-SqlDataSet::~SqlDataSet()
-{
-    CancelCount();
-    counter_.reset();
-}
+SqlDataSet::~SqlDataSet() = default;
 
 void SqlDataSet::StartCount()
 {
-    // Handed over once the events queued now (the first screen's paint) are done, so that
-    // the count does not compete with them; a caller that waits for it hands it over at once.
-    if (!countPending_ || countJob_)
+    // Queued by Open behind the events of the moment (the first screen's paint); a caller
+    // that needs the count runs it at once.
+    if (!countPending_)
         return;
-    auto job = std::make_shared<CountJob>();
-    job->receiver = this;
-    job->countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString());
-    job->pageSql = FirstPageSql();
-    job->values = window_.values;
-    if (!counter_)
-        counter_ = std::make_unique<Counter>(readDb_.connectionName());
-    countJob_ = job;
-    counter_->Submit(job);
+    CountJob job;
+    // The count and the first page in one short transaction of their own: QIBASE starts it as
+    // a snapshot, so the two agree with each other whatever others commit meanwhile, and it
+    // ends as soon as both are in.
+    QSqlError error;
+    if (!readDb_.transaction()) {
+        error = readDb_.lastError();
+    } else {
+        {
+            QSqlQuery q(readDb_);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
+            for (const QVariant &v : std::as_const(window_.values))
+                q.addBindValue(v);
+            if (q.exec() && q.next())
+                job.count = q.value(0).toInt();
+            else
+                error = q.lastError();
+        }
+        if (!error.isValid()) {
+            QSqlQuery q(readDb_);
+            q.setForwardOnly(true);
+            q.prepare(FirstPageSql());
+            for (const QVariant &v : std::as_const(window_.values))
+                q.addBindValue(v);
+            if (q.exec()) {
+                const int columns = int(fieldNames_.size());
+                while (q.next()) {
+                    Row row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = FromDb(c, q.value(c));
+                    job.page.push_back(std::move(row));
+                }
+            }
+            if (q.lastError().isValid())
+                error = q.lastError();
+        }
+        readDb_.rollback(); // it only read
+    }
+    job.ok = !error.isValid();
+    job.error = error;
+    CountDone(job);
 }
 
 void SqlDataSet::CancelCount()
 {
-    if (countJob_)
-        countJob_->cancelled = true;
-    countJob_.reset();
     countPending_ = false;
 }
 
@@ -278,35 +163,18 @@ bool SqlDataSet::WaitForCount()
     if (!countPending_)
         return true;
     StartCount();
-    const std::shared_ptr<CountJob> job = countJob_;
-    {
-        std::unique_lock<std::mutex> lock(job->mutex);
-        job->finished.wait(lock, [&] { return job->done; });
-    }
-    CountDone(job);
-    return !countPending_ && job->ok;
+    return !countPending_;
 }
 
-void SqlDataSet::CountDone(const std::shared_ptr<CountJob> &job)
+void SqlDataSet::CountDone(CountJob &job)
 {
-    if (job != countJob_ || job->delivered || job->cancelled)
-        return;
-    job->delivered = true;
-    countJob_.reset();
     countPending_ = false;
-    if (!job->ok) {
+    if (!job.ok) {
         // The first page stays; the list is whole again on the next open or refresh.
-        Fail(job->error, QStringLiteral("count"));
+        Fail(job.error, QStringLiteral("count"));
         return;
     }
-    QVector<Row> page;
-    page.reserve(job->page.size());
-    for (const QVector<QVariant> &raw : std::as_const(job->page)) {
-        Row row(fieldNames_.size());
-        for (int c = 0; c < row.size(); ++c)
-            row[c] = FromDb(c, raw.value(c));
-        page.push_back(std::move(row));
-    }
+    QVector<Row> &page = job.page;
     // The rows after the first page are read by key after its last row and counted from it:
     // a first page that is no longer the first page of the count (a row added, removed or
     // moved into it meanwhile) would lose or repeat rows. It is replaced by the one read
@@ -316,15 +184,15 @@ void SqlDataSet::CountDone(const std::shared_ptr<CountJob> &job)
     for (qsizetype i = 0; same && i < page.size(); ++i)
         same = OrderValuesOf(held->second[i]) == OrderValuesOf(page[i]);
     if (same) {
-        if (job->count > count_) {
-            Q_EMIT RowsAboutToBeAppended(count_, job->count - 1);
-            count_ = job->count;
+        if (job.count > count_) {
+            Q_EMIT RowsAboutToBeAppended(count_, job.count - 1);
+            count_ = job.count;
             Q_EMIT RowsAppended();
         }
     } else {
         Q_EMIT AboutToReset();
         DropPages();
-        count_ = job->count;
+        count_ = job.count;
         if (!page.isEmpty())
             KeepPage(0, std::move(page));
         Q_EMIT DataReset();
@@ -335,7 +203,6 @@ void SqlDataSet::CountDone(const std::shared_ptr<CountJob> &job)
     }
     Q_EMIT CountArrived(count_);
 }
-
 
 void SqlDataSet::SetSelectSql(const QString &sql, const QVariantList &values)
 {

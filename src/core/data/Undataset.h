@@ -22,13 +22,13 @@
 //      log.Open();                  // count + first page
 //      DataSetModel model(&log);    // rowCount() is the server's count
 // A set that counts later (countLater) opens on its first page alone: counting a large table
-// takes the server far longer than reading one page. The count runs on a connection and
-// thread of the set's own, in one short snapshot that also reads the first page again, so a
-// first page that others changed meanwhile is replaced rather than left to shift every row
-// after it. Until the count is in, RecordCount() is the rows of that page and CountPending()
-// is true; the rest arrive at once (RowsAboutToBeAppended / RowsAppended, CountArrived).
-// Whatever needs every row or the last one (FetchAll, Last, a row past the page, a post or a
-// delete) waits for the count first.
+// takes the server far longer than reading one page. The count runs once the events queued at
+// the open (the first screen's paint) are done, in one short transaction of its own that also
+// reads the first page again, so a first page that others changed meanwhile is replaced
+// rather than left to shift every row after it. Until the count is in, RecordCount() is the
+// rows of that page and CountPending() is true; the rest arrive at once
+// (RowsAboutToBeAppended / RowsAppended, CountArrived). Whatever needs every row or the last
+// one (FetchAll, Last, a row past the page, a post or a delete) counts at once first.
 // In both ways no read transaction outlives the statement that reads: every read is one
 // statement whose transaction ends when its rows are in, so a list left open all day holds
 // no old record versions and sees what others commit on the next page or refresh.
@@ -151,8 +151,8 @@ public:
     bool CanFetchMore() const { return countPending_; }
     void FetchAll() { WaitForCount(); }
     bool CountPending() const { return countPending_; }
-    // Blocks until the pending count is in and the rows it adds are announced; true when the
-    // set's count is the server's (nothing was pending, or the count came in).
+    // Counts now if the count is pending, announcing the rows it adds; true when the set's
+    // count is the server's (nothing was pending, or the count came in).
     bool WaitForCount();
     bool IsEmpty();
 
@@ -288,12 +288,11 @@ private:
     bool OpenAtEnd();
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
-    // The count that a set that counts later runs on the side.
+    // The count of a set that counts later.
     struct CountJob;
-    class Counter;
     void StartCount();
     void CancelCount();
-    void CountDone(const std::shared_ptr<CountJob> &job);
+    void CountDone(CountJob &job);
     bool LoadPage(int page) const;
     void KeepPage(int page, QVector<Row> rows) const;
     void TrimPages(int keep) const;
@@ -323,8 +322,6 @@ private:
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
     bool countPending_ = false;
-    std::shared_ptr<CountJob> countJob_; // the pending count, once handed to the counter
-    std::unique_ptr<Counter> counter_;
 
     QStringList fieldNames_;
     QVector<bool> textBlob_;
