@@ -1,11 +1,13 @@
-// The contact list on 100,000 contacts (embedded engine, a copy of the empty database filled
-// once and kept, forced writes and settings as delivered: the start tab lists every row, sorted by name): opening the list
+// The contact list on 100,000 contacts (TARNWICK_BENCH_CONTACTS sets another number, such as
+// 1000000; embedded engine, a copy of the empty database filled once and kept, forced writes
+// and settings as delivered: the start tab lists every row, sorted by name): opening the list
 // to its first screen, a quick search by name, a quick search by phone digits, and the index
-// tabs ㄱ and ㅎ. Each is timed as the user waits for it: until its first rows and its
-// count are on the screen.
+// tabs ㄱ and ㅎ. Each is timed as the user waits for it: until its first rows are on the
+// screen (a paged list shows its first page while the server counts on the side; the count
+// is timed on its own: OpenListCountShown, beside the bare count BareCountAllRows).
 //
 // Beside each, on a connection of its own, the bare statements of the same rows, read as the
-// list reads them (a paged list its first page and the server's count, a search every row):
+// list reads them (a paged list exactly its first page's statement, a search every row):
 // the rows statement the list sends ("Bare_"), and the plain statement without the search
 // keys and the tab index, as a search by the condition alone costs ("Plain_"). Memory is the resident size
 // after scrolling the grid to the last row, beside the size of the process before any list.
@@ -33,7 +35,11 @@
 
 namespace {
 
-constexpr int kContacts = 100000;
+const int kContacts = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TARNWICK_BENCH_CONTACTS", &ok);
+    return ok && n > 0 ? n : 100000;
+}();
 constexpr int kTabG = 2;         // ㄱ
 constexpr int kTabH = 15;        // ㅎ
 
@@ -87,7 +93,9 @@ void Setup()
     fixture = new Fixture;
     Fixture &s = *fixture;
     s.program = OpenFilledBenchDatabase(
-        QStringLiteral("bench_contactlist_filled.fdb"), [](QSqlDatabase db) { InsertContacts(db, kContacts); },
+        kContacts == 100000 ? QStringLiteral("bench_contactlist_filled.fdb")
+                            : QStringLiteral("bench_contactlist_filled_%1.fdb").arg(kContacts),
+        [](QSqlDatabase db) { InsertContacts(db, kContacts); },
         [](QSqlDatabase db) { return CountIs(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), kContacts); });
     OpenTestDatabase(s.program.path, s.bareName);
     s.processMb = ResidentMb();
@@ -180,9 +188,11 @@ void RunBare(benchmark::State &state, const Action &action, bool plain)
         r = RunBareStatement(bare, statement);
     state.counters["rows_fetched"] = r.fetched;
     state.counters["rows_counted"] = r.counted;
-    if (r.counted != list.RecordCountShown())
-        state.SkipWithError("the bare statement counts other rows than the list");
-    state.SetLabel(statement.query.Sql().simplified().left(100).toStdString());
+    const bool same = statement.paged ? r.fetched == std::min(statement.fetch, list.RecordCountShown())
+                                      : r.counted == list.RecordCountShown();
+    if (!same)
+        state.SkipWithError("the bare statement reads other rows than the list");
+    state.SetLabel(statement.Sql().simplified().left(100).toStdString());
 }
 
 void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state);
@@ -205,6 +215,55 @@ void BM_OpenListFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_OpenListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The first page's statement alone, as the list sends it when it opens on every row.
+void BM_BareFirstPageAllRows(benchmark::State &state)
+{
+    auto list = OpenList();
+    const ListBareStatement statement = BareStatementOf(*list, false);
+    const int counted = list->RecordCountShown();
+    list.reset();
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
+    ListBareResult r;
+    for (auto _ : state)
+        r = RunBareStatement(bare, statement);
+    state.counters["rows_fetched"] = r.fetched;
+    if (!statement.paged || r.fetched != std::min(statement.fetch, counted))
+        state.SkipWithError("the list does not open on a first page");
+    state.SetLabel(statement.Sql().simplified().left(100).toStdString());
+}
+BENCHMARK(BM_BareFirstPageAllRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Until the count is on the screen as well (the first screen, then the count from the side).
+void BM_OpenListCountShown(benchmark::State &state)
+{
+    int count = 0;
+    for (auto _ : state) {
+        auto list = OpenList();
+        list->rdgData->viewport()->repaint();
+        QTest::qWaitFor([&] { return !list->fqrData->CountPending(); }, 60000);
+        count = list->RecordCountShown();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows_counted"] = count;
+}
+BENCHMARK(BM_OpenListCountShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The server's count of every row, on a connection of its own.
+void BM_BareCountAllRows(benchmark::State &state)
+{
+    auto list = OpenList();
+    const ListBareStatement statement = BareStatementOf(*list, false);
+    list.reset();
+    QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
+    int counted = 0;
+    for (auto _ : state)
+        counted = BareCount(bare, statement);
+    state.counters["rows_counted"] = counted;
+}
+BENCHMARK(BM_BareCountAllRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 #define LIST_AND_BARE(name, action)                                                                                   \
     void BM_List_##name(benchmark::State &state) { RunList(state, action); }                                         \
     BENCHMARK(BM_List_##name)->Unit(benchmark::kMillisecond)->Iterations(10);                                         \
@@ -226,6 +285,7 @@ void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state)
     fixture->list.reset();
     for (auto _ : state) {
         auto list = OpenList();
+        list->RecordCountShown(); // every row in the grid before it scrolls
         QTableView *grid = list->rdgData;
         QScrollBar *bar = grid->verticalScrollBar();
         // Scroll down to the end as the user drags, the grid showing the rows it passes.

@@ -165,6 +165,7 @@ QList<SmsRecipient> SmsRecipientsOf(SqlDataSet &ds, int scope, bool fromCurrent,
     const int hphone = ds.FieldIndex(QStringLiteral("HPHONE"));
     const int tel1 = ds.FieldIndex(QStringLiteral("TEL1"));
     const int selec = ds.FieldIndex(QStringLiteral("SELEC"));
+    ds.FetchAll();
     for (int r = fromCurrent ? std::max(ds.RecNo(), 0) : 0; r < ds.RecordCount(); ++r) {
         if (scope == 1 && !ds.ValueAt(r, selec).toString().startsWith(MarkedValue()))
             continue;
@@ -254,7 +255,13 @@ void TfrmListdata::BuildActions()
     new EventHook(rdgData, [this](QEvent *e) {
         if (e->type() != QEvent::KeyPress)
             return false;
-        const int key = static_cast<QKeyEvent *>(e)->key();
+        auto *keyEvent = static_cast<QKeyEvent *>(e);
+        const int key = keyEvent->key();
+        // The last row and "all rows" are those of the count: a list still counting waits
+        // for it before the grid goes there.
+        if ((key == Qt::Key_End && keyEvent->modifiers().testFlag(Qt::ControlModifier))
+            || keyEvent->matches(QKeySequence::SelectAll))
+            fqrData->WaitForCount();
         if (key == Qt::Key_Space) {
             ToggleMark();
             return true;

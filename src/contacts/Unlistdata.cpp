@@ -438,6 +438,7 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
         if (row == fqrData->RecNo() && fqrData->GetState() == SqlDataSet::State::Browse)
             ShowCurrentRow();
     });
+    connect(fqrData, &SqlDataSet::CountArrived, this, [this](int count) { ShowCount(count); });
     connect(fqrData, &SqlDataSet::DatabaseError, this, [this](const QSqlError &error) {
         if (!fqrData->LastErrorSilent())
             ShowMessage(error.text(), this);
@@ -938,6 +939,8 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         select.values = SavedWhere.values;
         if (sort)
             select.order = {*sort};
+        // The first screen is not kept waiting for the count of a large table.
+        select.countLater = true;
         fqrData->SetWindowedSelect(select);
     } else {
         fqrData->SetSelectSql(q.Sql(), q.AllValues());
@@ -960,6 +963,11 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
     // limit. A query just opened has been counted by its dataset already (the server's count
     // of a paged list, or the rows of one read at once).
     int count = 0;
+    if (justOpened && fqrData->CountPending()) {
+        // Only the first page is known: the label says "at least" until the count comes in.
+        ShowPendingCount(fqrData->RecordCount());
+        return;
+    }
     if (justOpened && fqrData->IsActive()) {
         count = fqrData->RecordCount();
     } else if (fqrData->IsActive() && Dm) {
@@ -975,6 +983,20 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
         }
     }
     ShowCount(count);
+}
+
+void TfrmListdata::ShowPendingCount(int known)
+{
+    recordCount_ = known;
+    if (frmAddrmain && frmAddrmain->labTotalcount)
+        frmAddrmain->labTotalcount->setText(QStringLiteral(" %1+ ").arg(known) + U("건"));
+}
+
+int TfrmListdata::RecordCountShown() const
+{
+    if (fqrData->CountPending())
+        fqrData->WaitForCount(); // the count comes in through CountArrived
+    return recordCount_;
 }
 
 void TfrmListdata::ShowCount(int count)

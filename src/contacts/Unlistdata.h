@@ -244,9 +244,10 @@ public:
     SqlCondition ListCondition() const override { return SavedWhere; }
     void RefreshFieldCaptions() override;
 
-    // The statement of the last load and the count the server gave for it.
+    // The statement of the last load and the count the server gave for it (waiting for a
+    // count that is still on its way).
     const ContactListQuery &LastQuery() const { return lastQuery_; }
-    int RecordCountShown() const { return recordCount_; }
+    int RecordCountShown() const;
     // The field of the grid's column at visual position `position`.
     QString VisualColumnField(int position) const;
     // The grid's layout and the file it lives in.
@@ -328,6 +329,7 @@ private:
     void LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
                       const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
     void ShowCount(int count);
+    void ShowPendingCount(int known);
 
     void BuildActions();
     void BlockSelectionChanged();

@@ -7,6 +7,8 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/services/Printing.h"
+#include "core/shell/Unaddrmain.h"
 #include "core/shell/Unhandoff.h"
 
 #include "ContactFixture.h"
@@ -15,7 +17,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QSqlRecord>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -823,4 +827,239 @@ TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
     for (QToolButton *b : {w.sbAppend, w.sbCopy, w.sbEdit, w.sbDelete, w.sbSeekview})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
+} // namespace
+
+// ---------------------------------------------------------------- first page first, count later
+
+namespace {
+
+// The list of a large table shows its first page before the server has counted; the count
+// comes in from a connection of its own. The contacts are "김0000", "김0001", ... in the
+// list's order (by name), and the main window's label shows the count.
+class ContactListCountLater : public ContactListTest
+{
+protected:
+    void SetUp() override
+    {
+        ContactListTest::SetUp();
+        WriteUserInfo("list_starting_maxlist", U("전체자료"));
+        main = std::make_unique<TfrmAddrmain>();
+    }
+    void TearDown() override
+    {
+        list.reset();
+        main.reset();
+        ContactListTest::TearDown();
+    }
+    void AddMany(int count)
+    {
+        // One statement on the server (run as it is: its variables are no placeholders);
+        // the rows are those of Oid(i) and Name(i).
+        QSqlQuery q(updateDb);
+        ASSERT_TRUE(q.exec(U("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (:I < %1) DO BEGIN "
+                             "INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES "
+                             "('240101:000000:' || LPAD(:I, 6, '0'), 'admin', 'HQ', '김' || LPAD(:I, 4, '0'), ''); "
+                             "I = :I + 1; END END")
+                               .arg(count)))
+            << q.lastError().text().toStdString();
+    }
+    static QString Oid(int i) { return QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')); }
+    static QString Name(int i) { return U("김") + QStringLiteral("%1").arg(i, 4, 10, QChar('0')); }
+    QString Label() const { return main->labTotalcount->text(); }
+    static QString CountText(int n) { return QStringLiteral(" %1 ").arg(n) + U("건"); }
+    bool WaitForLabel(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return Label() == text; }, 10000);
+    }
+    // What the grid shows in a column, row by row, as the view asks for it.
+    QStringList GridColumn(const QString &field)
+    {
+        QStringList values;
+        const int column = Column(field);
+        for (int r = 0; r < list->dsData->rowCount(); ++r)
+            values << list->dsData->data(list->dsData->index(r, column)).toString();
+        return values;
+    }
+    QString CurrentName()
+    {
+        const QModelIndex current = list->rdgData->currentIndex();
+        return list->dsData->data(list->dsData->index(current.row(), Column("NAME"))).toString();
+    }
+    std::unique_ptr<TfrmAddrmain> main;
+};
+
+TEST_F(ContactListCountLater, FirstPageAtOnceThenTheCount)
+{
+    // A page is 200 rows: a table that fills less than a page is counted by reading it.
+    const struct
+    {
+        int rows;
+        bool pendingAtFirst;
+    } cases[] = {{0, false}, {199, false}, {200, true}, {201, true}, {650, true}};
+    for (const auto &c : cases) {
+        Exec(QStringLiteral("DELETE FROM ADDR"));
+        AddMany(c.rows);
+        list.reset();
+        TfrmListdata &w = Open();
+        const int page = std::min(c.rows, 200);
+        EXPECT_EQ(w.dsData->rowCount(), page) << c.rows;
+        if (c.pendingAtFirst) {
+            // Never a final-looking total before the server has counted.
+            EXPECT_EQ(Label(), QStringLiteral(" %1+ ").arg(page) + U("건")) << c.rows;
+            EXPECT_TRUE(WaitForLabel(CountText(c.rows))) << c.rows << " " << Label().toStdString();
+        } else {
+            EXPECT_EQ(Label(), CountText(c.rows)) << c.rows;
+        }
+        EXPECT_EQ(w.dsData->rowCount(), c.rows) << c.rows;
+        EXPECT_EQ(w.rdgData->verticalScrollBar()->maximum() > 0, c.rows > 40) << c.rows;
+        if (c.rows > 0) {
+            const QStringList names = GridColumn("NAME");
+            EXPECT_EQ(names.first(), Name(0)) << c.rows;
+            EXPECT_EQ(names.last(), Name(c.rows - 1)) << c.rows;
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+struct FakePrinting : PrintingService
+{
+    QList<ContactPrintRows> prints;
+    bool Available() const override { return true; }
+    void PrintContactList(QWidget *, const ContactPrintRows &rows) override { prints << rows; }
+};
+
+TEST_F(ContactListCountLater, WhatNeedsEveryRowWaitsForTheCount)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    auto printing = std::make_unique<FakePrinting>();
+    FakePrinting *printed = printing.get();
+    RegisterPrinting(std::move(printing));
+    // Each gesture right after the list opened, before its count came in.
+    const struct
+    {
+        const char *what;
+        std::function<void(TfrmListdata &)> gesture;
+        std::function<void(TfrmListdata &)> check;
+    } cases[] = {
+        {"Ctrl+End goes to the last contact",
+         [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
+         [this](TfrmListdata &w) {
+             EXPECT_EQ(w.rdgData->currentIndex().row(), kRows - 1);
+             EXPECT_EQ(CurrentName(), Name(kRows - 1));
+             EXPECT_EQ(w.fqrData->AsString("NAME"), Name(kRows - 1));
+         }},
+        {"the scroll bar dragged to its end shows the last contact",
+         [](TfrmListdata &w) {
+             QScrollBar *bar = w.rdgData->verticalScrollBar();
+             for (int i = 0; i < 3 && bar->value() != bar->maximum(); ++i) {
+                 bar->setValue(bar->maximum());
+                 QTest::qWait(1);
+             }
+         },
+         [](TfrmListdata &w) {
+             const QRect last = w.rdgData->visualRect(w.dsData->index(kRows - 1, 1));
+             EXPECT_TRUE(w.rdgData->viewport()->rect().intersects(last));
+         }},
+        {"Ctrl+A selects every contact",
+         [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_A, Qt::ControlModifier); },
+         [](TfrmListdata &w) {
+             EXPECT_EQ(w.rdgData->selectionModel()->selectedRows().size(), kRows);
+             EXPECT_EQ(w.BlockSelection().size(), kRows);
+         }},
+        {"printing hands every contact",
+         [](TfrmListdata &w) { w.sbPrint->click(); },
+         [printed](TfrmListdata &) {
+             ASSERT_EQ(printed->prints.size(), 1);
+             const auto &rows = printed->prints.first().listed;
+             ASSERT_EQ(rows.size(), kRows);
+             EXPECT_EQ(rows.last().value("NAME"), Name(kRows - 1));
+             printed->prints.clear();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.reset();
+        TfrmListdata &w = Open();
+        w.rdgData->setFocus();
+        ASSERT_TRUE(w.fqrData->CountPending());
+        c.gesture(w);
+        c.check(w);
+        EXPECT_EQ(Label(), CountText(kRows));
+        EXPECT_EQ(w.dsData->rowCount(), kRows);
+    }
+    RegisterPrinting(nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListCountLater, ChangesByOthersWhileCountingAreNeitherLostNorDoubled)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    QSqlDatabase other = OpenTestDatabase(dbPath, QStringLiteral("other-pc"));
+    ASSERT_TRUE(other.isOpen());
+    auto run = [&](const QString &sql, const QVariantList &values) {
+        if (!other.transaction())
+            return false;
+        bool ok = false;
+        {
+            QSqlQuery q(other);
+            q.prepare(sql);
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        return other.commit() && ok;
+    };
+    int serial = 10000;
+    // Another PC changes the table after the list read its first page and before the count.
+    const struct
+    {
+        const char *what;
+        const char *name; // a new contact, or nothing
+        int removed;      // the row of the first contact removed, or -1
+    } cases[] = {
+        {"a contact added into the first page", "가나다", -1},
+        {"a contact added after the first page", "하늘", -1},
+        {"a contact of the first page removed", nullptr, 3},
+        {"one added and one removed in the first page", "가가", 5},
+    };
+    QStringList expected;
+    for (int i = 0; i < kRows; ++i)
+        expected << Name(i);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.reset();
+        TfrmListdata &w = Open();
+        ASSERT_TRUE(w.fqrData->CountPending());
+        if (c.name) {
+            const QString oid = QStringLiteral("240102:000000:%1").arg(serial++, 6, 10, QChar('0'));
+            ASSERT_TRUE(run(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
+                            {oid, U(c.name)}));
+            expected << U(c.name);
+        }
+        if (c.removed >= 0) {
+            const QString name = expected.at(c.removed);
+            expected.removeAt(c.removed);
+            ASSERT_TRUE(run(QStringLiteral("DELETE FROM ADDR WHERE NAME = ?"), {name}));
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_TRUE(WaitForLabel(CountText(int(expected.size())))) << Label().toStdString();
+        // Every contact once, in order, to the last row; the grid and the label agree.
+        EXPECT_EQ(GridColumn("NAME"), expected);
+        QStringList oids; // not a column of the grid: the rows' keys behind it
+        for (int r = 0; r < w.dsData->rowCount(); ++r)
+            oids << w.fqrData->ValueAt(r, w.fqrData->FieldIndex("OID")).toString();
+        EXPECT_EQ(std::set<QString>(oids.begin(), oids.end()).size(), size_t(expected.size()));
+        QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(CurrentName(), expected.last());
+        QTest::keyClick(w.rdgData, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(CurrentName(), expected.first());
+    }
+    other.close();
+    other = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("other-pc"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+
 namespace {
 
 QString Upper(const QString &s)
@@ -90,7 +91,118 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
         k = Upper(k);
 }
 
+// ---------------------------------------------------------------- counting after the first page
+
+struct SqlDataSet::CountJob
+{
+    bool ok = false;
+    int count = 0;
+    QVector<Row> page; // the first page again, in the count's snapshot
+    QSqlError error;
+};
+
 SqlDataSet::~SqlDataSet() = default;
+
+void SqlDataSet::StartCount()
+{
+    // Queued by Open behind the events of the moment (the first screen's paint); a caller
+    // that needs the count runs it at once.
+    if (!countPending_)
+        return;
+    CountJob job;
+    // The count and the first page in one short transaction of their own: QIBASE starts it as
+    // a snapshot, so the two agree with each other whatever others commit meanwhile, and it
+    // ends as soon as both are in.
+    QSqlError error;
+    if (!readDb_.transaction()) {
+        error = readDb_.lastError();
+    } else {
+        {
+            QSqlQuery q(readDb_);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
+            for (const QVariant &v : std::as_const(window_.values))
+                q.addBindValue(v);
+            if (q.exec() && q.next())
+                job.count = q.value(0).toInt();
+            else
+                error = q.lastError();
+        }
+        if (!error.isValid()) {
+            QSqlQuery q(readDb_);
+            q.setForwardOnly(true);
+            q.prepare(FirstPageSql());
+            for (const QVariant &v : std::as_const(window_.values))
+                q.addBindValue(v);
+            if (q.exec()) {
+                const int columns = int(fieldNames_.size());
+                while (q.next()) {
+                    Row row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = FromDb(c, q.value(c));
+                    job.page.push_back(std::move(row));
+                }
+            }
+            if (q.lastError().isValid())
+                error = q.lastError();
+        }
+        readDb_.rollback(); // it only read
+    }
+    job.ok = !error.isValid();
+    job.error = error;
+    CountDone(job);
+}
+
+void SqlDataSet::CancelCount()
+{
+    countPending_ = false;
+}
+
+bool SqlDataSet::WaitForCount()
+{
+    if (!countPending_)
+        return true;
+    StartCount();
+    return !countPending_;
+}
+
+void SqlDataSet::CountDone(CountJob &job)
+{
+    countPending_ = false;
+    if (!job.ok) {
+        // The first page stays; the list is whole again on the next open or refresh.
+        Fail(job.error, QStringLiteral("count"));
+        return;
+    }
+    QVector<Row> &page = job.page;
+    // The rows after the first page are read by key after its last row and counted from it:
+    // a first page that is no longer the first page of the count (a row added, removed or
+    // moved into it meanwhile) would lose or repeat rows. It is replaced by the one read
+    // with the count.
+    const auto held = pages_.find(0);
+    bool same = held != pages_.end() && held->second.size() == page.size();
+    for (qsizetype i = 0; same && i < page.size(); ++i)
+        same = OrderValuesOf(held->second[i]) == OrderValuesOf(page[i]);
+    if (same) {
+        if (job.count > count_) {
+            Q_EMIT RowsAboutToBeAppended(count_, job.count - 1);
+            count_ = job.count;
+            Q_EMIT RowsAppended();
+        }
+    } else {
+        Q_EMIT AboutToReset();
+        DropPages();
+        count_ = job.count;
+        if (!page.isEmpty())
+            KeepPage(0, std::move(page));
+        Q_EMIT DataReset();
+        eof_ = count_ == 0;
+        const int row = count_ == 0 ? -1 : std::clamp(current_, 0, count_ - 1);
+        bof_ = row <= 0;
+        SetCurrent(row);
+    }
+    Q_EMIT CountArrived(count_);
+}
 
 void SqlDataSet::SetSelectSql(const QString &sql, const QVariantList &values)
 {
@@ -602,6 +714,18 @@ bool SqlDataSet::Open()
     if (windowed_ && window_.openAtEnd && window_.bothWays) {
         if (!OpenAtEnd())
             return false;
+    } else if (windowed_ && window_.countLater) {
+        // The first page describes the columns; a page that is not full holds every row.
+        fieldNames_.clear();
+        QVector<Row> first;
+        if (!ReadRows(FirstPageSql(), window_.values, first, QStringLiteral("open")))
+            return false;
+        count_ = int(first.size());
+        countPending_ = count_ == pageSize_;
+        if (!first.isEmpty())
+            KeepPage(0, std::move(first));
+        if (countPending_)
+            QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
     } else if (windowed_) {
         fieldNames_.clear();
         // An empty read describes the columns; then the server counts.
@@ -659,6 +783,7 @@ bool SqlDataSet::OpenAtEnd()
 
 void SqlDataSet::Close()
 {
+    CancelCount();
     const bool wasActive = state_ != State::Inactive;
     if (wasActive)
         Q_EMIT AboutToReset();
@@ -687,6 +812,8 @@ bool SqlDataSet::MoveTo(int row)
         if (!Post())
             return false;
     }
+    if (row >= RecordCount() && countPending_)
+        WaitForCount(); // the row may be among those not counted yet
     const int count = RecordCount();
     if (count == 0) {
         eof_ = bof_ = true;
@@ -1020,6 +1147,8 @@ bool SqlDataSet::Post()
     if (!RunBeforePost())
         return FailText(lastError_.isEmpty() ? QStringLiteral("post refused") : lastError_);
     CutToColumnWidths();
+    // A row added or removed while the count is out would be counted twice or not at all.
+    WaitForCount();
     if (state_ == State::Insert) {
         if (windowed_) {
             // The rows beside the new one are read before it exists, so the views compare
@@ -1109,6 +1238,10 @@ bool SqlDataSet::Delete()
         where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where.join(" AND "));
+    WaitForCount(); // see Post
+    row = RowAt(current_);
+    if (!row)
+        return FailText(QStringLiteral("no current row to delete"));
     const QVariantList keys = KeysOf(*row);
     if (windowed_) {
         // The neighbours are read while the row still exists (see Post).
@@ -1206,6 +1339,7 @@ bool SqlDataSet::Refresh()
         int count = 0;
         if (!CountRows(count))
             return false;
+        CancelCount(); // counted just now
         Q_EMIT AboutToReset();
         DropPages();
         count_ = count;

@@ -21,6 +21,14 @@
 //      log.SetWindowedSelect({"*", "ADDROID = ?", {oid}, {{"CSTIME", true}}});
 //      log.Open();                  // count + first page
 //      DataSetModel model(&log);    // rowCount() is the server's count
+// A set that counts later (countLater) opens on its first page alone: counting a large table
+// takes the server far longer than reading one page. The count runs once the events queued at
+// the open (the first screen's paint) are done, in one short transaction of its own that also
+// reads the first page again, so a first page that others changed meanwhile is replaced
+// rather than left to shift every row after it. Until the count is in, RecordCount() is the
+// rows of that page and CountPending() is true; the rest arrive at once
+// (RowsAboutToBeAppended / RowsAppended, CountArrived). Whatever needs every row or the last
+// one (FetchAll, Last, a row past the page, a post or a delete) counts at once first.
 // In both ways no read transaction outlives the statement that reads: every read is one
 // statement whose transaction ends when its rows are in, so a list left open all day holds
 // no old record versions and sees what others commit on the next page or refresh.
@@ -90,6 +98,9 @@ struct WindowedSelect
     // last page; with bothWays that page comes first, and the server counts only when it
     // is full (a page that is not full holds every row).
     bool openAtEnd = false;
+    // The set opens on its first page and the server counts on the side (see the top of
+    // this file). Not with openAtEnd, which needs the count to know where the end is.
+    bool countLater = false;
 };
 
 class SqlDataSet : public QObject
@@ -122,6 +133,9 @@ public:
     void SetCachedPages(int pages) { maxPages_ = std::max(2, pages); }
     int CachedPages() const { return maxPages_; }
     int PagesInMemory() const { return int(pages_.size()); }
+    // The statement of the first page of a windowed set, with SelectValues() bound: all that a
+    // set that counts later reads before its first screen.
+    QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false); }
 
     bool Open();
     void Close();
@@ -129,12 +143,17 @@ public:
     bool IsActive() const { return state_ != State::Inactive; }
     State GetState() const { return state_; }
 
-    // Rows: all of them (cached: read at open; windowed: the server's count). Nothing is
-    // left to fetch in either way: CanFetchMore is false and FetchAll does nothing; they stay
-    // for the callers that walk a list and want to be sure it is whole.
+    // Rows: all of them (cached: read at open; windowed: the server's count). While the
+    // count of a set that counts later is on its way, the rows of its first page:
+    // CanFetchMore is true and FetchAll waits for the count. Callers that walk a whole list
+    // call FetchAll first.
     int RecordCount() const { return windowed_ ? count_ : int(rows_.size()); }
-    bool CanFetchMore() const { return false; }
-    void FetchAll() {}
+    bool CanFetchMore() const { return countPending_; }
+    void FetchAll() { WaitForCount(); }
+    bool CountPending() const { return countPending_; }
+    // Counts now if the count is pending, announcing the rows it adds; true when the set's
+    // count is the server's (nothing was pending, or the count came in).
+    bool WaitForCount();
     bool IsEmpty();
 
     // Cursor.
@@ -213,6 +232,11 @@ Q_SIGNALS:
     void CurrentChanged(int row);
     void StateChanged(SqlDataSet::State state);
     void DatabaseError(const QSqlError &error);
+    // The count of a set that counts later came in: the rows from `first` to `last` join the
+    // end (only when the count exceeds the first page), then CountArrived tells the count.
+    void RowsAboutToBeAppended(int first, int last);
+    void RowsAppended();
+    void CountArrived(int count);
 
 private:
     using Row = QVector<QVariant>;
@@ -264,6 +288,11 @@ private:
     bool OpenAtEnd();
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
+    // The count of a set that counts later.
+    struct CountJob;
+    void StartCount();
+    void CancelCount();
+    void CountDone(CountJob &job);
     bool LoadPage(int page) const;
     void KeepPage(int page, QVector<Row> rows) const;
     void TrimPages(int keep) const;
@@ -292,6 +321,7 @@ private:
     mutable std::map<int, QVariantList> boundariesBack_; // page -> order values of the row after it
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
+    bool countPending_ = false;
 
     QStringList fieldNames_;
     QVector<bool> textBlob_;

@@ -29,6 +29,12 @@ DataSetModel::DataSetModel(SqlDataSet *dataSet, QObject *parent) : QAbstractTabl
         --shownRows_;
         endRemoveRows();
     });
+    connect(dataSet, &SqlDataSet::RowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &SqlDataSet::RowsAppended, this, [this] {
+        shownRows_ = dataSet_ ? dataSet_->RecordCount() : 0;
+        endInsertRows();
+    });
     connect(dataSet, &SqlDataSet::RowChanged, this, [this](int row) {
         if (row >= 0 && row < shownRows_ && columnCount() > 0)
             Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -89,4 +95,15 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < effective_.size() ? QVariant(effective_[section].title) : QVariant();
     return section + 1;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && dataSet_ && dataSet_->CanFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && dataSet_)
+        dataSet_->WaitForCount();
 }

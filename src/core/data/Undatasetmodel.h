@@ -1,6 +1,7 @@
 #pragma once
 // Shows a SqlDataSet in a QTableView: one column per chosen field. Over a windowed set the
-// row count is the server's and a row's page is read when the view first shows it.
+// row count is the server's and a row's page is read when the view first shows it; over one
+// that counts later the rows of the count join the first page when the count comes in.
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +29,10 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A set that counts later shows its first page first; a view that reaches its end
+    // (scrolled to the bottom) waits for the count, whose rows then join.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
     int FieldColumn(int column) const;
