@@ -4,7 +4,8 @@
 // empty database and on one of 100,000 contacts (forced writes as delivered). The
 // single-instance check and the COM server registration are left out: they need no disk or
 // database. Beside it the bare start: an embedded connection to the same database and a
-// plain main window of the same size, shown.
+// plain main window of the same size, shown; each start is followed by a bare one, so the
+// ratio the start-up benchmark reports compares the two under the same load.
 //   build/bench/bench_startup --benchmark_min_time=20x
 #include "BenchSupport.h"
 
@@ -31,10 +32,20 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 const QString kPassword = QStringLiteral("dovrenix");
 
@@ -93,6 +104,34 @@ TempProgramFolder &Folder(int contacts)
     return *slot;
 }
 
+// The bare start, in seconds: an embedded connection to the same database that answers
+// one statement, and a plain main window of the screen's size, shown.
+double BareWindowAndConnect(const QString &path)
+{
+    const QString name = QStringLiteral("bench-bare-start");
+    const QSize size = QApplication::primaryScreen()->availableGeometry().size();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QSqlDatabase db = OpenTestDatabase(path, name);
+        if (!db.isOpen())
+            qFatal("no bare connection");
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")) || !q.next())
+            qFatal("the bare connection does not answer");
+    }
+    auto window = std::make_unique<QMainWindow>();
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qFatal("the bare window was not shown");
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    window.reset();
+    DropConnection(name);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return seconds;
+}
+
 void BM_StartupToMainWindow(benchmark::State &state)
 {
     EnsureBenchApp();
@@ -101,7 +140,9 @@ void BM_StartupToMainWindow(benchmark::State &state)
     // The folder's TARNWICK_HOME belongs to the last one made; point it at this one.
     qputenv("TARNWICK_HOME", QFile::encodeName(folder.Path()));
     const QString first = QStringLiteral("PARAM_TODAY");
+    const QString path = folder.File(QStringLiteral("Database/tarnwickdb.fdb"));
     int writes = 0;
+    std::vector<double> real, bare;
     for (auto _ : state) {
         const auto before = TIniFile::Counts();
         QElapsedTimer timer;
@@ -124,7 +165,8 @@ void BM_StartupToMainWindow(benchmark::State &state)
             qFatal("the main window was not shown");
         if (frmLogo) // the main window may have closed the splash itself
             frmLogo->hide();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        real.push_back(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(real.back());
         writes += TIniFile::Counts().writes - before.writes;
 
         delete mainWindow;
@@ -133,7 +175,16 @@ void BM_StartupToMainWindow(benchmark::State &state)
         delete frmLogo;
         frmLogo = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The baseline of this very moment: a machine that grows busy slows both alike.
+        state.PauseTiming();
+        bare.push_back(BareWindowAndConnect(path));
+        state.ResumeTiming();
     }
+    const double realMedian = Median(real), bareMedian = Median(bare);
+    state.counters["real_median_ms"] = realMedian * 1e3;
+    state.counters["bare_median_ms"] = bareMedian * 1e3;
+    state.counters["ratio_to_bare"] = bareMedian > 0 ? realMedian / bareMedian : 0;
     state.counters["settings_writes_per_start"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToMainWindow)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -142,31 +193,9 @@ void BM_BareWindowAndConnect(benchmark::State &state)
 {
     EnsureBenchApp();
     const int contacts = int(state.range(0));
-    TempProgramFolder &folder = Folder(contacts);
-    const QString path = folder.File(QStringLiteral("Database/tarnwickdb.fdb"));
-    const QString name = QStringLiteral("bench-bare-start");
-    const QSize size = QApplication::primaryScreen()->availableGeometry().size();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            QSqlDatabase db = OpenTestDatabase(path, name);
-            if (!db.isOpen())
-                qFatal("no bare connection");
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")) || !q.next())
-                qFatal("the bare connection does not answer");
-        }
-        auto window = std::make_unique<QMainWindow>();
-        window->resize(size);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qFatal("the bare window was not shown");
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        window.reset();
-        DropConnection(name);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    const QString path = Folder(contacts).File(QStringLiteral("Database/tarnwickdb.fdb"));
+    for (auto _ : state)
+        state.SetIterationTime(BareWindowAndConnect(path));
 }
 BENCHMARK(BM_BareWindowAndConnect)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,7 +2,8 @@
 # Start-up and memory of the real program, measured from outside: the time from launch
 # until the main window is mapped on an X server (Xvfb, polled with xdotool), and the
 # program's memory from /proc/PID/smaps_rollup once it is up. Beside it, in the same run,
-# the bare baseline: an isql-fb connect of the same database plus a bare Qt window.
+# the bare baseline: an isql-fb connect of the same database plus a bare Qt window. The
+# closing table sets the medians side by side: real, bare (window + connect), and their ratio.
 #   bench/startup_outside.sh [BUILD_DIR] [RUNS] [CONTACTS...]     (needs xvfb, xdotool)
 set -euo pipefail
 BUILD=${1:-build}
@@ -61,6 +62,7 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+SUMMARY=()
 printf '%-10s %-34s %8s %8s %8s %8s\n' contacts what "min ms" "med ms" "Pss MB" "Rss MB"
 for contacts in "${COUNTS[@]}"; do
   HOME_DIR=$WORK/home-$contacts
@@ -103,6 +105,7 @@ SQL
     conn+=("$(( $(now_ms) - t0 ))")
     bare+=("$(measure bare "$BARE" bare)")
   done
+  ms_median() { printf '%s\n' "$@" | awk '{print $1}' | median; }
   report() {
     local what=$1; shift
     local ms pss rss
@@ -116,4 +119,14 @@ SQL
   report "bare Qt window" "${bare[@]}"
   printf '%-10s %-34s %8s %8s\n' "$contacts" "isql-fb connect" "$(printf '%s\n' "${conn[@]}" | sort -n | head -1)" \
     "$(printf '%s\n' "${conn[@]}" | median)"
+  # The baseline is the bare window and the connect together: what any program that shows
+  # a window over this database must spend.
+  real_ms=$(ms_median "${prog[@]}")
+  bare_ms=$(( $(ms_median "${bare[@]}") + $(printf '%s\n' "${conn[@]}" | median) ))
+  SUMMARY+=("$(printf '%-10s %10s %10s %8.2f' "$contacts" "$real_ms" "$bare_ms" "$(echo "$real_ms / $bare_ms" | bc -l)")")
 done
+
+echo
+printf '%-10s %10s %10s %8s\n' contacts "real ms" "bare ms" ratio
+printf '%s\n' "${SUMMARY[@]}"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -14,6 +14,7 @@ PACKAGES=(
   desktop-file-utils
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
+  xvfb xdotool x11-utils bc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libxcb1-dev
 )
