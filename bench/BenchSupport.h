@@ -176,6 +176,7 @@ public:
         state.counters["peak_MB"] = peak;
         state.counters["peak_growth_MB"] = peak - startMb_;
     }
+    double GrowthMb() const { return PeakResidentMb() - startMb_; }
 
 private:
     double startMb_ = 0;

@@ -1,9 +1,12 @@
-// The spreadsheet export of the contact list's grid in both modes, from the rows in the
-// database to the file on disk: the grid's select opened, then the export written; with the
-// peak memory of each case. The web page takes 100,000 contacts; the worksheet holds at most
-// 65,535 data rows, so its case takes the first 60,000. Beside each, the bare walk of the
-// same rows: the same six columns of the same select, fetched forward-only and written as
-// tab-separated text, the least an export can do.
+// The spreadsheet export of the contact list's grid in both modes, from the open list to the
+// file on disk, with the memory the export itself takes. The list is opened first, as the
+// window holds it when the user asks for the export (the whole book read a page at a time,
+// a part of it read at once), and each case reports its peak growth above that. The web page
+// takes 100,000 contacts; the worksheet holds at most 65,535 data rows, so its case takes the
+// first 60,000. Before each, at the same point (the same list open), the bare walk of the
+// same select: fetched forward-only and its grid columns written as tab-separated text, the
+// least an export can do. The export's case reports its growth beside the walk's
+// ("growth_vs_walk").
 #include "BenchSupport.h"
 
 #include "core/data/Undataset.h"
@@ -17,9 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QMap>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,20 +95,43 @@ QString SelectOf(int rows, const QString &columns)
     return QStringLiteral("SELECT FIRST %1 %2 FROM ADDR ORDER BY OID").arg(rows).arg(columns);
 }
 
+// The list's select opened on the grid's data set for `rows` rows, as the window holds it
+// when the export is asked for; the milliseconds it took, 0 when it was open already.
+double OpenList(int rows)
+{
+    static int open = -1;
+    if (open == rows)
+        return 0;
+    QElapsedTimer opening;
+    opening.start();
+    fixture->dataSet->Close();
+    // The whole book is read by the window a page at a time as the grid shows it; a part of
+    // it (a search, a start limit) is read at once.
+    if (rows == kContacts) {
+        WindowedSelect select;
+        select.order = {SortField{QStringLiteral("OID")}};
+        fixture->dataSet->SetWindowedSelect(select);
+    } else {
+        fixture->dataSet->SetSelectSql(SelectOf(rows, QStringLiteral("*")));
+    }
+    if (!fixture->dataSet->Open())
+        qFatal("open failed");
+    open = rows;
+    return double(opening.nsecsElapsed()) / 1e6;
+}
+
+// The walk's peak growth by its number of rows, for the export of the same rows after it.
+QMap<int, double> walkGrowth;
+
 void Export(benchmark::State &state, bool biff)
 {
     const int rows = biff ? kWorksheetRows : kContacts;
     const QString path = fixture->folder->File(biff ? "excel_temp.xls" : "excel_temp.htm");
-    double openMs = 0;
+    state.counters["open_ms"] = OpenList(rows);
+    state.counters["list_MB"] = ResidentMb();
+    double growth = 0;
     for (auto _ : state) {
         const CasePeak peak;
-        QElapsedTimer opening;
-        opening.start();
-        fixture->dataSet->Close();
-        fixture->dataSet->SetSelectSql(SelectOf(rows, QStringLiteral("*")));
-        if (!fixture->dataSet->Open())
-            qFatal("open failed");
-        openMs += double(opening.nsecsElapsed()) / 1e6;
         auto source = ExcelSourceOfGrid(fixture->grid.get());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -113,15 +142,17 @@ void Export(benchmark::State &state, bool biff)
         QString error;
         const bool ok = biff ? ExcelBiffFile(file, *source, options, &error) : ExcelHtmlFile(file, *source, options, &error);
         file.close();
+        source.reset();
         if (!ok)
             state.SkipWithError(qPrintable(error));
         peak.Report(state);
+        growth = std::max(growth, peak.GrowthMb());
         state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
     }
-    fixture->dataSet->Close();
     QFile::remove(path);
     state.counters["rows"] = rows;
-    state.counters["open_ms"] = openMs / double(state.iterations());
+    if (walkGrowth.value(rows) > 0)
+        state.counters["growth_vs_walk"] = growth / walkGrowth.value(rows);
 }
 
 void BM_ExportHtml(benchmark::State &state)
@@ -133,17 +164,20 @@ void BM_ExportBiff(benchmark::State &state)
     Export(state, true);
 }
 
-// The bare walk of the first `rows` contacts.
+// The bare walk of the first `rows` contacts, with the list of as many rows open.
 void BM_BareWalk(benchmark::State &state)
 {
     const int rows = int(state.range(0));
+    state.counters["open_ms"] = OpenList(rows);
+    state.counters["list_MB"] = ResidentMb();
     QStringList names;
     for (const auto &c : kColumns)
         names << QString::fromUtf8(c[0]);
-    const QString sql = SelectOf(rows, names.join(QStringLiteral(", ")));
+    const QString sql = fixture->dataSet->SelectSql();
     const QString path = fixture->folder->File("bare_walk.txt");
-    QSqlDatabase db = QSqlDatabase::database(fixture->connection);
+    QSqlDatabase db = fixture->dataSet->ReadDatabase();
     qint64 n = 0;
+    double growth = 0;
     for (auto _ : state) {
         const CasePeak peak;
         QFile file(path);
@@ -153,6 +187,9 @@ void BM_BareWalk(benchmark::State &state)
         q.setForwardOnly(true);
         if (!q.exec(sql))
             qFatal("bare walk failed: %s", qUtf8Printable(q.lastError().text()));
+        QList<int> indexes;
+        for (const QString &name : names)
+            indexes.append(q.record().indexOf(name));
         n = 0;
         QByteArray line;
         while (q.next()) {
@@ -160,17 +197,20 @@ void BM_BareWalk(benchmark::State &state)
             for (int c = 0; c < kColumnCount; ++c) {
                 if (c)
                     line += '\t';
-                line += q.value(c).toString().toUtf8();
+                line += q.value(indexes[c]).toString().toUtf8();
             }
             line += '\n';
             file.write(line);
             ++n;
         }
+        q.finish();
         file.close();
         peak.Report(state);
+        growth = std::max(growth, peak.GrowthMb());
         state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
     }
     QFile::remove(path);
+    walkGrowth[rows] = growth;
     state.counters["rows"] = double(n);
     if (n != rows)
         state.SkipWithError("the walk read other rows than the export");
@@ -178,10 +218,10 @@ void BM_BareWalk(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_BareWalk)->Arg(kContacts)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ExportBiff)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_BareWalk)->Arg(kWorksheetRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportBiff)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -2,7 +2,6 @@
 #include "contacts/Unlistdata.h"
 #include "core/app/Unstartup.h"
 #include "office/schedule/Undaily.h"
-#include "office/browser/Unbrowserview.h"
 #include "office/Unofficetools.h"
 #include "printing/Unprinting.h"
 #include "messaging/Unsmsservice.h"
@@ -10,7 +9,6 @@
 
 int main(int argc, char *argv[])
 {
-    PrepareBrowserEngine();
     RegisterTelephonySubsystem();
     RegisterContactBook();
     RegisterSchedule();

@@ -384,6 +384,29 @@ TEST(FirebirdAsUser, OrdinaryUserOpensTheLocalDatabase)
     EXPECT_TRUE(QFileInfo(runtime + "/tarnwick/firebird-lock").isDir());
 }
 
+// Every embedded connection has a page cache of its own, filled as pages are read: the engine
+// itself tells the size it took from the root the program laid out.
+TEST(FirebirdPageCache, AnEmbeddedConnectionKeepsAtMostAThousandPages)
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        GTEST_SKIP() << "the engine's root is not the program's own here";
+    TempProgramFolder folder;
+    const QString file = CopyEmptyDatabase(folder.Path());
+    for (const char *name : {"cache-read", "cache-update"}) {
+        QSqlDatabase db = OpenTestDatabase(file, QLatin1String(name));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1024) << name;
+        EXPECT_EQ(q.value(1).toInt(), 8192) << name;
+    }
+    for (const char *name : {"cache-read", "cache-update"}) {
+        QSqlDatabase::database(QLatin1String(name), false).close();
+        QSqlDatabase::removeDatabase(QLatin1String(name));
+    }
+}
+
 // --- Rights -------------------------------------------------------------------------------
 
 TEST(RightsType, NamedRightsFromTheRightsString)

@@ -27,9 +27,6 @@ int main(int argc, char **argv)
         screenConfig.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenConfig.fileName()));
     }
-    // The embedded browser's engine shares the OpenGL contexts of the process; it asks for
-    // this before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The notices of the data layer, the exit question and the splash as the program has
     // them; a test that expects something else installs its own.

@@ -17,6 +17,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -218,6 +221,77 @@ TEST_F(BrowserTest, WebEngineLoadsALocalPageOffscreen)
     w.tbBack->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pageText().contains(U("업무 자료실")); }, 90000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.tbBefore->isEnabled(); }, 30000));
+}
+
+// Whether a GL driver (Mesa's, and with software rendering its LLVM compiler) is in this
+// process.
+bool GlDriverMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = maps.readAll();
+    return all.contains("_dri.so") || all.contains("libLLVM") || all.contains("libgallium");
+}
+
+// On an X server, as an office's desktop runs the program: the start brings no GL driver in,
+// and the first browser view brings it and shows a page. The test runs itself again as a
+// child on its own Xvfb, since this process draws offscreen.
+TEST_F(BrowserTest, OnAnXServerTheGlDriverComesWithTheFirstBrowserViewAndThePageShows)
+{
+    if (qEnvironmentVariableIsSet("TARNWICK_BROWSER_ON_X")) {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        Open(3);
+        QTest::qWait(200);
+        EXPECT_FALSE(GlDriverMapped()) << "a GL driver was loaded before any browser view";
+        window.reset();
+        TBrowserView *view = CreateBrowserView(nullptr);
+        ASSERT_EQ(view->Engine(), QStringLiteral("webengine"));
+        TfrmMainBrowse &w = Open(3, view);
+        const QString page = WritePage(QStringLiteral("x.html"), U("<p>업무 자료실</p>"));
+        w.Navigate(page);
+        auto answer = std::make_shared<QString>();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                view->PageText([answer](const QString &t) { *answer = t; });
+                QTest::qWait(200);
+                return answer->contains(U("업무 자료실"));
+            },
+            90000));
+        EXPECT_TRUE(GlDriverMapped());
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty() || !WebEngineModuleBuilt())
+        GTEST_SKIP() << "needs Xvfb and the web engine module";
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TARNWICK_BROWSER_ON_X"), QStringLiteral("1"));
+    // Only the sandbox is off (the tests may run as root); the engine draws as it chooses.
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BrowserTest.OnAnXServerTheGlDriverComesWithTheFirstBrowserViewAndThePageShows")});
+    const bool finished = child.waitForFinished(180000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(finished) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 // ---------------------------------------------------------------------------------------

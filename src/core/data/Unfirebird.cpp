@@ -63,13 +63,16 @@ bool WritePrivateFile(const QString &to, const QByteArray &data)
 // SuperClassic lets the main program, the companion program and tools open one local file
 // at the same time. No loopback provider: a local file is opened by the embedded engine or
 // not at all, never handed to a server that happens to run on this machine. In this mode each
-// connection has a page cache of its own, 256 pages unless set: too few to keep the contacts
-// of a large book, which the schedule's month view reads anew for every month. The pages'
-// memory is taken as they are read.
+// connection has a page cache of its own, 256 pages unless set, and the program holds several
+// connections. The pages' memory is taken as pages are read, so a small database costs no
+// more than its own size; a large one fills every connection's cache to the top as its lists
+// are scrolled and its call log read: at 4,096 pages (32 MB) a connection, that alone put the
+// program far above what a desktop program should hold. 1,024 pages keep the index pages and
+// the rows the month view reads again for every month of a large book.
 const QByteArray kConf = "# Written by Tarnwick.\n"
                          "ServerMode = SuperClassic\n"
                          "Providers = Remote, Engine12\n"
-                         "DefaultDbCachePages = 4096\n";
+                         "DefaultDbCachePages = 1024\n";
 
 const char *const kLinkedEntries[] = {"plugins", "lib", "firebird.msg", "plugins.conf", "databases.conf", "UDF"};
 // Copied, not linked: a linked intl folder makes the engine refuse KSC_5601.

@@ -10,7 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+// Qt Gui's own setter of the context that every OpenGL context of the process shares with;
+// exported, but declared only in a private header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -85,6 +92,36 @@ namespace {
 
 using WebViewFactory = TBrowserView *(*)(QWidget *);
 
+#ifdef TARNWICK_HAVE_WEBENGINE
+// The web engine draws through OpenGL contexts that share with one context of the process.
+// Qt makes that context as the application starts when Qt::AA_ShareOpenGLContexts is set,
+// and making it loads the GL driver: with software rendering that is Mesa and its LLVM
+// compiler, about 55 MB in every start, though no window of the start draws with GL. So it is
+// made here, the way Qt makes it, the first time a browser view is made and before the
+// engine's module loads; the engine finds it as it would have found Qt's.
+void ShareGlContextsForTheEngine()
+{
+    static bool done = false;
+    if (done || !qGuiApp)
+        return;
+    done = true;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        qWarning("no OpenGL context for the web engine to share; it draws without one");
+    qt_gl_set_global_share_context(context);
+    // The engine's own clean-up was registered after this one and runs before it.
+    qAddPostRoutine([] {
+        QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+        qt_gl_set_global_share_context(nullptr);
+        delete shared;
+    });
+}
+#endif
+
 // The web engine lives in a module of its own, loaded when the first browser window is
 // made: it is a large library tree (Chromium) that no window of the start needs. A
 // program that cannot load it shows pages in the text view.
@@ -100,6 +137,7 @@ WebViewFactory LoadWebEngineModule()
             const QString file = QDir(dir).filePath(QStringLiteral(TARNWICK_WEBENGINE_MODULE));
             if (!QFile::exists(file))
                 continue;
+            ShareGlContextsForTheEngine();
             QLibrary module(file);
             if (auto make = reinterpret_cast<WebViewFactory>(module.resolve("TarnwickCreateWebEngineView")))
                 return make;
@@ -118,11 +156,4 @@ TBrowserView *CreateBrowserView(QWidget *parent)
     if (const WebViewFactory make = LoadWebEngineModule())
         return make(parent);
     return new TextBrowserView(parent);
-}
-
-void PrepareBrowserEngine()
-{
-#ifdef TARNWICK_HAVE_WEBENGINE
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
 }

@@ -43,7 +43,3 @@ Q_SIGNALS:
 // Qt WebEngine when built with it (TARNWICK_HAVE_WEBENGINE), else the text view.
 TBrowserView *CreateBrowserView(QWidget *parent);
 TBrowserView *CreateTextBrowserView(QWidget *parent);
-
-// Must run before the application object is made when the web engine is used: the engine
-// shares the OpenGL contexts of the process. Does nothing without it.
-void PrepareBrowserEngine();
