@@ -86,6 +86,10 @@ TempProgramFolder &Folder(int contacts)
     ini.BeginUpdate();
     ini.WriteString("USER_INFO", "user_id", "admin");
     ini.WriteBytes("USER_INFO", "user_pwd", ScrambleText(kPassword));
+    // "ID 저장" on: the first start trades the older file's password for a token, and every
+    // later start takes the token, as a stored login does from then on. Without it the
+    // first start leaves no stored login at all and the next one waits at the login dialog.
+    ini.WriteInteger("USER_INFO", "show_save_id", 1);
     ini.WriteInteger("USER_INFO", "show_login_pwd", 0);
     ini.WriteInteger("USER_INFO", "is_daily_tidewatch_show", 0);
     ini.EndUpdate();
