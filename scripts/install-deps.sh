@@ -14,9 +14,8 @@ PACKAGES=(
   desktop-file-utils
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
-  xvfb xdotool x11-utils bc
+  xvfb xdotool x11-utils bc libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils libxcb1-dev
 )
 
 missing=()
