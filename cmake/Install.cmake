@@ -14,6 +14,9 @@ install(FILES ${TARNWICK_EMPTY_DB} DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/D
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/system)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/program/ DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR} OPTIONAL)
+# The delivered sounds (made by tools/sounds/make_sounds.py) also lie in the build's own
+# program folder, so a build run in place rings as the installed one does.
+file(COPY ${CMAKE_SOURCE_DIR}/data/program/ DESTINATION ${TARNWICK_PROGRAM_DIR})
 
 foreach(program Tarnwick Tidewatch)
   string(TOLOWER ${program} lower)

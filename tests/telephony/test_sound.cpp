@@ -4,8 +4,10 @@
 // cannot play are traced and never shown, the clock's alarm plays its file and shows its
 // text, and a machine without the backend's plugins plays nothing and keeps running.
 #include "core/shell/Unaddrmain.h"
+#include "core/shell/Unalarm.h"
 #include "core/shell/Unalarm_notice.h"
 #include "core/text/Uncodec.h"
+#include "telephony/settings/Unctisettings.h"
 #include "telephony/ui/Unsoundplayer.h"
 
 #include "CtiFixture.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLCDNumber>
 #include <QMediaPlayer>
@@ -97,6 +100,29 @@ TEST_F(SoundTest, WavAndMp3PlayOnceToTheirEnd)
         EXPECT_EQ(Player()->playbackState(), QMediaPlayer::StoppedState) << "played once";
         EXPECT_FALSE(TraceText().contains(file)) << TraceText().toStdString();
     }
+}
+
+// A program folder as delivered: the settings' default bells, the lift-the-handset prompt
+// and the alarm name files that are there, and each plays to its end.
+TEST_F(SoundTest, DeliveredDefaultSoundsArePresentAndPlay)
+{
+    const QDir delivered(QStringLiteral(TARNWICK_SOURCE_DIR "/data/program/System"));
+    QDir().mkpath(folder->File("System"));
+    for (const QString &name : delivered.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(delivered.filePath(name), folder->File("System/" + name))) << name.toStdString();
+    CtiSettings settings;
+    LoadCtiSettings(settings);
+    for (const QString &file : {settings.cti_connect_sound_file, settings.cti_connect_sound_file2,
+                                settings.cti_connect_sound2_file, DefaultAlarmSoundFile()}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        Telephony().PlaySoundFile(file);
+        ASSERT_TRUE(WaitFor([&] { return Playing(file); }));
+        ASSERT_TRUE(WaitFor([&] { return Player()->mediaStatus() == QMediaPlayer::EndOfMedia; }))
+            << Player()->errorString().toStdString();
+        EXPECT_EQ(Player()->error(), QMediaPlayer::NoError) << Player()->errorString().toStdString();
+    }
+    EXPECT_FALSE(TraceText().contains("System")) << TraceText().toStdString();
 }
 
 TEST_F(SoundTest, StopEndsTheSoundAndCancelsOneAboutToPlay)
