@@ -93,64 +93,28 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
 
 // ---------------------------------------------------------------- counting after the first page
 
-struct SqlDataSet::CountJob
-{
-    bool ok = false;
-    int count = 0;
-    QVector<Row> page; // the first page again, in the count's snapshot
-    QSqlError error;
-};
-
 SqlDataSet::~SqlDataSet() = default;
 
-void SqlDataSet::StartCount()
+bool SqlDataSet::StartCount()
 {
     // Queued by Open behind the events of the moment (the first screen's paint); a caller
     // that needs the count runs it at once.
     if (!countPending_)
-        return;
-    CountJob job;
+        return true;
+    countPending_ = false;
     // The count and the first page in one short transaction of their own: QIBASE starts it as
     // a snapshot, so the two agree with each other whatever others commit meanwhile, and it
-    // ends as soon as both are in.
-    QSqlError error;
-    if (!readDb_.transaction()) {
-        error = readDb_.lastError();
-    } else {
-        {
-            QSqlQuery q(readDb_);
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
-            for (const QVariant &v : std::as_const(window_.values))
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                job.count = q.value(0).toInt();
-            else
-                error = q.lastError();
-        }
-        if (!error.isValid()) {
-            QSqlQuery q(readDb_);
-            q.setForwardOnly(true);
-            q.prepare(FirstPageSql());
-            for (const QVariant &v : std::as_const(window_.values))
-                q.addBindValue(v);
-            if (q.exec()) {
-                const int columns = int(fieldNames_.size());
-                while (q.next()) {
-                    Row row(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row[c] = FromDb(c, q.value(c));
-                    job.page.push_back(std::move(row));
-                }
-            }
-            if (q.lastError().isValid())
-                error = q.lastError();
-        }
-        readDb_.rollback(); // it only read
-    }
-    job.ok = !error.isValid();
-    job.error = error;
-    CountDone(job);
+    // ends as soon as both are in. On failure the first page stays; the list is whole again
+    // on the next open or refresh.
+    if (!readDb_.transaction())
+        return Fail(readDb_.lastError(), QStringLiteral("count"));
+    int count = 0;
+    QVector<Row> page;
+    const bool ok = CountRows(count) && ReadRows(FirstPageSql(), window_.values, page, QStringLiteral("count"));
+    readDb_.rollback(); // it only read
+    if (ok)
+        CountDone(count, std::move(page));
+    return ok;
 }
 
 void SqlDataSet::CancelCount()
@@ -160,21 +124,11 @@ void SqlDataSet::CancelCount()
 
 bool SqlDataSet::WaitForCount()
 {
-    if (!countPending_)
-        return true;
-    StartCount();
-    return !countPending_;
+    return !countPending_ || StartCount();
 }
 
-void SqlDataSet::CountDone(CountJob &job)
+void SqlDataSet::CountDone(int count, QVector<Row> page)
 {
-    countPending_ = false;
-    if (!job.ok) {
-        // The first page stays; the list is whole again on the next open or refresh.
-        Fail(job.error, QStringLiteral("count"));
-        return;
-    }
-    QVector<Row> &page = job.page;
     // The rows after the first page are read by key after its last row and counted from it:
     // a first page that is no longer the first page of the count (a row added, removed or
     // moved into it meanwhile) would lose or repeat rows. It is replaced by the one read
@@ -184,15 +138,15 @@ void SqlDataSet::CountDone(CountJob &job)
     for (qsizetype i = 0; same && i < page.size(); ++i)
         same = OrderValuesOf(held->second[i]) == OrderValuesOf(page[i]);
     if (same) {
-        if (job.count > count_) {
-            Q_EMIT RowsAboutToBeAppended(count_, job.count - 1);
-            count_ = job.count;
+        if (count > count_) {
+            Q_EMIT RowsAboutToBeAppended(count_, count - 1);
+            count_ = count;
             Q_EMIT RowsAppended();
         }
     } else {
         Q_EMIT AboutToReset();
         DropPages();
-        count_ = job.count;
+        count_ = count;
         if (!page.isEmpty())
             KeepPage(0, std::move(page));
         Q_EMIT DataReset();

@@ -289,10 +289,9 @@ private:
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
     // The count of a set that counts later.
-    struct CountJob;
-    void StartCount();
+    bool StartCount(); // false when the count could not be read
     void CancelCount();
-    void CountDone(CountJob &job);
+    void CountDone(int count, QVector<Row> page);
     bool LoadPage(int page) const;
     void KeepPage(int page, QVector<Row> rows) const;
     void TrimPages(int keep) const;
