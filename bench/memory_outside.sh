@@ -26,44 +26,10 @@ DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:95}
 SCREEN=1600x900
 CALLLOG_BUTTON=${TARNWICK_CALLLOG_BUTTON:-"280 44"}
 
-WORK=$(mktemp -d)
-Xvfb "$DISPLAY_NO" -screen 0 ${SCREEN}x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-cleanup() { kill "$XPID" 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-export DISPLAY=$DISPLAY_NO QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-# True when a visible window titled $1 at least 600 pixels wide is mapped (the program's
-# splash carries the same title but is small).
-mapped() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    if [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')" -ge 600 ] 2>/dev/null; then return 0; fi
-  done
-  return 1
-}
+. "$HERE/outside_common.sh"
+start_outside_x "$DISPLAY_NO" "$SCREEN"
 
 sql_into() { "$ISQL" -q -user SYSDBA "$1" >/dev/null; }
-
-contacts_sql() {
-  cat <<SQL
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < $1) DO BEGIN
-    INSERT INTO ADDR (OID, USERID, OFFICEID, USERLV, SELEC, NAME, OFFICE, HPHONE, TEL1, WDATE, EDATE)
-    VALUES ('240101:' || :I, 'admin', 'HQ', '5', '  ', 'name' || :I, 'office', '010)1234-' || MOD(:I, 10000),
-            '02)123-' || MOD(:I, 10000), '2024-01-01', '2024-01-01');
-    I = I + 1;
-  END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
-}
 
 # $1 calls over the last two years up to tonight 23:00, the newest last, each of one of the
 # 100,000 contacts.
@@ -144,8 +110,6 @@ measure() {
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
-
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 printf '%-8s %-28s %9s %9s\n' state what "Rss MB" "Pss MB"
 for state in "${STATES[@]}"; do

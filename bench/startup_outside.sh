@@ -16,26 +16,10 @@ BARE=${TARNWICK_BARE_WINDOW:-$(cd "$BUILD/bench" && pwd)/bare_window}
 ISQL=$(command -v isql-fb || command -v isql)
 DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:93}
 
-WORK=$(mktemp -d)
-Xvfb "$DISPLAY_NO" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-cleanup() { kill "$XPID" 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-export DISPLAY=$DISPLAY_NO QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/runtime
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/outside_common.sh"
+start_outside_x "$DISPLAY_NO" 1600x900
 
 now_ms() { date +%s%3N; }
-
-# True when a visible window titled $1 at least 600 pixels wide is mapped (the splash of
-# the program carries the same title but is small).
-mapped() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    if [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')" -ge 600 ] 2>/dev/null; then return 0; fi
-  done
-  return 1
-}
 
 # Milliseconds from launching "$@" until a visible window titled $TITLE is mapped; the
 # process's Pss and Rss (kB) one second later. Prints "ms pss rss".
@@ -60,8 +44,6 @@ measure() {
   echo "$((t1 - t0)) $pss $rss"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
 SUMMARY=()
 printf '%-10s %-34s %8s %8s %8s %8s\n' contacts what "min ms" "med ms" "Pss MB" "Rss MB"
 for contacts in "${COUNTS[@]}"; do
@@ -70,21 +52,7 @@ for contacts in "${COUNTS[@]}"; do
   DB=$HOME_DIR/Database/tarnwickdb.fdb
   cp "$BUILD/db/tarnwickdb.fdb" "$DB"
   if [ "$contacts" -gt 0 ]; then
-    "$ISQL" -q -user SYSDBA "$DB" >/dev/null <<SQL
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE I INTEGER = 0;
-BEGIN
-  WHILE (I < $contacts) DO BEGIN
-    INSERT INTO ADDR (OID, USERID, OFFICEID, USERLV, SELEC, NAME, OFFICE, HPHONE, TEL1, WDATE, EDATE)
-    VALUES ('240101:' || :I, 'admin', 'HQ', '5', '  ', 'name' || :I, 'office', '010)1234-' || MOD(:I, 10000),
-            '02)123-' || MOD(:I, 10000), '2024-01-01', '2024-01-01');
-    I = I + 1;
-  END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
+    contacts_sql "$contacts" | "$ISQL" -q -user SYSDBA "$DB" >/dev/null
   fi
   # An older file's stored password: the first start logs in with it once and puts a token
   # in its place; the measured starts then take the token, as every later start does.
