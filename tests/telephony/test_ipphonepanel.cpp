@@ -386,21 +386,37 @@ namespace {
 
 // The device kind 13 of cti.ini starts the phone link when telephony starts, dials through
 // it, shows and writes the phone's rings and takes it down when telephony stops.
-TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
+// Telephony started from cti.ini as on an IP-phone PC (device kind 13) whose phone is
+// `phone`, extension 201; null, with the failure added, when it cannot start.
+TTelephonySubsystem *StartPhoneTelephony(const PhonePeer &phone, int phoneView)
 {
-    PhonePeer phone(QStringLiteral("127.0.0.12"));
     CtiSettings cti = Dm->CtiSettings;
     cti.autorun = 1;
     cti.device_offset = 13;
+    cti.cti_phone_view = phoneView;
     cti.voip_moimstone_ip = phone.Address();
     cti.voip_moimstone_port = phone.PortText();
     cti.voip_moimstone_password = QString::fromLatin1(phone.password);
     cti.cti_keyphoneno = QStringLiteral("201");
-    ASSERT_TRUE(SaveCtiSettings(cti));
+    if (!SaveCtiSettings(cti)) {
+        ADD_FAILURE() << "cti.ini was not written";
+        return nullptr;
+    }
     TTelephonySubsystem *subsystem = TelephonySubsystem();
-    ASSERT_NE(subsystem, nullptr);
+    if (!subsystem) {
+        ADD_FAILURE() << "no telephony subsystem";
+        return nullptr;
+    }
     subsystem->Phone()->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
     Telephony().StartCti();
+    return subsystem;
+}
+
+TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
+{
+    PhonePeer phone(QStringLiteral("127.0.0.12"));
+    TTelephonySubsystem *subsystem = StartPhoneTelephony(phone, Dm->CtiSettings.cti_phone_view);
+    ASSERT_NE(subsystem, nullptr);
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.registrations == 1; }));
     EXPECT_TRUE(subsystem->Dial(QStringLiteral("02-123-4567")));
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return !phone.Requests("INVITE").isEmpty(); }));
@@ -429,19 +445,8 @@ namespace {
 TEST_F(PhonePanelTest, PanelStartsEmptyAndShowsTheRingingCaller)
 {
     PhonePeer phone(QStringLiteral("127.0.0.13"));
-    CtiSettings cti = Dm->CtiSettings;
-    cti.autorun = 1;
-    cti.device_offset = 13;
-    cti.cti_phone_view = 1;
-    cti.voip_moimstone_ip = phone.Address();
-    cti.voip_moimstone_port = phone.PortText();
-    cti.voip_moimstone_password = QString::fromLatin1(phone.password);
-    cti.cti_keyphoneno = QStringLiteral("201");
-    ASSERT_TRUE(SaveCtiSettings(cti));
-    TTelephonySubsystem *subsystem = TelephonySubsystem();
+    TTelephonySubsystem *subsystem = StartPhoneTelephony(phone, 1);
     ASSERT_NE(subsystem, nullptr);
-    subsystem->Phone()->ListenAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    Telephony().StartCti();
     Telephony().ArrangeCtiPanel(); // as the main window does once it stands
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.registrations == 1; }));
     TPhonePanel *shown = nullptr;
