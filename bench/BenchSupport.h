@@ -3,8 +3,9 @@
 // peak, temporary folders that go also when a run stops, and a program folder whose data
 // module is connected to a copy of the empty database filled once by the benchmark. Filling
 // 100,000 contacts or a million call rows takes minutes, so the filled file is kept beside
-// the benchmark program and copied again while it is newer than the empty database it was
-// made from. Whatever a case times runs on the delivered database's forced writes.
+// the benchmark program and copied again while its tables, columns, indexes and procedures
+// are those of the empty database the build makes now (the tests make that file anew at every
+// run, so its time says nothing). Whatever a case times runs on the delivered database's forced writes.
 #include "TestSupport.h"
 
 #include "core/data/Undm.h"
@@ -12,6 +13,7 @@
 #include "core/ui/Unmessage.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -193,6 +195,48 @@ struct BenchDatabase
 // delivered value), a data module connected to it with the administrator's rights, and the
 // rows `fill` writes, or the kept copy of them under `keptName` in the benchmark's folder.
 // `check` tells whether the rows are all there. The file has the delivered forced writes.
+// A digest of a database's form: every column of every table and view (type, length,
+// nullability, default), every index with its columns, every procedure and trigger with its
+// source. Two files with the same digest take the same statements the same way.
+inline QByteArray SchemaDigest(const QString &path)
+{
+    const QString name = QStringLiteral("bench-schema");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    {
+        QSqlDatabase db = OpenTestDatabase(path, name);
+        const char *const statements[] = {
+            "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_LENGTH,"
+            " f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_SCALE, COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0),"
+            " CAST(COALESCE(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE, '') AS VARCHAR(2000))"
+            " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+            " WHERE COALESCE(rf.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2",
+            "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0),"
+            " COALESCE(i.RDB$INDEX_TYPE, 0), TRIM(s.RDB$FIELD_NAME), s.RDB$FIELD_POSITION"
+            " FROM RDB$INDICES i LEFT JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME"
+            " WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 6",
+            "SELECT TRIM(RDB$PROCEDURE_NAME), CAST(RDB$PROCEDURE_SOURCE AS VARCHAR(8000)) FROM RDB$PROCEDURES"
+            " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1",
+            "SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE,"
+            " CAST(RDB$TRIGGER_SOURCE AS VARCHAR(8000)) FROM RDB$TRIGGERS"
+            " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1",
+        };
+        for (const char *sql : statements) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(sql)))
+                qFatal("cannot read the form of %s: %s", qPrintable(path), qPrintable(q.lastError().text()));
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    hash.addData(q.value(i).toString().toUtf8() + '\x1f');
+                hash.addData("\n");
+            }
+            hash.addData("\x1e");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return hash.result();
+}
+
 inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std::function<void(QSqlDatabase)> &fill,
                                              const std::function<bool(QSqlDatabase)> &check)
 {
@@ -200,12 +244,13 @@ inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std:
     b.folder = MakeBenchFolder();
     b.path = CopyEmptyDatabase(b.folder->Path());
     const QString kept = QCoreApplication::applicationDirPath() + QLatin1Char('/') + keptName;
-    const QFileInfo empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
-    const bool reuse = QFileInfo(kept).exists() && QFileInfo(kept).lastModified() > empty.lastModified();
+    const bool reuse = QFileInfo(kept).exists() && SchemaDigest(kept) == SchemaDigest(b.path);
+    QFile::setPermissions(b.path, QFile::ReadOwner | QFile::WriteOwner);
     if (reuse) {
         QFile::remove(b.path);
         QFile::copy(kept, b.path);
         QFile::setPermissions(b.path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
     } else {
         WriteWithoutFlush(b.path);
         const QString name = QStringLiteral("bench-fill");
@@ -223,6 +268,8 @@ inline BenchDatabase OpenFilledBenchDatabase(const QString &keptName, const std:
     if (!reuse) {
         QFile::remove(kept);
         QFile::copy(b.path, kept);
+        // The fill holds made-up people, but a file of the user's own stays the user's.
+        QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
     }
     b.folder->WriteFile("system/Tarnwick.ini", DatabasePathIni(*b.folder));
     b.dm = std::make_unique<TDm>();

@@ -6,6 +6,8 @@ cd "$ROOT"
 # Which folder may include which, and no unit-level include cycle.
 python3 scripts/check-includes.py
 ./scripts/build.sh
+# Every test program that reaches the shared test Firebird server holds its lock.
+python3 scripts/check-test-locks.py build
 # The Debian package: built, unpacked, its desktop entries checked, the program started.
 ./scripts/check-package.sh
 eval "$("$ROOT/scripts/servers.sh" start)"
