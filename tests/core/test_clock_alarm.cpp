@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -408,6 +409,29 @@ TEST(AlarmFileTest, MissingFileGivesDefaultsAndTheAlarmIsAlwaysOff)
     EXPECT_EQ(info.alram_isloop, 1);
     EXPECT_EQ(info.alram_sound_cho, 0);
     EXPECT_EQ(info.alram_sound_filename, QStringLiteral("/Snd/A B.wav"));
+}
+
+// An installed program folder holds both "system" (settings) and "System" (sounds): the
+// alarm is a setting and lives with the others; one kept beside the sounds by an older build
+// moves over once and nothing is lost.
+TEST(AlarmFileTest, LivesWithTheSettingsWhenTheSoundFolderIsThereToo)
+{
+    TempProgramFolder folder;
+    folder.WriteFile(QStringLiteral("System/alram01.wav"), "RIFF");
+    folder.WriteFile(QStringLiteral("system/Tarnwick.ini"), "");
+    EXPECT_EQ(AlarmIniPath(), folder.Path() + QStringLiteral("system/timealram.ini"));
+
+    folder.WriteFile(QStringLiteral("System/timealram.ini"), ToCp949(U("[ALRAM_TIME_INFO]\r\nalram_doc=회의 준비\r\n")));
+    AlarmInfo info;
+    LoadAlarmInfo(info);
+    EXPECT_EQ(info.alram_doc, U("회의 준비"));
+    EXPECT_TRUE(QFileInfo::exists(folder.Path() + QStringLiteral("system/timealram.ini")));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path() + QStringLiteral("System/timealram.ini")));
+
+    info.alram_doc = U("퇴근");
+    SaveAlarmInfo(info);
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("system/timealram.ini")).contains(ToCp949(U("alram_doc=퇴근"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path() + QStringLiteral("System/timealram.ini")));
 }
 
 TEST(AlarmFileTest, SaveWritesSevenKeysInOrderAndLoadReadsThemBack)

@@ -4,6 +4,10 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 const QString kSection = QStringLiteral("ALRAM_TIME_INFO");
 
@@ -18,8 +22,22 @@ QDateTime ToSecond(const QDateTime &t)
 
 QString AlarmIniPath()
 {
-    return BuildExeSubPath(QStringLiteral(".\\System"), QStringLiteral("timealram.ini"));
+    return BuildExeSubPath(QStringLiteral(".\\system"), QStringLiteral("timealram.ini"));
 }
+
+namespace {
+// Builds before this one kept the alarm beside the sounds in "System": a user's alarm found
+// only there moves to the settings folder once, so it is neither lost nor kept twice.
+void MoveAlarmFromSoundFolder()
+{
+    const QString settings = AlarmIniPath();
+    const QString older = BuildExeSubPath(QStringLiteral(".\\System"), QStringLiteral("timealram.ini"));
+    if (older == settings || QFileInfo::exists(settings) || !QFileInfo::exists(older))
+        return;
+    QDir().mkpath(QFileInfo(settings).path());
+    QFile::rename(older, settings);
+}
+} // namespace
 
 QString DefaultAlarmSoundFile()
 {
@@ -28,6 +46,7 @@ QString DefaultAlarmSoundFile()
 
 void LoadAlarmInfo(AlarmInfo &info)
 {
+    MoveAlarmFromSoundFolder();
     const TIniFile ini(AlarmIniPath());
     info.alram_sound_filename = CutToBytes(
         ini.ReadString(kSection, QStringLiteral("alram_sound_filename"), DefaultAlarmSoundFile()).trimmed(),
@@ -42,6 +61,7 @@ void LoadAlarmInfo(AlarmInfo &info)
 
 void SaveAlarmInfo(AlarmInfo info)
 {
+    MoveAlarmFromSoundFolder();
     TIniFile ini(AlarmIniPath());
     ini.BeginUpdate();
     ini.WriteString(kSection, QStringLiteral("alram_sound_filename"), info.alram_sound_filename);
