@@ -10,6 +10,11 @@ set(TARNWICK_INSTALL_PROGRAM_DIR lib/tarnwick)
 file(RELATIVE_PATH program_dir_from_bin /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${TARNWICK_INSTALL_PROGRAM_DIR})
 
 install(TARGETS Tarnwick Tidewatch RUNTIME DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR})
+# The embedded browser's engine: a module the program loads from its own folder.
+if(TARGET tarnwick_webengine)
+  install(TARGETS tarnwick_webengine LIBRARY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(FILES ${TARNWICK_EMPTY_DB} DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/Database
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/system)
@@ -32,11 +37,44 @@ foreach(program Tarnwick Tidewatch)
   install(FILES ${CMAKE_SOURCE_DIR}/data/icons/${lower}.svg DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR})
 endforeach()
 
+# Debian's documentation of the package: its copyright, its changelog and the manual pages,
+# compressed as Debian keeps them (gzip -9n: no name, no time, so the same bytes every build).
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
+set(packed ${CMAKE_BINARY_DIR}/packed-doc)
+file(MAKE_DIRECTORY ${packed})
+find_program(GZIP_PROGRAM gzip REQUIRED)
+foreach(pair "debian/changelog=changelog.gz" "man/tarnwick.1=tarnwick.1.gz" "man/tidewatch.1=tidewatch.1.gz")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(OUTPUT ${packed}/${target}
+    COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_SOURCE_DIR}/data/${source} > ${packed}/${target}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/${source} VERBATIM)
+  list(APPEND packed_files ${packed}/${target})
+endforeach()
+add_custom_target(packed_doc ALL DEPENDS ${packed_files})
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${packed}/changelog.gz DESTINATION ${doc_dir})
+install(FILES ${packed}/tarnwick.1.gz ${packed}/tidewatch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # cpack -G DEB: the dependencies are Debian's own packages.
 set(CPACK_PACKAGE_NAME tarnwick)
-set(CPACK_PACKAGE_VENDOR "Tarnwick project")
-set(CPACK_PACKAGE_CONTACT "Tarnwick project <tarnwick@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office contact book tied to the office telephones, with its day view Tidewatch")
+set(CPACK_PACKAGE_VENDOR "Tarnwick developers")
+set(CPACK_PACKAGE_CONTACT "Tarnwick developers <dev@tarnwick.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "office contact book tied to the office telephones")
+# The synopsis is the summary above; this is the extended description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarnwick keeps an office's customers and contacts in a Firebird
+database and ties them to the office telephones (an Asterisk-based
+exchange, an IP phone, serial caller-ID boxes or another PC that
+shares its line): it finds the caller of an incoming call, shows a
+pop-up, keeps the call and consultation log, dials out and controls
+recordings.
+.
+It also sends SMS, LMS and MMS messages through a message-queue
+server, keeps a schedule with a Korean lunisolar calendar, a daily
+work log and a cash book, prints lists, labels and business cards,
+and exports any list to a spreadsheet file. Its companion Tidewatch
+shows the day's birthdays, anniversaries, appointments and memo.
+The user interface is Korean.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -47,13 +85,15 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch OUTPU
 if(deb_arch_rc EQUAL 0 AND deb_arch)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
 endif()
+# The libraries the programs and the browser module link are read off the binaries by
+# dpkg-shlibdeps; what they load at run time by name is listed here: the Qt SQL drivers and
+# platform plugins, the SVG icon plugin, the embedded Firebird engine, the GStreamer plugins
+# sounds play through, the fonts, and Qt's own Korean texts of its dialogs (print, file).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6sql6 (>= 6.4), \
-libqt6sql6-ibase (>= 6.4), libqt6sql6-mysql (>= 6.4), libqt6network6 (>= 6.4), libqt6serialport6 (>= 6.4), \
-libqt6printsupport6 (>= 6.4), libqt6core5compat6 (>= 6.4), libqt6charts6 (>= 6.4), libqt6svg6 (>= 6.4), \
-libqt6webenginewidgets6 (>= 6.4), qt6-qpa-plugins, \
-libqt6multimedia6 (>= 6.4), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, \
-libfbclient2 (>= 3.0), firebird3.0-server-core (>= 3.0), libcurl4, libmariadb3, fonts-nanum, libc6, libstdc++6")
+    "libqt6sql6-ibase (>= 6.4), libqt6sql6-mysql (>= 6.4), qt6-qpa-plugins, libqt6svg6 (>= 6.4), \
+firebird3.0-server-core (>= 3.0), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-nanum, \
+qt6-translations-l10n")
 # Qt 6.4 plays sounds through GStreamer: the base and good plugins hold the player, wav, mp3
 # and the PulseAudio output; a PC without PulseAudio plays through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-alsa")

@@ -20,6 +20,17 @@ trap cleanup EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
 dpkg -x "$DEB" "$SCRATCH/root"
+# Debian's own checks: no error, and every program has its manual page.
+lintian --fail-on error "$DEB" >"$SCRATCH/lintian.log" 2>&1 ||
+  { cat "$SCRATCH/lintian.log" >&2; fail "lintian reports errors"; }
+if grep -E '^[EW]: .*(no-manual-page|no-copyright-file|no-changelog|extended-description-is-empty|bogus-mail-host)' \
+     "$SCRATCH/lintian.log" >&2; then
+  fail "lintian reports what a Debian package must have"
+fi
+dpkg-deb -f "$DEB" Depends | grep -q 'qt6-translations-l10n' ||
+  fail "the package does not bring Qt's Korean dialog texts"
+dpkg-deb -f "$DEB" Depends | grep -q 'libqt6webenginewidgets6' ||
+  fail "the package's dependencies were not read off its binaries (the browser module's engine is missing)"
 dpkg-deb -f "$DEB" Depends | grep -q 'libqt6sql6-ibase' || fail "the package does not depend on the Firebird driver"
 dpkg-deb -f "$DEB" Depends | grep -q 'gstreamer1.0-plugins-base' ||
   fail "the package does not depend on the GStreamer plugins its sounds play through"
@@ -33,9 +44,30 @@ for app in tarnwick tidewatch; do
 done
 PROGRAM_DIR="$SCRATCH/root/usr/lib/tarnwick"
 for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system System/cti_bell_00.wav System/cti_bell_03.wav \
-            System/cti_dingdong_00.wav System/alram01.wav; do
+            System/cti_dingdong_00.wav System/alram01.wav tarnwick_webengine.so; do
   [ -e "$PROGRAM_DIR/$part" ] || fail "the program folder lacks $part"
 done
+# Built hardened as Debian builds its packages: read-only relocations bound at start, a stack
+# protector and fortified functions.
+for binary in Tarnwick Tidewatch tarnwick_webengine.so; do
+  readelf -lW "$PROGRAM_DIR/$binary" | grep -q GNU_RELRO || fail "$binary has no read-only relocations"
+  readelf -dW "$PROGRAM_DIR/$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$binary binds its symbols lazily"
+done
+for binary in Tarnwick Tidewatch; do
+  nm -D "$PROGRAM_DIR/$binary" | grep -q '__stack_chk_fail' || fail "$binary has no stack protector"
+done
+# Fortified functions show in a binary only where a call's buffer size is known, so the
+# compile of every source of ours is read instead.
+python3 - "$ROOT/build/compile_commands.json" <<'PY' || fail "sources compiled without Debian's hardening flags"
+import json, sys
+commands = json.load(open(sys.argv[1]))
+ours = [c for c in commands if "/src/" in c["file"] or "/apps/" in c["file"]]
+bare = [c["file"] for c in ours
+        if "-D_FORTIFY_SOURCE=2" not in c["command"] or "-fstack-protector-strong" not in c["command"]]
+if not ours or bare:
+    print("not hardened:", *bare[:5], file=sys.stderr)
+    sys.exit(1)
+PY
 
 # A user of their own: nothing of this machine's settings or folders is used.
 mkdir -p "$SCRATCH/home" "$SCRATCH/run"

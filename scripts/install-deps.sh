@@ -11,7 +11,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
   mariadb-server mariadb-client
   libcurl4-openssl-dev libssl-dev
-  desktop-file-utils
+  desktop-file-utils lintian dpkg-dev
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
   xvfb xdotool x11-utils bc libxcb1-dev
