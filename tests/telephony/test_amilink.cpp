@@ -1005,7 +1005,7 @@ TEST_P(AmiDialPadOutcome, FailureIsShownAndTheNumberKept)
     CurrentCallRecord prepared;
     ::NewCallRecord(prepared, U("걸기"));
     OpenDialPad(nullptr, {QStringLiteral("010-9999-8888")}, 0, prepared);
-    EXPECT_EQ(peer.CountActions("originate"), 1) << c.what;
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; })) << c.what;
     EXPECT_EQ(openAfter, c.fails) << c.what << ": " << padState.toStdString();
     if (c.fails) {
         EXPECT_TRUE(padState.contains("SIP/201")) << padState.toStdString();
