@@ -87,6 +87,16 @@ void TTelephonySubsystem::Ensure()
     // Every link reports its calls and its state to the engine.
     ami_ = new TAmiLink(QCoreApplication::instance());
     ami_->Events = &CtiEngine();
+    // The open dial pad hears how its exchange call went.
+    const auto pad = [] { return qobject_cast<TfrmCtiHangup *>(Dm ? Dm->frmCtiHangup.data() : nullptr); };
+    QObject::connect(ami_, &TAmiLink::DialUnderWay, [pad] {
+        if (TfrmCtiHangup *p = pad())
+            p->DialUnderWay();
+    });
+    QObject::connect(ami_, &TAmiLink::DialFailed, [pad](const QString &text) {
+        if (TfrmCtiHangup *p = pad())
+            p->DialFailed(text);
+    });
     serial_ = new TCtiSerial(QCoreApplication::instance());
     serial_->Events = &CtiEngine();
     // A finished auto dial asks the user to lift the handset; the prompt's "취소" goes back

@@ -20,11 +20,25 @@ system/cti.ini of the program folder at it:
   cti_mypbx_port=15038
   cti_mypbx_id=admin
   cti_mypbx_pwd=mirabelt
+
+--control makes it a scripted exchange for the tests: it plays no calls of its own and reads
+one command a line on stdin, answering each with "ok <command>" on stdout once done:
+
+  play <shape> <vocabulary> [key=value ...]  the events of one call (SHAPES below) to the client
+  drop                                       closes the client's connection (the link drops)
+  restart                                    stops listening, drops the client, listens again
+  originate <ok|fails|error>                 how the next Originate actions go
+
+It also reports "connect <n>", "login <n>" and "action <json>" lines as they happen. With
+--port 0 it takes a free port; the first line names it either way.
 """
 import argparse
 import asyncio
 import hashlib
 import itertools
+import json
+import sys
+import threading
 import time
 
 counter = itertools.count(1)
@@ -40,6 +54,375 @@ def headers_of(args, name, pairs, uid):
     if args.vocabulary == 2:
         pairs = pairs + [("Linkedid", uid + ".1")]
     return event(name, pairs)
+
+
+# ---------------------------------------------------------------- scripted calls
+
+class Exchange:
+    """Call shapes as an exchange tells them: vocabulary 1 (Asterisk up to 11: Dial with
+    SubEvent, one Bridge per pair) or 2 (Asterisk 13 and later: DialBegin/DialEnd, one
+    BridgeEnter per channel, with the fields an Asterisk 18/20 sends)."""
+
+    def __init__(self, vocabulary, ext="201", uid="900"):
+        self.v = vocabulary
+        self.ext = ext
+        self.uid = uid
+        self.tech = "SIP" if vocabulary == 1 else "PJSIP"
+
+    def ch(self, name, seq):
+        return f"{self.tech}/{name}-0000{seq}"
+
+    def id(self, n):
+        return f"{self.uid}.{n}"
+
+    def chan_fields(self, prefix, ch, uid, cid, linked, context="from-internal", exten="s", state="6"):
+        return [(f"{prefix}Channel", ch), (f"{prefix}ChannelState", state),
+                (f"{prefix}ChannelStateDesc", {"0": "Down", "4": "Ring", "5": "Ringing", "6": "Up"}.get(state, "Up")),
+                (f"{prefix}CallerIDNum", cid), (f"{prefix}CallerIDName", "<unknown>"),
+                (f"{prefix}ConnectedLineNum", "<unknown>"), (f"{prefix}ConnectedLineName", "<unknown>"),
+                (f"{prefix}Language", "en"), (f"{prefix}AccountCode", ""), (f"{prefix}Context", context),
+                (f"{prefix}Exten", exten), (f"{prefix}Priority", "1"), (f"{prefix}Uniqueid", uid),
+                (f"{prefix}Linkedid", linked)]
+
+    def newchannel(self, ch, uid, context, exten, cid, linked=None):
+        h = [("Channel", ch), ("ChannelState", "0"), ("ChannelStateDesc", "Down"), ("CallerIDNum", cid),
+             ("CallerIDName", "<unknown>"), ("Context", context), ("Exten", exten), ("Uniqueid", uid)]
+        if self.v == 2:
+            h = self.chan_fields("", ch, uid, cid, linked or uid, context, exten, "0")
+        return event("Newchannel", h)
+
+    def dial_begin(self, src, src_id, cid, dst, dst_id, dialstring, dst_cid, linked=None):
+        if self.v == 1:
+            return event("Dial", [("SubEvent", "Begin"), ("Channel", src), ("Destination", dst), ("CallerIDNum", cid),
+                                  ("CallerIDName", "<unknown>"), ("UniqueID", src_id), ("DestUniqueID", dst_id),
+                                  ("Dialstring", dialstring)])
+        linked = linked or src_id
+        return event("DialBegin", self.chan_fields("", src, src_id, cid, linked, "from-trunk", "s", "4")
+                     + self.chan_fields("Dest", dst, dst_id, dst_cid, linked, "from-internal", "s", "0")
+                     + [("DialString", dialstring)])
+
+    def dial_end(self, src, src_id, cid, dst, dst_id, status, dst_cid="<unknown>", linked=None):
+        if self.v == 1:
+            return event("Dial", [("SubEvent", "End"), ("Channel", src), ("UniqueID", src_id), ("DialStatus", status)])
+        linked = linked or src_id
+        return event("DialEnd", self.chan_fields("", src, src_id, cid, linked)
+                     + self.chan_fields("Dest", dst, dst_id, dst_cid, linked)
+                     + [("DialStatus", status)])
+
+    def link(self, bridge, c1, id1, cid1, c2, id2, cid2, linked=None):
+        if self.v == 1:
+            return [event("Bridge", [("Bridgestate", "Link"), ("Bridgetype", "core"), ("Channel1", c1), ("Channel2", c2),
+                                     ("Uniqueid1", id1), ("Uniqueid2", id2), ("CallerID1", cid1), ("CallerID2", cid2)])]
+        linked = linked or id1
+        base = [("BridgeUniqueid", bridge), ("BridgeType", "basic"), ("BridgeTechnology", "simple_bridge"),
+                ("BridgeCreator", "<unknown>"), ("BridgeName", "<unknown>")]
+        return [event("BridgeCreate", base + [("BridgeNumChannels", "0"), ("BridgeVideoSourceMode", "none")]),
+                event("BridgeEnter", base + [("BridgeNumChannels", "1")] + self.chan_fields("", c2, id2, cid2, linked)),
+                event("BridgeEnter", base + [("BridgeNumChannels", "2")] + self.chan_fields("", c1, id1, cid1, linked))]
+
+    def unlink(self, bridge, c1, id1, cid1, c2, id2, cid2, linked=None):
+        if self.v == 1:
+            return [event("Bridge", [("Bridgestate", "Unlink"), ("Bridgetype", "core"), ("Channel1", c1),
+                                     ("Channel2", c2), ("Uniqueid1", id1), ("Uniqueid2", id2), ("CallerID1", cid1),
+                                     ("CallerID2", cid2)])]
+        linked = linked or id1
+        base = [("BridgeUniqueid", bridge), ("BridgeType", "basic"), ("BridgeTechnology", "simple_bridge")]
+        return [event("BridgeLeave", base + [("BridgeNumChannels", "1")] + self.chan_fields("", c1, id1, cid1, linked)),
+                event("BridgeLeave", base + [("BridgeNumChannels", "0")] + self.chan_fields("", c2, id2, cid2, linked))]
+
+    def newstate(self, ch, uid, state, cid, linked=None):
+        if self.v == 1:
+            return event("Newstate", [("Channel", ch), ("ChannelStateDesc", state), ("Uniqueid", uid)])
+        code = {"Ringing": "5", "Up": "6"}.get(state, "6")
+        return event("Newstate", self.chan_fields("", ch, uid, cid, linked or uid, state=code))
+
+    def hangup(self, ch, uid, cid="<unknown>", linked=None):
+        if self.v == 1:
+            return event("Hangup", [("Channel", ch), ("Uniqueid", uid), ("Cause", "16"), ("Cause-txt", "Normal Clearing")])
+        return event("Hangup", self.chan_fields("", ch, uid, cid, linked or uid)
+                     + [("Cause", "16"), ("Cause-txt", "Normal Clearing")])
+
+    def dialstring(self, ext, form):
+        """How the exchange's dial string names an extension."""
+        return {"plain": ext, "sip": f"SIP/{ext}", "pjsip": f"PJSIP/{ext}",
+                "freepbx": f"{ext}/sip:{ext}@192.168.0.21:5060"}[form]
+
+    # -- shapes: each returns the events of one call
+
+    def answered(self, caller="01012345678", form=None, drop=False):
+        """A trunk call to the own extension, answered; `drop` ends the script between the answer
+        and the hang-up (the link is cut there)."""
+        trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
+        a, b = self.id(1), self.id(2)
+        form = form or ("plain" if self.v == 1 else "pjsip")
+        s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
+             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext),
+             self.newstate(own, b, "Ringing", self.ext, a)]
+        if self.v == 2:
+            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext))
+        s += [self.newstate(own, b, "Up", self.ext, a)] + self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext)
+        if drop:
+            return s
+        s += self.unlink("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(own, b, self.ext, a)]
+        if self.v == 1:
+            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER"))
+        s.append(self.hangup(trunk, a, caller))
+        return s
+
+    def other_first(self, caller="01012345678", form="plain"):
+        """Another extension (202) is dialled first, then the own one, from the same trunk call (two
+        lines at once, a ring group); the own extension answers."""
+        trunk, own, other = self.ch("trunk1", "1a"), self.ch(self.ext, "1b"), self.ch("202", "1c")
+        a, b, c = self.id(1), self.id(2), self.id(3)
+        s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
+             self.dial_begin(trunk, a, caller, other, c, self.dialstring("202", form), "202"),
+             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext)]
+        if self.v == 2:
+            s += [self.dial_end(trunk, a, caller, other, c, "CANCEL", "202"),
+                  self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext)]
+        s += self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(other, c, "202", a)]
+        s += self.unlink("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(own, b, self.ext, a)]
+        if self.v == 1:
+            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER"))
+        s.append(self.hangup(trunk, a, caller))
+        return s
+
+    def local_queue(self, caller="01012345678"):
+        """A FreePBX queue rings its members through local channels, 202 first; each local
+        channel's second half dials the phone; the own extension answers."""
+        trunk = self.ch("trunk1", "1a")
+        a = self.id(1)
+        s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller)]
+        legs = {}
+        for n, ext in ((3, "202"), (5, "201" if self.ext == "201" else self.ext)):
+            l1, l2 = f"Local/{ext}@from-queue-0000{n}e;1", f"Local/{ext}@from-queue-0000{n}e;2"
+            phone = self.ch(ext, f"{n}f")
+            legs[ext] = (l1, self.id(n), l2, self.id(n) + "1", phone, self.id(n) + "2")
+            s.append(self.dial_begin(trunk, a, caller, l1, self.id(n), f"{ext}@from-queue/n", ext))
+        for ext, (l1, i1, l2, i2, phone, ip) in legs.items():
+            s += [self.newchannel(l2, i2, "from-queue", ext, caller, a),
+                  self.dial_begin(l2, i2, caller, phone, ip, self.dialstring(ext, "freepbx" if self.v == 2 else "plain"),
+                                  ext, a)]
+        o1, oi1, o2, oi2, ophone, oip = legs["202"]
+        m1, mi1, m2, mi2, mphone, mip = legs[self.ext]
+        if self.v == 2:
+            s += [self.dial_end(m2, mi2, caller, mphone, mip, "ANSWER", self.ext, a),
+                  self.dial_end(trunk, a, caller, m1, mi1, "ANSWER", self.ext),
+                  self.dial_end(trunk, a, caller, o1, oi1, "CANCEL", "202"),
+                  self.dial_end(o2, oi2, caller, ophone, oip, "CANCEL", "202", a)]
+        s += [self.hangup(ophone, oip, "202", a), self.hangup(o2, oi2, caller, a), self.hangup(o1, oi1, "202", a)]
+        s += self.link("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a)
+        s += self.link("br-t" + self.uid, trunk, a, caller, m1, mi1, self.ext)
+        s += self.unlink("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a) + [self.hangup(mphone, mip, self.ext, a)]
+        if self.v == 1:
+            s.append(self.dial_end(m2, mi2, caller, mphone, mip, "ANSWER"))
+        s += [self.hangup(m2, mi2, caller, a)]
+        s += self.unlink("br-t" + self.uid, trunk, a, caller, m1, mi1, self.ext) + [self.hangup(m1, mi1, self.ext, a)]
+        if self.v == 1:
+            s.append(self.dial_end(trunk, a, caller, m1, mi1, "ANSWER"))
+        s.append(self.hangup(trunk, a, caller))
+        return s
+
+    def consult_transfer(self, caller="01012345678"):
+        """The own extension answers a trunk call, puts it on hold, consults 202 from a second
+        channel and transfers the caller there."""
+        trunk, own, own2, c202 = self.ch("trunk1", "1a"), self.ch(self.ext, "1b"), self.ch(self.ext, "2c"), self.ch("202", "2d")
+        a, b, c, d = self.id(1), self.id(2), self.id(3), self.id(4)
+        form = "plain" if self.v == 1 else "pjsip"
+        s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
+             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext)]
+        if self.v == 2:
+            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext))
+        s += self.link("br-1" + self.uid, trunk, a, caller, own, b, self.ext)
+        if self.v == 2:
+            s.append(event("Hold", self.chan_fields("", own, b, self.ext, a) + [("MusicClass", "default")]))
+        s += [self.newchannel(own2, c, "from-internal", "202", self.ext),
+              self.dial_begin(own2, c, self.ext, c202, d, self.dialstring("202", form), "202")]
+        if self.v == 2:
+            s.append(self.dial_end(own2, c, self.ext, c202, d, "ANSWER", "202"))
+        s += self.link("br-2" + self.uid, own2, c, self.ext, c202, d, "202")
+        if self.v == 2:
+            s.append(event("AttendedTransfer", [("Result", "Success")]
+                           + self.chan_fields("OrigTransferer", own, b, self.ext, a)
+                           + [("OrigBridgeUniqueid", "br-1" + self.uid)]
+                           + self.chan_fields("SecondTransferer", own2, c, self.ext, c)
+                           + [("SecondBridgeUniqueid", "br-2" + self.uid), ("DestType", "Bridge"),
+                              ("DestBridgeUniqueid", "br-1" + self.uid)]))
+            s += [event("BridgeLeave", [("BridgeUniqueid", "br-1" + self.uid)] + self.chan_fields("", own, b, self.ext, a)),
+                  event("BridgeLeave", [("BridgeUniqueid", "br-2" + self.uid)] + self.chan_fields("", own2, c, self.ext, c)),
+                  event("BridgeLeave", [("BridgeUniqueid", "br-2" + self.uid)] + self.chan_fields("", c202, d, "202", c)),
+                  event("BridgeEnter", [("BridgeUniqueid", "br-1" + self.uid)] + self.chan_fields("", c202, d, "202", a)),
+                  self.hangup(own2, c, self.ext), self.hangup(own, b, self.ext, a)]
+            s += self.unlink("br-1" + self.uid, trunk, a, caller, c202, d, "202")
+            s += [self.hangup(c202, d, "202", a), self.hangup(trunk, a, caller)]
+        else:
+            s += self.unlink("", own2, c, self.ext, c202, d, "202") + self.unlink("", trunk, a, caller, own, b, self.ext)
+            s += self.link("", trunk, a, caller, c202, d, "202")
+            s += [self.hangup(own2, c), self.hangup(own, b), self.dial_end(own2, c, self.ext, c202, d, "ANSWER")]
+            s += self.unlink("", trunk, a, caller, c202, d, "202")
+            s += [self.hangup(c202, d), self.dial_end(trunk, a, caller, own, b, "ANSWER"), self.hangup(trunk, a)]
+        return s
+
+    def trunk_out(self, number="01077778888"):
+        """The own extension dials out through a PJSIP trunk ("number@trunk"); the callee answers."""
+        own, out = self.ch(self.ext, "4a"), self.ch("kt-trunk", "4b")
+        a, b = self.id(1), self.id(2)
+        dialstring = f"{number}@kt-trunk" if self.v == 2 else f"kt-trunk/{number}"
+        s = [self.newchannel(own, a, "from-internal", number, self.ext),
+             self.dial_begin(own, a, self.ext, out, b, dialstring, "<unknown>")]
+        if self.v == 2:
+            s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
+        s += self.link("br-" + self.uid, own, a, self.ext, out, b, number)
+        s += self.unlink("br-" + self.uid, own, a, self.ext, out, b, number) + [self.hangup(out, b), self.hangup(own, a, self.ext)]
+        if self.v == 1:
+            s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
+        return s
+
+
+SHAPES = {
+    "answered": lambda x, kw: x.answered(kw.get("caller", "01012345678"), kw.get("form")),
+    "answered-then-cut": lambda x, kw: x.answered(kw.get("caller", "01012345678"), kw.get("form"), drop=True),
+    "other-first": lambda x, kw: x.other_first(kw.get("caller", "01012345678"), kw.get("form", "plain")),
+    "local-queue": lambda x, kw: x.local_queue(kw.get("caller", "01012345678")),
+    "consult-transfer": lambda x, kw: x.consult_transfer(kw.get("caller", "01012345678")),
+    "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888")),
+}
+
+
+class Control:
+    """The scripted exchange: one client at a time, driven by the commands on stdin."""
+
+    def __init__(self, args):
+        self.args = args
+        self.writer = None
+        self.server = None
+        self.port = args.port
+        self.connections = 0
+        self.logins = 0
+        self.originate = "ok"
+
+    def report(self, line):
+        print(line, flush=True)
+
+    async def listen(self):
+        self.server = await asyncio.start_server(self.serve, "127.0.0.1", self.port)
+        self.port = self.server.sockets[0].getsockname()[1]
+
+    async def serve(self, reader, writer):
+        if self.writer:
+            self.writer.close()
+        self.writer = writer
+        self.connections += 1
+        self.report(f"connect {self.connections}")
+        writer.write(b"Asterisk Call Manager/2.10.4\r\n" if self.args.vocabulary == 2 else b"Asterisk Call Manager/1.1\r\n")
+        buffer = b""
+        try:
+            while True:
+                data = await reader.read(4096)
+                if not data:
+                    break
+                buffer += data
+                while b"\r\n\r\n" in buffer:
+                    block, buffer = buffer.split(b"\r\n\r\n", 1)
+                    self.answer(writer, block)
+                await writer.drain()
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            if self.writer is writer:
+                self.writer = None
+            writer.close()
+
+    def answer(self, writer, block):
+        headers = {}
+        for line in block.decode("utf-8", "replace").split("\r\n"):
+            if ":" in line:
+                k, v = line.split(":", 1)
+                headers[k.strip().lower()] = v.strip()
+        self.report("action " + json.dumps(headers))
+        action = headers.get("action", "").lower()
+        aid = f"ActionID: {headers['actionid']}\r\n" if "actionid" in headers else ""
+        if action == "login":
+            ok = headers.get("secret") == self.args.secret and headers.get("username") == self.args.user
+            word, msg = ("Success", "Authentication accepted") if ok else ("Error", "Authentication failed")
+            writer.write(f"Response: {word}\r\n{aid}Message: {msg}\r\n\r\n".encode())
+            if ok:
+                self.logins += 1
+                self.report(f"login {self.logins}")
+        elif action == "originate":
+            channel = headers.get("channel", "")
+            if self.originate == "error":
+                # Exchanges that check the action at once refuse it in the answer.
+                writer.write(f"Response: Error\r\n{aid}Message: Originate failed\r\n\r\n".encode())
+                return
+            writer.write(f"Response: Success\r\n{aid}Message: Originate successfully queued\r\n\r\n".encode())
+            if self.originate == "fails":
+                # No such channel on this exchange (chan_sip gone, or a PJSIP-only FreePBX).
+                writer.write(event("OriginateResponse", [("ActionID", headers.get("actionid", "")),
+                                                         ("Response", "Failure"), ("Channel", channel),
+                                                         ("Context", headers.get("context", "")),
+                                                         ("Exten", headers.get("exten", "")), ("Application", ""),
+                                                         ("Data", ""), ("Reason", "0"), ("Uniqueid", "<null>"),
+                                                         ("CallerIDNum", "<unknown>"),
+                                                         ("CallerIDName", "<unknown>")]))
+            else:
+                x = Exchange(self.args.vocabulary)
+                writer.write(x.newchannel(f"{channel}-0000f001", "1765700000.901", headers.get("context", ""), "s",
+                                          "<unknown>"))
+        elif action == "ping":
+            writer.write(f"Response: Success\r\n{aid}Ping: Pong\r\nTimestamp: 1765700000.000000\r\n\r\n".encode())
+        else:
+            writer.write(f"Response: Success\r\n{aid}Message: {action} accepted\r\n\r\n".encode())
+
+    async def command(self, line):
+        words = line.split()
+        if not words:
+            return
+        verb = words[0]
+        if verb == "play":
+            shape, vocabulary = words[1], int(words[2])
+            kw = dict(w.split("=", 1) for w in words[3:])
+            x = Exchange(vocabulary, kw.pop("ext", self.args.ext), kw.pop("uid", "900"))
+            for block in SHAPES[shape](x, kw):
+                if self.writer:
+                    self.writer.write(block)
+                    await self.writer.drain()
+                    await asyncio.sleep(0.003)
+        elif verb == "drop":
+            if self.writer:
+                self.writer.close()
+                self.writer = None
+        elif verb == "restart":
+            self.server.close()
+            if self.writer:
+                self.writer.close()
+                self.writer = None
+            await self.server.wait_closed()
+            await self.listen()
+        elif verb == "originate":
+            self.originate = words[1]
+        self.report("ok " + verb)
+
+    async def run(self):
+        await self.listen()
+        self.report(f"manager peer on 127.0.0.1:{self.port}")
+        loop = asyncio.get_running_loop()
+        lines = asyncio.Queue()
+
+        def read_stdin():
+            for line in sys.stdin:
+                loop.call_soon_threadsafe(lines.put_nowait, line)
+            loop.call_soon_threadsafe(lines.put_nowait, None)
+
+        threading.Thread(target=read_stdin, daemon=True).start()
+        while True:
+            line = await lines.get()
+            if line is None:
+                return
+            try:
+                await self.command(line.strip())
+            except (KeyError, IndexError, ValueError) as e:
+                self.report(f"error {line.strip()}: {e!r}")
 
 
 async def play_call(writer, args):
@@ -156,9 +539,13 @@ async def main():
     p.add_argument("--vocabulary", type=int, choices=(1, 2), default=1)
     p.add_argument("--calls", type=int, default=0)
     p.add_argument("--log", type=argparse.FileType("w"))
+    p.add_argument("--control", action="store_true", help="a scripted exchange driven on stdin")
     args = p.parse_args()
+    if args.control:
+        await Control(args).run()
+        return
     server = await asyncio.start_server(lambda r, w: serve(r, w, args), "127.0.0.1", args.port)
-    print(f"manager peer on 127.0.0.1:{args.port}", flush=True)
+    print(f"manager peer on 127.0.0.1:{server.sockets[0].getsockname()[1]}", flush=True)
     async with server:
         await server.serve_forever()
 

@@ -110,6 +110,12 @@ void AmiPeer::Answer(const QMap<QString, QString> &action)
         return;
     }
     Send("Response: Success\r\n" + id + "Message: " + name.toUtf8() + " accepted\r\n\r\n");
+    // An exchange that takes an Originate calls the phone it names first.
+    if (name == QLatin1String("originate"))
+        Send(Event("Newchannel", {{"Channel", action.value(QStringLiteral("channel")) + "-0000f001"},
+                                  {"ChannelState", "0"}, {"ChannelStateDesc", "Down"},
+                                  {"Context", action.value(QStringLiteral("context"))}, {"Exten", "s"},
+                                  {"Uniqueid", "1765700000.901"}}));
 }
 
 void AmiPeer::Send(const QByteArray &bytes)

@@ -8,6 +8,7 @@
 #include "telephony/settings/Unctisettings.h"
 
 #include "AmiPeer.h"
+#include "AmiPeerProcess.h"
 #include "CtiFixture.h"
 #include "SoundFiles.h"
 #include "core/text/Uncodec.h"
@@ -26,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
+#include <QTest>
 
 namespace {
 
@@ -788,6 +791,236 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"older queue", 1, Call::queue, "수신 010)1234-5678 통화", 1},
         VocabularyCase{"newer queue", 2, Call::queue, "수신 010)1234-5678 통화", 1}),
     NameFromWhat());
+
+// ---------------------------------------------------------------- the exchange process
+
+// Call shapes an office meets every week, played by the scripted exchange in a process of its
+// own (tests/peers/ami_peer.py) over loopback: dial strings of FreePBX, queue members rung
+// through local channels, a transfer made by the own extension, a trunk named by "@".
+class AmiExchangeTest : public CtiDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        CtiDatabaseTest::SetUp();
+        CtiSettings &cti = Dm->CtiSettings;
+        cti.device_offset = 16;
+        cti.cti_mypbx_ip = "127.0.0.1";
+        cti.cti_mypbx_port = peer.Port();
+        cti.cti_mypbx_id = "admin";
+        cti.cti_mypbx_pwd = "mirabelt";
+        cti.cti_keyphoneno = "201";
+        AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+        Dm->frmListdata = &list;
+        link = std::make_unique<TAmiLink>();
+        link->Events = &CtiEngine();
+        link->ConnectIntervalMs = 100;
+    }
+    void TearDown() override
+    {
+        link.reset();
+        CtiDatabaseTest::TearDown();
+    }
+    void Connect(int logins = 1)
+    {
+        ASSERT_NE(peer.Port(), 0) << "the exchange process did not start";
+        link->Start();
+        ASSERT_TRUE(peer.WaitLoggedIn(logins)) << front->labState->text().toStdString();
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    }
+    // "SUBAL TELNO CALLEE GUBUN" of the row of a call (by the caller side's unique id).
+    QString Row(const QString &sid)
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT SUBAL || ' ' || TRIM(COALESCE(TELNO, '')) || ' ' || TRIM(COALESCE(CALLEE, '')) || ' ' || "
+                  "COALESCE(GUBUN, '') FROM CTI WHERE CALLERSID = ?");
+        q.addBindValue(sid);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+
+    AmiPeerProcess peer;
+    FakeContactList list;
+    std::unique_ptr<TAmiLink> link;
+};
+
+struct ShapeCase
+{
+    const char *what;
+    int version;
+    const char *shape; // a shape of the exchange process, with its arguments
+    const char *args;
+    const char *row;   // SUBAL TELNO CALLEE GUBUN of the call's row (caller side 900.1)
+    int rows;
+    int popups;
+};
+
+void PrintTo(const ShapeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiExchangeShapes : public AmiExchangeTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+
+TEST_P(AmiExchangeShapes, CallLeavesItsRowAndPopup)
+{
+    const ShapeCase &c = GetParam();
+    Connect();
+    ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 3000)) << c.what << ": " << Row("900.1").toStdString();
+    EXPECT_EQ(Rows(), c.rows) << c.what;
+    EXPECT_EQ(Open<TCtiPopup>().size(), c.popups) << c.what;
+    if (c.popups) {
+        EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("홍길동")) << c.what;
+    }
+    EXPECT_FALSE(front->CallerListLines().isEmpty()) << c.what;
+    // Over on the link: nothing of it holds the own extension.
+    EXPECT_TRUE(link->State.own.channel.isEmpty()) << c.what;
+    EXPECT_TRUE(link->Extensions[0].key.isEmpty()) << c.what << " " << link->Extensions[0].key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AmiExchangeShapes,
+    ::testing::Values(
+        ShapeCase{"older 201 after another extension", 1, "other-first", "form=plain", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"older SIP 201 after another extension", 1, "other-first", "form=sip", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"newer PJSIP 201 after another extension", 2, "other-first", "form=pjsip", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"newer FreePBX dial string after another extension", 2, "other-first", "form=freepbx",
+                  "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"newer FreePBX dial string alone", 2, "answered", "form=freepbx", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"older queue member through a local channel", 1, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"newer queue member through a local channel", 2, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"older attended transfer by the own extension", 1, "consult-transfer", "", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"newer attended transfer by the own extension", 2, "consult-transfer", "", "수신 010)1234-5678 201 통화", 1, 1},
+        ShapeCase{"older call out through a trunk", 1, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0},
+        ShapeCase{"newer call out through a PJSIP trunk", 2, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0}),
+    NameFromWhat());
+
+// The link drops between the answer and the hang-up of a call (the exchange restarts, the
+// network goes away, the link is stopped and started): the interrupted call keeps its row, and
+// the next call to the own extension rings, pops up and is logged.
+struct CutCase
+{
+    const char *what;
+    int version;
+    const char *cut; // "drop", "restart" (the exchange), "stopstart" (the link)
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiCutMidCall : public AmiExchangeTest, public ::testing::WithParamInterface<CutCase>
+{
+};
+
+TEST_P(AmiCutMidCall, NextCallToTheOwnExtensionRingsAndIsLogged)
+{
+    const CutCase &c = GetParam();
+    Connect();
+    ASSERT_TRUE(peer.Play("answered-then-cut", c.version, "uid=900"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1; })) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Open<TCtiPopup>().size() == 1; })) << c.what;
+    CloseAllPopups();
+    const QString cut = QString::fromLatin1(c.cut);
+    if (cut == QLatin1String("stopstart")) {
+        link->Stop();
+        link->Start();
+    } else {
+        ASSERT_TRUE(peer.Command(cut)) << c.what;
+    }
+    ASSERT_TRUE(peer.WaitLoggedIn(2)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+    ASSERT_TRUE(peer.Play("answered", c.version, "uid=901 caller=0215881234"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 3000))
+        << c.what << ": " << Row("901.1").toStdString();
+    EXPECT_EQ(Rows(), 2) << c.what;
+    EXPECT_NE(Row("900.1"), "(no row)") << "the interrupted call keeps its row";
+    EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
+    EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, AmiCutMidCall,
+                         ::testing::Values(CutCase{"older link dropped", 1, "drop"},
+                                           CutCase{"newer link dropped", 2, "drop"},
+                                           CutCase{"newer exchange restarted", 2, "restart"},
+                                           CutCase{"older link stopped and started", 1, "stopstart"},
+                                           CutCase{"newer link stopped and started", 2, "stopstart"}),
+                         NameFromWhat());
+
+// A call from the dial pad through the exchange: the pad waits for the exchange's word. When
+// the exchange cannot ring the own phone, the pad stays open with its number and says so,
+// naming the channel, and the state line says it too.
+struct OriginateCase
+{
+    const char *what;
+    int version;
+    const char *mode; // how the exchange takes the Originate
+    bool fails;
+};
+
+void PrintTo(const OriginateCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiDialPadOutcome : public AmiExchangeTest, public ::testing::WithParamInterface<OriginateCase>
+{
+};
+
+TEST_P(AmiDialPadOutcome, FailureIsShownAndTheNumberKept)
+{
+    const OriginateCase &c = GetParam();
+    link.reset();
+    ASSERT_NE(peer.Port(), 0);
+    ASSERT_TRUE(peer.Command(QStringLiteral("originate ") + c.mode));
+    folder->WriteFile("system/cti.ini", "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\n"
+                                        "cti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                                            + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_id=admin\r\ncti_mypbx_pwd=mirabelt\r\n");
+    Telephony().StartCti();
+    ASSERT_TRUE(peer.WaitLoggedIn());
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return TelephonySubsystem()->Ami()->IsLoggedIn(); }));
+    QString padState, padNumber;
+    bool openAfter = false;
+    QTimer::singleShot(0, [&] {
+        TfrmCtiHangup *pad = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrmCtiHangup *>(w); p && p->isVisible())
+                pad = p;
+        if (!pad)
+            return;
+        QPointer<TfrmCtiHangup> guard(pad);
+        QTest::mouseClick(pad->sbTel, Qt::LeftButton);
+        // Failed: the pad stays with its word; under way: it closes.
+        AmiPeer::WaitFor([&] { return !guard || !guard->isVisible() || guard->labState->text().contains("SIP/201"); }, 8000);
+        openAfter = guard && guard->isVisible();
+        if (guard) {
+            padState = guard->labState->text();
+            padNumber = guard->cbTel->currentText();
+            guard->reject();
+        }
+    });
+    CurrentCallRecord prepared;
+    ::NewCallRecord(prepared, U("걸기"));
+    OpenDialPad(nullptr, {QStringLiteral("010-9999-8888")}, 0, prepared);
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; })) << c.what;
+    EXPECT_EQ(openAfter, c.fails) << c.what << ": " << padState.toStdString();
+    if (c.fails) {
+        EXPECT_TRUE(padState.contains("SIP/201")) << padState.toStdString();
+        EXPECT_EQ(padNumber, "010-9999-8888");
+        EXPECT_TRUE(CtiFront()->labState->text().contains("SIP/201")) << CtiFront()->labState->text().toStdString();
+    }
+    Telephony().StopCti();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, AmiDialPadOutcome,
+                         ::testing::Values(OriginateCase{"newer exchange without the channel", 2, "fails", true},
+                                           OriginateCase{"older exchange refusing the action", 1, "error", true},
+                                           OriginateCase{"newer exchange refusing the action", 2, "error", true},
+                                           OriginateCase{"newer exchange ringing the own phone", 2, "ok", false}),
+                         NameFromWhat());
 
 // ---------------------------------------------------------------- ring sounds
 

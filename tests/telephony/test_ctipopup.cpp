@@ -143,6 +143,7 @@ TEST_F(CtiDatabaseTest, DialFromTheCallerListIsOffWithoutADialingDevice)
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *pad = qobject_cast<TfrmCtiHangup *>(w); pad && pad->isVisible()) {
                 shown << pad->cbTel->currentText() << pad->labName->text() << pad->labState->text();
+                pad->OutcomeWaitMs = 50; // the stub dial has no exchange to say how it went
                 pad->sbTel->click();
             }
     });

@@ -31,21 +31,64 @@ void Agree(QString &a, QString &b)
         b = a;
 }
 
-QString TrailingDigits(const QString &text)
+// The number in one part of a dial string: "201", "sip:201@192.168.0.21:5060" and
+// "01077778888@kt-trunk" name their number before the '@'; a host, a port or a trunk's name
+// is no number.
+QString DialPartNumber(QString part)
 {
-    int i = text.size();
-    while (i > 0 && text.at(i - 1).isDigit())
-        --i;
-    return text.mid(i);
+    if (part.startsWith(QLatin1String("sip:")))
+        part = part.mid(4);
+    else if (part.startsWith(QLatin1String("sips:")))
+        part = part.mid(5);
+    const qsizetype at = part.indexOf(u'@');
+    if (at >= 0)
+        part.truncate(at);
+    const qsizetype from = part.startsWith(u'+') ? 1 : 0;
+    if (part.size() <= from)
+        return {};
+    for (qsizetype i = from; i < part.size(); ++i)
+        if (!part.at(i).isDigit())
+            return {};
+    return part;
 }
 
-// The number a dial asked for: the digits that end the dial string ("201", "SIP/201",
-// "trunk1/0101234"), or the destination's own id when the string ends otherwise
-// ("201@from-queue").
+// The number a dial string asks for: its last part that is a number ("SIP/201",
+// "trunk1/01099998888", "201/sip:201@host:5060", "Local/201@from-queue/n").
+QString DialStringNumber(const QString &dialstring)
+{
+    const QStringList parts = dialstring.split(u'/');
+    for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+        const QString n = DialPartNumber(parts.at(i));
+        if (!n.isEmpty())
+            return n;
+    }
+    return {};
+}
+
+// The extension a channel belongs to: "pjsip/201-0000001a" and the queue member
+// "local/201@from-queue-0000000c;1" are 201; a trunk's channel names none.
+QString ChannelNumber(const QString &channel)
+{
+    const qsizetype slash = channel.indexOf(u'/');
+    if (slash < 0)
+        return {};
+    QString name = channel.mid(slash + 1);
+    const qsizetype at = name.indexOf(u'@');
+    if (at >= 0)
+        name.truncate(at);
+    else if (const qsizetype dash = name.lastIndexOf(u'-'); dash > 0)
+        name.truncate(dash);
+    return DialPartNumber(name);
+}
+
+// The number a dial asked for: from the dial string, else from the channel it rang, else the
+// destination's own id.
 QString DialledNumber(const AmiEventRecord &r)
 {
-    const QString digits = TrailingDigits(r.H(AmiHeader::dialstring));
-    return digits.isEmpty() ? r.H(AmiHeader::destcalleridnum) : digits;
+    QString n = DialStringNumber(r.H(AmiHeader::dialstring));
+    if (n.isEmpty())
+        n = ChannelNumber(r.H(AmiHeader::destination).isEmpty() ? r.H(AmiHeader::destchannel) : r.H(AmiHeader::destination));
+    return n.isEmpty() ? r.H(AmiHeader::destcalleridnum) : n;
 }
 
 // Monitor records to "<base>.wav" (format wav, both sides mixed); MixMonitor takes the file
@@ -168,6 +211,7 @@ void TAmiLink::Stop()
     socket_->abort();
     loggedIn_ = false;
     CurrentCtiSettings().is_open = 0;
+    ForgetCalls();
 }
 
 void TAmiLink::ScheduleReconnect()
@@ -178,6 +222,22 @@ void TAmiLink::ScheduleReconnect()
     retryMs_ = std::min(retryMs_ * 2, kMaxBackoffMs);
 }
 
+void TAmiLink::ForgetCalls()
+{
+    // A call cut off with the link is never heard of again: nothing of it may hold the own
+    // extension on the next connection (its row stays as it was written).
+    ResetAmiCallState(0);
+    for (AmiExtensionRow &row : Extensions)
+        row = AmiExtensionRow();
+    bridges_.clear();
+    dialSource_.clear();
+    numbers_.clear();
+    answeredDials_.clear();
+    lastResponseError_ = false;
+    monitorChannel_.clear();
+    originates_.clear();
+}
+
 void TAmiLink::ConnectAmiSocket()
 {
     connectTimer_->stop();
@@ -185,12 +245,7 @@ void TAmiLink::ConnectAmiSocket()
     idleTimer_->stop();
     pingTimeout_->stop();
     socket_->abort();
-    ResetAmiCallState(0);
-    bridges_.clear();
-    dialSource_.clear();
-    numbers_.clear();
-    answeredDial_.reset();
-    lastResponseError_ = false;
+    ForgetCalls();
     Reader.Reset();
     loggedIn_ = false;
     refused_ = false;
@@ -340,11 +395,18 @@ bool TAmiLink::AmiOriginate(const QString &number)
     if (!loggedIn_ || own.isEmpty() || digits.isEmpty())
         return false;
     // Async: the answer comes at once and the outcome later as an event, so the read loop
-    // never waits for the callee to pick up.
-    return SendAmiText(QStringLiteral("Action: Originate\r\nActionID: tw-originate-%3\r\nChannel: SIP/%1\r\nExten: %2\r\n"
-                                      "Priority: 1\r\nTimeout: 50000\r\nContext: DLPN_DialPlan%1\r\nAsync: true\r\n\r\n")
-                           .arg(own, digits, QString::number(++actionSeq_))
-                           .toLatin1());
+    // never waits for the callee to pick up. Both are read: the user hears of a failure.
+    const QString id = QStringLiteral("tw-originate-%1").arg(++actionSeq_);
+    const QString channel = QStringLiteral("SIP/%1").arg(own);
+    if (!SendAmiText(QStringLiteral("Action: Originate\r\nActionID: %3\r\nChannel: %4\r\nExten: %2\r\n"
+                                    "Priority: 1\r\nTimeout: 50000\r\nContext: DLPN_DialPlan%1\r\nAsync: true\r\n\r\n")
+                         .arg(own, digits, id, channel)
+                         .toLatin1()))
+        return false;
+    if (originates_.size() > 20)
+        originates_.clear();
+    originates_.insert(id, channel);
+    return true;
 }
 
 bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2,
@@ -367,6 +429,72 @@ bool TAmiLink::AmiStopMonitor(const QString &channel)
                                    .arg(QLatin1String(action), AmiHeaderText(channel))));
 }
 
+namespace {
+
+// A header's value in a lower-cased block, found at a line start; empty when absent.
+QString BlockValue(const QByteArray &block, const QByteArray &name)
+{
+    qsizetype at = block.startsWith(name + ": ") ? 0 : block.indexOf("\n" + name + ": ");
+    if (at < 0)
+        return {};
+    if (at > 0)
+        ++at;
+    at += name.size() + 2;
+    qsizetype end = block.indexOf('\n', at);
+    if (end < 0)
+        end = block.size();
+    return QString::fromLatin1(block.mid(at, end - at)).trimmed();
+}
+
+// What the exchange's reason code of a failed originate means for the user.
+QString OriginateReason(const QString &reason)
+{
+    if (reason == QLatin1String("3"))
+        return U("전화기가 응답하지 않았습니다");
+    if (reason == QLatin1String("5"))
+        return U("전화기가 통화 중입니다");
+    if (reason == QLatin1String("1"))
+        return U("전화기가 끊었습니다");
+    return U("교환기에 그 전화기가 없거나 연결할 수 없습니다");
+}
+
+} // namespace
+
+void TAmiLink::OriginateFailed(const QString &channel, const QString &why)
+{
+    const QString text = U("오류 : 전화 걸기 실패 - %1 : %2").arg(channel, why);
+    WriteCallTrace(QStringLiteral("\r\nami originate failed"), channel + QStringLiteral(" ") + why);
+    ShowState(text, Qt::red);
+    if (Events)
+        Events->ShowDialState(text);
+    emit DialFailed(text);
+}
+
+bool TAmiLink::HandleOriginateOutcome(const QByteArray &block)
+{
+    const QString id = BlockValue(block, "actionid");
+    const auto pending = originates_.constFind(id);
+    if (pending == originates_.cend())
+        return false;
+    const QString channel = *pending;
+    if (block.startsWith("event: originateresponse")) {
+        originates_.erase(pending);
+        if (BlockValue(block, "response") == QLatin1String("success"))
+            emit DialUnderWay();
+        else
+            OriginateFailed(channel, OriginateReason(BlockValue(block, "reason")));
+        return true;
+    }
+    // The answer to the action: queued, or refused at once.
+    if (lastResponseError_) {
+        originates_.erase(pending);
+        const QString message = BlockValue(block, "message");
+        OriginateFailed(channel, message.isEmpty() ? OriginateReason(QString()) : message.left(80));
+    }
+    lastResponseError_ = false;
+    return true;
+}
+
 bool TAmiLink::HandleAnswer(const QByteArray &block)
 {
     // Answers arrive line by line: "response: ..." first, then the rest of the answer.
@@ -374,6 +502,8 @@ bool TAmiLink::HandleAnswer(const QByteArray &block)
         lastResponseError_ = block.startsWith("response: error");
         return true;
     }
+    if (block.contains("actionid: tw-originate-") && HandleOriginateOutcome(block))
+        return true;
     if (!block.contains("actionid: tw-monitor"))
         return false;
     const bool refused = lastResponseError_;
@@ -407,6 +537,18 @@ void TAmiLink::ShowState(const QString &text, const QColor &colour)
         Events->ShowState(text, colour);
 }
 
+bool TAmiLink::IsOwnChannel(const QString &channel) const
+{
+    if (channel.isEmpty())
+        return false;
+    if (channel.contains(State.ownPrefix))
+        return true;
+    // A queue or ring group rings its members through local channels: the half that is
+    // dialled ("local/201@from-queue-0000000c;1") stands for the extension.
+    const QString own = CurrentCtiSettings().cti_keyphoneno.trimmed().toLower();
+    return !own.isEmpty() && channel.startsWith(QLatin1String("local/") + own + u'@') && channel.endsWith(QLatin1String(";1"));
+}
+
 void TAmiLink::ResetAmiCallState(int part)
 {
     if (part == 0)
@@ -435,6 +577,10 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         SendAmiText(ToCp949(QStringLiteral("Action: Login\r\nAuthType: MD5\r\nUsername: %1\r\nKey: ")
                                 .arg(AmiHeaderText(cti.cti_mypbx_id)))
                     + AmiMd5Key(challenge, ToCp949(cti.cti_mypbx_pwd)) + "\r\n\r\n");
+        return;
+    }
+    if (block.startsWith("event: originateresponse")) {
+        HandleOriginateOutcome(block);
         return;
     }
     if (r.blockClass != 0 && HandleAnswer(block))
@@ -477,13 +623,18 @@ void TAmiLink::HandleBlock(const QByteArray &block)
             // The newer exchanges end a dial when it is answered, not when the call is over,
             // and name the extension it went to.
             const QString &dest = r.H(AmiHeader::destination);
-            if (!channel.contains(State.ownPrefix) && !dest.contains(State.ownPrefix)) {
+            if (!IsOwnChannel(channel) && !IsOwnChannel(dest)) {
                 // Another extension's dial (one of a queue's, say): only its row goes, and not
                 // when it answered, as its caller may yet be passed on.
                 if (r.state != 2)
                     ClearAmiExtension(QString(), dest, true);
             } else if (r.state == 2) {
-                answeredDial_ = r; // ends when the own extension hangs up
+                // Each answered dial of the own extension ends when its own side hangs up: a
+                // consultation from a second line must not take the place of the call on hold.
+                const QString ownSide = IsOwnChannel(dest) ? dest : channel;
+                if (answeredDials_.size() > kChannelMemoryCap)
+                    answeredDials_.clear();
+                answeredDials_.insert(ownSide, r);
                 if (Events)
                     Events->RingingStopped();
             } else {
@@ -503,7 +654,7 @@ void TAmiLink::HandleBlock(const QByteArray &block)
                 ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
             if (Events)
                 Events->FreeTrunkChannel(channel);
-        } else if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
+        } else if (IsOwnChannel(r.H(AmiHeader::channel1)) || IsOwnChannel(r.H(AmiHeader::channel2))) {
             HandleAmiOwnCall(r);
             track = true;
         } else {
@@ -511,17 +662,17 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         }
         break;
     case 11:
-        if (r.H(AmiHeader::channel1).contains(State.ownPrefix) || r.H(AmiHeader::channel2).contains(State.ownPrefix)) {
+        if (IsOwnChannel(r.H(AmiHeader::channel1)) || IsOwnChannel(r.H(AmiHeader::channel2))) {
             HandleAmiOwnCall(r);
             track = true;
         }
         break;
     case 12:
-        if (Events && !State.ownPrefix.isEmpty() && channel.contains(State.ownPrefix))
+        if (Events && IsOwnChannel(channel))
             Events->RingingStopped(); // the own phone no longer rings, whatever ended it
-        if (answeredDial_ && !channel.isEmpty() && channel == State.own.channel) {
-            const AmiEventRecord end = *answeredDial_;
-            answeredDial_.reset();
+        if (const auto answered = answeredDials_.constFind(channel); !channel.isEmpty() && answered != answeredDials_.cend()) {
+            const AmiEventRecord end = *answered;
+            answeredDials_.erase(answered);
             HandleAmiCallEnd(end);
             if (Events)
                 Events->FreeTrunkChannel(end.H(AmiHeader::channel));
@@ -536,6 +687,9 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         track = true;
         break;
     case 14:
+        // The exchange calls the own phone for a dial-pad call: it is under way.
+        if (!originates_.isEmpty() && IsOwnChannel(channel))
+            emit DialUnderWay();
         RecordTrunkChannel(r);
         break;
     default:
@@ -578,11 +732,8 @@ bool TAmiLink::RewriteNewVocabulary(AmiEventRecord &r)
         event = QStringLiteral("dial");
         r.H(AmiHeader::subevent) = begin ? QStringLiteral("begin") : QStringLiteral("end");
         r.H(AmiHeader::destination) = r.H(AmiHeader::destchannel);
-        if (begin) {
-            if (TrailingDigits(r.H(AmiHeader::dialstring)).isEmpty())
-                r.H(AmiHeader::dialstring) = r.H(AmiHeader::destcalleridnum);
+        if (begin)
             NoteDialChannels(r);
-        }
         return true;
     }
     if (event == QLatin1String("bridgeenter") || event == QLatin1String("bridgeleave")) {
@@ -667,10 +818,9 @@ void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
 
     const QString &c1 = r.H(AmiHeader::channel1);
     const QString &c2 = r.H(AmiHeader::channel2);
-    const QString &prefix = State.ownPrefix;
-    if (c1.contains(prefix))
+    if (IsOwnChannel(c1))
         r.direction = IsTrunk(c2) ? 2 : 1;
-    else if (c2.contains(prefix))
+    else if (IsOwnChannel(c2))
         r.direction = IsTrunk(c1) ? 3 : 0;
     else
         r.direction = IsTrunk(c1) ? 3 : (IsTrunk(c2) ? 2 : 0);
@@ -680,7 +830,7 @@ void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
     switch (r.kind) {
     case 0: {
         Agree(id1, r.H(AmiHeader::calleridnum));
-        QString dialled = TrailingDigits(r.H(AmiHeader::dialstring));
+        QString dialled = DialledNumber(r);
         Agree(id2, dialled);
         r.callingNumber = id1;
         r.calledNumber = id2;

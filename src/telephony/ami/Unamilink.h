@@ -19,7 +19,6 @@
 #include <QString>
 
 #include <array>
-#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -121,9 +120,14 @@ Q_SIGNALS:
     void LoggedIn();
     void LoginRefused();
     void Disconnected();
+    // A dial-pad call (Originate): the exchange rings the own phone, or cannot (the text
+    // names the channel and why; the state line shows it too).
+    void DialUnderWay();
+    void DialFailed(const QString &text);
 
 private:
     void ConnectAmiSocket();
+    void ForgetCalls();
     void ReadAmiStream();
     void OnConnected();
     void OnDisconnected();
@@ -131,6 +135,7 @@ private:
     void OnBanner();
     void ScheduleReconnect();
     void ResetAmiCallState(int part);
+    bool IsOwnChannel(const QString &channel) const;
     QString MapExtensionToCaller(const QString &callerid1) const;
     void HandleAmiOwnCall(AmiEventRecord &r);
     void StoreAmiCallSides(AmiEventRecord &r, bool ownIsCalled);
@@ -142,6 +147,8 @@ private:
     void HandleAmiCallEnd(const AmiEventRecord &r);
     bool RewriteNewVocabulary(AmiEventRecord &r);
     bool HandleAnswer(const QByteArray &block);
+    bool HandleOriginateOutcome(const QByteArray &block);
+    void OriginateFailed(const QString &channel, const QString &why);
     void NoteDialChannels(const AmiEventRecord &r);
     void ForgetChannel(const QString &channel);
     void DropSilentLink(const QString &why);
@@ -165,11 +172,12 @@ private:
     QHash<QString, QList<BridgeMember>> bridges_;
     QHash<QString, QString> dialSource_; // destination channel -> dialling channel
     QHash<QString, QString> numbers_;    // channel -> its number as the dial named it
-    std::optional<AmiEventRecord> answeredDial_;
+    QHash<QString, AmiEventRecord> answeredDials_; // the own side's channel -> its answered dial
     // Recording on exchanges without Monitor.
     bool mixMonitor_ = false;
     bool lastResponseError_ = false;
     QString monitorChannel_;
+    QHash<QString, QString> originates_; // ActionID of a pending Originate -> its channel
     int actionSeq_ = 0;
     bool loggedIn_ = false;
     bool awaitingChallenge_ = false;

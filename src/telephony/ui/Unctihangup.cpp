@@ -119,6 +119,11 @@ TfrmCtiHangup::TfrmCtiHangup(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
         if (CtiDevices *devices = RunningDevices())
             devices->HangUpPhone();
     };
+    // No word from the exchange in time: no failure came, the call goes its way.
+    outcome_ = new QTimer(this);
+    outcome_->setSingleShot(true);
+    connect(outcome_, &QTimer::timeout, this, &TfrmCtiHangup::DialUnderWay);
+    labState->setWordWrap(true);
     if (Dm)
         Dm->frmCtiHangup = this;
 }
@@ -175,9 +180,40 @@ void TfrmCtiHangup::sbTelClick()
     if (Dm)
         Dm->OutgoingCallRecord = Record;
     const int kind = Dm ? Dm->CtiSettings.device_offset : 0;
-    if ((kind == 13 || kind == 16) && dial)
+    if (kind == 16 && dial) {
+        if (!dial(digits)) {
+            labState->setText(U("오류 : IP-PBX 에 연결되어 있지 않아 걸 수 없습니다."));
+            return;
+        }
+        waiting_ = true;
+        sbTel->setEnabled(false);
+        labState->setText(U("IP-PBX 에 전화를 거는 중 ..."));
+        outcome_->start(OutcomeWaitMs);
+        return;
+    }
+    if (kind == 13 && dial)
         dial(digits);
     accept();
+}
+
+void TfrmCtiHangup::DialUnderWay()
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    outcome_->stop();
+    accept();
+}
+
+void TfrmCtiHangup::DialFailed(const QString &text)
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    outcome_->stop();
+    sbTel->setEnabled(true);
+    labState->setText(text);
+    labState->setToolTip(text);
 }
 
 void TfrmCtiHangup::sbCancelClick()

@@ -51,6 +51,15 @@ public:
     // Ends the phone's current call (the IP phone); "끊기" is enabled only when set.
     std::function<void()> hangUp;
 
+    // An exchange's dial (kind 16) reports its outcome later: the pad stays open, its number
+    // kept, until the exchange rings the own phone or says it cannot, at most this long.
+    int OutcomeWaitMs = 4000;
+    bool WaitingForOutcome() const { return waiting_; }
+    // The exchange rings the own phone: the pad has done its part.
+    void DialUnderWay();
+    // The exchange cannot dial: the pad shows why and keeps its number for another try.
+    void DialFailed(const QString &text);
+
     void FormShow();
     void sbNum1Click(const QString &key);
     void sbClearClick();
@@ -67,6 +76,8 @@ protected:
 
 private:
     bool dragging_ = false;
+    bool waiting_ = false;
+    QTimer *outcome_ = nullptr;
     QPoint grab_;
 };
 
