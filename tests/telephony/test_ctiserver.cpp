@@ -302,6 +302,23 @@ INSTANTIATE_TEST_SUITE_P(Devices, CtiServerLogFlag,
                          ::testing::Values(FlagCase{"no device of its own", 0, 1}, FlagCase{"its own IP phone", 13, 0}),
                          NameFromWhat());
 
+// A server that fills the number field byte by byte may leave a NUL inside it; the number
+// still rings whole.
+TEST_F(CtiServerTest, NulInsideTheServersNumberRingsTheWholeNumber)
+{
+    Connect();
+    const QList<QByteArray> numbers = {QByteArray("010\0" "12345678", 12), QByteArray("0101234\0" "5678", 12)};
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        QByteArray frame = kRing;
+        frame.replace(CtiFieldSpanOf(CtiField::str).offset, numbers.at(i).size(), numbers.at(i));
+        CloseAllPopups();
+        server.Send(frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == i + 1; }, 3000)) << i;
+    }
+    EXPECT_EQ(Rows("TELNO = ? AND NAME = ? AND ADDROID = ?", {"010)1234-5678", U("홍길동"), "addr-1"}), 2);
+    EXPECT_EQ(front->labTel->text(), "010)1234-5678");
+}
+
 TEST_F(CtiServerTest, StreamTortureRingsExactlyTheWholeRingFrames)
 {
     Connect();

@@ -308,6 +308,8 @@ void TCtiServerLink::HandleFrame(const QByteArray &frame)
     CtiEventRecord event = CtiEventRecord::FromBytes(frame);
     if (event.Command() != 'I')
         return; // only a ring rings
+    // A server that fills the number byte by byte may leave a NUL or a control byte inside.
+    event.CleanText(CtiField::str);
     event.SetLogFlag(CurrentCtiSettings().device_offset != 0 ? 'N' : 'Y');
     if (Events)
         Events->Ring(event, nullptr);
