@@ -319,6 +319,73 @@ TEST_F(CtiServerTest, NulInsideTheServersNumberRingsTheWholeNumber)
     EXPECT_EQ(front->labTel->text(), "010)1234-5678");
 }
 
+// The caller's contact whatever layout its number was stored in (by another program, an
+// import, or typed with the automatic layout off): a ring from the server finds it, pops it
+// up and logs the call under it. A contact whose number only shares a part of the caller's
+// digits is not the caller.
+struct StoredLayoutCase
+{
+    const char *what;
+    const char *column; // where the contact keeps the number
+    const char *stored;
+    const char *ring;   // the number the server sends
+    int autoform;       // the user setting is_tel_autoform
+    bool known;
+};
+
+void PrintTo(const StoredLayoutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CtiServerStoredLayouts : public CtiServerTest, public ::testing::WithParamInterface<StoredLayoutCase>
+{
+};
+
+TEST_P(CtiServerStoredLayouts, RingFindsTheContactByItsDigits)
+{
+    const StoredLayoutCase &c = GetParam();
+    Dm->UserSettings.is_tel_autoform = c.autoform;
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, SEX, %1) VALUES (?, 'admin', 'HQ', ?, ?, '', ?)")
+             .arg(QString::fromLatin1(c.column)),
+         {"addr-9", U("김철수"), U("동해물산"), QString::fromUtf8(c.stored)});
+    Connect();
+    server.Send(Event('I', QString::fromLatin1(c.ring)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000)) << c.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Open<TCtiPopup>().isEmpty(); }, 3000)) << c.what;
+    const QList<TfrmCtiViewManinfo *> known = Open<TfrmCtiViewManinfo>();
+    if (c.known) {
+        ASSERT_EQ(known.size(), 1) << c.what;
+        EXPECT_EQ(known.first()->labName->text(), U("김철수")) << c.what;
+        EXPECT_EQ(known.first()->labOffice->text(), U("동해물산")) << c.what;
+        EXPECT_EQ(front->labName->text(), U("김철수")) << c.what;
+    } else {
+        EXPECT_TRUE(known.isEmpty()) << c.what;
+        EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1) << c.what;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows("ADDROID = ?", {c.known ? "addr-9" : ""}) == 1; }, 3000))
+        << c.what << ": " << Scalar("SELECT ADDROID FROM CTI").toString().toStdString();
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), c.known ? U("김철수") : U("미확인")) << c.what;
+    EXPECT_EQ(Scalar("SELECT OFFICE FROM CTI").toString(), c.known ? U("동해물산") : QString()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CtiServerStoredLayouts,
+    ::testing::Values(
+        StoredLayoutCase{"the program's own layout", "HPHONE", "010)9876-5432", "01098765432", 1, true},
+        StoredLayoutCase{"dashes", "HPHONE", "010-9876-5432", "01098765432", 1, true},
+        StoredLayoutCase{"bare digits", "HPHONE", "01098765432", "01098765432", 1, true},
+        StoredLayoutCase{"blanks", "HPHONE", "010 9876 5432", "01098765432", 1, true},
+        StoredLayoutCase{"dashes, ring in another layout, layout off", "TEL1", "010-9876-5432", "010 9876 5432", 0, true},
+        StoredLayoutCase{"blanks, bare ring, layout off", "TEL3", "010 9876 5432", "01098765432", 0, true},
+        StoredLayoutCase{"an office number with dashes", "TEL2", "02-1588-1234", "0215881234", 1, true},
+        StoredLayoutCase{"a fax with dots", "FAX2", "031.987.6543", "0319876543", 1, true},
+        StoredLayoutCase{"the caller's digits and one more", "HPHONE", "010-9876-54321", "01098765432", 1, false},
+        StoredLayoutCase{"a prefix before the caller's digits", "HPHONE", "1-010-9876-5432", "01098765432", 1, false},
+        StoredLayoutCase{"only the last eight digits", "HPHONE", "9876-5432", "01098765432", 1, false},
+        StoredLayoutCase{"another number", "HPHONE", "010-9876-5433", "01098765432", 1, false}),
+    NameFromWhat());
+
 TEST_F(CtiServerTest, StreamTortureRingsExactlyTheWholeRingFrames)
 {
     Connect();
