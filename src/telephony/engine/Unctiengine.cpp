@@ -152,6 +152,8 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
     return c;
 }
 
+namespace {
+
 // The fewest digits a number must have to be matched by its digits alone: an extension or a
 // short code would name too many contacts.
 constexpr int kMinDigitsToMatch = 7;
@@ -213,6 +215,8 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
                                      matched),
                         summary);
 }
+
+} // namespace
 
 void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 {
