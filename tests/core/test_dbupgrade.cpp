@@ -411,7 +411,7 @@ TEST_F(FullSizeUpgradeTest, BareDatabaseIsUpgradedAtConnectAndEverySearchGivesTh
         const SqlCondition cond = CallerLookupConditionOn(dm->fdbAddr, QString::fromLatin1(kRingNumbers[i]));
         // A number few contacts share is looked up through the keys (a common one is not).
         if (i == 0) {
-            EXPECT_TRUE(cond.where.contains("OID IN") || cond.where.contains("1 = 0"))
+            EXPECT_TRUE(cond.where.contains("OID IN") || cond.where.contains("OID IS NULL"))
                 << "the ring look-up did not use the keys: " << cond.where.toStdString();
         }
         EXPECT_EQ(Oids(dm->fdbAddr, cond.where, cond.values), ringRows[i]) << kRingNumbers[i];

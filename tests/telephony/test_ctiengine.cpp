@@ -392,6 +392,64 @@ TEST_F(CtiDatabaseTest, PhoneSearchKeysNarrowTheLookupToTheSameRows)
     EXPECT_TRUE(found(CallerLookupConditionOn(Dm->fdbAddr, "010)1234-56%")).isEmpty());
 }
 
+// Rows of any table the data module's connection has read one after another (not through an
+// index), from the server's own statistics of the attachment.
+qint64 SequentialReads()
+{
+    QSqlDatabase db = Dm->fdbAddr;
+    const bool own = db.transaction(); // a fresh snapshot of the statistics
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    qint64 reads = -1;
+    if (q.exec("SELECT r.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS r "
+               "ON r.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+        && q.next())
+        reads = q.value(0).toLongLong();
+    q.finish();
+    if (own)
+        db.commit();
+    return reads;
+}
+
+TEST_F(CtiDatabaseTest, CallerIsMatchedByDigitsWithoutReadingTheBookRowByRow)
+{
+    const int bulk = 800;
+    Exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                        "INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, SEX) VALUES "
+                        "('bulk-' || :I, 'admin', 'HQ', 'N' || :I, '', '010-5555-' || LPAD(:I, 4, '0'), ''); "
+                        "I = I + 1; END END").arg(bulk));
+    AddContact("dashes", U("김철수"), U("동해물산"), "010-9876-5432");
+    // The gauge first: one scan of the book shows up as that many rows.
+    const qint64 idle = SequentialReads();
+    const qint64 quiet = SequentialReads() - idle; // what reading the statistics costs
+    {
+        QSqlQuery scan(Dm->fdbAddr);
+        ASSERT_TRUE(scan.exec("SELECT COUNT(*) FROM ADDR WHERE HPHONE LIKE '%9999%'") && scan.next());
+        scan.finish();
+    }
+    const qint64 scanned = SequentialReads();
+    ASSERT_GE(scanned - idle, bulk) << idle << " " << quiet << " " << scanned;
+
+    struct LookupCase
+    {
+        const char *number;
+        const char *oid; // "" when no contact is the caller
+    };
+    const LookupCase cases[] = {{"01098765432", "dashes"},   // found by its digits only
+                                {"01055550042", "bulk-42"},  // found by the first look-up
+                                {"01011112222", ""},         // nobody's
+                                {"0105555004", ""}};         // a part of many contacts' digits
+    for (const LookupCase &c : cases) {
+        const qint64 before = SequentialReads();
+        CurrentCallRecord record;
+        CustomerSummary summary;
+        LookupCaller(Ring(QString::fromLatin1(c.number)), nullptr, record, summary);
+        const qint64 read = SequentialReads() - before - quiet;
+        EXPECT_EQ(record.ADDROID, QString::fromLatin1(c.oid)) << c.number;
+        EXPECT_LT(read, 50) << c.number << ": the look-up read " << read << " rows one by one";
+    }
+}
+
 struct PrefixCase
 {
     const char *number;

@@ -440,6 +440,56 @@ TEST_F(SerialBoxTest, TelephonyStartOpensTheBoxAndSharesItWhenAsked)
     EXPECT_FALSE(sub->Serial()->IncomingOpen());
 }
 
+// Number fields as odd boxes and spoofing callers fill them: a NUL or a control byte inside
+// the number, bytes that are not CP949, printf directives. The call rang, so it must pop up
+// and be logged with the whole number, as the network links do with the same ids.
+struct SerialOddIdCase
+{
+    const char *what;
+    QByteArray data; // the frame's 18 number bytes (blank-filled)
+    const char *telno; // the number the row keeps
+    bool known;        // the number is the contact's
+};
+
+void PrintTo(const SerialOddIdCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class SerialOddCallerIds : public SerialBoxTest, public ::testing::WithParamInterface<SerialOddIdCase>
+{
+};
+
+TEST_P(SerialOddCallerIds, RingAndAreLoggedWhole)
+{
+    const SerialOddIdCase &c = GetParam();
+    Open();
+    const QByteArray frame = "\x02" "1I" + Data18(c.data) + "\x03";
+    ASSERT_EQ(frame.size(), kSerialShortFrame);
+    for (const bool longFrame : {false, true}) {
+        CloseAllPopups();
+        in.Write(longFrame ? "\x02" "1I12140931" + Data18(c.data) + "\x03" : frame, 300);
+        const int rows = longFrame ? 2 : 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == rows; }, 3000)) << c.what;
+        EXPECT_EQ(Rows("TELNO = ?", {QString::fromUtf8(c.telno)}), rows) << c.what << " long " << longFrame;
+        EXPECT_EQ(Rows("NAME = ?", {U("홍길동")}), c.known ? rows : 0) << c.what;
+        EXPECT_EQ(front->labTel->text(), QString::fromUtf8(c.telno)) << c.what;
+        EXPECT_EQ(CtiDatabaseTest::Open<TCtiPopup>().size(), 1) << c.what;
+    }
+    EXPECT_TRUE(dropped.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, SerialOddCallerIds,
+    ::testing::Values(SerialOddIdCase{"a NUL after the area code", QByteArray("010\0" "12345678", 12), "010)1234-5678", true},
+                      SerialOddIdCase{"a NUL in the middle", QByteArray("0101234\0" "5678", 12), "010)1234-5678", true},
+                      SerialOddIdCase{"a NUL first", QByteArray("\0" "01012345678", 12), "010)1234-5678", true},
+                      SerialOddIdCase{"control bytes", "\x01\x07" "010\r\n" "1234\x7f" "5678", "010)1234-5678", true},
+                      SerialOddIdCase{"bytes that are not CP949", "\xff\xfe\x80" "0215881234", "02)1588-1234", false},
+                      SerialOddIdCase{"printf directives", "%s%n0215881234", "02)1588-1234", false},
+                      SerialOddIdCase{"only printf directives", "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s", false}),
+    NameFromWhat());
+
 // The port as the office writes it in cti.ini: a bare name, the box's own device path, or the
 // stable name udev gives a USB adapter. Each must be opened whole and keep its whole name when
 // the settings are saved again.

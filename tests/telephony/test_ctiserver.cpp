@@ -302,6 +302,90 @@ INSTANTIATE_TEST_SUITE_P(Devices, CtiServerLogFlag,
                          ::testing::Values(FlagCase{"no device of its own", 0, 1}, FlagCase{"its own IP phone", 13, 0}),
                          NameFromWhat());
 
+// A server that fills the number field byte by byte may leave a NUL inside it; the number
+// still rings whole.
+TEST_F(CtiServerTest, NulInsideTheServersNumberRingsTheWholeNumber)
+{
+    Connect();
+    const QList<QByteArray> numbers = {QByteArray("010\0" "12345678", 12), QByteArray("0101234\0" "5678", 12)};
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        QByteArray frame = kRing;
+        frame.replace(CtiFieldSpanOf(CtiField::str).offset, numbers.at(i).size(), numbers.at(i));
+        CloseAllPopups();
+        server.Send(frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == i + 1; }, 3000)) << i;
+    }
+    EXPECT_EQ(Rows("TELNO = ? AND NAME = ? AND ADDROID = ?", {"010)1234-5678", U("홍길동"), "addr-1"}), 2);
+    EXPECT_EQ(front->labTel->text(), "010)1234-5678");
+}
+
+// The caller's contact whatever layout its number was stored in (by another program, an
+// import, or typed with the automatic layout off): a ring from the server finds it, pops it
+// up and logs the call under it. A contact whose number only shares a part of the caller's
+// digits is not the caller.
+struct StoredLayoutCase
+{
+    const char *what;
+    const char *column; // where the contact keeps the number
+    const char *stored;
+    const char *ring;   // the number the server sends
+    int autoform;       // the user setting is_tel_autoform
+    bool known;
+};
+
+void PrintTo(const StoredLayoutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CtiServerStoredLayouts : public CtiServerTest, public ::testing::WithParamInterface<StoredLayoutCase>
+{
+};
+
+TEST_P(CtiServerStoredLayouts, RingFindsTheContactByItsDigits)
+{
+    const StoredLayoutCase &c = GetParam();
+    Dm->UserSettings.is_tel_autoform = c.autoform;
+    Exec(QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, SEX, %1) VALUES (?, 'admin', 'HQ', ?, ?, '', ?)")
+             .arg(QString::fromLatin1(c.column)),
+         {"addr-9", U("김철수"), U("동해물산"), QString::fromUtf8(c.stored)});
+    Connect();
+    server.Send(Event('I', QString::fromLatin1(c.ring)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000)) << c.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Open<TCtiPopup>().isEmpty(); }, 3000)) << c.what;
+    const QList<TfrmCtiViewManinfo *> known = Open<TfrmCtiViewManinfo>();
+    if (c.known) {
+        ASSERT_EQ(known.size(), 1) << c.what;
+        EXPECT_EQ(known.first()->labName->text(), U("김철수")) << c.what;
+        EXPECT_EQ(known.first()->labOffice->text(), U("동해물산")) << c.what;
+        EXPECT_EQ(front->labName->text(), U("김철수")) << c.what;
+    } else {
+        EXPECT_TRUE(known.isEmpty()) << c.what;
+        EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1) << c.what;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows("ADDROID = ?", {c.known ? "addr-9" : ""}) == 1; }, 3000))
+        << c.what << ": " << Scalar("SELECT ADDROID FROM CTI").toString().toStdString();
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), c.known ? U("김철수") : U("미확인")) << c.what;
+    EXPECT_EQ(Scalar("SELECT OFFICE FROM CTI").toString(), c.known ? U("동해물산") : QString()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CtiServerStoredLayouts,
+    ::testing::Values(
+        StoredLayoutCase{"the program's own layout", "HPHONE", "010)9876-5432", "01098765432", 1, true},
+        StoredLayoutCase{"dashes", "HPHONE", "010-9876-5432", "01098765432", 1, true},
+        StoredLayoutCase{"bare digits", "HPHONE", "01098765432", "01098765432", 1, true},
+        StoredLayoutCase{"blanks", "HPHONE", "010 9876 5432", "01098765432", 1, true},
+        StoredLayoutCase{"dashes, ring in another layout, layout off", "TEL1", "010-9876-5432", "010 9876 5432", 0, true},
+        StoredLayoutCase{"blanks, bare ring, layout off", "TEL3", "010 9876 5432", "01098765432", 0, true},
+        StoredLayoutCase{"an office number with dashes", "TEL2", "02-1588-1234", "0215881234", 1, true},
+        StoredLayoutCase{"a fax with dots", "FAX2", "031.987.6543", "0319876543", 1, true},
+        StoredLayoutCase{"the caller's digits and one more", "HPHONE", "010-9876-54321", "01098765432", 1, false},
+        StoredLayoutCase{"a prefix before the caller's digits", "HPHONE", "1-010-9876-5432", "01098765432", 1, false},
+        StoredLayoutCase{"only the last eight digits", "HPHONE", "9876-5432", "01098765432", 1, false},
+        StoredLayoutCase{"another number", "HPHONE", "010-9876-5433", "01098765432", 1, false}),
+    NameFromWhat());
+
 TEST_F(CtiServerTest, StreamTortureRingsExactlyTheWholeRingFrames)
 {
     Connect();
@@ -405,8 +489,18 @@ TEST_F(CtiServerTest, TelephonyStartRunsTheLinkOnlyForAClient)
 
 // ---------------------------------------------------------------- the sharing side
 
+// The lines the listening side wrote for the connections it refused.
+int RefusalLines(const TempProgramFolder &folder)
+{
+    QFile trace(folder.File("log/cti_trace.txt"));
+    if (!trace.open(QIODevice::ReadOnly))
+        return 0;
+    return int(trace.readAll().count("cti share refused"));
+}
+
 TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
 {
+    Dm->UserSettings.IS_DEBUG_MODE = 1;
     Dm->CtiSettings.main_ip = "";
     Dm->CtiSettings.main_port = 0;
     TCtiShareServer share;
@@ -419,9 +513,11 @@ TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
     }
     ASSERT_TRUE(share.Open());
     EXPECT_TRUE(share.IsListening());
+    // Every connection here comes from this PC, one source: the limit per source is lifted
+    // so that they stand for as many PCs as it takes to fill every place.
+    share.MaxPeersPerSource = TCtiShareServer::kMaxPeers;
     std::vector<std::unique_ptr<QTcpSocket>> peers;
     for (int i = 0; i < TCtiShareServer::kMaxPeers + 3; ++i) {
-        // As many PCs as it takes, each within its own limit.
         auto s = std::make_unique<QTcpSocket>();
         ASSERT_TRUE(s->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / TCtiShareServer::kMaxPeersPerAddress))));
         s->connectToHost(QHostAddress::LocalHost, share.Port());
@@ -436,6 +532,8 @@ TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
         open += p->state() == QAbstractSocket::ConnectedState;
     }
     EXPECT_EQ(open, TCtiShareServer::kMaxPeers);
+    // The PCs turned away for want of a place are in the trace, one line each.
+    EXPECT_EQ(RefusalLines(*folder), 3);
     QTest::qWait(200);
     for (auto &p : peers)
         EXPECT_EQ(p->bytesAvailable(), 0);
@@ -446,47 +544,86 @@ TEST_F(CtiServerTest, SharingSideAcceptsAtMost32PeersAndNeverAnswers)
     }, 3000));
 }
 
-TEST_F(CtiServerTest, SharingSideKeepsAtMostFourPeersOfOneAddressAndRoomForTheOthers)
+// A local program that opens socket after socket from every loopback address it can bind
+// gets the places of one source, and every connection it is refused leaves a trace line.
+struct ShareSourceCase
 {
+    const char *what;
+    const char *listenOn; // main_ip
+    QStringList from;     // the addresses the program binds in turn
+};
+
+void PrintTo(const ShareSourceCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CtiShareSources : public CtiServerTest, public ::testing::WithParamInterface<ShareSourceCase>
+{
+};
+
+TEST_P(CtiShareSources, EveryLoopbackAddressIsOneSource)
+{
+    const ShareSourceCase &c = GetParam();
+    Dm->UserSettings.IS_DEBUG_MODE = 1;
+    const QHostAddress to(QString::fromLatin1(*c.listenOn ? c.listenOn : "127.0.0.1"));
     {
         QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        ASSERT_TRUE(probe.listen(to.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6
+                                                                                : QHostAddress::LocalHost));
         Dm->CtiSettings.main_port = probe.serverPort();
     }
-    Dm->CtiSettings.main_ip = "";
+    Dm->CtiSettings.main_ip = QString::fromLatin1(c.listenOn);
     TCtiShareServer share;
-    ASSERT_TRUE(share.Open());
-    const auto connectFrom = [&](const char *address) {
+    ASSERT_TRUE(share.Open()) << c.what;
+    const auto connectFrom = [&](const QString &address) {
         auto s = std::make_unique<QTcpSocket>();
-        EXPECT_TRUE(s->bind(QHostAddress(QString::fromLatin1(address))));
-        s->connectToHost(QHostAddress::LocalHost, share.Port());
-        EXPECT_TRUE(s->waitForConnected(2000));
+        EXPECT_TRUE(s->bind(QHostAddress(address))) << address.toStdString();
+        s->connectToHost(to, share.Port());
+        s->waitForConnected(2000);
         return s;
     };
-    // One local program opens socket after socket and sits on them.
+    const int tries = 40;
     std::vector<std::unique_ptr<QTcpSocket>> greedy;
-    for (int i = 0; i < 40; ++i)
-        greedy.push_back(connectFrom("127.0.2.1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::count_if(greedy.begin(), greedy.end(), [](auto &p) { return p->state() == QAbstractSocket::ConnectedState; })
-               == TCtiShareServer::kMaxPeersPerAddress;
-    }, 3000));
-    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress);
-    // The office's PCs still get their places.
-    std::vector<std::unique_ptr<QTcpSocket>> office;
-    for (const char *pc : {"127.0.2.2", "127.0.2.3", "127.0.2.4"})
-        office.push_back(connectFrom(pc));
+    for (int i = 0; i < tries; ++i)
+        greedy.push_back(connectFrom(c.from.at(i % c.from.size())));
+    const auto kept = [&] {
+        return int(std::count_if(greedy.begin(), greedy.end(),
+                                 [](auto &p) { return p->state() == QAbstractSocket::ConnectedState; }));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.Peers() == TCtiShareServer::kMaxPeersPerAddress
+                                             && kept() == TCtiShareServer::kMaxPeersPerAddress; }, 3000))
+        << c.what << ": " << share.Peers() << " places, " << kept() << " sockets kept";
+    EXPECT_EQ(RefusalLines(*folder), tries - TCtiShareServer::kMaxPeersPerAddress) << c.what;
+    // A place given back can be taken again, from any of the addresses.
+    const auto first = std::find_if(greedy.begin(), greedy.end(),
+                                    [](auto &p) { return p->state() == QAbstractSocket::ConnectedState; });
+    (*first)->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.Peers() == TCtiShareServer::kMaxPeersPerAddress - 1; }, 3000));
+    auto again = connectFrom(c.from.last());
     QTest::qWait(300);
-    for (auto &p : office)
-        EXPECT_EQ(p->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress + 3);
-    // A place given back can be taken again by the same address.
-    greedy.front()->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return share.Peers() == TCtiShareServer::kMaxPeersPerAddress + 2; }, 3000));
-    auto again = connectFrom("127.0.2.1");
-    QTest::qWait(300);
-    EXPECT_EQ(again->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress + 3);
+    EXPECT_EQ(again->state(), QAbstractSocket::ConnectedState) << c.what;
+    EXPECT_EQ(share.Peers(), TCtiShareServer::kMaxPeersPerAddress) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, CtiShareSources,
+    ::testing::Values(ShareSourceCase{"127.0.0.1 to 127.0.0.8", "127.0.0.1",
+                                      {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6",
+                                       "127.0.0.7", "127.0.0.8"}},
+                      ShareSourceCase{"all over 127/8", "", {"127.0.0.1", "127.1.2.3", "127.255.255.254", "127.0.2.1"}},
+                      ShareSourceCase{"the IPv6 loopback", "::1", {"::1"}}),
+    NameFromWhat());
+
+TEST(CtiShareSourceOf, LoopbackIsOneSourceAndOtherAddressesTheirOwn)
+{
+    const QList<QPair<const char *, const char *>> cases = {
+        {"127.0.0.1", "loopback"},       {"127.200.1.9", "loopback"},      {"::1", "loopback"},
+        {"::ffff:127.0.0.5", "loopback"}, {"192.168.0.21", "192.168.0.21"}, {"::ffff:192.168.0.21", "192.168.0.21"},
+        {"fe80::1", "fe80::1"},          {"128.0.0.1", "128.0.0.1"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TCtiShareServer::SourceOf(QHostAddress(QString::fromLatin1(c.first))), QString::fromLatin1(c.second))
+            << c.first;
 }
 
 // ---------------------------------------------------------------- fuzz

@@ -21,6 +21,7 @@ constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 
 int g_serverDevice = 0;
+constexpr const char *kSourceProperty = "shareSource";
 
 } // namespace
 
@@ -308,6 +309,8 @@ void TCtiServerLink::HandleFrame(const QByteArray &frame)
     CtiEventRecord event = CtiEventRecord::FromBytes(frame);
     if (event.Command() != 'I')
         return; // only a ring rings
+    // A server that fills the number byte by byte may leave a NUL or a control byte inside.
+    event.CleanText(CtiField::str);
     event.SetLogFlag(CurrentCtiSettings().device_offset != 0 ? 'N' : 'Y');
     if (Events)
         Events->Ring(event, nullptr);
@@ -387,23 +390,43 @@ quint16 TCtiShareServer::Port() const
     return ssCtiServer->serverPort();
 }
 
+QString TCtiShareServer::SourceOf(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4); // a plain or an IPv4-mapped address
+    if (v4 ? (ip4 >> 24) == 127 : address.isLoopback())
+        return QStringLiteral("loopback");
+    if (v4)
+        return QHostAddress(ip4).toString();
+    QHostAddress plain = address;
+    plain.setScopeId(QString());
+    return plain.toString();
+}
+
+void TCtiShareServer::Refuse(QTcpSocket *peer, const QString &why)
+{
+    WriteCallTrace(QStringLiteral("\r\ncti share refused"),
+                   QStringLiteral("%1 port %2 (%3)").arg(peer->peerAddress().toString()).arg(peer->peerPort()).arg(why));
+    peer->abort();
+    peer->deleteLater();
+}
+
 void TCtiShareServer::OnConnection()
 {
     while (QTcpSocket *peer = ssCtiServer->nextPendingConnection()) {
         if (peers_.size() >= kMaxPeers) {
-            peer->abort();
-            peer->deleteLater();
+            Refuse(peer, QStringLiteral("all %1 places taken").arg(kMaxPeers));
             continue;
         }
-        const QHostAddress from = peer->peerAddress();
-        const auto sameAddress = std::count_if(peers_.cbegin(), peers_.cend(),
-                                               [&](const QTcpSocket *p) { return p->peerAddress().isEqual(from); });
-        if (sameAddress >= kMaxPeersPerAddress) {
-            WriteCallTrace(QStringLiteral("\r\ncti share refused"), from.toString());
-            peer->abort();
-            peer->deleteLater();
+        const QString source = SourceOf(peer->peerAddress());
+        const auto sameSource = std::count_if(peers_.cbegin(), peers_.cend(),
+                                              [&](const QTcpSocket *p) { return p->property(kSourceProperty).toString() == source; });
+        if (sameSource >= MaxPeersPerSource) {
+            Refuse(peer, QStringLiteral("%1 places of %2 taken").arg(sameSource).arg(source));
             continue;
         }
+        // Kept with the peer: a closing socket forgets its address before it leaves the list.
+        peer->setProperty(kSourceProperty, source);
         peers_ << peer;
         peer->setReadBufferSize(kPeerReadBuffer);
         // Nothing is read from the peers: whatever they send is thrown away.

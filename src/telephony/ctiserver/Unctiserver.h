@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -104,7 +105,9 @@ class TCtiShareServer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxPeers = 32;
-    // One program holding idle sockets must not lock the other PCs out.
+    // One program holding idle sockets must not lock the other PCs out. Every loopback
+    // address (127.0.0.0/8, ::1, and 127.x seen through an IPv6 socket) is this PC, one
+    // source: any local user can pick among the 127.x addresses.
     static constexpr int kMaxPeersPerAddress = 4;
     static constexpr qint64 kPeerReadBuffer = 4096;
 
@@ -118,9 +121,16 @@ public:
     bool IsListening() const;
     quint16 Port() const;
     int Peers() const { return peers_.size(); }
+    // The places one source may hold (tests raise it to fill every place from this PC).
+    int MaxPeersPerSource = kMaxPeersPerAddress;
+
+    // The source a peer's address counts for: "loopback" for every address of this PC's
+    // loopback, else the address itself (an IPv4 one seen through an IPv6 socket as IPv4).
+    static QString SourceOf(const QHostAddress &address);
 
 private:
     void OnConnection();
+    void Refuse(QTcpSocket *peer, const QString &why);
 
     QTcpServer *ssCtiServer = nullptr;
     QList<QTcpSocket *> peers_;

@@ -139,7 +139,9 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
             return c; // a number that many contacts share: the plain scan is as good
     }
     if (oids.isEmpty()) {
-        c.where = QStringLiteral(" 1 = 0 AND ") + c.where;
+        // No contact has the digits: a condition no row meets. The server would test a
+        // constant one on every contact; this one it answers from the key's index.
+        c.where = QStringLiteral(" OID IS NULL AND ") + c.where;
         return c;
     }
     QStringList marks;
@@ -149,6 +151,72 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
     c.values = oids + c.values;
     return c;
 }
+
+namespace {
+
+// The fewest digits a number must have to be matched by its digits alone: an extension or a
+// short code would name too many contacts.
+constexpr int kMinDigitsToMatch = 7;
+
+// The contacts one of whose numbers has exactly the caller's digits, whatever its layout
+// ("010-1234-5678", "01012345678", "010 1234 5678", written by another program or typed with
+// the automatic layout off). The digit keys hold every suffix of every number's digits, so
+// the key equal to the caller's digits (their first 16) names exactly the contacts with a
+// number ending in them; each candidate's numbers are then compared digit for digit. A number
+// that only contains the caller's digits, or holds a part of them, is someone else's.
+// Nothing is found without the keys, or when too many contacts share the digits: the
+// contact book is never read row by row while the phone rings.
+std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QString &number, CustomerSummary &summary)
+{
+    const QString digits = GetDigits(number.trimmed());
+    if (digits.size() < kMinDigitsToMatch || !ContactSeekKeysReady(db))
+        return std::nullopt;
+    QSqlQuery keys(db);
+    keys.setForwardOnly(true);
+    if (!keys.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY = ?").arg(kSeekTable)))
+        return std::nullopt;
+    keys.addBindValue(digits.left(16));
+    if (!keys.exec())
+        return std::nullopt;
+    QVariantList candidates;
+    while (keys.next()) {
+        candidates << keys.value(0).toString();
+        if (candidates.size() > kMaxLookupCandidates)
+            return std::nullopt;
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+    QStringList marks;
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString oidIn = QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
+    QSqlQuery phones(db);
+    phones.setForwardOnly(true);
+    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE") + oidIn))
+        return std::nullopt;
+    for (const QVariant &oid : candidates)
+        phones.addBindValue(oid);
+    if (!phones.exec())
+        return std::nullopt;
+    QVariantList matched;
+    while (phones.next()) {
+        for (int column = 1; column <= 5; ++column) {
+            if (GetDigits(phones.value(column).toString()) == digits) {
+                matched << phones.value(0);
+                break;
+            }
+        }
+    }
+    if (matched.isEmpty())
+        return std::nullopt;
+    marks.resize(matched.size());
+    return FindCustomer(db, QStringLiteral("ADDR"),
+                        SqlCondition(QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) "),
+                                     matched),
+                        summary);
+}
+
+} // namespace
 
 void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 {
@@ -321,6 +389,8 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
         QSqlDatabase db = Dm->fdbAddr;
         const bool own = db.transaction();
         others = FindCustomer(db, QStringLiteral("ADDR"), CallerLookupConditionOn(db, number), summary);
+        if (!others)
+            others = FindCustomerByDigits(db, number, summary);
         if (own && !db.commit())
             db.rollback();
     }

@@ -87,6 +87,15 @@ QByteArray CtiEventRecord::Raw(CtiField field) const
     return raw;
 }
 
+void CtiEventRecord::CleanText(CtiField field)
+{
+    const CtiFieldSpan span = CtiFieldSpanOf(field);
+    // CP949's second bytes are never below 0x41, so only whole control characters go.
+    QByteArray kept = bytes_.mid(span.offset, span.width);
+    kept.removeIf([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    bytes_.replace(span.offset, span.width, kept.leftJustified(span.width, ' '));
+}
+
 QString CtiEventRecord::Text(CtiField field) const
 {
     return FromCp949(Raw(field));

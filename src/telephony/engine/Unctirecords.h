@@ -67,6 +67,10 @@ public:
     // The field's text up to its first NUL (the whole field when there is none).
     QString Text(CtiField field) const;
     QByteArray Raw(CtiField field) const;
+    // Drops the NULs and control bytes from the field and blank-fills what they leave free,
+    // for a field a device filled byte by byte: a NUL inside a number would otherwise end
+    // it there.
+    void CleanText(CtiField field);
 
 private:
     QByteArray bytes_;

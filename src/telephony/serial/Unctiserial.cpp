@@ -337,11 +337,16 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
     const QByteArray data = event.Bytes().mid(CtiFieldSpanOf(CtiField::str).offset, kSerialDataBytes);
     auto send = [this](char letter, const QString &text = QString()) { SendSerialCommand(false, ' ', text, letter); };
     switch (event.Command()) {
-    case 'I':
+    case 'I': {
         send('I');
+        // The network links' caller ids reach the event without NULs or control bytes; a
+        // box's number field gets the same, or a NUL inside would cut the number there.
+        CtiEventRecord ring = event;
+        ring.CleanText(CtiField::str);
         if (Events)
-            Events->Ring(event, nullptr);
+            Events->Ring(ring, nullptr);
         break;
+    }
     case 'm':
         send('I');
         break;
