@@ -747,7 +747,10 @@ TEST_F(SmsSendTest, APictureServerThatNeverAnswersFailsTheRecipientAndKeepsIt)
     QTest::mouseClick(w->sbSend, Qt::LeftButton);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(summary, (std::array<int, 3>{1, 1, 0}));
-    EXPECT_EQ(server->Rows(QStringLiteral("msg_queue")).size(), 1);
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    ASSERT_EQ(rows.size(), 1);
+    const QString loc = rows[0]["fileloc1"].toString();
+    QFile::remove(EnvOrEmpty("TARNWICK_TEST_FTP_ROOT") + QLatin1Char('/') + loc.mid(loc.lastIndexOf(QLatin1Char('\\')) + 1));
 }
 
 TEST_F(SmsSendTest, LongTextAsksFirstAndGoesAsLms)
