@@ -462,16 +462,20 @@ void TfrmGetZip::ReplyFinished()
     if (!tooLarge_ && reply->error() == QNetworkReply::NoError)
         answer_ += reply->read(kMaxAnswerBytes + 1 - answer_.size());
 
+    const QString service = ZipServiceName(this->service);
     if (timedOut_) {
-        Fail(QStringLiteral("우편번호 서비스가 응답하지 않습니다. 잠시 후 다시 검색하세요."));
+        Fail(QStringLiteral("우편번호 서비스(%1)가 응답하지 않습니다.\n잠시 후 다시 검색해 주세요.").arg(service));
     } else if (tooLarge_ || answer_.size() > kMaxAnswerBytes) {
-        Fail(QStringLiteral("우편번호 서비스의 응답이 너무 큽니다."));
+        Fail(QStringLiteral("우편번호 서비스(%1)의 응답이 너무 큽니다.").arg(service));
     } else if (reply->error() != QNetworkReply::NoError) {
-        Fail(QStringLiteral("우편번호 서비스에 연결하지 못했습니다.\n") + reply->errorString());
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        Fail(QStringLiteral("우편번호 서비스(%1)에 연결하지 못했습니다.\n").arg(service)
+             + ZipTransferErrorText(reply->error(), status));
     } else {
         const ZipAnswer answer = ParseZipAnswer(answer_);
         if (!answer.error.isEmpty()) {
-            Fail(QStringLiteral("우편번호 서비스의 응답을 읽을 수 없습니다.\n") + answer.error);
+            // The reader's own words are English and say nothing to the user.
+            Fail(QStringLiteral("우편번호 서비스(%1)의 응답을 읽을 수 없습니다.\n잠시 후 다시 검색해 주세요.").arg(service));
         } else {
             ShowRows(answer.rows);
             if (answer.replaced)
@@ -480,6 +484,44 @@ void TfrmGetZip::ReplyFinished()
     }
     answer_.clear();
     emit searchDone();
+}
+
+QString ZipServiceName(const ZipServiceSettings &service)
+{
+    // The host part only: the key and the query never reach the screen.
+    return service.host.section(QLatin1Char('/'), 0, 0);
+}
+
+QString ZipTransferErrorText(QNetworkReply::NetworkError error, int httpStatus)
+{
+    QString why;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        why = QStringLiteral("서버가 연결을 받지 않습니다.");
+        break;
+    case QNetworkReply::HostNotFoundError:
+        why = QStringLiteral("서버 이름을 찾을 수 없습니다.\n인터넷 연결을 확인해 주세요.");
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        why = QStringLiteral("서버가 응답 도중 연결을 끊었습니다.");
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        why = QStringLiteral("서버가 응답하지 않습니다.");
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        why = QStringLiteral("보안 연결을 맺지 못했습니다.");
+        break;
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+        why = QStringLiteral("서비스 키가 받아들여지지 않았습니다 (HTTP %1).\n설정의 서비스 키를 확인해 주세요.").arg(httpStatus);
+        break;
+    default:
+        why = httpStatus >= 400 ? QStringLiteral("서버가 오류로 답했습니다 (HTTP %1).").arg(httpStatus)
+                                : QStringLiteral("네트워크 오류로 검색하지 못했습니다.");
+        break;
+    }
+    return why + QStringLiteral("\n잠시 후 다시 검색해 주세요.");
 }
 
 void TfrmGetZip::Fail(const QString &message)

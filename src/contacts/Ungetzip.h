@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QNetworkReply>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,10 @@ ZipServiceSettings LoadZipServiceSettings();
 // The request of one page: blanks removed from the word, the word sent as percent-encoded
 // UTF-8, the key appended as it is.
 QUrl ZipRequestUrl(const ZipServiceSettings &service, const QString &word, const QString &countPerPage, int page);
+// The service as its error messages name it: the host (and port), never the key.
+QString ZipServiceName(const ZipServiceSettings &service);
+// Why a request failed, in the user's words, from the transfer's error and the HTTP status.
+QString ZipTransferErrorText(QNetworkReply::NetworkError error, int httpStatus);
 // The text without its blanks (at most 80 CP949 bytes).
 QString StripBlanks(const QString &text);
 

@@ -24,6 +24,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QMutex>
+#include <QSet>
+#include <QTimer>
 #include <QHash>
 #include <QPointer>
 #include <QThread>
@@ -152,6 +155,18 @@ QHBoxLayout *DeleteCloseRow(QWidget *page, const QString &deleteCaption, const c
 int TwoDigits(const QComboBox *combo)
 {
     return combo->currentText().toInt();
+}
+
+// Runs work on a thread of its own and hands its result to done on the context's thread;
+// nothing is handed over when the context is gone by then.
+template<class Result>
+void RunOffGui(QObject *context, std::function<Result()> work, std::function<void(const Result &)> done)
+{
+    auto result = std::make_shared<Result>();
+    QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
+    QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] { done(*result); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 } // namespace
 
@@ -647,8 +662,33 @@ void TfrmSmsMain::sbSendClick()
 
     if (batch.request_time.isEmpty())
         batch.request_time = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    for (const SmsRecipient &r : std::as_const(recipients_))
-        batch.recipients.append({r.name, r.number, maybeQueued_.value(RecipientLine(r))});
+    // A recipient whose row of an earlier batch may have reached the queue is sent again only
+    // when the user says so; the queue is then searched for that row first.
+    QList<int> members;
+    QStringList unknown;
+    for (int k = 0; k < recipients_.size(); ++k)
+        if (maybeQueued_.contains(RecipientLine(recipients_.at(k))))
+            unknown << RecipientLine(recipients_.at(k)).simplified();
+    bool includeUnknown = true;
+    if (!unknown.isEmpty()) {
+        includeUnknown = AskYesNo(
+            U("이전 전송에서 다음 %1 명의 문자가 메시지 서버에 들어갔는지 확인되지 않았습니다.").arg(unknown.size())
+                + QLatin1Char('\n') + unknown.mid(0, 10).join(QLatin1Char('\n'))
+                + (unknown.size() > 10 ? U("\n외 %1 명").arg(unknown.size() - 10) : QString()) + QStringLiteral("\n\n")
+                + U("이들에게도 보내시겠습니까?\n[예] 서버에 이전 문자가 없을 때만 보냅니다.\n[아니오] 이들은 빼고 보냅니다."),
+            this, U("확인"));
+    }
+    for (int k = 0; k < recipients_.size(); ++k) {
+        const SmsRecipient &r = recipients_.at(k);
+        const QString earlier = maybeQueued_.value(RecipientLine(r));
+        if (!earlier.isEmpty() && !includeUnknown)
+            continue;
+        members.append(k);
+        batch.recipients.append({r.name, r.number, earlier});
+    }
+    if (members.isEmpty())
+        return;
+    req.recipients = int(members.size());
     batch.accountId = settings.KESTRELON_ID;
     batch.telAutoform = Dm->UserSettings.is_tel_autoform;
 
@@ -659,6 +699,7 @@ void TfrmSmsMain::sbSendClick()
     job.account = account;
     job.batch = batch;
     job.connectionName = QStringLiteral("smsbatch-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    job.connectTimeoutSec = serverTimeoutSec;
     job.today = Now().date();
     const QString serverName = MessageServerName(settings);
 
@@ -667,13 +708,37 @@ void TfrmSmsMain::sbSendClick()
     progress->labSender->setText(U("메시지 서버(%1)에 연결하는 중입니다.").arg(serverName));
     progress->pbIng->setRange(0, qMax(1, req.recipients));
     progress->pbIng->setValue(0);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    connect(progress->bcmdCancel, &QPushButton::clicked, progress, [progress, cancel] {
-        cancel->store(true);
+
+    // What the worker has done, as far as the window may count on it: a stop reads it under
+    // the same lock that the worker takes before each row, so no row starts after the stop
+    // unseen, and the one under way is known.
+    struct Watch
+    {
+        QMutex lock;
+        bool stopped = false;
+        int inFlight = -1;
+        QList<int> confirmed;
+    };
+    auto watch = std::make_shared<Watch>();
+    QEventLoop wait;
+    QTimer grace;
+    grace.setSingleShot(true);
+    connect(&grace, &QTimer::timeout, &wait, &QEventLoop::quit);
+    auto stop = [watch, progress, &grace] {
+        {
+            const QMutexLocker hold(&watch->lock);
+            if (watch->stopped)
+                return;
+            watch->stopped = true;
+        }
         progress->bcmdCancel->setEnabled(false);
         progress->labLast->setText(U("전송을 멈추는 중입니다."));
-    });
-    connect(progress, &QDialog::rejected, progress, [cancel] { cancel->store(true); });
+        // A worker between two rows ends at once; one held by a silent server is left to
+        // its timeouts, and the window is handed back.
+        grace.start(500);
+    };
+    connect(progress->bcmdCancel, &QPushButton::clicked, progress, stop);
+    connect(progress, &QDialog::rejected, progress, stop);
     progress->show();
 
     // The worker's reports come back as queued calls into this thread.
@@ -682,7 +747,23 @@ void TfrmSmsMain::sbSendClick()
     auto inGui = [](std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); };
     auto last = std::make_shared<QString>();
     SmsBatchHooks hooks;
-    hooks.cancelled = [cancel] { return cancel->load(); };
+    hooks.cancelled = [watch] {
+        const QMutexLocker hold(&watch->lock);
+        return watch->stopped;
+    };
+    hooks.begin = [watch](int index) {
+        const QMutexLocker hold(&watch->lock);
+        if (watch->stopped)
+            return false;
+        watch->inFlight = index;
+        return true;
+    };
+    hooks.done = [watch](int index, bool ok) {
+        const QMutexLocker hold(&watch->lock);
+        watch->inFlight = -1;
+        if (ok)
+            watch->confirmed.append(index);
+    };
     hooks.progress = [inGui, shown, last](int i, int total) {
         inGui([shown, last, i, total] {
             *last = U("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(total).arg(i);
@@ -705,7 +786,10 @@ void TfrmSmsMain::sbSendClick()
             }
         });
     };
-    const FtpTarget target = FtpTargetOf(settings);
+    FtpTarget target = FtpTargetOf(settings);
+    target.connectTimeoutSec = serverTimeoutSec;
+    target.stop = hooks.cancelled;
+    const QString ftpServer = FtpServerName(target);
     const QString ftpId = settings.KESTRELON_ID;
     hooks.upload = [target, ftpId, inGui, self](const QString &path) {
         return UploadMmsPicture(target, ftpId, path, [inGui, self](const QString &line) {
@@ -716,12 +800,16 @@ void TfrmSmsMain::sbSendClick()
         });
     };
     auto outcome = std::make_shared<SmsSendOutcome>();
-    QEventLoop wait;
-    QThread *worker = QThread::create([job, hooks, outcome] { *outcome = RunSmsSendJob(job, hooks); });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    QThread *worker = QThread::create([job, hooks, outcome, finished] {
+        *outcome = RunSmsSendJob(job, hooks);
+        finished->store(true);
+    });
     connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     wait.exec();
+    grace.stop();
     // The worker's last reports are queued before its end: let them land.
     QCoreApplication::processEvents();
     if (!self)
@@ -729,19 +817,41 @@ void TfrmSmsMain::sbSendClick()
     delete progress;
     SetSending(false);
 
-    if (!outcome->connected) {
-        ShowMessage(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.") + QLatin1Char('\n')
-                        + U("메시지 서버 %1 에 연결하지 못했습니다. 서버와 네트워크를 확인해 주세요.").arg(serverName),
-                    this);
-        return;
+    SmsBatchResult result;
+    if (finished->load()) {
+        if (!outcome->connected) {
+            ShowMessage(U("전송 건수 확인을 위한 DATABASE 서버 연결에 실패했습니다.") + QLatin1Char('\n')
+                            + U("메시지 서버 %1 에 연결하지 못했습니다. 서버와 네트워크를 확인해 주세요.").arg(serverName),
+                        this);
+            return;
+        }
+        if (outcome->quotaRefused) {
+            ShowMessage(U("월 발송제한량을 초과하였습니다.") + QLatin1Char('\n') + CentreLine(), this);
+            return;
+        }
+        result = outcome->batch;
+    } else {
+        // Stopped while the server holds the worker: count only what the server confirmed.
+        // The row under way may yet reach the queue; it is neither sent nor failed but unknown.
+        const QMutexLocker hold(&watch->lock);
+        result.total = int(batch.recipients.size());
+        result.sent = int(watch->confirmed.size());
+        result.cancelled = true;
+        result.uncertain = watch->inFlight;
+        const QSet<int> confirmed(watch->confirmed.cbegin(), watch->confirmed.cend());
+        for (int k = 0; k < batch.recipients.size(); ++k)
+            if (!confirmed.contains(k))
+                result.notSent.append(k);
+        if (!watch->confirmed.isEmpty()) {
+            const BatchRecipient &r = batch.recipients.at(watch->confirmed.last());
+            *last = U("마지막 전송 : %1 ( %2 )")
+                        .arg(FormatPhoneNumber(r.digits, batch.telAutoform).trimmed(), r.name.isEmpty() ? U("수신자") : r.name);
+        }
     }
-    if (outcome->quotaRefused) {
-        ShowMessage(U("월 발송제한량을 초과하였습니다.") + QLatin1Char('\n') + CentreLine(), this);
-        return;
-    }
-    const SmsBatchResult &result = outcome->batch;
     if (result.uploadFailed)
-        ShowMessage(U("이미지 전송을 위한 업로드에 실패했습니다."), this);
+        ShowMessage(U("이미지 전송을 위한 업로드에 실패했습니다.") + QLatin1Char('\n')
+                        + U("사진 서버 %1 에 사진을 올리지 못했습니다. 수신자는 목록에 남아 있습니다.").arg(ftpServer),
+                    this);
     mmLog->appendPlainText(QString(71, QLatin1Char('=')));
     mmLog->appendPlainText(*last);
     mmLog->appendPlainText(QString(71, QLatin1Char('-')));
@@ -752,33 +862,56 @@ void TfrmSmsMain::sbSendClick()
         summary.SetCounts(result.total, result.sent, result.failed);
         summary.exec();
     }
-    if (result.notSent.isEmpty() || result.uploadFailed) {
-        maybeQueued_.clear();
-        return;
-    }
+
     // Exactly the recipients not known to be queued stay in the list, so that "전송" sends
-    // those again; the one whose row got no answer is looked for in the queue first.
-    QList<SmsRecipient> rest;
+    // those again; the one whose row got no answer is marked, asked about and looked for in
+    // the queue first. Those left out of this batch stay as they were.
+    QSet<int> keep;
+    for (int k = 0; k < recipients_.size(); ++k)
+        if (!members.contains(k))
+            keep.insert(k);
     QHash<QString, QString> maybe;
-    for (const int k : result.notSent) {
-        const SmsRecipient &r = recipients_.at(k);
-        rest.append(r);
-        if (k == result.uncertain)
-            maybe.insert(RecipientLine(r), batch.request_time);
-        else if (maybeQueued_.contains(RecipientLine(r)))
-            maybe.insert(RecipientLine(r), maybeQueued_.value(RecipientLine(r)));
+    QString unknownName;
+    for (const int b : std::as_const(result.notSent)) {
+        const int k = members.at(b);
+        keep.insert(k);
+        const QString line = RecipientLine(recipients_.at(k));
+        if (b == result.uncertain) {
+            maybe.insert(line, batch.request_time);
+            unknownName = line.simplified();
+        }
+    }
+    for (const int k : std::as_const(keep)) {
+        const QString line = RecipientLine(recipients_.at(k));
+        if (!maybe.contains(line) && maybeQueued_.contains(line))
+            maybe.insert(line, maybeQueued_.value(line));
     }
     maybeQueued_ = maybe;
-    recipients_ = rest;
-    DrawRecipients();
-    const int notTried = int(result.notSent.size()) - result.failed;
-    ShowMessage((result.cancelled ? U("전송을 멈췄습니다.") : U("메시지 서버 %1 와(과)의 연결이 끊겼습니다.").arg(serverName))
-                    + QLatin1Char('\n')
-                    + U("전송완료 %1 / 전송실패 %2 / 보내지 않음 %3").arg(result.sent).arg(result.failed).arg(notTried)
-                    + QLatin1Char('\n')
-                    + U("보내지 못한 %1 명이 수신자 목록에 남아 있습니다. [전송]을 누르면 이들에게만 다시 보냅니다.")
-                          .arg(result.notSent.size()),
-                this);
+    // After a whole batch the list stays for the next message, as it was.
+    if (result.notSent.isEmpty())
+        return;
+    if (keep.size() != recipients_.size()) {
+        QList<SmsRecipient> rest;
+        for (int k = 0; k < recipients_.size(); ++k)
+            if (keep.contains(k))
+                rest.append(recipients_.at(k));
+        recipients_ = rest;
+        DrawRecipients();
+    }
+    if (result.uploadFailed)
+        return;
+    const int notTried = int(result.notSent.size()) - result.failed - (finished->load() || result.uncertain < 0 ? 0 : 1);
+    QString text = (result.cancelled ? U("전송을 멈췄습니다.") : U("메시지 서버 %1 와(과)의 연결이 끊겼습니다.").arg(serverName))
+                   + QLatin1Char('\n')
+                   + U("전송완료 %1 / 전송실패 %2 / 보내지 않음 %3").arg(result.sent).arg(result.failed).arg(notTried)
+                   + QLatin1Char('\n');
+    if (!unknownName.isEmpty())
+        text += U("확인 안 됨: %1\n메시지 서버 %2 가 답하지 않아 이 문자가 서버에 들어갔는지 알 수 없습니다. "
+                  "다시 보낼 때 먼저 묻습니다.")
+                    .arg(unknownName, serverName)
+                + QLatin1Char('\n');
+    text += U("보내지 못한 %1 명이 수신자 목록에 남아 있습니다. [전송]을 누르면 이들에게만 다시 보냅니다.").arg(result.notSent.size());
+    ShowMessage(text, this);
 }
 
 // --- Results page -----------------------------------------------------------------------
@@ -839,47 +972,59 @@ void TfrmSmsMain::BuildResults()
 
 void TfrmSmsMain::SearchResults()
 {
-    labResult_count->clear();
-    if (!Dm)
+    if (!Dm || searching_)
         return;
-    if (!Dm->ConnectMessageServer(true)) {
-        ShowMessage(U("전송 결과 확인을 위한 DATABASE 서버 연결에 실패했습니다."), this);
-        return;
-    }
-    resultModel->removeRows(0, resultModel->rowCount());
-    QSqlQuery q;
-    const ResultQueryStatus status = OpenResultQuery(q, Dm->adConnection, Dm->MessagingAccount.account_code,
-                                                     cbResult_year->currentText().toInt(),
-                                                     cbResult_month->currentText().toInt(), edSubject->text());
-    if (status == ResultQueryStatus::NoTable) {
-        labResult_count->setText(U("[자료 없음]"));
-        return;
-    }
-    if (status == ResultQueryStatus::Failed) {
-        ShowMessage(q.lastError().text(), this);
-        return;
-    }
-    while (q.next()) {
-        auto text = [&](const char *column) { return q.value(QLatin1String(column)); };
-        QVariant time = text("request_time");
-        const QString timeText = time.typeId() == QMetaType::QDateTime
-                                     ? time.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                     : time.toString();
-        const QString code = text("result").toString();
-        QList<QStandardItem *> row;
-        for (const QString &cell : {ResultKindText(text("ext_smstype")), ResultStateText(text("stat")), timeText,
-                                    text("subject").toString(), text("ext_smsname").toString(), text("dstaddr").toString(),
-                                    code, GetMessageResultText(code), text("ext_smspwd").toString()}) {
-            auto *item = new QStandardItem(cell);
-            item->setTextAlignment(Qt::AlignCenter);
-            row << item;
-        }
-        row[7]->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row[0]->setData(text("text").toString(), Qt::UserRole);
-        resultModel->appendRow(row);
-    }
-    labResult_count->setText(U("검색: %1건").arg(resultModel->rowCount()));
-    ApplyGridFont(rdgResult);
+    // The server is asked on a worker thread with a connection of its own: a server that hangs
+    // holds the worker, and the window goes on answering.
+    searching_ = true;
+    bcmdOk->setEnabled(false);
+    labResult_count->setText(U("검색 중입니다..."));
+    const SmsSettings settings = Dm->SmsSettings;
+    const QString account = Dm->MessagingAccount.account_code;
+    const int year = cbResult_year->currentText().toInt();
+    const int month = cbResult_month->currentText().toInt();
+    const QString filter = edSubject->text();
+    const int timeout = serverTimeoutSec;
+    const QString server = MessageServerName(settings);
+    const QString connection = QStringLiteral("smsresult-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    RunOffGui<ResultSearchOutcome>(
+        this,
+        [=] { return RunResultSearch(settings, account, year, month, filter, connection, timeout); },
+        [this, server](const ResultSearchOutcome &out) {
+            searching_ = false;
+            bcmdOk->setEnabled(true);
+            labResult_count->clear();
+            if (!out.connected) {
+                // The list keeps what it showed.
+                ShowMessage(U("전송 결과 확인을 위한 DATABASE 서버 연결에 실패했습니다.") + QLatin1Char('\n')
+                                + U("메시지 서버 %1 에 연결하지 못했습니다. 서버와 네트워크를 확인해 주세요.").arg(server),
+                            this);
+            } else if (out.status == ResultQueryStatus::NoTable) {
+                resultModel->removeRows(0, resultModel->rowCount());
+                labResult_count->setText(U("[자료 없음]"));
+            } else if (out.status == ResultQueryStatus::Failed) {
+                ShowMessage(U("메시지 서버 %1 에서 전송 결과를 읽지 못했습니다.").arg(server) + QLatin1Char('\n')
+                                + U("잠시 후 다시 검색해 주세요."),
+                            this);
+            } else {
+                resultModel->removeRows(0, resultModel->rowCount());
+                for (const ResultListRow &r : out.rows) {
+                    QList<QStandardItem *> row;
+                    for (const QString &cell : {r.kind, r.state, r.request_time, r.subject, r.name, r.number, r.result,
+                                                GetMessageResultText(r.result), r.sender}) {
+                        auto *item = new QStandardItem(cell);
+                        item->setTextAlignment(Qt::AlignCenter);
+                        row << item;
+                    }
+                    row[7]->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                    row[0]->setData(r.text, Qt::UserRole);
+                    resultModel->appendRow(row);
+                }
+                labResult_count->setText(U("검색: %1건").arg(resultModel->rowCount()));
+                ApplyGridFont(rdgResult);
+            }
+            Q_EMIT resultsSearched();
+        });
 }
 
 void TfrmSmsMain::ShowResultRow()
@@ -1087,6 +1232,11 @@ void TfrmSmsMain::BuildConfig()
         grid->addWidget(*gauges[i], i + 1, 2);
     }
     grid->addWidget(new QLabel(U("후불제 서비스로 발송량에 따라 이용 제한이 있을 수 있습니다."), tsConfig), 4, 0, 1, 3);
+    labQuotaState = new QLabel(tsConfig);
+    labQuotaState->setObjectName(QStringLiteral("labQuotaState"));
+    labQuotaState->setWordWrap(true);
+    labQuotaState->setStyleSheet(QStringLiteral("color: #b00000"));
+    grid->addWidget(labQuotaState, 5, 0, 1, 3);
     layout->addLayout(grid);
     layout->addWidget(new QLabel(U("* 발송 후 응답 받을  전화 번호"), tsConfig));
     auto *numbers = new QHBoxLayout;
@@ -1141,16 +1291,30 @@ void TfrmSmsMain::SaveConfigClick()
 
 void TfrmSmsMain::RefreshQuota()
 {
-    if (!Dm)
+    if (!Dm || counting_)
         return;
-    std::array<int, 3> counts{};
-    if (Dm->ConnectMessageServer(false))
-        CountMonthlySms(Dm->adConnection, Dm->MessagingAccount.sms_id, Now().date(), counts);
-    QProgressBar *gauges[3] = {cgSms, cgLms, cgMms};
-    for (int i = 0; i < 3; ++i) {
-        gauges[i]->setMaximum(qMax(0, Dm->MessagingAccount.monthly_max[i]));
-        gauges[i]->setValue(qMin(counts[i], gauges[i]->maximum()));
-    }
+    counting_ = true;
+    labQuotaState->setText(U("이번 달 발송 건수를 확인하는 중입니다..."));
+    const SmsSettings settings = Dm->SmsSettings;
+    const QString smsId = Dm->MessagingAccount.sms_id;
+    const QDate today = Now().date();
+    const int timeout = serverTimeoutSec;
+    const QString server = MessageServerName(settings);
+    const QString connection = QStringLiteral("smsquota-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    RunOffGui<QuotaOutcome>(
+        this, [=] { return RunQuotaCount(settings, smsId, today, connection, timeout); },
+        [this, server](const QuotaOutcome &out) {
+            counting_ = false;
+            QProgressBar *gauges[3] = {cgSms, cgLms, cgMms};
+            for (int i = 0; i < 3; ++i) {
+                gauges[i]->setMaximum(qMax(0, Dm ? Dm->MessagingAccount.monthly_max[i] : 0));
+                gauges[i]->setValue(qMin(out.counts[i], gauges[i]->maximum()));
+            }
+            // Said on the page, not in a box: the page is shown often and the send asks again.
+            labQuotaState->setText(out.counted ? QString()
+                                               : U("메시지 서버 %1 에 연결하지 못해 이번 달 발송 건수를 확인하지 못했습니다.").arg(server));
+            Q_EMIT quotaRefreshed();
+        });
 }
 
 void TfrmSmsMain::RefreshSenderNumbers()

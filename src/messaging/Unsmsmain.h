@@ -89,6 +89,9 @@ public:
     std::function<QDateTime()> clock;
     // How a batch's summary is shown; empty: the modal summary TfrmSmsSendResult.
     std::function<void(int total, int sent, int failed)> showSendResult;
+    // Seconds a connect to the message server or the picture upload may take before it is
+    // given up (tests shorten it).
+    int serverTimeoutSec = 10;
 
     QTabWidget *pcSms = nullptr;
     QWidget *tsSms = nullptr;
@@ -151,6 +154,8 @@ public:
     QLabel *labSms_max = nullptr;
     QLabel *labLms_max = nullptr;
     QLabel *labMms_max = nullptr;
+    // Says when this month's counts could not be read.
+    QLabel *labQuotaState = nullptr;
     QProgressBar *cgSms = nullptr;
     QProgressBar *cgLms = nullptr;
     QProgressBar *cgMms = nullptr;
@@ -161,6 +166,11 @@ public:
 
     // Send log.
     QPlainTextEdit *mmLog = nullptr;
+
+signals:
+    // A results search or a quota refresh has ended (its outcome is on the page).
+    void resultsSearched();
+    void quotaRefreshed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -190,5 +200,7 @@ private:
     QMovie *gif_ = nullptr;
     int page_ = 0;
     bool sending_ = false;
+    bool searching_ = false;
+    bool counting_ = false;
     QList<QString> pictureSamples_; // paths, in the gallery's order
 };

@@ -68,6 +68,13 @@ size_t IgnoreBytes(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
+// Called by the transfer about once a second and on every block: a non-zero answer ends it.
+int StopCheck(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *stop = static_cast<const std::function<bool()> *>(user);
+    return (*stop && (*stop)()) ? 1 : 0;
+}
+
 void CurlGlobalInit()
 {
     static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
@@ -175,6 +182,14 @@ TextResult UploadMmsPicture(const FtpTarget &target, const QString &accountId, c
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(target.totalTimeoutSec));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
+    // A server that accepts and then says nothing is given up after the connect timeout, also
+    // between the commands of the login and the store.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(target.connectTimeoutSec));
+    if (target.stop) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopCheck);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &target.stop);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     say(QStringLiteral("Uploading start"));
     const CURLcode rc = curl_easy_perform(curl);
     long code = 0;
@@ -356,11 +371,20 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
             const TextResult upload = hooks.upload ? hooks.upload(req.picture)
                                                    : TextResult::Failure(QStringLiteral("no upload"));
             if (!upload.ok) {
+                // No one gets the message: every recipient of the batch failed, and all stay
+                // for a resend.
                 result.uploadFailed = true;
+                result.uploadError = upload.error;
                 notSentFrom(i);
+                result.failed = int(result.notSent.size());
                 break;
             }
             pictureName = upload.value;
+        }
+        if (hooks.begin && !hooks.begin(i)) {
+            result.cancelled = true;
+            notSentFrom(i);
+            break;
         }
         QueueRowValues earlier = row;
         earlier.request_time = r.maybeQueuedAt;
@@ -372,6 +396,8 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
         } else {
             ok = InsertSmsQueueRow(db, account, row);
         }
+        if (hooks.done)
+            hooks.done(i, ok != 0);
         if (!ok) {
             ++result.failed;
             result.uncertain = i;
@@ -506,4 +532,69 @@ int RunAutoSms(const AutoSmsJob &job)
     }
     QSqlDatabase::removeDatabase(job.connectionName);
     return result;
+}
+
+QString FtpServerName(const FtpTarget &target)
+{
+    return QStringLiteral("%1:%2").arg(target.host).arg(target.port);
+}
+
+ResultSearchOutcome RunResultSearch(const SmsSettings &settings, const QString &accountCode, int year, int month,
+                                    const QString &titleFilter, const QString &connectionName, int connectTimeoutSec)
+{
+    ResultSearchOutcome out;
+    {
+        QSqlDatabase db = OpenMessageServer(settings, connectionName, connectTimeoutSec);
+        out.connected = db.isOpen();
+        if (!out.connected) {
+            out.connectError = db.lastError().text();
+        } else {
+            QSqlQuery q;
+            out.status = OpenResultQuery(q, db, accountCode, year, month, titleFilter);
+            if (out.status == ResultQueryStatus::Failed)
+                out.queryError = q.lastError().text();
+            while (out.status == ResultQueryStatus::Ok && q.next()) {
+                auto value = [&](const char *column) { return q.value(QLatin1String(column)); };
+                const QVariant time = value("request_time");
+                ResultListRow row;
+                row.kind = ResultKindText(value("ext_smstype"));
+                row.state = ResultStateText(value("stat"));
+                row.request_time = time.typeId() == QMetaType::QDateTime
+                                       ? time.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                       : time.toString();
+                row.subject = value("subject").toString();
+                row.name = value("ext_smsname").toString();
+                row.number = value("dstaddr").toString();
+                row.result = value("result").toString();
+                row.sender = value("ext_smspwd").toString();
+                row.text = value("text").toString();
+                out.rows.append(row);
+            }
+            if (out.status == ResultQueryStatus::Ok && q.lastError().isValid()) {
+                // The server went while the rows came: a part of the list is no list.
+                out.status = ResultQueryStatus::Failed;
+                out.queryError = q.lastError().text();
+                out.rows.clear();
+            }
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return out;
+}
+
+QuotaOutcome RunQuotaCount(const SmsSettings &settings, const QString &smsId, const QDate &today,
+                           const QString &connectionName, int connectTimeoutSec)
+{
+    QuotaOutcome out;
+    {
+        QSqlDatabase db = OpenMessageServer(settings, connectionName, connectTimeoutSec);
+        if (db.isOpen()) {
+            out.counted = CountMonthlySms(db, smsId, today, out.counts);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return out;
 }

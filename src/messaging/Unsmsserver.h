@@ -73,6 +73,8 @@ struct FtpTarget
     QString password;
     int connectTimeoutSec = 10;
     int totalTimeoutSec = 120;
+    // Asked while the transfer runs; true ends it at once (the user stopped the send).
+    std::function<bool()> stop;
 };
 FtpTarget FtpTargetOf(const SmsSettings &settings);
 // "<id>_<yymmdd_hhnnss>_<nnn><.ext>": the id and the extension reduced to characters that
@@ -142,6 +144,8 @@ struct SmsBatchResult
     QList<int> notSent;
     // The recipient whose insert failed (it may have reached the queue), else -1.
     int uncertain = -1;
+    // Why the picture could not be stored, when it could not.
+    QString uploadError;
     bool cancelled = false;
 };
 
@@ -152,6 +156,11 @@ struct SmsBatchHooks
     std::function<void(const QString &line, int done)> sent;  // after each success
     std::function<TextResult(const QString &path)> upload;    // the picture upload
     std::function<bool()> cancelled;                          // asked before each recipient
+    // Asked right before a recipient's row goes to the server: false stops the batch there
+    // (nothing of that recipient was sent); true means the row is on its way, so that a stop
+    // from now on leaves it unknown until done() reports it.
+    std::function<bool(int index)> begin;
+    std::function<void(int index, bool ok)> done;
 };
 
 // One queue row per recipient, "{받는분}" replaced by the recipient's name; stops at the
@@ -184,6 +193,42 @@ struct SmsSendOutcome
 SmsSendOutcome RunSmsSendJob(const SmsSendJob &job, const SmsBatchHooks &hooks);
 // "host:port" of the message server as the settings name it.
 QString MessageServerName(const SmsSettings &settings);
+// "host:port" of the picture upload.
+QString FtpServerName(const FtpTarget &target);
+
+// One row of the month's result list as the results page shows it.
+struct ResultListRow
+{
+    QString kind;         // "SMS", "LMS", "MMS" or empty
+    QString state;        // "전송대기" .. "결과수신" or empty
+    QString request_time; // "yyyy-MM-dd HH:mm:ss"
+    QString subject;
+    QString name;
+    QString number;
+    QString result;
+    QString sender;       // ext_smspwd
+    QString text;
+};
+// The month's list read on a connection of its own (bounded by the connect timeout), made to
+// run on a worker thread.
+struct ResultSearchOutcome
+{
+    bool connected = false;
+    QString connectError;
+    ResultQueryStatus status = ResultQueryStatus::Failed;
+    QString queryError;
+    QList<ResultListRow> rows;
+};
+ResultSearchOutcome RunResultSearch(const SmsSettings &settings, const QString &accountCode, int year, int month,
+                                    const QString &titleFilter, const QString &connectionName, int connectTimeoutSec);
+// This month's counts read the same way, for the quota gauges.
+struct QuotaOutcome
+{
+    bool counted = false;
+    std::array<int, 3> counts{0, 0, 0};
+};
+QuotaOutcome RunQuotaCount(const SmsSettings &settings, const QString &smsId, const QDate &today,
+                           const QString &connectionName, int connectTimeoutSec);
 
 // --- Automatic messages ----------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -191,6 +192,23 @@ TEST_F(GetZipTest, AnswersInBothEncodingsGiveTheRows)
     }
 }
 
+// What a box of the lookup may show: Korean words that name the service by its host, never
+// its key or the request, in lines short enough that the box shows them whole.
+void ExpectPlainKoreanMessage(const QString &message, const QString &host)
+{
+    EXPECT_FALSE(message.contains(QString::fromLatin1(kKey))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("ServiceKey"), Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("srchwrd"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("http:"), Qt::CaseInsensitive)) << message.toStdString();
+    // No English words of the transfer ("Error transferring", "server replied", "Connection
+    // refused"); the status code may stand after "HTTP".
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    EXPECT_FALSE(QString(message).remove(QStringLiteral("HTTP")).contains(english)) << message.toStdString();
+    EXPECT_TRUE(message.contains(host)) << message.toStdString();
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 50) << "a line the box would cut: " << line.toStdString();
+}
+
 TEST_F(GetZipTest, FailuresLeaveAnEmptyTableAndSayWhy)
 {
     const struct
@@ -199,16 +217,25 @@ TEST_F(GetZipTest, FailuresLeaveAnEmptyTableAndSayWhy)
         QByteArray status;
         QByteArray body;
         const char *message; // empty: no message
+        bool refused = false; // the service's port is closed
     } cases[] = {
         {"error answer of the service", "200 OK", kErrorAnswer, ""},
         {"page past the last", "200 OK", "<?xml version=\"1.0\"?><NewAddressListResponse/>", ""},
         {"malformed document", "200 OK", ThreeItems(QStringLiteral("UTF-8")).toUtf8().left(600), "응답을 읽을 수 없습니다"},
         {"mismatched tags", "200 OK", "<a><newAddressListAreaCdSearchAll><zipNo>1</b></a>", "응답을 읽을 수 없습니다"},
         {"server error", "500 Internal Server Error", "oops", "연결하지 못했습니다"},
+        {"key refused", "403 Forbidden", "SERVICE_KEY_IS_NOT_REGISTERED_ERROR", "서비스 키"},
+        {"page not found", "404 Not Found", "", "HTTP 404"},
+        {"port closed", "200 OK", "", "연결하지 못했습니다", true},
     };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A good answer first, so that the failure must clear it.
+        dialog->service = stub.Service();
         stub.status = "200 OK";
         stub.body = ThreeItems(QStringLiteral("UTF-8")).toUtf8();
         dialog->edDongseek_ro->setText(U("세종"));
@@ -217,12 +244,15 @@ TEST_F(GetZipTest, FailuresLeaveAnEmptyTableAndSayWhy)
         messages.clear();
         stub.status = c.status;
         stub.body = c.body;
+        if (c.refused)
+            dialog->service.host = QStringLiteral("127.0.0.1:%1").arg(closedPort);
         ASSERT_TRUE(Wait([&] { dialog->sbSeek_roClick(); }));
         EXPECT_TRUE(dialog->Rows().isEmpty());
         EXPECT_EQ(dialog->rdgZip_ro->model()->rowCount(), 0);
         if (*c.message) {
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].contains(U(c.message))) << messages[0].toStdString();
+            ExpectPlainKoreanMessage(messages[0], dialog->service.host);
         } else {
             EXPECT_TRUE(messages.isEmpty());
         }
@@ -248,6 +278,7 @@ TEST_F(GetZipTest, SilentServerTimesOutWithoutFreezing)
     EXPECT_TRUE(dialog->sbSeek_ro->isEnabled());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(U("응답하지 않습니다")));
+    ExpectPlainKoreanMessage(messages[0], dialog->service.host);
     EXPECT_TRUE(dialog->Rows().isEmpty());
 }
 

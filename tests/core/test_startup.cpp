@@ -129,6 +129,7 @@ TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
     PointAtMissingDatabase();
     dm->connectErrorNotice = nullptr;
     QString shownDetail;
+    QString shownText;
     bool closed = false;
     // Runs in the notice's own loop; a timer of this test only, so none is left behind.
     QTimer user;
@@ -137,6 +138,7 @@ TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
         auto *notice = qobject_cast<TfrmDatabase_connect_error *>(QApplication::activeModalWidget());
         ASSERT_NE(notice, nullptr) << "no connection notice came up";
         shownDetail = notice->labDetail->isVisibleTo(notice) ? notice->labDetail->text() : QString();
+        shownText = notice->labText->text() + notice->imgVista->text();
         notice->findChild<QPushButton *>(QStringLiteral("bcmdClose"))->click();
         closed = true;
     });
@@ -145,6 +147,9 @@ TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
     EXPECT_TRUE(closed);
     EXPECT_FALSE(shownDetail.isEmpty());
     EXPECT_EQ(shownDetail, dm->LastConnectError);
+    // Advice that holds here: no hint about another system's versions.
+    for (const char *hint : {"비스타", "윈도우", "XP"})
+        EXPECT_FALSE(shownText.contains(QString::fromUtf8(hint))) << shownText.toStdString();
 
     SetDataNotifier(nullptr);
     QTimer guard;

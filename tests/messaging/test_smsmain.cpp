@@ -29,12 +29,14 @@
 #include <QTableView>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -474,11 +476,20 @@ TEST_F(SmsSendTest, ABatchCutByALostServerNamesTheUnsentAndSendsExactlyThoseAgai
     ASSERT_EQ(w->Recipients().size(), kRecipients - sent);
     EXPECT_EQ(w->Recipients().first().number, QStringLiteral("0109%1").arg(sent, 7, 10, QLatin1Char('0')));
 
-    // The server is back: one more "전송" sends those, and no row is there twice.
+    // The recipient whose row got no answer is named as unknown.
+    const QString unknown = QStringLiteral("0109%1").arg(sent, 7, 10, QLatin1Char('0'));
+    EXPECT_TRUE(messages[0].contains(U("확인 안 됨")) && messages[0].contains(unknown)) << messages[0].toStdString();
+
+    // The server is back: one more "전송" asks about that one first; sent on "예", it is
+    // looked for in the queue, and no row is there twice.
     SetInfoValue("sms_kestrelon_dbport,", realPort);
     w->RefreshSenderNumbers();
     messages.clear();
+    questions.clear();
+    answer = true;
     QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(unknown)) << questions[0].toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
     QSet<QString> numbers;
@@ -514,6 +525,232 @@ TEST_F(SmsSendTest, StopButtonEndsTheBatchAndKeepsTheRest)
     EXPECT_EQ(w->Recipients().size(), 300 - sent);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(U("전송을 멈췄습니다."))) << messages[0].toStdString();
+}
+
+// This checkout's MariaDB test server held with SIGSTOP while Stop() is in force: it keeps
+// its connections and its port and answers nothing, as a hung server does. It always runs
+// again when the guard ends.
+class HeldMariaDb
+{
+public:
+    HeldMariaDb()
+    {
+        QFile file(EnvOrEmpty("TARNWICK_SERVER_STATE") + QStringLiteral("/mariadb/mariadb.pid"));
+        if (file.open(QIODevice::ReadOnly))
+            pid_ = file.readAll().trimmed().toInt();
+        if (pid_ > 0 && ::kill(pid_, 0) != 0)
+            pid_ = 0;
+    }
+    ~HeldMariaDb() { Resume(); }
+    bool Known() const { return pid_ > 0; }
+    bool Held() const { return held_; }
+    void Hold()
+    {
+        if (pid_ > 0 && !held_ && ::kill(pid_, SIGSTOP) == 0)
+            held_ = true;
+    }
+    void Resume()
+    {
+        if (held_)
+            ::kill(pid_, SIGCONT);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool held_ = false;
+};
+
+TEST_F(SmsSendTest, ResultsAndQuotaOfAHungServerLeaveTheWindowAnsweringAndNameTheServer)
+{
+    HeldMariaDb hung;
+    if (!hung.Known())
+        GTEST_SKIP() << "the MariaDB test server's pid is unknown (TARNWICK_SERVER_STATE)";
+    const QDate today = QDate::currentDate();
+    server->CreateResultTable(server->month);
+    server->Run(QStringLiteral("INSERT INTO msg_queue (msg_type, dstaddr, ext_smstype, ext_smspwd, ext_smsid, request_time, subject, stat, text) "
+                               "VALUES ('1', '01099998888', '1', 'ACC-1', 'sid1', ?, ?, '0', 'waiting')"),
+                {today.toString(QStringLiteral("yyyy-MM-dd 10:00:00")), U("대기 중")});
+    TfrmSmsMain *w = Open();
+    w->serverTimeoutSec = 2;
+    const QString name = QStringLiteral("%1:%2").arg(EnvOrEmpty("TARNWICK_TEST_MYSQL_HOST"), EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT"));
+    hung.Hold();
+    ASSERT_TRUE(hung.Held());
+
+    // "검색" on the results page: the click returns at once and the window keeps answering
+    // until the connect is given up; then one Korean box names the server.
+    w->pcSms->setCurrentWidget(w->tsResult);
+    QSignalSpy searched(w, &TfrmSmsMain::resultsSearched);
+    Stillness still;
+    QElapsedTimer click;
+    click.start();
+    QTest::mouseClick(w->bcmdOk, Qt::LeftButton);
+    EXPECT_LT(click.elapsed(), 300) << "the click held the window";
+    EXPECT_FALSE(w->bcmdOk->isEnabled()); // one search at a time
+    ASSERT_TRUE(searched.wait(15000));
+    EXPECT_LT(still.longest, 300) << "the window stood still for " << still.longest << " ms";
+    EXPECT_EQ(notices, 0); // never the local database's connection notice
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].contains(name)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(U("연결하지 못했습니다")));
+    EXPECT_TRUE(w->bcmdOk->isEnabled());
+
+    // The settings page counts this month's messages for its gauges: it says on the page that
+    // it could not, without a box.
+    messages.clear();
+    QSignalSpy counted(w, &TfrmSmsMain::quotaRefreshed);
+    still.longest = 0;
+    still.since.restart();
+    click.restart();
+    w->pcSms->setCurrentWidget(w->tsConfig);
+    EXPECT_LT(click.elapsed(), 300) << "showing the page held the window";
+    ASSERT_TRUE(counted.wait(15000));
+    EXPECT_LT(still.longest, 300) << "the window stood still for " << still.longest << " ms";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->labQuotaState->text().contains(name)) << w->labQuotaState->text().toStdString();
+    EXPECT_EQ(notices, 0);
+
+    // The server runs again: the same buttons work.
+    hung.Resume();
+    w->pcSms->setCurrentWidget(w->tsResult);
+    QTest::mouseClick(w->bcmdOk, Qt::LeftButton);
+    ASSERT_TRUE(searched.wait(15000));
+    EXPECT_EQ(w->labResult_count->text(), U("검색: 1건"));
+    w->pcSms->setCurrentWidget(w->tsConfig);
+    ASSERT_TRUE(counted.wait(15000));
+    EXPECT_TRUE(w->labQuotaState->text().isEmpty());
+    EXPECT_EQ(w->cgSms->value(), 1);
+}
+
+TEST_F(SmsSendTest, StopWhileTheServerHangsGivesTheWindowBackAndAsksBeforeTheUnknownRow)
+{
+    HeldMariaDb hung;
+    if (!hung.Known())
+        GTEST_SKIP() << "the MariaDB test server's pid is unknown (TARNWICK_SERVER_STATE)";
+    SetAccountValue("max_sms", QStringLiteral("10000"));
+    CuttingRelay relay(quint16(EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT").toUInt())); // only for its pace
+    SetInfoValue("sms_kestrelon_dbport,", QString::number(relay.Port()));
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("{받는분}님, 정기 점검 안내입니다"));
+    constexpr int kRecipients = 300;
+    for (int i = 0; i < kRecipients; ++i)
+        ASSERT_TRUE(w->AddRecipient(QString(), QStringLiteral("0107%1").arg(i, 7, 10, QLatin1Char('0')), true));
+    // The server stops answering in the middle of the batch; a moment later the user presses
+    // "전송 중지".
+    QElapsedTimer heldFor;
+    QElapsedTimer sinceStop;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *p = w->findChild<TfrmSmsSending *>();
+        if (!p || sinceStop.isValid())
+            return;
+        if (!hung.Held() && p->pbIng->value() >= 20) {
+            hung.Hold();
+            heldFor.start();
+        } else if (hung.Held() && heldFor.elapsed() > 400) {
+            QTest::mouseClick(p->bcmdCancel, Qt::LeftButton);
+            sinceStop.start();
+        }
+    });
+    user.start(5);
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    const qint64 back = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    user.stop();
+    ASSERT_TRUE(hung.Held());
+    ASSERT_GE(back, 0) << "the batch ended before the stop";
+    EXPECT_LT(back, 1000) << "control came back " << back << " ms after the stop";
+    EXPECT_TRUE(w->sbSend->isEnabled());
+
+    // Only rows the server confirmed count as sent; the one it held is named as unknown and
+    // stays in the list with the rest.
+    const int sent = summary[1];
+    EXPECT_EQ(summary[0], kRecipients);
+    EXPECT_GE(sent, 20);
+    EXPECT_EQ(summary[2], 0);
+    const QString unknown = QStringLiteral("0107%1").arg(sent, 7, 10, QLatin1Char('0'));
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("전송을 멈췄습니다."))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(U("확인 안 됨")) && messages[0].contains(unknown)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(U("보내지 않음 %1").arg(kRecipients - sent - 1))) << messages[0].toStdString();
+    ASSERT_EQ(w->Recipients().size(), kRecipients - sent);
+    EXPECT_EQ(w->Recipients().first().number, unknown);
+
+    // The server runs again; the held row may land now, once at most.
+    hung.Resume();
+    auto count = [this](const QString &where, const QVariantList &values) {
+        QSqlQuery q(server->db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM msg_queue ") + where);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    int inQueue = -1;
+    for (int settled = 0; settled < 5;) {
+        QTest::qWait(100);
+        const int now = count(QString(), {});
+        settled = now == inQueue ? settled + 1 : 0;
+        inQueue = now;
+    }
+    EXPECT_TRUE(inQueue == sent || inQueue == sent + 1) << inQueue << " rows for " << sent << " sent";
+    const int unknownRows = count(QStringLiteral("WHERE dstaddr = ?"), {unknown});
+
+    // The next "전송" asks about the unknown one before anything goes; "아니오" leaves it out.
+    SetInfoValue("sms_kestrelon_dbport,", EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT"));
+    w->RefreshSenderNumbers();
+    messages.clear();
+    questions.clear();
+    answer = false;
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(unknown)) << questions[0].toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(summary, (std::array<int, 3>{kRecipients - sent - 1, kRecipients - sent - 1, 0}));
+    EXPECT_EQ(count(QStringLiteral("WHERE dstaddr = ?"), {unknown}), unknownRows);
+    EXPECT_EQ(count(QString(), {}), inQueue + kRecipients - sent - 1);
+}
+
+TEST_F(SmsSendTest, APictureServerThatNeverAnswersFailsTheRecipientAndKeepsIt)
+{
+    StoppedServer ftp; // accepts and never says a word
+    ASSERT_NE(ftp.Port(), 0);
+    SetInfoValue("sms_kestrelon_ftpport", QString::number(ftp.Port()));
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString picture = folder->File(QStringLiteral("map.jpg"));
+    ASSERT_TRUE(image.save(picture, "JPEG"));
+    TfrmSmsMain *w = Open();
+    w->serverTimeoutSec = 2;
+    w->mmData->setPlainText(U("오시는 길 사진입니다"));
+    w->AttachPicture(picture);
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    answer = true;
+    Stillness still;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 15000) << "the upload was not given up in time";
+    EXPECT_LT(still.longest, 500) << "the window stood still for " << still.longest << " ms";
+    EXPECT_EQ(summary, (std::array<int, 3>{1, 0, 1}));
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("이미지 전송을 위한 업로드에 실패했습니다."))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(ftp.Port()))) << messages[0].toStdString();
+    EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+    ASSERT_EQ(w->Recipients().size(), 1);
+    EXPECT_EQ(w->PicturePath(), picture);
+
+    // With a picture server that answers, "전송" sends it.
+    if (EnvOrEmpty("TARNWICK_TEST_FTP_PORT").isEmpty())
+        return;
+    SetInfoValue("sms_kestrelon_ftpport", EnvOrEmpty("TARNWICK_TEST_FTP_PORT"));
+    w->RefreshSenderNumbers();
+    messages.clear();
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(summary, (std::array<int, 3>{1, 1, 0}));
+    const QList<QVariantMap> rows = server->Rows(QStringLiteral("msg_queue"));
+    ASSERT_EQ(rows.size(), 1);
+    const QString loc = rows[0]["fileloc1"].toString();
+    QFile::remove(EnvOrEmpty("TARNWICK_TEST_FTP_ROOT") + QLatin1Char('/') + loc.mid(loc.lastIndexOf(QLatin1Char('\\')) + 1));
 }
 
 TEST_F(SmsSendTest, LongTextAsksFirstAndGoesAsLms)
@@ -603,9 +840,12 @@ TEST_F(SmsSendTest, MmsUploadsThePictureOnceAndNamesIt)
     w->RefreshSenderNumbers(); // reloads the settings
     messages.clear();
     w->sbSendClick();
-    EXPECT_EQ(messages, QStringList{U("이미지 전송을 위한 업로드에 실패했습니다.")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(U("이미지 전송을 위한 업로드에 실패했습니다."))) << messages[0].toStdString();
     EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
-    EXPECT_EQ(summary, (std::array<int, 3>{2, 0, 0}));
+    // Neither recipient got the message: both failed, and both stay for a resend.
+    EXPECT_EQ(summary, (std::array<int, 3>{2, 0, 2}));
+    EXPECT_EQ(w->Recipients().size(), 2);
 }
 
 TEST_F(SmsSendTest, ResultsPageListsTheMonth)
@@ -621,7 +861,12 @@ TEST_F(SmsSendTest, ResultsPageListsTheMonth)
                 {today.toString(QStringLiteral("yyyy-MM-dd 10:00:00")), U("대기 중")});
     TfrmSmsMain *w = Open();
     w->pcSms->setCurrentWidget(w->tsResult);
-    w->SearchResults();
+    auto search = [w] {
+        QSignalSpy done(w, &TfrmSmsMain::resultsSearched);
+        QTest::mouseClick(w->bcmdOk, Qt::LeftButton);
+        return done.wait(10000);
+    };
+    ASSERT_TRUE(search());
     EXPECT_EQ(w->labResult_count->text(), U("검색: 3건"));
     QStandardItemModel *m = w->resultModel;
     ASSERT_EQ(m->rowCount(), 3);
@@ -636,10 +881,10 @@ TEST_F(SmsSendTest, ResultsPageListsTheMonth)
     EXPECT_EQ(w->mmResultText->toPlainText(), QStringLiteral("waiting"));
 
     w->edSubject->setText(U("결과"));
-    w->SearchResults();
+    ASSERT_TRUE(search());
     EXPECT_EQ(w->labResult_count->text(), U("검색: 2건"));
     w->cbResult_year->setCurrentText(QStringLiteral("2013"));
-    w->SearchResults();
+    ASSERT_TRUE(search());
     EXPECT_EQ(w->labResult_count->text(), U("[자료 없음]"));
 }
 
@@ -887,7 +1132,9 @@ TEST_F(SmsSendTest, ScreenResultsList)
                 {day + QStringLiteral(" 14:00:00"), U("예약 안내"), U("수신자")});
     TfrmSmsMain *w = Open();
     w->pcSms->setCurrentWidget(w->tsResult);
+    QSignalSpy searched(w, &TfrmSmsMain::resultsSearched);
     w->SearchResults();
+    ASSERT_TRUE(searched.wait(10000));
     const QImage shot = SaveScreenshot(w, QStringLiteral("sms_results.png"));
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(w->labResult_count->text(), U("검색: 4건"));

@@ -18,8 +18,9 @@ TfrmDatabase_connect_error::TfrmDatabase_connect_error(QWidget *parent) : QDialo
                    Qt::WindowCloseButtonHint);
     setStyleSheet(QStringLiteral("background: white;"));
     auto *layout = new QVBoxLayout(this);
+    // Advice that holds on every system; the help page behind the link says more.
     labText = new QLabel(QString::fromUtf8("DATABASE 연결에 실패했습니다.\r\n확인 후 다시 시작해 주세요.\r\n\r\n"
-                                           "만약 비스타 또는 윈도우-XP 이후 버젼을 사용중 이라면 \r\n아래부분을 클릭해 주세요"),
+                                           "연결 문제를 푸는 방법은 아래를 클릭해 보세요."),
                          this);
     labText->setAlignment(Qt::AlignCenter);
     layout->addWidget(labText);
@@ -34,7 +35,7 @@ TfrmDatabase_connect_error::TfrmDatabase_connect_error(QWidget *parent) : QDialo
     imgVista->setObjectName(QStringLiteral("imgVista"));
     imgVista->setCursor(Qt::PointingHandCursor);
     imgVista->setAlignment(Qt::AlignCenter);
-    imgVista->setText(QStringLiteral("<u>www</u>"));
+    imgVista->setText(QString::fromUtf8("<u>연결 문제 도움말</u>"));
     imgVista->installEventFilter(this);
     layout->addWidget(imgVista);
     auto *bcmdClose = new QPushButton(QString::fromUtf8("닫기"), this);
