@@ -347,7 +347,9 @@ CREATE INDEX IX_USERINFO_NAME   ON USERINFO (NAME);
 
 -- A stored login ("ID 저장"): the settings file keeps only a random token; its SHA-256 is
 -- kept here against the user and the PC. A new password or a removed user takes the
--- user's rows away.
+-- user's rows away. The daily hand-over to the companion program keeps its one-time
+-- login here as well, under the PC's name with "handover:" before it (so it never passes
+-- for a stored login); it goes with its first use and is good for 30 minutes from CREATED.
 CREATE TABLE LOGINTOKEN (
   TOKENHASH  VARCHAR(64) NOT NULL,   -- hex SHA-256 of the token
   USEROID    VARCHAR(40) NOT NULL,   -- USERINFO.OID

@@ -16,7 +16,6 @@
 #include "core/ui/Ungetdate.h"
 #include "core/picklists/Unconcern.h"
 #include "core/picklists/Unconcerns.h"
-#include "core/platform/Process.h"
 #include "core/services/Printing.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
@@ -60,7 +59,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 QPointer<TfrmEditdata> frmEditdata;
@@ -233,7 +231,7 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     if (Dm)
         Dm->frmEditdata = this;
 
-    OpenFolder = [](const QString &folder) { platform::OpenDocument(QUrl::fromLocalFile(folder).toString()); };
+    OpenFolder = [this](const QString &folder) { OpenWithDesktopOrTell(folder, this); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -7,7 +7,6 @@
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/data/Unsubdatabase.h"
-#include "core/platform/Process.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Uncodec.h"
@@ -27,6 +26,7 @@
 #include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -99,7 +99,7 @@ std::function<bool(const QString &)> &FolderOpener()
 
 bool OpenFolderWithDesktop(const QString &folder)
 {
-    return FolderOpener() ? FolderOpener()(folder) : platform::OpenDocument(folder);
+    return FolderOpener() ? FolderOpener()(folder) : OpenWithDesktopOrTell(folder, nullptr);
 }
 
 bool IsWebTitle(const QString &title)
@@ -708,8 +708,10 @@ void TPicturePage::OpenDocumentRow(const QString &picname)
         ShowMessage(U("사진 폴더나 문서 폴더 밖의 파일은 열 수 없습니다."), this);
         return;
     }
-    if (!OpenAttachedFile(file, {PhotoFolder(), DocumentFolder()}))
-        ShowMessage(NoProgramText(file), this);
+    const QPointer<QWidget> owner(this);
+    const auto tell = [file, owner] { ShowMessage(NoProgramText(file), owner.data()); };
+    if (!OpenAttachedFile(file, {PhotoFolder(), DocumentFolder()}, tell))
+        tell();
 }
 
 void TPicturePage::bcmdPicdeleteClick()

@@ -89,13 +89,18 @@ int SegmentNumber(const QString &text)
 
 QString UserCaption(const QString &user, const FieldTitleTable &titles, const QString &column)
 {
-    return Cp949Length(user) >= 4 ? user : LookupFieldTitle(titles, column);
+    return Cp949Length(user) >= 4 ? user : FieldCaption(titles, column);
 }
 
 const char *const kValueModes[] = {"보이지 않음", "데이터 값", "점유 비율 (%)", "항목 이름", "항목이름 + 데이터 값",
                                    "항목이름 + 점유비율(%)"};
 
 } // namespace
+
+QString NoValueTitle()
+{
+    return U("(입력 없음)");
+}
 
 GroupingQuery BuildGroupingQuery(int grouping, int segmentStart, int segmentLength, const SqlCondition &filter)
 {
@@ -104,10 +109,12 @@ GroupingQuery BuildGroupingQuery(int grouping, int segmentStart, int segmentLeng
     if (grouping == kGroupingHomeRegion || grouping == kGroupingOfficeRegion)
         inner = inner.arg(std::clamp(segmentStart, 1, kSegmentMax)).arg(std::clamp(segmentLength, 1, kSegmentMax));
     GroupingQuery q;
-    q.sql = QStringList{QStringLiteral("SELECT itemTitle, COUNT(*) as itemCount "), QStringLiteral("FROM ("), inner,
+    // Contacts without the value, NULL or an empty (or blank) text alike, are one group.
+    q.sql = QStringList{QStringLiteral("SELECT itemTitle, COUNT(*) as itemCount "),
+                        QStringLiteral("FROM (SELECT NULLIF(itemTitle, '') as itemTitle FROM ("), inner,
                         QStringLiteral("  FROM  addr "),
                         filter.IsEmpty() ? QString() : QStringLiteral("WHERE %1 ").arg(filter.where),
-                        QStringLiteral(") "), QStringLiteral("GROUP BY itemTitle "),
+                        QStringLiteral(")) "), QStringLiteral("GROUP BY itemTitle "),
                         QLatin1String(kGroupings[grouping].order)}
                 .join(QLatin1Char('\n'));
     q.values = filter.IsEmpty() ? QVariantList() : filter.values;
@@ -130,7 +137,7 @@ QStringList GroupingCaptions(const UserSettings &s)
 {
     const FieldTitleTable &t = s.field_titles;
     QStringList c;
-    c << LookupFieldTitle(t, QStringLiteral("CONCERN1")) << LookupFieldTitle(t, QStringLiteral("CONCERN2"));
+    c << FieldCaption(t, QStringLiteral("CONCERN1")) << FieldCaption(t, QStringLiteral("CONCERN2"));
     for (const char *fixed : {"지역별(집주소)    (도/광역시)", "지역별(회사주소) (도/광역시)", "등록일자별(월별집계)",
                               "등록일자별(일별집계)", "수정일자별(월별집계)", "수정일자별(일별집계)"})
         c << U(fixed);
@@ -400,7 +407,8 @@ void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
 
 QString TfrmListReport::RowTitle(int row) const
 {
-    return rows_.at(row).title.toString();
+    const QVariant &title = rows_.at(row).title;
+    return title.isNull() ? NoValueTitle() : title.toString();
 }
 
 void TfrmListReport::ShowRows()

@@ -51,6 +51,8 @@ struct GroupingQuery
 };
 // The statement of grouping 0..16; the address groupings take the segment (validated
 // numbers 1..20), the filter narrows the rows counted (empty: every contact).
+// The label of the group of contacts without the value.
+QString NoValueTitle();
 GroupingQuery BuildGroupingQuery(int grouping, int segmentStart, int segmentLength, const SqlCondition &filter);
 
 // The two texts of the address segment as seek_gugan leaves them: a start outside 1..20 (text

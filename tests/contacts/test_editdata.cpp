@@ -27,6 +27,7 @@
 #include "core/services/Printing.h"
 
 #include "ContactFixture.h"
+#include "DesktopFixture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -904,6 +905,29 @@ TEST_F(EditorTest, MapButtonsWriteTheEscapedPagesOfTheShownContact)
         EXPECT_EQ(table.count(QStringLiteral("<tr>")), 13);
     }
     EXPECT_NE(QFileInfo(pages[0]).absolutePath(), QFileInfo(pages[1]).absolutePath());
+}
+
+// The map button on a busy PC whose xdg-open gives up after 6 s: the editor goes on at once,
+// and the user learns, with the page's path, that nothing opened it.
+TEST_F(EditorTest, AMapPageTheOpenerGivesUpOnLateIsTold)
+{
+    AddContact("240101:000000:000001", U("홍길동"), U("가"));
+    Exec("UPDATE ADDR SET ADD11 = ?", {U("서울 중구 세종대로 110")});
+    OpenList();
+    SlowOpener opener(folder->File("opener"), 6, 3);
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        e.sbSeek_map->click();
+        EXPECT_FALSE(opener.Ended()) << "the click waited for the opener";
+        EXPECT_TRUE(e.isVisible());
+        e.CancelEdit();
+    });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(opener.WaitForEnd());
+    const QString page = opener.Argument();
+    EXPECT_TRUE(page.endsWith(QLatin1String("map_frame.htm"))) << page.toStdString();
+    ASSERT_TRUE(RunEventsUntil([&] { return !messages.isEmpty(); })) << "nobody was told";
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(page))) << messages[0].toStdString();
 }
 
 TEST_F(EditorTest, EmailButtonOpensAMailtoAddressOnlyForAPlausibleAddress)

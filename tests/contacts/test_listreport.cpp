@@ -8,6 +8,8 @@
 #include "contacts/Unlistdata.h"
 #include "contacts/Unseekdata.h"
 #include "core/settings/Uninifile.h"
+#include "core/data/Unsubdatabase.h"
+#include "core/picklists/Unconcern.h"
 #include "core/ui/Undialogrun.h"
 
 #include "ContactFixture.h"
@@ -18,6 +20,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -105,15 +108,20 @@ TEST_F(StatisticsTest, GroupsAndCountsOfTheGroupings)
     EXPECT_EQ(Run(kGroupingHomeRegion, 1, 4),
               (Groups{{U("경기도 "), 2}, {U("서울특별"), 2}, {U("부산광역"), 1}, {U("서울 마"), 1}}));
     EXPECT_EQ(Run(kGroupingHomeRegion, 4, 3).first().first.toString(), U("별시 "));
-    // The office address: the empty ones form their own group.
-    EXPECT_EQ(Run(kGroupingOfficeRegion, 1, 2), (Groups{{"", 4}, {U("경기"), 1}, {U("서울"), 1}}));
+    // The office address: the empty ones form their own group (NULL, as every group of
+    // contacts without the value).
+    const Groups offices = Run(kGroupingOfficeRegion, 1, 2);
+    ASSERT_EQ(offices.size(), 3);
+    EXPECT_TRUE(offices[0].first.isNull());
+    EXPECT_EQ(offices[0].second, 4);
+    EXPECT_EQ(offices.mid(1), (Groups{{U("경기"), 1}, {U("서울"), 1}}));
     // Months and days in ascending order of the text.
     EXPECT_EQ(Run(4), (Groups{{"2023-12", 1}, {"2024-01", 2}, {"2024-02", 3}}));
     EXPECT_EQ(Run(6).size(), 3);
     EXPECT_EQ(Run(5).first(), (std::pair<QVariant, int>{"2023-12-31", 1}));
-    // Rows without a value and rows with an empty text are two groups.
+    // Rows without a value and rows with an empty text are one group.
     const Groups relations = Run(0);
-    ASSERT_EQ(relations.size(), 4);
+    ASSERT_EQ(relations.size(), 3);
     int nulls = 0, empties = 0, customers = 0;
     for (const auto &[title, count] : relations) {
         if (title.isNull())
@@ -123,12 +131,41 @@ TEST_F(StatisticsTest, GroupsAndCountsOfTheGroupings)
         else if (title.toString() == U("고객"))
             customers = count;
     }
-    EXPECT_EQ(nulls, 2);
-    EXPECT_EQ(empties, 1);
+    EXPECT_EQ(nulls, 3);
+    EXPECT_EQ(empties, 0);
     EXPECT_EQ(customers, 2);
     EXPECT_EQ(relations.last().second, 1) << "the largest groups first";
     // A filter narrows the rows counted.
     EXPECT_EQ(Run(4, 1, 2, SqlCondition(" SEX = ? ", {"+"})), (Groups{{"2023-12", 1}, {"2024-02", 2}}));
+}
+
+// The database as delivered has no captions of the user's (ADDRINFO.FTITLE empty): every
+// grouping still has a name, the list's own, and the contacts without a value are one
+// bar with a label.
+TEST_F(StatisticsTest, OnTheDeliveredDatabaseEveryGroupingAndBarHasAName)
+{
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM ADDRINFO WHERE ISTITLE = 'T' AND FTITLE > ''").toInt(), 0);
+    LoadFieldTitles();
+    TfrmListReport &w = Open();
+    ASSERT_EQ(w.cbItem->count(), kGroupingCount);
+    for (int i = 0; i < w.cbItem->count(); ++i)
+        EXPECT_FALSE(w.cbItem->itemText(i).trimmed().isEmpty() || w.cbItem->itemText(i).startsWith(' ')) << i;
+    EXPECT_EQ(w.cbItem->itemText(0), U("관계(1)"));
+    EXPECT_EQ(w.cbItem->itemText(1), U("관계(2)"));
+    EXPECT_EQ(w.cbItem->itemText(8), U("사용자지정 1"));
+    EXPECT_EQ(w.cbItem->itemText(13), U("사용자지정일 1 (월별 합계)"));
+    w.rgValuemode->button(4)->click();
+    w.cbItem->setCurrentIndex(kGroupingOfficeRegion);
+    EXPECT_EQ(w.PointLabels(), QStringList({U("(입력 없음) 4"), U("경기 1"), U("서울 1")}));
+    w.cbItem->setCurrentIndex(0);
+    EXPECT_EQ(w.PointLabels(), QStringList({U("(입력 없음) 3"), U("고객 2"), U("친구 1")}));
+
+    // The relation editor's two headings.
+    TfrmConcern relations;
+    relations.show();
+    relations.FormShow();
+    EXPECT_EQ(relations.labConcern1->text(), U("관계(1)"));
+    EXPECT_EQ(relations.labConcern2->text(), U("관계(2)"));
 }
 
 TEST(StatisticsRules, AddressSegmentTakesNumbersFromOneToTwenty)
@@ -174,12 +211,12 @@ TEST(StatisticsRules, CaptionsTakeUserCaptionsOfFourBytesOrMore)
     const QStringList c = GroupingCaptions(s);
     ASSERT_EQ(c.size(), kGroupingCount);
     EXPECT_EQ(c.at(0), U("관계"));
-    EXPECT_EQ(c.at(1), "");
+    EXPECT_EQ(c.at(1), U("관계(2)")); // no caption: the list's own name
     EXPECT_EQ(c.at(2), U("지역별(집주소)    (도/광역시)"));
     EXPECT_EQ(c.at(7), U("수정일자별(일별집계)"));
     EXPECT_EQ(c.at(8), U("취미"));
     EXPECT_EQ(c.at(9), "ABCD");
-    EXPECT_EQ(c.at(13), U(" (월별 합계)"));
+    EXPECT_EQ(c.at(13), U("사용자지정일 1 (월별 합계)"));
     EXPECT_EQ(c.at(15), U("기념 (월별 합계)"));
     EXPECT_EQ(c.at(16), U("기념 (일별 합계)"));
     s.userdate_1 = "AB";

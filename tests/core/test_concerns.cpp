@@ -467,7 +467,7 @@ TEST_F(ConcernTest, OnlyTheCloseButtonClosesTheEditor)
         e.show();
         EXPECT_EQ(e.windowTitle(), U("관계"));
         EXPECT_EQ(e.labConcern1->text(), U("모임"));
-        EXPECT_TRUE(e.labConcern2->text().isEmpty());
+        EXPECT_EQ(e.labConcern2->text(), U("관계(2)")); // no caption: the list's own name
         EXPECT_FALSE(e.windowFlags() & Qt::WindowCloseButtonHint);
         e.close();
         EXPECT_TRUE(e.isVisible());

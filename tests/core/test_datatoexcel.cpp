@@ -400,6 +400,8 @@ TEST_F(ExcelExportTest, WithoutAProgramTheUserIsToldWhereTheFileIs)
         dialog.SourceGrid = &grid;
         QTest::mouseClick(dialog.sbPhoto_path_option, Qt::LeftButton);
         QTest::mouseClick(dialog.bcmdOk, Qt::LeftButton);
+        // The opener's verdict comes when it ends.
+        ASSERT_TRUE(RunEventsUntil([&] { return !messages.isEmpty(); })) << "nobody was told";
         ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
         EXPECT_TRUE(messages[0].contains(K("열 프로그램이 없습니다")));
         EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(folder->File("excel_temp.htm"))));
@@ -413,9 +415,51 @@ TEST_F(ExcelExportTest, WithoutAProgramTheUserIsToldWhereTheFileIs)
         QTest::mouseClick(dialog.bcmdOk, Qt::LeftButton);
         const QString written = folder->File("home/Documents/excel_temp.htm");
         EXPECT_TRUE(QFile::exists(written));
+        ASSERT_TRUE(RunEventsUntil([&] { return messages.size() >= 2; })) << messages.join('\n').toStdString();
         ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
         EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(written))) << messages[0].toStdString();
         EXPECT_TRUE(messages[1].contains(QDir::toNativeSeparators(written))) << messages[1].toStdString();
+    }
+    TfrmDataToExcel::SetFolderChooser({});
+    SetMessageSink({});
+}
+
+// On a busy PC without a desktop opener of its own, xdg-open takes about 6 s to give up.
+// The dialog does not wait for it (the click returns while the opener still runs); the user is told with the file's path when the opener fails, and
+// hears nothing when it took the file, however long it took.
+TEST_F(ExcelExportTest, TheOpenersLateVerdictIsHeardWithoutWaitingForIt)
+{
+    QStringList messages;
+    SetMessageSink([&](const QString &t) { messages << t; });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    const struct
+    {
+        const char *what;
+        int exitCode;
+        bool told;
+    } cases[] = {{"fails after 6 s", 4, true}, {"opens after 6 s", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        SlowOpener opener(folder->File(QStringLiteral("opener-%1").arg(c.exitCode)), 6, c.exitCode);
+        QWidget owner;
+        auto *dialog = new TfrmDataToExcel(&owner);
+        dialog->SourceGrid = &grid;
+        QTest::mouseClick(dialog->sbPhoto_path_option, Qt::LeftButton);
+        QTest::mouseClick(dialog->bcmdOk, Qt::LeftButton);
+        const QString written = QDir::toNativeSeparators(folder->File("excel_temp.htm"));
+        EXPECT_FALSE(opener.Ended()) << "the click waited for the opener";
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        ASSERT_TRUE(opener.WaitForEnd());
+        EXPECT_EQ(opener.Argument(), folder->File("excel_temp.htm"));
+        if (c.told) {
+            RunEventsUntil([&] { return !messages.isEmpty(); });
+        }
+        ASSERT_EQ(messages.size(), c.told ? 1 : 0) << messages.join('\n').toStdString();
+        if (c.told) {
+            EXPECT_TRUE(messages[0].contains(written)) << messages[0].toStdString();
+        }
+        delete dialog;
     }
     TfrmDataToExcel::SetFolderChooser({});
     SetMessageSink({});

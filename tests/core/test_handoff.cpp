@@ -150,6 +150,8 @@ TEST(HandOffWithoutPrograms, EveryFailedOpenIsToldWithWhatItWas)
         SCOPED_TRACE(c.what);
         told.clear();
         c.click();
+        // The opener's verdict comes when it ends; the click does not wait for it.
+        RunEventsUntil([&told] { return !told.isEmpty(); });
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].contains(c.named)) << told[0].toStdString();
     }

@@ -12,11 +12,13 @@
 #include "core/users/Unpassword.h"
 #include "core/users/Unrights.h"
 #include "core/settings/Unpathfunction.h"
+#include "core/settings/Uninifile.h"
 
 #include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -836,6 +838,126 @@ TEST_F(StoredLoginTest, ATokenFailsOnceItsUserOrPasswordChanged)
         EXPECT_EQ(dialogsShown, 1);
         EXPECT_EQ(dm->UserSettings.DUTY, 0);
         EXPECT_FALSE(dm->UserSettings.logged_in);
+    }
+}
+
+// The daily hand-over, as on an office PC where "ID 저장" is off: the user logs in through
+// the dialog, the main program hands over to the companion (a stand-in that keeps what it
+// was given), and the main program the companion starts again logs in as the same user
+// without the dialog. The one-time login it carries is good once, only on this PC, only
+// for this user and only for a while; after that the dialog asks, as at any start.
+class HandOverLoginTest : public StoredLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        StoredLoginTest::SetUp();
+        folder->WriteFile(QStringLiteral("Tidewatch"),
+                          "#!/bin/sh\nprintf '%s' \"$TARNWICK_HANDOVER\" > \"$(dirname \"$0\")/handover.tmp\"\n"
+                          "mv \"$(dirname \"$0\")/handover.tmp\" \"$(dirname \"$0\")/handover.txt\"\n");
+        QFile::setPermissions(folder->File(QStringLiteral("Tidewatch")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+    }
+    // Logs in without "ID 저장" and hands over; returns what the companion got.
+    QByteArray HandOver()
+    {
+        QFile::remove(folder->File(QStringLiteral("handover.txt")));
+        LogInThroughTheDialog(QStringLiteral("kim1"), QStringLiteral("secret1"), false);
+        TIniFile ini(folder->File(QStringLiteral("system/Tarnwick.ini")));
+        ini.WriteString(QStringLiteral("USER_INFO"), QStringLiteral("is_daily_tidewatch_show"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("USER_INFO"), QStringLiteral("tide_watch_lastdate"), QStringLiteral("2010-01-01"));
+        EXPECT_TRUE(RunDailyHandOver(QString(), QDate::currentDate()));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TARNWICK_HANDOVER")) << "kept after the start";
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(folder->File(QStringLiteral("handover.txt"))) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return folder->ReadFile(QStringLiteral("handover.txt"));
+    }
+    // The main program as the companion starts it again, with what it hands back.
+    bool ComeBack(const QByteArray &value)
+    {
+        dm->DisconnectDatabase();
+        dm = std::make_unique<TDm>();
+        dm->connectErrorNotice = [] {};
+        dm->UserSettings = UserSettings();
+        dialogsShown = 0;
+        qputenv("TARNWICK_HANDOVER", value);
+        const bool ok = RunStartupLogin(QStringLiteral("PARAM_TODAY"));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TARNWICK_HANDOVER")) << "left for the programs it starts";
+        return ok;
+    }
+};
+
+TEST_F(HandOverLoginTest, TheMainProgramComesBackLoggedInWithoutTheDialogOnce)
+{
+    const QByteArray value = HandOver();
+    ASSERT_FALSE(value.isEmpty()) << "the companion got no login";
+    QString token, userId;
+    ASSERT_TRUE(SplitHandOverValue(QString::fromUtf8(value), &token, &userId));
+    EXPECT_EQ(userId, "kim1");
+    // Nothing of it on disk: the file has neither password nor token, the database only
+    // the token's hash.
+    ExpectNoPasswordIn(IniText(), QStringLiteral("secret1"));
+    EXPECT_FALSE(IniText().contains(token.toLatin1()));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN WHERE TOKENHASH = ? AND USEROID = 'o-kim'"),
+                     {LoginTokenHash(token)})
+                  .toInt(),
+              1);
+
+    ASSERT_TRUE(ComeBack(value));
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_TRUE(dm->UserSettings.logged_in);
+    EXPECT_EQ(dm->UserSettings.user_id, "kim1");
+    EXPECT_EQ(dm->UserSettings.user_oid, "o-kim");
+    // Used up: the same value a second time opens the dialog (given up here).
+    EXPECT_FALSE(ComeBack(value));
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN")).toInt(), 0);
+}
+
+TEST_F(HandOverLoginTest, AStaleForeignOrBorrowedLoginOpensTheDialog)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> spoil;
+    } cases[] = {
+        {"expired",
+         [&](const QByteArray &v) {
+             Exec(QStringLiteral("UPDATE LOGINTOKEN SET CREATED = ?"),
+                  {QDateTime::currentDateTime().addSecs(-(kHandOverTokenMinutes * 60 + 60))});
+             return v;
+         }},
+        {"made on another PC",
+         [&](const QByteArray &v) {
+             Exec(QStringLiteral("UPDATE LOGINTOKEN SET PCNAME = 'handover:other-pc'"));
+             return v;
+         }},
+        {"shown for another user", [](const QByteArray &v) { return QByteArray(v).replace(":kim1", ":admin"); }},
+        {"the user's password changed meanwhile",
+         [&](const QByteArray &v) {
+             // The hand-over left the database closed; the settings dialog opens it again.
+             EXPECT_TRUE(dm->ConnectDatabase(false));
+             UserSettings s = dm->UserSettings;
+             s.user_pwd = QStringLiteral("newpw22");
+             EXPECT_TRUE(SaveOwnUserRow(s));
+             return v;
+         }},
+        {"not a hand-over at all", [](const QByteArray &) { return QByteArray("kim1:secret1"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM LOGINTOKEN"));
+        Exec(QStringLiteral("DELETE FROM USERINFO WHERE OID = 'o-kim'"));
+        AddUser({QStringLiteral("o-kim"), QStringLiteral("kim1"), QStringLiteral("secret1")});
+        const QByteArray value = HandOver();
+        ASSERT_FALSE(value.isEmpty());
+        EXPECT_FALSE(ComeBack(c.spoil(value)));
+        EXPECT_EQ(dialogsShown, 1);
+        EXPECT_FALSE(dm->UserSettings.logged_in);
+        EXPECT_EQ(dm->UserSettings.DUTY, 0);
     }
 }
 

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 // A desktop with no program for any file or address, as a fresh installation without an
@@ -24,3 +26,31 @@ private:
     };
     std::vector<Saved> saved_;
 };
+
+// A desktop opener (xdg-open) on PATH that takes `seconds` before it gives its verdict, as
+// xdg-open does under load when the desktop has no opener of its own and it tries the
+// programs it knows one by one: exit code `exitCode` (0: a program took it). It writes the
+// argument it got into "<dir>/args" at once and "<dir>/ended" when it ends. PATH comes back
+// at the end.
+class SlowOpener
+{
+public:
+    SlowOpener(const QString &dir, int seconds, int exitCode);
+    ~SlowOpener();
+    SlowOpener(const SlowOpener &) = delete;
+    SlowOpener &operator=(const SlowOpener &) = delete;
+
+    bool Started() const; // it was run
+    bool Ended() const;   // it has given its verdict
+    QString Argument() const;
+    // Runs the event loop until the opener has ended, then a moment longer so that its end
+    // is delivered; false when it did not end within `limitMs`.
+    bool WaitForEnd(int limitMs = 30000) const;
+
+private:
+    QString dir_;
+    QByteArray oldPath_;
+};
+
+// Runs the event loop until `condition` holds; false when it did not within `limitMs`.
+bool RunEventsUntil(const std::function<bool()> &condition, int limitMs = 20000);

@@ -74,9 +74,17 @@ bool RunDailyHandOver(const QString &firstParameter, const QDate &today)
     const QByteArray last = Dm->UserSettings.tide_watch_lastdate.toLatin1();
     if (last >= today.toString(QStringLiteral("yyyy-MM-dd")).toLatin1())
         return false;
+    // The user who is logged in now comes back with the companion's hand-back, without the
+    // dialog: a one-time login travels in the companion's environment.
+    const UserSettings &us = Dm->UserSettings;
+    const QString token = us.logged_in ? IssueHandOverToken(us.user_oid) : QString();
     Dm->DisconnectDatabase();
     SetCurrentDirToExe();
-    return RunProgram(CompanionProgram(), {TodayParameter()}, false) != 0;
+    if (!token.isEmpty())
+        qputenv(HandOverVariable(), HandOverValue(token, us.user_id).toUtf8());
+    const bool started = RunProgram(CompanionProgram(), {TodayParameter()}, false) != 0;
+    qunsetenv(HandOverVariable());
+    return started;
 }
 
 void InstallStartServices(const QString &firstParameter)

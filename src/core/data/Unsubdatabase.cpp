@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtDebug>
@@ -463,6 +464,27 @@ QString LookupFieldTitle(const FieldTitleTable &table, const QString &column, QS
         result = defaultCaption;
     result += suffix;
     return CutToBytes(result, 29);
+}
+
+QString StandingFieldCaption(const QString &column)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("CONCERN1"), QString::fromUtf8("관계(1)")},
+        {QStringLiteral("CONCERN2"), QString::fromUtf8("관계(2)")},
+        {QStringLiteral("EXTSTR1"), QString::fromUtf8("사용자지정 1")},
+        {QStringLiteral("EXTSTR2"), QString::fromUtf8("사용자지정 2")},
+        {QStringLiteral("EXTSTR3"), QString::fromUtf8("사용자지정 3")},
+        {QStringLiteral("EXTSTR4"), QString::fromUtf8("사용자지정 4")},
+        {QStringLiteral("EXTSTR5"), QString::fromUtf8("사용자지정 5")},
+        {QStringLiteral("EXT1"), QString::fromUtf8("사용자지정일 1")},
+        {QStringLiteral("EXT2"), QString::fromUtf8("사용자지정일 2")},
+    };
+    return names.value(column);
+}
+
+QString FieldCaption(const FieldTitleTable &table, const QString &column)
+{
+    return LookupFieldTitle(table, column, nullptr, StandingFieldCaption(column));
 }
 
 void SetGridFieldCaptions(DataSetModel &model, const QString &keepField, const UserSettings &settings)

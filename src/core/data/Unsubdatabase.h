@@ -145,6 +145,12 @@ void LoadFieldTitles(); // the data module's UserSettings.field_titles
 QString LookupFieldTitle(const FieldTitleTable &table, const QString &column, QString *captionOut = nullptr,
                          const QString &defaultCaption = QString(), const QString &suffix = QString());
 
+// The standing name of a contact column whose caption the user may give (the contact list's
+// and ADDRINFO's own: "관계(1)", "사용자지정 1", "사용자지정일 1", ...); empty for others.
+QString StandingFieldCaption(const QString &column);
+// The user's caption of the column, or its standing name while the user has given none.
+QString FieldCaption(const FieldTitleTable &table, const QString &column);
+
 // The user's captions on the columns of a contact grid: every column with a title whose field
 // is not keepField takes the caption found for its field; then the user fields EXT1, EXT2 and
 // EXTSTR1..5 take the captions of USER_FIELD_INFO that are longer than 3 bytes.

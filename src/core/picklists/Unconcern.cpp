@@ -285,8 +285,8 @@ void TfrmConcern::FormShow()
     if (!fqrConcern2->IsActive())
         dsConcern1DataChange();
     const FieldTitleTable &titles = Dm->UserSettings.field_titles;
-    labConcern1->setText(LookupFieldTitle(titles, kConcern1));
-    labConcern2->setText(LookupFieldTitle(titles, kConcern2));
+    labConcern1->setText(FieldCaption(titles, kConcern1));
+    labConcern2->setText(FieldCaption(titles, kConcern2));
     ApplyGridFont(dgConcern1);
     ApplyGridFont(dgConcern2);
 }

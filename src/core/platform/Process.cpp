@@ -3,19 +3,16 @@
 #include "core/platform/ProgramFolder.h"
 
 #include <QDesktopServices>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
-namespace platform {
+#include <memory>
 
-namespace {
-constexpr int kOpenerVerdictMs = 3000;
-}
+namespace platform {
 
 QString FindProgram(const QString &folder, const QString &name)
 {
@@ -54,7 +51,7 @@ qint64 StartProgram(const QString &program, const QStringList &arguments, bool w
     return pid;
 }
 
-bool OpenDocument(const QString &pathOrUrl)
+bool OpenDocument(const QString &pathOrUrl, std::function<void()> failed)
 {
     const bool address = pathOrUrl.contains(QLatin1String("://"))
                          || pathOrUrl.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
@@ -62,9 +59,10 @@ bool OpenDocument(const QString &pathOrUrl)
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Qt hands the address to xdg-open and counts the start as success; xdg-open only
     // tells by its exit code that no program took the file. It ends at once when the
-    // desktop starts the program (or when there is none); in a desktop without its own
-    // opener it runs the program itself, and a program still running after a moment has
-    // taken the file. The wait keeps the window painting.
+    // desktop starts the program, but without a desktop opener of its own it tries the
+    // programs it knows one by one (5-6 s under load before it gives up) or runs the
+    // program itself until that ends. So the verdict is its exit status, whenever it comes;
+    // the window goes on meanwhile.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;
@@ -73,32 +71,29 @@ bool OpenDocument(const QString &pathOrUrl)
     process->setArguments({address ? url.toString(QUrl::FullyEncoded) : url.toLocalFile()});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QEventLoop loop;
-    bool finished = false, ok = false;
-    QObject::connect(process, &QProcess::finished, &loop, [&](int code, QProcess::ExitStatus status) {
-        finished = true;
-        ok = status == QProcess::NormalExit && code == 0;
-        loop.quit();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            finished = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(kOpenerVerdictMs, &loop, &QEventLoop::quit);
-    process->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (finished) {
+    // One verdict per opener: a failed start reports an error and no end.
+    auto told = std::make_shared<bool>(false);
+    const auto verdict = [process, told, failed = std::move(failed)](bool ok) {
+        if (*told)
+            return;
+        *told = true;
         process->deleteLater();
-        return ok;
-    }
-    // Still running: the program it started has the file. The process object goes when
-    // the program ends.
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        if (!ok && failed)
+            failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [verdict](int code, QProcess::ExitStatus status) {
+        verdict(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [verdict](QProcess::ProcessError error) {
+        // Queued: a start that fails at once is told after OpenDocument returned.
+        if (error == QProcess::FailedToStart)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [verdict] { verdict(false); }, Qt::QueuedConnection);
+    });
+    process->start();
     return true;
 #else
+    // The desktop's own service answers at once.
+    (void)failed;
     return QDesktopServices::openUrl(url);
 #endif
 }

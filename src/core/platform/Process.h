@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 
 // Finds the program a stored name means: "X.exe" or "X" of `folder`, matched without regard
@@ -15,8 +17,11 @@ QString FindProgram(const QString &folder, const QString &name);
 qint64 StartProgram(const QString &program, const QStringList &arguments, bool wait);
 
 // Opens a document or an address ("scheme://...", or "mailto:...") with the desktop's
-// associated program; any other text is a local file. False when no program took it (no
-// opener, or the opener found no program for it): the caller tells the user.
-bool OpenDocument(const QString &pathOrUrl);
+// associated program; any other text is a local file. False when no opener could be started:
+// the caller tells the user. Otherwise the opener's verdict comes when it ends, however long
+// it runs (an opener without a desktop of its own runs the program itself and may take
+// seconds to give up): when no program took the document, `failed` is called on this thread,
+// never before this returns. Nothing waits meanwhile.
+bool OpenDocument(const QString &pathOrUrl, std::function<void()> failed);
 
 } // namespace platform

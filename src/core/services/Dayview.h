@@ -17,3 +17,11 @@ inline QString TodayParameter()
 {
     return QStringLiteral("PARAM_TODAY");
 }
+
+// The environment variable that carries the hand-over's one-time login from the main
+// program through the companion and back ("<token>:<user id>"). It lives only in the two
+// programs' environments, never in a file.
+inline const char *HandOverVariable()
+{
+    return "TARNWICK_HANDOVER";
+}

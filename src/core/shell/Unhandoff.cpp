@@ -9,6 +9,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/platform/Process.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QDir>
@@ -144,11 +145,6 @@ std::optional<QString> CheckedWebAddress(const QString &text)
     return url.toString(QUrl::FullyEncoded);
 }
 
-bool OpenWebAddress(const QString &text)
-{
-    const std::optional<QString> address = CheckedWebAddress(text);
-    return address && OpenWithDesktop(*address);
-}
 
 std::optional<QString> MailtoAddress(const QString &address)
 {
@@ -170,10 +166,11 @@ std::optional<QString> MailtoAddress(const QString &address)
            + QLatin1Char('@') + QString::fromLatin1(QUrl::toPercentEncoding(domain));
 }
 
+
 bool OpenMailClient(const QString &address)
 {
     const std::optional<QString> mailto = MailtoAddress(address);
-    return mailto && OpenWithDesktop(*mailto);
+    return mailto && OpenWithDesktop(*mailto, [a = *mailto] { ShowMessage(NoProgramText(a), nullptr); });
 }
 
 void OpenMailClientOrTell(const QString &address, QWidget *owner)
@@ -184,6 +181,12 @@ void OpenMailClientOrTell(const QString &address, QWidget *owner)
         return;
     }
     OpenWithDesktopOrTell(*mailto, owner);
+}
+
+bool OpenWebAddress(const QString &text)
+{
+    const std::optional<QString> address = CheckedWebAddress(text);
+    return address && OpenWithDesktop(*address, [a = *address] { ShowMessage(NoProgramText(a), nullptr); });
 }
 
 void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidget *owner)
@@ -197,9 +200,11 @@ void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidg
     OpenWithDesktopOrTell(*address, owner);
 }
 
-bool OpenWithDesktop(const QString &pathOrUrl)
+bool OpenWithDesktop(const QString &pathOrUrl, std::function<void()> failed)
 {
-    return PageOpener() ? PageOpener()(pathOrUrl) : platform::OpenDocument(pathOrUrl);
+    if (PageOpener())
+        return PageOpener()(pathOrUrl);
+    return platform::OpenDocument(pathOrUrl, std::move(failed));
 }
 
 QString NoProgramText(const QString &pathOrUrl)
@@ -213,9 +218,12 @@ QString NoProgramText(const QString &pathOrUrl)
 
 bool OpenWithDesktopOrTell(const QString &pathOrUrl, QWidget *owner)
 {
-    if (OpenWithDesktop(pathOrUrl))
+    // The opener may answer long after the window that asked has gone.
+    const QPointer<QWidget> guard(owner);
+    const auto tell = [pathOrUrl, guard] { ShowMessage(NoProgramText(pathOrUrl), guard.data()); };
+    if (OpenWithDesktop(pathOrUrl, tell))
         return true;
-    ShowMessage(NoProgramText(pathOrUrl), owner);
+    tell();
     return false;
 }
 

@@ -51,10 +51,11 @@ void SetExcelExportHandler(ExcelExportHandler handler);
 // a scheme of its own ("www.example.com", "example.com:8080/a") gets "http://". Nothing for
 // any other scheme, a text with blanks or control characters, or an empty text.
 std::optional<QString> CheckedWebAddress(const QString &text);
-// Opens a checked web address; false (nothing started) when the text is refused.
+// Opens a checked web address; false (nothing started) when the text is refused. A handler
+// that gives up later is told to the user.
 bool OpenWebAddress(const QString &text);
-// The same from a button: a refused address is told with `refusedText`, an address no
-// program took with the address itself.
+// Opens a checked web address from a button: a refused address is told with `refusedText`,
+// an address no program took with the address itself.
 void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidget *owner);
 
 // The "mailto:" address of a plausible e-mail address: at least 6 characters, one '@' with
@@ -62,19 +63,22 @@ void OpenWebAddressOrTell(const QString &text, const QString &refusedText, QWidg
 // characters that would add headers, recipients or parts to the address ('?', '&', '#', '%',
 // ',', ';', ...); the rest percent-encoded. Nothing for any other text.
 std::optional<QString> MailtoAddress(const QString &address);
-// The e-mail buttons of the contact list and the record editor: opens the mail program of
-// the desktop for the address; false (nothing started) when the address is refused.
+// Opens the desktop's mail program for the address; false (nothing started) when the
+// address is refused. A handler that gives up later is told to the user.
 bool OpenMailClient(const QString &address);
-// The same from an e-mail button: a refused address is told to the user over `owner`, and
-// so is a desktop without a mail program.
+// The e-mail buttons of the contact list and the record editor: opens the desktop's mail
+// program for the address; a refused address is told to the user over `owner`, and so is a
+// desktop without a mail program.
 void OpenMailClientOrTell(const QString &address, QWidget *owner);
 
 // Hands a checked address or a local file to the desktop's handler, or to the opener a test
-// set; an empty function restores the desktop.
-bool OpenWithDesktop(const QString &pathOrUrl);
+// set; an empty function restores the desktop. False when nothing could be started; a
+// handler that gives up later calls `failed` then (platform::OpenDocument).
+bool OpenWithDesktop(const QString &pathOrUrl, std::function<void()> failed);
 void SetWebPageOpener(std::function<bool(const QString &)> opener);
 // What the user is told when no program took a file or an address: it names it, so the
 // user can open it by hand.
 QString NoProgramText(const QString &pathOrUrl);
-// OpenWithDesktop, telling the user when no program took it.
+// OpenWithDesktop, telling the user when no program took it, at once or whenever the
+// handler gives up (over `owner` while it is still there).
 bool OpenWithDesktopOrTell(const QString &pathOrUrl, QWidget *owner);

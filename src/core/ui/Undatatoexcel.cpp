@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -594,11 +595,18 @@ void TfrmDataToExcel::bcmdOkClick()
         ShowMessage(QString::fromUtf8("%1 폴더가 없어 다른 폴더에 저장했습니다.\r\n%2")
                         .arg(QDir::toNativeSeparators(shownFolder), QDir::toNativeSeparators(ExportFilePath)),
                     this);
-    const bool opened = FileOpener() ? FileOpener()(ExportFilePath) : platform::OpenDocument(ExportFilePath);
-    if (!opened)
+    // The opener may give up long after this dialog has gone: the message then stands over
+    // the window the dialog belonged to.
+    const QString path = ExportFilePath;
+    const QPointer<QWidget> owner(parentWidget());
+    const auto tell = [path, owner] {
         ShowMessage(QString::fromUtf8("엑셀 파일을 열 프로그램이 없습니다.\r\n파일은 %1 에 저장되었습니다.")
-                        .arg(QDir::toNativeSeparators(ExportFilePath)),
-                    this);
+                        .arg(QDir::toNativeSeparators(path)),
+                    owner.data());
+    };
+    const bool opened = FileOpener() ? FileOpener()(ExportFilePath) : platform::OpenDocument(ExportFilePath, tell);
+    if (!opened)
+        tell();
     accept();
 }
 

@@ -157,12 +157,12 @@ void SetAttachedFileOpener(std::function<bool(const QString &)> opener)
     AttachedOpener() = std::move(opener);
 }
 
-bool OpenAttachedFile(const QString &path, const QStringList &folders)
+bool OpenAttachedFile(const QString &path, const QStringList &folders, std::function<void()> failed)
 {
     const bool inside = std::any_of(folders.begin(), folders.end(),
                                     [&](const QString &folder) { return IsInsideFolder(path, folder); });
     if (!inside || IsExecutableFile(path) || !QFileInfo(path).isFile())
         return false;
     const QString real = RealPath(path);
-    return AttachedOpener() ? AttachedOpener()(real) : platform::OpenDocument(real);
+    return AttachedOpener() ? AttachedOpener()(real) : platform::OpenDocument(real, std::move(failed));
 }

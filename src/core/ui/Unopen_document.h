@@ -51,7 +51,8 @@ bool IsInsideFolder(const QString &path, const QString &folder);
 bool IsExecutableFile(const QString &path);
 
 // Opens an attached file read from the database with the desktop's handler: only inside
-// one of the folders and never a program. False (nothing started) otherwise.
-bool OpenAttachedFile(const QString &path, const QStringList &folders);
+// one of the folders and never a program. False (nothing started) otherwise; a handler that
+// gives up later calls `failed` then.
+bool OpenAttachedFile(const QString &path, const QStringList &folders, std::function<void()> failed = {});
 // Tests replace the desktop's handler; an empty function restores it.
 void SetAttachedFileOpener(std::function<bool(const QString &path)> opener);

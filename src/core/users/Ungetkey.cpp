@@ -12,6 +12,7 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/users/Unstartoptions.h"
+#include "core/services/Dayview.h"
 #include "core/users/Unuseredit.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/Process.h"
@@ -309,13 +310,29 @@ namespace {
 
 // The stored login of the file: one hash against LOGINTOKEN, no key derivation. The token
 // must be this PC's and its row must still carry the file's id.
+bool LoginAsRow(UserSettings &us, const QString &oid);
+
 bool LoginWithStoredToken(UserSettings &us)
 {
     if (us.login_token.isEmpty() || us.user_id.isEmpty() || !Dm->ConnectDatabase(true))
         return false;
     const QString oid = LoginTokenOwner(us.login_token, us.user_id);
-    if (oid.isEmpty())
+    return !oid.isEmpty() && LoginAsRow(us, oid);
+}
+
+// The main program started again by the companion: the one-time login of the hand-over.
+bool LoginWithHandOver(UserSettings &us, const QString &value)
+{
+    QString token, userId;
+    if (!SplitHandOverValue(value, &token, &userId) || !Dm->ConnectDatabase(true))
         return false;
+    const QString oid = RedeemHandOverToken(token, userId);
+    return !oid.isEmpty() && LoginAsRow(us, oid);
+}
+
+// Takes over the identity and rights of the USERINFO row.
+bool LoginAsRow(UserSettings &us, const QString &oid)
+{
     QSqlQuery q(Dm->fdbAddr);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE OID = ?").arg(kUserTable)))
@@ -376,6 +393,13 @@ bool RunStartupLogin(const QString &firstParameter)
     us.SHARE.clear();
     us.officeid.clear();
     LoadUserSettings(us);
+
+    // The hand-over's one-time login leaves the environment at once: no program started from
+    // here inherits it.
+    const QString handOver = QString::fromUtf8(qgetenv(HandOverVariable()));
+    qunsetenv(HandOverVariable());
+    if (ParseStartOptions(firstParameter).todayContained && !handOver.isEmpty() && LoginWithHandOver(us, handOver))
+        return true;
 
     const bool silent = IsLoginSkipped(firstParameter);
     // The file's stored login: a token, or the password an earlier build kept there. That

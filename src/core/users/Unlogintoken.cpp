@@ -13,6 +13,19 @@
 namespace {
 constexpr int kTokenBytes = 32; // 256 bits
 constexpr int kPcNameChars = 60;
+
+QString NewToken()
+{
+    QByteArray raw(kTokenBytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), kTokenBytes / 4);
+    return QString::fromLatin1(raw.toHex());
+}
+
+// This PC's name for its hand-over tokens: no stored login ever matches it.
+QString HandOverPcName()
+{
+    return (QStringLiteral("handover:") + LoginTokenPcName()).left(kPcNameChars);
+}
 } // namespace
 
 QString LoginTokenHash(const QString &token)
@@ -32,9 +45,7 @@ QString IssueLoginToken(const QString &userOid)
 {
     if (!Dm || userOid.isEmpty() || !Dm->IsDatabaseConnected())
         return {};
-    QByteArray raw(kTokenBytes, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), kTokenBytes / 4);
-    const QString token = QString::fromLatin1(raw.toHex());
+    const QString token = NewToken();
     const QString pc = LoginTokenPcName();
 
     QSqlQuery q = Dm->fqrTemp();
@@ -124,4 +135,87 @@ bool RevokeLoginTokensOfUserId(const QString &userId)
         return false;
     }
     return true;
+}
+
+QString IssueHandOverToken(const QString &userOid)
+{
+    if (!Dm || userOid.isEmpty() || !Dm->IsDatabaseConnected())
+        return {};
+    const QString token = NewToken();
+    const QString pc = HandOverPcName();
+    const QDateTime now = QDateTime::currentDateTime();
+    QSqlQuery q = Dm->fqrTemp();
+    // The user's earlier hand-overs of this PC, and any of this PC that nobody came back
+    // for, go.
+    if (!q.prepare(QStringLiteral("DELETE FROM LOGINTOKEN WHERE PCNAME = ? AND (USEROID = ? OR CREATED < ?)")))
+        return {};
+    q.addBindValue(pc);
+    q.addBindValue(userOid);
+    q.addBindValue(now.addSecs(-kHandOverTokenMinutes * 60));
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return {};
+    }
+    if (!q.prepare(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) VALUES (?, ?, ?, ?)")))
+        return {};
+    q.addBindValue(LoginTokenHash(token));
+    q.addBindValue(userOid);
+    q.addBindValue(pc);
+    q.addBindValue(now);
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return {};
+    }
+    return token;
+}
+
+QString RedeemHandOverToken(const QString &token, const QString &userId)
+{
+    if (!Dm || token.isEmpty() || userId.isEmpty() || !Dm->IsDatabaseConnected())
+        return {};
+    // One statement takes the row away and reads it: two programs that present the same
+    // token cannot both have it.
+    QSqlQuery q = Dm->fqrTemp();
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("DELETE FROM LOGINTOKEN WHERE TOKENHASH = ? AND PCNAME STARTING WITH 'handover:' "
+                                  "RETURNING USEROID, PCNAME, CREATED")))
+        return {};
+    q.addBindValue(LoginTokenHash(token));
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return {};
+    }
+    if (!q.next())
+        return {};
+    const QString oid = q.value(0).toString();
+    const QString pc = q.value(1).toString();
+    const QDateTime created = q.value(2).toDateTime();
+    q.finish();
+    const qint64 age = created.isValid() ? created.secsTo(QDateTime::currentDateTime()) : -1;
+    if (pc != HandOverPcName() || age < 0 || age > kHandOverTokenMinutes * 60)
+        return {};
+    QSqlQuery row = Dm->fqrTemp();
+    row.setForwardOnly(true);
+    if (!row.prepare(QStringLiteral("SELECT COUNT(*) FROM USERINFO WHERE OID = ? AND USERID = ?")))
+        return {};
+    row.addBindValue(oid);
+    row.addBindValue(userId);
+    if (!row.exec() || !row.next() || row.value(0).toInt() != 1)
+        return {};
+    return oid;
+}
+
+QString HandOverValue(const QString &token, const QString &userId)
+{
+    return token + QLatin1Char(':') + userId;
+}
+
+bool SplitHandOverValue(const QString &value, QString *token, QString *userId)
+{
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    if (colon != 2 * kTokenBytes)
+        return false;
+    *token = value.left(colon);
+    *userId = value.mid(colon + 1);
+    return !userId->isEmpty();
 }

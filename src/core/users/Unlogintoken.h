@@ -27,3 +27,18 @@ void ForgetLoginToken(const QString &token);
 bool RevokeLoginTokens(const QString &userOid);
 // The same for every row with the login id `userId`.
 bool RevokeLoginTokensOfUserId(const QString &userId);
+
+// The hand-over to the companion program and back: the main program that the companion
+// starts again logs in as the user who handed over, without the dialog, even when nothing
+// is stored for "ID 저장". The token is good once, for kHandOverTokenMinutes, for the user's
+// row on this PC; only its hash is kept (in LOGINTOKEN, under this PC's hand-over name, so
+// it never passes for a stored login).
+constexpr int kHandOverTokenMinutes = 30;
+// Makes and records one for the user's row; empty when the database refused.
+QString IssueHandOverToken(const QString &userOid);
+// Uses a token up, whatever the answer: the USERINFO.OID it was made for when it is this
+// PC's, still young and the row still carries `userId`; empty otherwise.
+QString RedeemHandOverToken(const QString &token, const QString &userId);
+// The token and the user id as they travel, and back.
+QString HandOverValue(const QString &token, const QString &userId);
+bool SplitHandOverValue(const QString &value, QString *token, QString *userId);
