@@ -147,7 +147,7 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
     QStringList marks;
     for (qsizetype i = 0; i < oids.size(); ++i)
         marks << QStringLiteral("?");
-    c.where = QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) AND ") + c.where;
+    c.where = QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) AND ") + c.where;
     c.values = oids + c.values;
     return c;
 }
@@ -189,10 +189,10 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
     QStringList marks;
     for (qsizetype i = 0; i < candidates.size(); ++i)
         marks << QStringLiteral("?");
-    const QString oidIn = QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
+    const QString oidIn = QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
     QSqlQuery phones(db);
     phones.setForwardOnly(true);
-    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE") + oidIn))
+    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE ") + oidIn))
         return std::nullopt;
     for (const QVariant &oid : candidates)
         phones.addBindValue(oid);
@@ -211,7 +211,7 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
         return std::nullopt;
     marks.resize(matched.size());
     return FindCustomer(db, QStringLiteral("ADDR"),
-                        SqlCondition(QStringLiteral(" OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) "),
+                        SqlCondition(QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) "),
                                      matched),
                         summary);
 }
