@@ -224,15 +224,43 @@ BEGIN
   DELETE FROM ADDRSEEK WHERE ADDROID = OLD.OID;
 END^
 
--- Contacts already in the table when these objects are added get their keys too.
-EXECUTE BLOCK AS
+-- The keys of contacts that were in the table before these objects: the upgrade clears the
+-- table and calls this for the next ACOUNT contacts in key order, from AFROM on (AFROM
+-- itself only when AFROMDONE is not 'T'), until DONE is 0, so it can say how far it is.
+-- It writes the keys without removing older ones: the table has no index while it fills
+-- (its indexes are made once it is full, many times faster than row by row).
+CREATE PROCEDURE ADDRSEEK_FILL_NEXT (AFROM VARCHAR(40), AFROMDONE CHAR(1), ACOUNT INTEGER)
+  RETURNS (LASTOID VARCHAR(40), DONE INTEGER)
+AS
 DECLARE AOID VARCHAR(40); DECLARE ANAME VARCHAR(40); DECLARE AOFFICE VARCHAR(52);
 DECLARE P1 VARCHAR(28); DECLARE P2 VARCHAR(28); DECLARE P3 VARCHAR(28); DECLARE P4 VARCHAR(28);
-DECLARE P5 VARCHAR(28);
+DECLARE P5 VARCHAR(28); DECLARE D VARCHAR(28);
 BEGIN
-  FOR SELECT OID, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR
+  DONE = 0;
+  LASTOID = AFROM;
+  FOR SELECT FIRST (:ACOUNT + 1) OID, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR
+      WHERE OID >= :AFROM ORDER BY OID
       INTO :AOID, :ANAME, :AOFFICE, :P1, :P2, :P3, :P4, :P5 DO
-    EXECUTE PROCEDURE ADDRSEEK_FILL :AOID, :ANAME, :AOFFICE, :P1, :P2, :P3, :P4, :P5;
+  BEGIN
+    IF (DONE < ACOUNT AND NOT (AFROMDONE = 'T' AND AOID = AFROM)) THEN
+    BEGIN
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:ANAME);
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:AOFFICE);
+      SELECT DIGITS FROM ADDRSEEK_DIGITS(:P1) INTO :D;
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
+      SELECT DIGITS FROM ADDRSEEK_DIGITS(:P2) INTO :D;
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
+      SELECT DIGITS FROM ADDRSEEK_DIGITS(:P3) INTO :D;
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
+      SELECT DIGITS FROM ADDRSEEK_DIGITS(:P4) INTO :D;
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
+      SELECT DIGITS FROM ADDRSEEK_DIGITS(:P5) INTO :D;
+      EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
+      DONE = DONE + 1;
+      LASTOID = AOID;
+    END
+  END
+  SUSPEND;
 END^
 
 SET TERM ; ^
@@ -794,13 +822,16 @@ INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, 
 -- (the program brings an older database up to date at connect, src/core/data/Undbupgrade.cpp,
 -- and opens a newer one unchanged); row 2 is the lock that keeps two programs from
 -- upgrading one database at once. A new database starts at the current version.
+-- The upgrade takes every table, column, index, procedure, trigger and generator of this
+-- file (the build embeds it); raise the version below with every change of them, so that
+-- databases of the earlier form are brought up to it.
 -- ---------------------------------------------------------------------------
 CREATE TABLE SCHEMAVERSION (
   ID       INTEGER NOT NULL,
   VERSION  INTEGER NOT NULL,
   CONSTRAINT PK_SCHEMAVERSION PRIMARY KEY (ID)
 );
-INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (1, 4);
+INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (1, 5);
 INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (2, 0);
 
 COMMIT;

@@ -1,17 +1,20 @@
 // An office keeps its database when it installs a new build: a database of the bare tables
-// (no search keys, none of the look-up indexes added since) is brought up to date when the
-// program connects, and then every search gives exactly the rows it gave before, only through
-// the new keys and indexes. The databases here are real files made by isql-fb from the
-// schema script without those additions, with 100,000 contacts.
+// (their columns and primary keys only) is brought up to date when the program connects: every
+// table, column, index, procedure and trigger of the schema script is there afterwards, as in a
+// new database, and every search gives exactly the rows it gave before, only through the new
+// keys and indexes. The databases here are real files made by isql-fb from the script of the
+// bare tables (tests/fixtures/plain_tables.sql), with 100,000 contacts.
 #include "TestSupport.h"
 
 #include "contacts/Unlistdata.h"
 #include "contacts/Unquicksearch.h"
+#include "core/data/Undatanotice.h"
 #include "core/data/Undbupgrade.h"
 #include "core/data/Undm.h"
 #include "core/data/Unfirebird.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unsettings.h"
+#include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
 #include "core/text/Untext.h"
 #include "office/schedule/Undailymonth.h"
@@ -22,12 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <pwd.h>
@@ -53,36 +58,49 @@ QString IsqlProgram()
     return QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/isql");
 }
 
-// The schema script without what this project added to the bare tables: the search keys,
-// the look-up indexes of the contacts and the call log, the login tokens, the version record.
+// The bare tables: their columns and primary keys, nothing else.
 QString BareSchema()
 {
-    QFile f(QStringLiteral(TARNWICK_SOURCE_DIR "/db/schema.sql"));
+    QFile f(QStringLiteral(TARNWICK_SOURCE_DIR "/tests/fixtures/plain_tables.sql"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    static const QRegularExpression addedIndex(QStringLiteral("^CREATE\\s+(DESCENDING\\s+)?INDEX\\s+IX_(ADDR|CTI)_"));
-    QString out;
-    QString statement;
-    QString terminator = QStringLiteral(";");
-    for (const QString &line : lines) {
-        if (line.trimmed().startsWith(QLatin1String("--")) || (statement.isEmpty() && line.trimmed().isEmpty()))
-            continue;
-        statement += line + QLatin1Char('\n');
-        if (!line.trimmed().endsWith(terminator))
-            continue;
-        const QString s = statement.trimmed();
-        statement.clear();
-        if (s.startsWith(QLatin1String("SET TERM ^")))
-            terminator = QStringLiteral("^");
-        else if (s.startsWith(QLatin1String("SET TERM ;")))
-            terminator = QStringLiteral(";");
-        if (addedIndex.match(s).hasMatch() || s.contains(QLatin1String("ADDRSEEK")) ||
-            s.contains(QLatin1String("LOGINTOKEN")) || s.contains(QLatin1String("SCHEMAVERSION")))
-            continue;
-        out += s + QLatin1Char('\n');
+    return QString::fromUtf8(f.readAll());
+}
+
+// A database file made by isql-fb from a script, as the build makes the delivered one.
+void MakeDatabase(const QString &path, const QString &script)
+{
+    PrepareFirebirdEnvironment();
+    QFile file(path + QStringLiteral(".sql"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SET SQL DIALECT 1;\nCREATE DATABASE '" + QFile::encodeName(path) +
+               "' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET KSC_5601;\n" +
+               QString(script).replace(QStringLiteral("@ADMIN_PWD_HASH@"), QStringLiteral("none")).toUtf8());
+    file.close();
+    QProcess isql;
+    isql.start(IsqlProgram(), {"-q", "-ch", "UTF8", "-b", "-i", file.fileName()});
+    EXPECT_TRUE(isql.waitForFinished(120000));
+    const QByteArray output = isql.readAllStandardOutput() + isql.readAllStandardError();
+    EXPECT_EQ(isql.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("failed")) << output.toStdString();
+}
+
+// Rows of the other tables that the upgrade must keep: family members (a table that gets a key
+// column of its own), a user whose password was stored as typed, memos and cash rows.
+void FillOtherRows(const QSqlDatabase &db)
+{
+    QSqlDatabase work = db;
+    ASSERT_TRUE(work.transaction());
+    QSqlQuery q(db);
+    for (const QString &sql :
+         {U("INSERT INTO FAMILY (ADDROID, CONCERN, NAME, BIRTHDAY, BIRTHCHK) VALUES ('200101:000000:000001', '배우자', '김똠순', '1970-03-02', '+')"),
+          U("INSERT INTO FAMILY (ADDROID, CONCERN, NAME, BIRTHDAY, BIRTHCHK) VALUES ('200101:000000:000001', '자녀', '김하나', '01-15', '-')"),
+          U("INSERT INTO FAMILY (ADDROID, CONCERN, NAME) VALUES ('200101:000000:000002', '부', '이영수')"),
+          U("INSERT INTO USERINFO (OID, USERID, USERPWD, NAME, DUTY) VALUES ('admin_oid', 'admin', 'plain1234', '관리자', 'T')"),
+          U("INSERT INTO ADDRMEMO (OID, WDATE, EDATE) VALUES ('200101:000000:000009', '2020-01-01', '2020-01-02')"),
+          U("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASHITEM, INMONEY) VALUES ('200101:000000:000003', '2024-01-05', '수입', '상담료', 50000)")}) {
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
     }
-    out.replace(QStringLiteral("@ADMIN_PWD_HASH@"), QStringLiteral("none"));
-    return out;
+    ASSERT_TRUE(work.commit());
 }
 
 // Deterministic contacts with Korean names and companies, phones in the layouts people type,
@@ -145,23 +163,12 @@ QString BareDatabase(int contacts)
     static QMap<int, QString> files;
     if (files.contains(contacts))
         return files.value(contacts);
-    PrepareFirebirdEnvironment();
     const QString path = dir.filePath(QStringLiteral("bare%1.fdb").arg(contacts));
-    QFile script(dir.filePath(QStringLiteral("bare%1.sql").arg(contacts)));
-    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("SET SQL DIALECT 1;\nCREATE DATABASE '" + QFile::encodeName(path) +
-                 "' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET KSC_5601;\n" +
-                 BareSchema().toUtf8());
-    script.close();
-    QProcess isql;
-    isql.start(IsqlProgram(), {"-q", "-ch", "UTF8", "-b", "-i", script.fileName()});
-    EXPECT_TRUE(isql.waitForFinished(120000));
-    const QByteArray output = isql.readAllStandardOutput() + isql.readAllStandardError();
-    EXPECT_EQ(isql.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("failed")) << output.toStdString();
+    MakeDatabase(path, BareSchema());
     {
         QSqlDatabase db = OpenTestDatabase(path, QStringLiteral("bare-fill"));
         FillContacts(db, contacts);
+        FillOtherRows(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare-fill"));
@@ -225,8 +232,9 @@ const SearchCase kSearches[] = {
 };
 const char *kRingNumbers[] = {"01012345678", "5678", "0200001111", "0317"};
 
-// What the program is handed: which tables, indexes, procedures and triggers exist, with
-// their definitions.
+// What the program is handed: which tables with which columns (name, type, length, character
+// set, nullability, default), indexes with their columns, procedures, triggers and generators
+// exist, with their definitions.
 QStringList Objects(const QSqlDatabase &db)
 {
     QStringList out;
@@ -240,7 +248,15 @@ QStringList Objects(const QSqlDatabase &db)
         "FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0",
         "SELECT 'P ' || TRIM(RDB$PROCEDURE_NAME) || ' ' || RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
         "SELECT 'G ' || TRIM(RDB$TRIGGER_NAME) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_TYPE || ' ' || "
-        "RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"};
+        "RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'C ' || TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' type ' || F.RDB$FIELD_TYPE || "
+        "' sub ' || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ' length ' || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) || "
+        "' scale ' || COALESCE(F.RDB$FIELD_SCALE, 0) || ' charset ' || COALESCE(F.RDB$CHARACTER_SET_ID, 0) || "
+        "CASE WHEN COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) = 1 THEN ' not null' ELSE ' null' END || ' ' || "
+        "COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE, '') "
+        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'S ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"};
     for (const QString &sql : sqls) {
         EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
         while (q.next())
@@ -248,6 +264,45 @@ QStringList Objects(const QSqlDatabase &db)
     }
     out.sort();
     return out;
+}
+
+// Compares two databases object by object and names what differs.
+void ExpectSameObjects(const QSqlDatabase &got, const QSqlDatabase &wanted)
+{
+    const QStringList a = Objects(got);
+    const QStringList b = Objects(wanted);
+    QStringList onlyGot, onlyWanted;
+    for (const QString &o : a)
+        if (!b.contains(o))
+            onlyGot << o;
+    for (const QString &o : b)
+        if (!a.contains(o))
+            onlyWanted << o;
+    EXPECT_TRUE(onlyGot.isEmpty() && onlyWanted.isEmpty())
+        << "only in the upgraded one:\n  " << onlyGot.join("\n  ").toStdString() << "\nonly in the new one:\n  "
+        << onlyWanted.join("\n  ").toStdString();
+}
+
+// The rows of the other tables are there after the upgrade, the family members each with a key
+// of its own, and a user's password column holds a salted hash.
+void ExpectOtherRowsKept(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT COUNT(*), COUNT(DISTINCT OID), MIN(CHAR_LENGTH(OID)) FROM FAMILY") && q.next())
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(1).toInt(), 3);
+    EXPECT_EQ(q.value(2).toInt(), 20); // "yymmdd:hhnnss:NNNNNN"
+    ASSERT_TRUE(q.exec(U("SELECT COUNT(*) FROM FAMILY WHERE NAME = '김똠순' AND BIRTHDAY = '1970-03-02'")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.exec("SELECT USERPWD FROM USERINFO WHERE OID = 'admin_oid'") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "plain1234");
+    const QString hash = QStringLiteral("pbkdf2-sha256$") + QString(140, QLatin1Char('a'));
+    ASSERT_TRUE(q.prepare("UPDATE USERINFO SET USERPWD = ? WHERE OID = 'admin_oid'"));
+    q.addBindValue(hash);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec("SELECT INMONEY, CTIMES FROM CASH, (SELECT COUNT(*) AS CTIMES FROM CTI) WHERE OID = '200101:000000:000003'") && q.next());
+    EXPECT_EQ(q.value(0).toDouble(), 50000.0);
 }
 
 // The upgrade run by another process (a second PC, or one that is killed): this same test
@@ -308,7 +363,7 @@ protected:
     {
         dm = std::make_unique<TDm>();
         dm->connectErrorNotice = [] {};
-        dm->upgradeProgressNotice = [this](const QString &text) { notices << text; };
+        dm->upgradeProgressNotice = [this](const QString &text, qint64, qint64) { notices << text; };
         ASSERT_TRUE(dm->ConnectDatabase(false));
         LoadUserSettings(dm->UserSettings);
         UserSettings &s = dm->UserSettings;
@@ -395,12 +450,14 @@ TEST_F(FullSizeUpgradeTest, BareDatabaseIsUpgradedAtConnectAndEverySearchGivesTh
     // Filling the keys of 100,000 contacts takes longer than a second: the user saw which step
     // ran, and the notice was closed at the end.
     ASSERT_GE(notices.size(), 2);
-    EXPECT_TRUE(notices.first().contains("ADDRSEEK")) << notices.first().toStdString();
+    EXPECT_TRUE(notices.filter("ADDRSEEK").size() > 0) << notices.join('|').toStdString();
     EXPECT_TRUE(notices.last().isEmpty());
 
-    // The same tables, indexes, procedures and triggers as a database made new by this build.
+    // The same tables, columns, indexes, procedures and triggers as a database made new by
+    // this build.
     QSqlDatabase delivered = Open(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
-    EXPECT_EQ(Objects(dm->fdbAddr), Objects(delivered));
+    ExpectSameObjects(dm->fdbAddr, delivered);
+    ExpectOtherRowsKept(dm->fdbAddr);
 
     for (size_t i = 0; i < std::size(kSearches); ++i) {
         EXPECT_EQ(ListSearch(kSearches[i]), listRows[i]) << kSearches[i].what;
@@ -578,6 +635,145 @@ TEST_F(DbUpgradeTest, NewerDatabaseOpensUnchangedWithAWarning)
     EXPECT_TRUE(messages[0].contains("99")) << messages[0].toStdString();
     EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), 99);
     EXPECT_EQ(Objects(dm->fdbAddr), objectsBefore);
+}
+
+// The comparison itself sees a column that drifted in one of the objects of our own, not only
+// a table that is missing.
+TEST(DbUpgradeGuard, ColumnDriftIsSeen)
+{
+    struct Drift
+    {
+        const char *what;
+        const char *sql;
+    };
+    const Drift drifts[] = {
+        {"wider token column", "ALTER TABLE LOGINTOKEN ALTER COLUMN PCNAME TYPE VARCHAR(80)"},
+        {"shorter search key", "ALTER TABLE ADDRSEEK ALTER COLUMN SEEKKEY TYPE VARCHAR(20)"},
+        {"extra column", "ALTER TABLE ADDRSEEK ADD EXTRA INTEGER"},
+        {"other type", "ALTER TABLE LOGINTOKEN ALTER COLUMN CREATED TYPE VARCHAR(30)"},
+        {"other default", "ALTER TABLE CTI ALTER COLUMN CTIMES SET DEFAULT 1"},
+        {"column gone", "ALTER TABLE LOGINTOKEN DROP PCNAME"},
+    };
+    TempProgramFolder folder;
+    const QString wanted = CopyEmptyDatabase(folder.Path() + QStringLiteral("wanted"));
+    QStringList reference;
+    {
+        QSqlDatabase a = OpenTestDatabase(wanted, QStringLiteral("guard-wanted"));
+        reference = Objects(a);
+        a.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("guard-wanted"));
+    for (const Drift &d : drifts) {
+        const QString file = CopyEmptyDatabase(folder.Path() + QString::fromLatin1(d.what).replace(' ', '_'));
+        const QString name = QStringLiteral("guard-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase b = OpenTestDatabase(file, name);
+            QSqlQuery q(b);
+            ASSERT_TRUE(q.exec(QString::fromLatin1(d.sql))) << d.what << ": " << q.lastError().text().toStdString();
+            EXPECT_NE(Objects(b), reference) << d.what;
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// A later schema (a branch adds a column, a key column to a table with rows, a table with a
+// generator and an index) is taken along by the upgrade from the script alone.
+TEST(DbUpgradeLaterSchema, AdditionsOfTheScriptAreTakenAlong)
+{
+    QString later = QString::fromUtf8(SchemaScript());
+    const QString tokenColumn = QStringLiteral("  CREATED    TIMESTAMP,");
+    ASSERT_TRUE(later.contains(tokenColumn));
+    later.replace(tokenColumn, tokenColumn + QStringLiteral("\n  PCKEY      VARCHAR(64) DEFAULT 'none' NOT NULL,"));
+    const QString jonching = QStringLiteral("  ITEM      VARCHAR(6),");
+    ASSERT_TRUE(later.contains(jonching));
+    later.replace(jonching, QStringLiteral("  ITEM      VARCHAR(12),\n  RANK      INTEGER NOT NULL,"));
+    const QString version = QStringLiteral("VALUES (1, %1);").arg(kSchemaVersion);
+    ASSERT_TRUE(later.contains(version));
+    later.replace(version, QStringLiteral("VALUES (1, %1);").arg(kSchemaVersion + 1));
+    later += QStringLiteral("\nCREATE TABLE PCLINK (\n  OID VARCHAR(40) NOT NULL,\n  PCNAME VARCHAR(60),\n"
+                            "  CONSTRAINT PK_PCLINK PRIMARY KEY (OID)\n);\nCREATE INDEX IX_PCLINK_PCNAME ON PCLINK (PCNAME);\n"
+                            "CREATE GENERATOR GEN_PCLINK;\nCOMMIT;\n");
+
+    TempProgramFolder folder;
+    const QString wantedFile = folder.Path() + QStringLiteral("later.fdb");
+    MakeDatabase(wantedFile, later);
+    const QString file = CopyEmptyDatabase(folder.Path() + QStringLiteral("db"));
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase work = OpenTestDatabase(file, QStringLiteral("work") + tag);
+        QSqlDatabase lock = OpenTestDatabase(file, QStringLiteral("lock") + tag);
+        QSqlDatabase wanted = OpenTestDatabase(wantedFile, QStringLiteral("wanted") + tag);
+        {
+            QSqlQuery q(work);
+            ASSERT_TRUE(q.exec("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID) VALUES ('abc', 'admin_oid')"));
+            ASSERT_TRUE(q.exec(U("INSERT INTO JONCHING (OID, ITEM) VALUES ('j1', '님')")));
+        }
+        const UpgradeResult r = UpgradeDatabaseToScript(work, lock, later.toUtf8(), kSchemaVersion + 1);
+        EXPECT_EQ(r.kind, UpgradeResult::Upgraded) << r.failedStep.toStdString() << ": " << r.databaseText.toStdString();
+        EXPECT_EQ(ReadSchemaVersion(work), kSchemaVersion + 1);
+        ExpectSameObjects(work, wanted);
+        QSqlQuery q(work);
+        ASSERT_TRUE(q.exec("SELECT PCKEY FROM LOGINTOKEN WHERE TOKENHASH = 'abc'") && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toString(), "none");
+        ASSERT_TRUE(q.exec("SELECT ITEM, RANK FROM JONCHING WHERE OID = 'j1'") && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toString(), U("님"));
+        EXPECT_EQ(q.value(1).toInt(), 0);
+        work.close();
+        lock.close();
+        wanted.close();
+    }
+    for (const char *n : {"work", "lock", "wanted"})
+        QSqlDatabase::removeDatabase(QString::fromLatin1(n) + tag);
+}
+
+// The long part of the upgrade, writing the contacts' search keys, shows in the real box how
+// many contacts of all are done, while the window keeps being served.
+TEST_F(DbUpgradeTest, BoxShowsContactsDoneOfAll)
+{
+    InstallDataNotices();
+    struct Seen
+    {
+        int value;
+        int maximum;
+        QString text;
+    };
+    QList<Seen> seen;
+    int ticks = 0;
+    QTimer sample;
+    sample.setInterval(50);
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QProgressDialog *>(w);
+            if (box && box->objectName() == QLatin1String("progressNotice") && box->isVisible())
+                seen << Seen{box->value(), box->maximum(), box->labelText()};
+        }
+    });
+    sample.start();
+    dm = std::make_unique<TDm>();
+    dm->connectErrorNotice = [] {};
+    ASSERT_TRUE(dm->ConnectDatabase(false));
+    sample.stop();
+    SetDataNotifier({});
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded) << dm->LastUpgrade.databaseText.toStdString();
+
+    QList<int> counted;
+    for (const Seen &s : std::as_const(seen)) {
+        if (s.maximum != Contacts())
+            continue;
+        EXPECT_TRUE(s.text.contains("ADDRSEEK")) << s.text.toStdString();
+        EXPECT_TRUE(s.text.contains(QStringLiteral("/ 20,000"))) << s.text.toStdString();
+        if (counted.isEmpty() || counted.last() != s.value)
+            counted << s.value;
+    }
+    // The count moved through values between none and all, never back.
+    ASSERT_GE(counted.size(), 3) << "the box never counted the contacts (" << seen.size() << " looks)";
+    EXPECT_TRUE(std::is_sorted(counted.cbegin(), counted.cend()));
+    EXPECT_TRUE(std::any_of(counted.cbegin(), counted.cend(), [&](int v) { return v > 0 && v < Contacts(); }));
+    // The box is gone at the end.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == QLatin1String("progressNotice") && w->isVisible());
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void DataNotifier::Message(const QString &text)
     qWarning("database: %s", qUtf8Printable(text));
 }
 
-void DataNotifier::Progress(const QString &text)
+void DataNotifier::Progress(const QString &text, qint64, qint64)
 {
     if (!text.isEmpty())
         qInfo("database: %s", qUtf8Printable(text));

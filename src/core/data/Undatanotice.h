@@ -17,8 +17,9 @@ public:
     // A text the user must read, such as the database's own message about a failed read.
     virtual void Message(const QString &text);
     // Long work under way (the database upgrade): the text while it runs, an empty text when
-    // it is over; a later text replaces the earlier one.
-    virtual void Progress(const QString &text);
+    // it is over; a later text replaces the earlier one. done of total where it counts,
+    // -1 where it does not.
+    virtual void Progress(const QString &text, qint64 done = -1, qint64 total = -1);
 };
 
 // The installed notifier (the log's when none is).

@@ -2,233 +2,224 @@
 
 #include "core/data/Unfirebird.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
-enum class ObjectKind { Table, Index, Procedure, Trigger };
+enum class ObjectKind { Table, Index, Procedure, Trigger, Generator };
 
-struct DbObject
+// ---------------------------------------------------------------------------------------------
+// The schema script, read as the objects it creates.
+
+struct ScriptColumn
 {
-    ObjectKind kind;
-    const char *name;
-    const char *ddl;
+    QString name;
+    QString definition;  // as written after the name: type, default, NOT NULL
+    QString type;        // the type alone, e.g. "VARCHAR(40)" or "BLOB SUB_TYPE TEXT"
+    int textLength = -1; // characters of a CHAR or VARCHAR; -1 for other types
+    bool notNull = false;
+    QString defaultValue; // as written, empty for none
 };
 
-struct StepDef
+struct ScriptConstraint
 {
-    UpgradeStep step;
-    QList<DbObject> objects;    // created where missing, in this order, in one transaction
-    QStringList obsoleteIndexes; // dropped where present, in the same transaction
-    QStringList data;           // run after the objects are committed
-    QList<DbObject> after;      // created where missing after the data, with the version
+    QString name;  // empty when the script gives none
+    QString text;  // as written, for ALTER TABLE ... ADD
+    bool primary = false;
+    QStringList columns;
 };
 
-// The same statements as db/schema.sql; a test compares an upgraded database with the
-// delivered one, object by object.
-const char kSeekTable[] = R"(CREATE TABLE ADDRSEEK (
-  ADDROID  VARCHAR(40) NOT NULL,
-  KIND     CHAR(1) NOT NULL,
-  SEEKKEY  VARCHAR(16) NOT NULL
-))";
+struct ScriptObject
+{
+    ObjectKind kind = ObjectKind::Table;
+    QString name;
+    QString table; // the table of an index or a trigger
+    QString sql;
+    QList<ScriptColumn> columns;
+    QList<ScriptConstraint> constraints;
+};
 
-const char kSeekSuffixes[] = R"(CREATE PROCEDURE ADDRSEEK_SUFFIXES (AOID VARCHAR(40), AKIND CHAR(1), ATEXT VARCHAR(160))
-AS
-DECLARE I INTEGER;
-DECLARE N INTEGER;
-BEGIN
-  N = CHAR_LENGTH(COALESCE(ATEXT, ''));
-  I = 1;
-  WHILE (I <= N) DO
-  BEGIN
-    INSERT INTO ADDRSEEK (ADDROID, KIND, SEEKKEY) VALUES (:AOID, :AKIND, SUBSTRING(:ATEXT FROM :I FOR 16));
-    I = I + 1;
-  END
-END)";
+// Statements of an isql script: comments dropped, split at the terminator, which SET TERM
+// changes; quoted texts are kept whole.
+QStringList SplitScript(const QString &text)
+{
+    QStringList out;
+    QString statement;
+    QString terminator = QStringLiteral(";");
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            statement += text.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            i = (end < 0 ? n : end) - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = (end < 0 ? n : end + 2) - 1;
+            continue;
+        }
+        if (text.mid(i, terminator.size()) == terminator) {
+            const QString s = statement.trimmed();
+            statement.clear();
+            i += terminator.size() - 1;
+            static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            const auto m = setTerm.match(s);
+            if (m.hasMatch())
+                terminator = m.captured(1);
+            else if (!s.isEmpty())
+                out << s;
+            continue;
+        }
+        statement += c;
+    }
+    return out;
+}
 
-const char kSeekDigits[] = R"(CREATE PROCEDURE ADDRSEEK_DIGITS (ATEXT VARCHAR(28)) RETURNS (DIGITS VARCHAR(28))
-AS
-DECLARE I INTEGER;
-DECLARE N INTEGER;
-DECLARE C VARCHAR(1);
-BEGIN
-  DIGITS = '';
-  N = CHAR_LENGTH(COALESCE(ATEXT, ''));
-  I = 1;
-  WHILE (I <= N) DO
-  BEGIN
-    C = SUBSTRING(ATEXT FROM I FOR 1);
-    IF (C >= '0' AND C <= '9') THEN DIGITS = DIGITS || C;
-    I = I + 1;
-  END
-  SUSPEND;
-END)";
+// Splits at the commas outside brackets and quotes.
+QStringList SplitTopLevel(const QString &text)
+{
+    QStringList out;
+    QString item;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            out << item.trimmed();
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    if (!item.trimmed().isEmpty())
+        out << item.trimmed();
+    return out;
+}
 
-const char kSeekFill[] = R"(CREATE PROCEDURE ADDRSEEK_FILL (AOID VARCHAR(40), ANAME VARCHAR(40), AOFFICE VARCHAR(52),
-  P1 VARCHAR(28), P2 VARCHAR(28), P3 VARCHAR(28), P4 VARCHAR(28), P5 VARCHAR(28))
-AS
-DECLARE D VARCHAR(28);
-BEGIN
-  DELETE FROM ADDRSEEK WHERE ADDROID = :AOID;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:ANAME);
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:AOFFICE);
-  SELECT DIGITS FROM ADDRSEEK_DIGITS(:P1) INTO :D;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-  SELECT DIGITS FROM ADDRSEEK_DIGITS(:P2) INTO :D;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-  SELECT DIGITS FROM ADDRSEEK_DIGITS(:P3) INTO :D;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-  SELECT DIGITS FROM ADDRSEEK_DIGITS(:P4) INTO :D;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-  SELECT DIGITS FROM ADDRSEEK_DIGITS(:P5) INTO :D;
-  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-END)";
+QRegularExpression Pattern(const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
 
-const char kSeekTriggerIU[] = R"(CREATE TRIGGER ADDR_SEEK_IU FOR ADDR AFTER INSERT OR UPDATE POSITION 0
-AS
-BEGIN
-  IF (UPDATING AND OLD.OID IS DISTINCT FROM NEW.OID) THEN
-    DELETE FROM ADDRSEEK WHERE ADDROID = OLD.OID;
-  IF (INSERTING OR OLD.OID IS DISTINCT FROM NEW.OID OR OLD.NAME IS DISTINCT FROM NEW.NAME
-      OR OLD.OFFICE IS DISTINCT FROM NEW.OFFICE OR OLD.HPHONE IS DISTINCT FROM NEW.HPHONE
-      OR OLD.TEL1 IS DISTINCT FROM NEW.TEL1 OR OLD.TEL2 IS DISTINCT FROM NEW.TEL2
-      OR OLD.TEL3 IS DISTINCT FROM NEW.TEL3 OR OLD.FAX2 IS DISTINCT FROM NEW.FAX2) THEN
-    EXECUTE PROCEDURE ADDRSEEK_FILL NEW.OID, NEW.NAME, NEW.OFFICE, NEW.HPHONE, NEW.TEL1, NEW.TEL2, NEW.TEL3, NEW.FAX2;
-END)";
+void ParseTable(ScriptObject &table)
+{
+    const qsizetype open = table.sql.indexOf(QLatin1Char('('));
+    const qsizetype close = table.sql.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return;
+    static const QRegularExpression constraintNamed = Pattern("^CONSTRAINT\\s+(\\w+)\\s+(.*)$");
+    static const QRegularExpression constraintBare = Pattern("^(PRIMARY\\s+KEY|UNIQUE|FOREIGN\\s+KEY|CHECK)\\b");
+    static const QRegularExpression primaryKey = Pattern("PRIMARY\\s+KEY\\s*\\(([^)]*)\\)");
+    static const QRegularExpression column = Pattern("^(\\w+)\\s+(.*)$");
+    static const QRegularExpression text = Pattern("^((?:VAR)?CHAR(?:ACTER)?(?:\\s+VARYING)?)\\s*\\(\\s*(\\d+)\\s*\\)");
+    static const QRegularExpression defaultClause = Pattern("\\s*\\bDEFAULT\\s+('(?:[^']|'')*'|[-+]?[\\w.]+)");
+    static const QRegularExpression notNull = Pattern("\\s*\\bNOT\\s+NULL\\b");
+    for (const QString &item : SplitTopLevel(table.sql.mid(open + 1, close - open - 1))) {
+        const auto named = constraintNamed.match(item);
+        if (named.hasMatch() || constraintBare.match(item).hasMatch()) {
+            ScriptConstraint c;
+            c.name = named.hasMatch() ? named.captured(1).toUpper() : QString();
+            c.text = item;
+            const auto pk = primaryKey.match(item);
+            c.primary = pk.hasMatch();
+            if (c.primary)
+                for (const QString &col : pk.captured(1).split(QLatin1Char(',')))
+                    c.columns << col.trimmed().toUpper();
+            table.constraints << c;
+            continue;
+        }
+        const auto m = column.match(item);
+        if (!m.hasMatch())
+            continue;
+        ScriptColumn c;
+        c.name = m.captured(1).toUpper();
+        c.definition = m.captured(2).trimmed();
+        QString type = c.definition;
+        const auto d = defaultClause.match(type);
+        if (d.hasMatch()) {
+            c.defaultValue = d.captured(1);
+            type.remove(d.capturedStart(0), d.capturedLength(0));
+        }
+        const auto nn = notNull.match(type);
+        if (nn.hasMatch()) {
+            c.notNull = true;
+            type.remove(nn.capturedStart(0), nn.capturedLength(0));
+        }
+        c.type = type.simplified();
+        const auto t = text.match(c.type);
+        if (t.hasMatch())
+            c.textLength = t.captured(2).toInt();
+        table.columns << c;
+    }
+}
 
-const char kSeekTriggerD[] = R"(CREATE TRIGGER ADDR_SEEK_D FOR ADDR AFTER DELETE POSITION 0
-AS
-BEGIN
-  DELETE FROM ADDRSEEK WHERE ADDROID = OLD.OID;
-END)";
-
-// The keys of the contacts already there, written straight into the table while it has no
-// index yet (its indexes are made afterwards, at once, which is many times faster than
-// keeping them up to date row by row). Keys that the triggers wrote meanwhile for rows of
-// other programs, or that an interrupted run left, go first.
-const char kSeekClear[] = "DELETE FROM ADDRSEEK";
-const char kSeekFillAll[] = R"(EXECUTE BLOCK AS
-DECLARE AOID VARCHAR(40); DECLARE ANAME VARCHAR(40); DECLARE AOFFICE VARCHAR(52);
-DECLARE P1 VARCHAR(28); DECLARE P2 VARCHAR(28); DECLARE P3 VARCHAR(28); DECLARE P4 VARCHAR(28);
-DECLARE P5 VARCHAR(28); DECLARE D VARCHAR(28);
-BEGIN
-  FOR SELECT OID, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR
-      INTO :AOID, :ANAME, :AOFFICE, :P1, :P2, :P3, :P4, :P5 DO
-  BEGIN
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:ANAME);
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:AOFFICE);
-    SELECT DIGITS FROM ADDRSEEK_DIGITS(:P1) INTO :D;
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-    SELECT DIGITS FROM ADDRSEEK_DIGITS(:P2) INTO :D;
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-    SELECT DIGITS FROM ADDRSEEK_DIGITS(:P3) INTO :D;
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-    SELECT DIGITS FROM ADDRSEEK_DIGITS(:P4) INTO :D;
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-    SELECT DIGITS FROM ADDRSEEK_DIGITS(:P5) INTO :D;
-    EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'T', :D;
-  END
-END)";
-
-const char kLoginTokenTable[] = R"(CREATE TABLE LOGINTOKEN (
-  TOKENHASH  VARCHAR(64) NOT NULL,
-  USEROID    VARCHAR(40) NOT NULL,
-  PCNAME     VARCHAR(60),
-  CREATED    TIMESTAMP,
-  CONSTRAINT PK_LOGINTOKEN PRIMARY KEY (TOKENHASH)
-))";
-
-const char kVersionTable[] = R"(CREATE TABLE SCHEMAVERSION (
-  ID       INTEGER NOT NULL,
-  VERSION  INTEGER NOT NULL,
-  CONSTRAINT PK_SCHEMAVERSION PRIMARY KEY (ID)
-))";
+QList<ScriptObject> ParseScript(const QByteArray &script)
+{
+    static const QRegularExpression table = Pattern("^CREATE\\s+TABLE\\s+(\\w+)\\s*\\(");
+    static const QRegularExpression index =
+        Pattern("^CREATE\\s+(?:UNIQUE\\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)");
+    static const QRegularExpression procedure = Pattern("^CREATE\\s+(?:OR\\s+ALTER\\s+)?PROCEDURE\\s+(\\w+)");
+    static const QRegularExpression trigger = Pattern("^CREATE\\s+(?:OR\\s+ALTER\\s+)?TRIGGER\\s+(\\w+)(?:\\s+FOR\\s+(\\w+))?");
+    static const QRegularExpression generator = Pattern("^CREATE\\s+(?:GENERATOR|SEQUENCE)\\s+(\\w+)");
+    QList<ScriptObject> out;
+    for (const QString &sql : SplitScript(QString::fromUtf8(script))) {
+        ScriptObject o;
+        o.sql = sql;
+        QRegularExpressionMatch m;
+        if ((m = table.match(sql)).hasMatch()) {
+            o.kind = ObjectKind::Table;
+            o.name = m.captured(1).toUpper();
+            ParseTable(o);
+        } else if ((m = index.match(sql)).hasMatch()) {
+            o.kind = ObjectKind::Index;
+            o.name = m.captured(1).toUpper();
+            o.table = m.captured(2).toUpper();
+        } else if ((m = procedure.match(sql)).hasMatch()) {
+            o.kind = ObjectKind::Procedure;
+            o.name = m.captured(1).toUpper();
+        } else if ((m = trigger.match(sql)).hasMatch()) {
+            o.kind = ObjectKind::Trigger;
+            o.name = m.captured(1).toUpper();
+            o.table = m.captured(2).toUpper();
+        } else if ((m = generator.match(sql)).hasMatch()) {
+            o.kind = ObjectKind::Generator;
+            o.name = m.captured(1).toUpper();
+        } else {
+            continue; // rows, COMMIT, SET SQL DIALECT: a new database's, not the upgrade's
+        }
+        out << o;
+    }
+    return out;
+}
 
 // Row 1 holds the version; row 2 is the upgrade lock, held by an uncommitted update.
 constexpr int kVersionRow = 1;
 constexpr int kLockRow = 2;
-
-DbObject Index(const char *name, const char *ddl)
-{
-    return {ObjectKind::Index, name, ddl};
-}
-
-const QList<StepDef> &StepDefs()
-{
-    static const QList<StepDef> defs = {
-        {{1, QString::fromUtf8("연락처 검색 키 (ADDRSEEK)")},
-         {{ObjectKind::Table, "ADDRSEEK", kSeekTable},
-          {ObjectKind::Procedure, "ADDRSEEK_SUFFIXES", kSeekSuffixes},
-          {ObjectKind::Procedure, "ADDRSEEK_DIGITS", kSeekDigits},
-          {ObjectKind::Procedure, "ADDRSEEK_FILL", kSeekFill},
-          {ObjectKind::Trigger, "ADDR_SEEK_IU", kSeekTriggerIU},
-          {ObjectKind::Trigger, "ADDR_SEEK_D", kSeekTriggerD}},
-         {},
-         {QString::fromLatin1(kSeekClear), QString::fromLatin1(kSeekFillAll)},
-         {Index("IX_ADDRSEEK_KEY", "CREATE INDEX IX_ADDRSEEK_KEY ON ADDRSEEK (KIND, SEEKKEY)"),
-          Index("IX_ADDRSEEK_ADDROID", "CREATE INDEX IX_ADDRSEEK_ADDROID ON ADDRSEEK (ADDROID)")}},
-        {{2, QString::fromUtf8("연락처 색인 (생일·기념일, 목록 쪽)")},
-         {Index("IX_ADDR_HPHONE", "CREATE INDEX IX_ADDR_HPHONE ON ADDR (HPHONE)"),
-          Index("IX_ADDR_TEL1", "CREATE INDEX IX_ADDR_TEL1 ON ADDR (TEL1)"),
-          Index("IX_ADDR_TEL2", "CREATE INDEX IX_ADDR_TEL2 ON ADDR (TEL2)"),
-          Index("IX_ADDR_TEL3", "CREATE INDEX IX_ADDR_TEL3 ON ADDR (TEL3)"),
-          Index("IX_ADDR_FAX2", "CREATE INDEX IX_ADDR_FAX2 ON ADDR (FAX2)"),
-          Index("IX_ADDR_NAME", "CREATE INDEX IX_ADDR_NAME ON ADDR (NAME)"),
-          Index("IX_ADDR_OFFICE", "CREATE INDEX IX_ADDR_OFFICE ON ADDR (OFFICE)"),
-          Index("IX_ADDR_NAMECODE", "CREATE INDEX IX_ADDR_NAMECODE ON ADDR (NAMECODE)"),
-          Index("IX_ADDR_JUMINNO", "CREATE INDEX IX_ADDR_JUMINNO ON ADDR (JUMINNO)"),
-          Index("IX_ADDR_EMAIL", "CREATE INDEX IX_ADDR_EMAIL ON ADDR (EMAIL)"),
-          Index("IX_ADDR_DDNAME", "CREATE INDEX IX_ADDR_DDNAME ON ADDR (DDNAME)"),
-          Index("IX_ADDR_CONCERN1", "CREATE INDEX IX_ADDR_CONCERN1 ON ADDR (CONCERN1)"),
-          Index("IX_ADDR_CONCERN2", "CREATE INDEX IX_ADDR_CONCERN2 ON ADDR (CONCERN2)"),
-          Index("IX_ADDR_SELEC", "CREATE INDEX IX_ADDR_SELEC ON ADDR (SELEC)"),
-          Index("IX_ADDR_WDATE", "CREATE INDEX IX_ADDR_WDATE ON ADDR (WDATE)"),
-          Index("IX_ADDR_EDATE", "CREATE INDEX IX_ADDR_EDATE ON ADDR (EDATE)"),
-          Index("IX_ADDR_BIRTHDAY", "CREATE INDEX IX_ADDR_BIRTHDAY ON ADDR (BIRTHDAY)"),
-          Index("IX_ADDR_MARRYDAY", "CREATE INDEX IX_ADDR_MARRYDAY ON ADDR (MARRYDAY)"),
-          Index("IX_ADDR_EXT1", "CREATE INDEX IX_ADDR_EXT1 ON ADDR (EXT1)"),
-          Index("IX_ADDR_EXT2", "CREATE INDEX IX_ADDR_EXT2 ON ADDR (EXT2)"),
-          Index("IX_ADDR_NAME_PAGE", "CREATE INDEX IX_ADDR_NAME_PAGE ON ADDR (NAME, OID, USERID, OFFICEID)"),
-          Index("IX_ADDR_NAME_PAGE_DESC",
-                "CREATE DESCENDING INDEX IX_ADDR_NAME_PAGE_DESC ON ADDR (NAME, OID, USERID, OFFICEID)"),
-          Index("IX_ADDR_KEY_PAGE", "CREATE INDEX IX_ADDR_KEY_PAGE ON ADDR (OID, USERID, OFFICEID)"),
-          Index("IX_ADDR_NAME_UNICODE",
-                "CREATE INDEX IX_ADDR_NAME_UNICODE ON ADDR COMPUTED BY (CAST(NAME AS VARCHAR(160) CHARACTER SET UTF8))"),
-          Index("IX_ADDR_BIRTH_MONTHDAY", "CREATE INDEX IX_ADDR_BIRTH_MONTHDAY ON ADDR COMPUTED BY\n"
-                                          "  (CASE BIRTHCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(BIRTHDAY, 5))"),
-          Index("IX_ADDR_MARRY_MONTHDAY", "CREATE INDEX IX_ADDR_MARRY_MONTHDAY ON ADDR COMPUTED BY\n"
-                                          "  (CASE MARRDCHK WHEN '+' THEN '+' WHEN '-' THEN '-' END || RIGHT(MARRYDAY, 5))")},
-         // An earlier build's month indexes, which the month-day keys replace.
-         {QStringLiteral("IX_ADDR_BIRTH_MONTH"), QStringLiteral("IX_ADDR_MARRY_MONTH")},
-         {},
-         {}},
-        {{3, QString::fromUtf8("통화 기록 색인")},
-         {Index("IX_CTI_CSTIME", "CREATE INDEX IX_CTI_CSTIME ON CTI (CSTIME)"),
-          Index("IX_CTI_TELNO", "CREATE INDEX IX_CTI_TELNO ON CTI (TELNO)"),
-          Index("IX_CTI_ADDROID", "CREATE INDEX IX_CTI_ADDROID ON CTI (ADDROID)"),
-          Index("IX_CTI_CIDOID", "CREATE INDEX IX_CTI_CIDOID ON CTI (CIDOID)"),
-          Index("IX_CTI_CALLERSID", "CREATE INDEX IX_CTI_CALLERSID ON CTI (CALLERSID)"),
-          Index("IX_CTI_CALLEESID", "CREATE INDEX IX_CTI_CALLEESID ON CTI (CALLEESID)"),
-          Index("IX_CTI_NAME", "CREATE INDEX IX_CTI_NAME ON CTI (NAME)"),
-          Index("IX_CTI_DDNAME", "CREATE INDEX IX_CTI_DDNAME ON CTI (DDNAME)"),
-          Index("IX_CTI_USERID", "CREATE INDEX IX_CTI_USERID ON CTI (USERID)"),
-          Index("IX_CTI_LOG_PAGE", "CREATE INDEX IX_CTI_LOG_PAGE ON CTI (CSTIME, RSTIME, OID)"),
-          Index("IX_CTI_LOG_PAGE_DESC", "CREATE DESCENDING INDEX IX_CTI_LOG_PAGE_DESC ON CTI (CSTIME, RSTIME, OID)")},
-         {},
-         {},
-         {}},
-        {{4, QString::fromUtf8("자동 로그인 토큰 (LOGINTOKEN)")},
-         {{ObjectKind::Table, "LOGINTOKEN", kLoginTokenTable}},
-         {},
-         {},
-         {}},
-    };
-    return defs;
-}
 
 QString ErrorText(const QSqlError &error)
 {
@@ -250,6 +241,9 @@ bool ObjectExists(const QSqlDatabase &db, ObjectKind kind, const QString &name, 
         break;
     case ObjectKind::Trigger:
         sql = QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?");
+        break;
+    case ObjectKind::Generator:
+        sql = QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
         break;
     }
     QSqlQuery q(db);
@@ -295,7 +289,7 @@ bool SetVersion(const QSqlDatabase &db, int version, QString &error)
 
 // Adds the version record to a database that has none. Two programs may do this at once:
 // the one that loses finds the record made by the other and goes on.
-bool EnsureVersionRecord(const QSqlDatabase &db, QString &error)
+bool EnsureVersionRecord(const QSqlDatabase &db, const QString &tableSql, QString &error)
 {
     bool exists = false;
     if (!ObjectExists(db, ObjectKind::Table, QStringLiteral("SCHEMAVERSION"), exists, error))
@@ -304,7 +298,7 @@ bool EnsureVersionRecord(const QSqlDatabase &db, QString &error)
         QSqlDatabase work = db;
         work.transaction();
         QString createError;
-        if (Run(db, QString::fromLatin1(kVersionTable), createError) && work.commit()) {
+        if (Run(db, tableSql, createError) && work.commit()) {
         } else {
             if (createError.isEmpty())
                 createError = ErrorText(work.lastError());
@@ -373,137 +367,434 @@ void ReleaseLock(const QSqlDatabase &lock)
     db.rollback();
 }
 
-// Drops what this run created of a step whose data part failed, so the database is as it
-// was before the step.
-void DropCreated(const QSqlDatabase &db, const QList<const DbObject *> &created)
+
+// ---------------------------------------------------------------------------------------------
+// What the database has.
+
+struct DbColumn
 {
-    QSqlDatabase work = db;
-    work.transaction();
-    QString ignored;
-    for (auto it = created.crbegin(); it != created.crend(); ++it) {
-        const DbObject &o = **it;
-        const char *what = o.kind == ObjectKind::Table       ? "TABLE"
-                           : o.kind == ObjectKind::Index     ? "INDEX"
-                           : o.kind == ObjectKind::Procedure ? "PROCEDURE"
-                                                             : "TRIGGER";
-        Run(db, QStringLiteral("DROP %1 %2").arg(QLatin1String(what), QLatin1String(o.name)), ignored);
+    int type = 0;        // RDB$FIELD_TYPE: 14 CHAR, 37 VARCHAR
+    int textLength = 0;  // characters
+    bool notNull = false;
+    QString defaultValue;
+};
+
+struct Catalogue
+{
+    QSet<QString> tables, indexes, procedures, triggers, generators, constraints, tablesWithPrimaryKey;
+    QHash<QString, QHash<QString, DbColumn>> columns;
+
+    bool Has(ObjectKind kind, const QString &name) const
+    {
+        switch (kind) {
+        case ObjectKind::Table: return tables.contains(name);
+        case ObjectKind::Index: return indexes.contains(name);
+        case ObjectKind::Procedure: return procedures.contains(name);
+        case ObjectKind::Trigger: return triggers.contains(name);
+        case ObjectKind::Generator: return generators.contains(name);
+        }
+        return false;
     }
-    work.commit();
+};
+
+bool ReadNames(const QSqlDatabase &db, const char *sql, QSet<QString> &out, QString &error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QString::fromLatin1(sql))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        out.insert(q.value(0).toString().trimmed().toUpper());
+    return true;
 }
 
-bool RunStep(const QSqlDatabase &db, const StepDef &def, QString &error)
+QString DefaultText(const QVariant &source)
 {
-    QSqlDatabase work = db;
-    QList<const DbObject *> created;
-    if (!work.transaction()) {
-        error = ErrorText(work.lastError());
+    QString text = source.typeId() == QMetaType::QByteArray ? QString::fromUtf8(source.toByteArray()) : source.toString();
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("DEFAULT"), Qt::CaseInsensitive))
+        text = text.mid(7).trimmed();
+    return text;
+}
+
+bool ReadCatalogue(const QSqlDatabase &db, Catalogue &c, QString &error)
+{
+    if (!ReadNames(db, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", c.tables, error) ||
+        !ReadNames(db, "SELECT RDB$INDEX_NAME FROM RDB$INDICES", c.indexes, error) ||
+        !ReadNames(db, "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES", c.procedures, error) ||
+        !ReadNames(db, "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS", c.triggers, error) ||
+        !ReadNames(db, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS", c.generators, error) ||
+        !ReadNames(db, "SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS", c.constraints, error) ||
+        !ReadNames(db, "SELECT RDB$RELATION_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+                   c.tablesWithPrimaryKey, error))
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, COALESCE(F.RDB$CHARACTER_LENGTH, 0), "
+            "COALESCE(RF.RDB$NULL_FLAG, 0), RF.RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS RF "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"))) {
+        error = ErrorText(q.lastError());
         return false;
     }
-    for (const DbObject &o : def.objects) {
-        bool exists = false;
-        if (!ObjectExists(db, o.kind, QLatin1String(o.name), exists, error) ||
-            (!exists && !Run(db, QString::fromLatin1(o.ddl), error))) {
-            work.rollback();
-            return false;
-        }
-        if (!exists)
-            created << &o;
-    }
-    for (const QString &name : def.obsoleteIndexes) {
-        bool exists = false;
-        if (!ObjectExists(db, ObjectKind::Index, name, exists, error) ||
-            (exists && !Run(db, QStringLiteral("DROP INDEX %1").arg(name), error))) {
-            work.rollback();
-            return false;
-        }
-    }
-    // Without a data part the objects and the version go in one transaction. A table made in
-    // a transaction can be filled only after its commit, so a step with data commits its
-    // objects first; the version comes with the data, and until then readers take the
-    // objects as not there (ContactSeekKeysReady).
-    // A database of an earlier build of this program has every object of the step already,
-    // and its triggers have kept the data right: then the data is not made again.
-    bool complete = created.isEmpty();
-    for (const DbObject &o : def.after) {
-        bool exists = false;
-        if (!ObjectExists(db, o.kind, QLatin1String(o.name), exists, error)) {
-            work.rollback();
-            return false;
-        }
-        complete = complete && exists;
-    }
-    if (!def.data.isEmpty() && !complete) {
-        if (!work.commit()) {
-            error = ErrorText(work.lastError());
-            work.rollback();
-            return false;
-        }
-        if (!work.transaction()) {
-            error = ErrorText(work.lastError());
-            DropCreated(db, created);
-            return false;
-        }
-        for (const QString &sql : def.data) {
-            if (!Run(db, sql, error)) {
-                work.rollback();
-                DropCreated(db, created);
-                return false;
-            }
-        }
-        // The data is committed before the indexes over it are made (the same rule as for a
-        // new table); the version still says "not there" until the indexes come with it.
-        if (!def.after.isEmpty()) {
-            if (!work.commit() || !work.transaction()) {
-                error = ErrorText(work.lastError());
-                work.rollback();
-                DropCreated(db, created);
-                return false;
-            }
-            for (const DbObject &o : def.after) {
-                bool exists = false;
-                if (!ObjectExists(db, o.kind, QLatin1String(o.name), exists, error) ||
-                    (!exists && !Run(db, QString::fromLatin1(o.ddl), error))) {
-                    work.rollback();
-                    DropCreated(db, created);
-                    return false;
-                }
-            }
-        }
-    }
-    if (!SetVersion(db, def.step.version, error)) {
-        work.rollback();
-        if (!def.data.isEmpty() && !complete)
-            DropCreated(db, created);
-        return false;
-    }
-    if (!work.commit()) {
-        error = ErrorText(work.lastError());
-        work.rollback();
-        if (!def.data.isEmpty() && !complete)
-            DropCreated(db, created);
-        return false;
+    while (q.next()) {
+        DbColumn col;
+        col.type = q.value(2).toInt();
+        col.textLength = q.value(3).toInt();
+        col.notNull = q.value(4).toInt() != 0;
+        col.defaultValue = DefaultText(q.value(5));
+        c.columns[q.value(0).toString().trimmed().toUpper()].insert(q.value(1).toString().trimmed().toUpper(), col);
     }
     return true;
 }
 
-const UpgradeStep &VersionRecordStep()
+// ---------------------------------------------------------------------------------------------
+// The upgrade.
+
+// Indexes of earlier builds that later ones replaced (the month indexes of the anniversaries,
+// replaced by the month-day keys); dropped where present.
+const char *const kObsoleteIndexes[] = {"IX_ADDR_BIRTH_MONTH", "IX_ADDR_MARRY_MONTH"};
+
+// The contacts' search keys are written by the script's procedure a slice at a time, so the
+// upgrade can say how far it is.
+const char kSeekFillProcedure[] = "ADDRSEEK_FILL_NEXT";
+constexpr int kSeekSliceContacts = 500;
+
+QString StageVersionRecord() { return QString::fromUtf8("데이터베이스 버전 기록 (SCHEMAVERSION)"); }
+QString StageStructure() { return QString::fromUtf8("데이터베이스 구조 (표·열·프로시저·트리거)"); }
+QString StageSeekKeys() { return QString::fromUtf8("연락처 검색 키 (ADDRSEEK)"); }
+QString StageIndexes() { return QString::fromUtf8("검색 색인 (INDEX)"); }
+
+const char *KindWord(ObjectKind kind)
 {
-    static const UpgradeStep step{0, QString::fromUtf8("데이터베이스 버전 기록 (SCHEMAVERSION)")};
-    return step;
+    switch (kind) {
+    case ObjectKind::Table: return "TABLE";
+    case ObjectKind::Index: return "INDEX";
+    case ObjectKind::Procedure: return "PROCEDURE";
+    case ObjectKind::Trigger: return "TRIGGER";
+    case ObjectKind::Generator: return "GENERATOR";
+    }
+    return "";
+}
+
+// What one run changed, so that a run that fails after the structure is committed can be
+// undone.
+struct Changes
+{
+    QList<std::pair<ObjectKind, QString>> created;           // in the order made
+    QList<std::pair<QString, QString>> addedColumns;          // table, column
+    QList<std::pair<QString, QString>> addedConstraints;      // table, constraint
+    // Columns added NOT NULL with a stand-in default, which goes once the rows have values.
+    QList<std::pair<QString, const ScriptColumn *>> standInDefaults;
+    // Key columns so added, which get a value of their own in every row.
+    QList<std::pair<QString, const ScriptColumn *>> keyFills;
+    QList<std::pair<QString, const ScriptConstraint *>> constraints; // added after the key fill
+    QList<const ScriptObject *> indexes;                     // made last
+};
+
+void Undo(const QSqlDatabase &db, const Changes &changes)
+{
+    QSqlDatabase work = db;
+    work.rollback();
+    work.transaction();
+    QString ignored;
+    for (auto it = changes.addedConstraints.crbegin(); it != changes.addedConstraints.crend(); ++it)
+        Run(db, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(it->first, it->second), ignored);
+    for (auto it = changes.created.crbegin(); it != changes.created.crend(); ++it)
+        Run(db, QStringLiteral("DROP %1 %2").arg(QLatin1String(KindWord(it->first)), it->second), ignored);
+    for (auto it = changes.addedColumns.crbegin(); it != changes.addedColumns.crend(); ++it)
+        Run(db, QStringLiteral("ALTER TABLE %1 DROP %2").arg(it->first, it->second), ignored);
+    work.commit();
+}
+
+QString StandInDefault(const ScriptColumn &c)
+{
+    return c.textLength >= 0 ? QStringLiteral("''") : QStringLiteral("0");
+}
+
+// Adds to one existing table what the script gives it and the database lacks: columns, wider
+// texts, defaults; keys and other named constraints come after the rows have their values.
+bool CompleteTable(const QSqlDatabase &db, const ScriptObject &table, const Catalogue &catalogue, Changes &changes,
+                   QString &error)
+{
+    const QHash<QString, DbColumn> have = catalogue.columns.value(table.name);
+    for (const ScriptColumn &c : table.columns) {
+        const auto found = have.constFind(c.name);
+        if (found == have.cend()) {
+            QString sql;
+            if (c.notNull && c.defaultValue.isEmpty()) {
+                // Rows already there need a value: a stand-in, dropped again afterwards.
+                sql = QStringLiteral("ALTER TABLE %1 ADD %2 %3 DEFAULT %4 NOT NULL").arg(table.name, c.name, c.type, StandInDefault(c));
+                changes.standInDefaults << std::pair{table.name, &c};
+                for (const ScriptConstraint &k : table.constraints)
+                    if (k.primary && k.columns.contains(c.name))
+                        changes.keyFills << std::pair{table.name, &c};
+            } else {
+                sql = QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table.name, c.name, c.definition);
+            }
+            if (!Run(db, sql, error))
+                return false;
+            changes.addedColumns << std::pair{table.name, c.name};
+            continue;
+        }
+        const DbColumn &d = found.value();
+        const bool dbText = d.type == 14 || d.type == 37;
+        if (c.textLength > 0 && dbText && d.textLength < c.textLength &&
+            !Run(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(table.name, c.name, c.type), error))
+            return false;
+        if (!c.defaultValue.isEmpty() && d.defaultValue != c.defaultValue &&
+            !Run(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3").arg(table.name, c.name, c.defaultValue), error))
+            return false;
+    }
+    for (const ScriptConstraint &k : table.constraints) {
+        if (k.primary ? catalogue.tablesWithPrimaryKey.contains(table.name) || catalogue.constraints.contains(k.name)
+                      : k.name.isEmpty() || catalogue.constraints.contains(k.name))
+            continue;
+        changes.constraints << std::pair{table.name, &k};
+    }
+    return true;
+}
+
+// Every row gets a key of its own in a key column just added: the time of the upgrade in the
+// program's key form "yymmdd:hhnnss", a colon and the row's number.
+bool FillKeys(const QSqlDatabase &db, const QString &table, const ScriptColumn &c, QString &error)
+{
+    const QString value = c.textLength >= 0
+                              ? QStringLiteral("'%1:' || CASE WHEN :N < 1000000 THEN LPAD(:N, 6, '0') ELSE :N END")
+                                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd:HHmmss")))
+                              : QStringLiteral(":N");
+    return Run(db,
+               QStringLiteral("EXECUTE BLOCK AS DECLARE N INTEGER = 0; DECLARE K CHAR(8) CHARACTER SET OCTETS; BEGIN "
+                              "FOR SELECT RDB$DB_KEY FROM %1 INTO :K DO BEGIN N = N + 1; "
+                              "UPDATE %1 SET %2 = %3 WHERE RDB$DB_KEY = :K; END END")
+                   .arg(table, c.name, value),
+               error);
+}
+
+bool Begin(const QSqlDatabase &db, QString &error)
+{
+    QSqlDatabase work = db;
+    if (work.transaction())
+        return true;
+    error = ErrorText(work.lastError());
+    return false;
+}
+
+bool Commit(const QSqlDatabase &db, QString &error)
+{
+    QSqlDatabase work = db;
+    if (work.commit())
+        return true;
+    error = ErrorText(work.lastError());
+    work.rollback();
+    return false;
+}
+
+// Writes the search keys of every contact already in the table, in slices, telling how far
+// it is. One transaction: another program's contacts written meanwhile get their keys from
+// the triggers, and none twice.
+bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, QString &error)
+{
+    if (!Begin(db, error) || !Run(db, QStringLiteral("DELETE FROM ADDRSEEK"), error))
+        return false;
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM ADDR")) || !count.next()) {
+        error = ErrorText(count.lastError());
+        return false;
+    }
+    const qint64 total = count.value(0).toLongLong();
+    count.finish();
+    qint64 done = 0;
+    if (onProgress)
+        onProgress({StageSeekKeys(), done, total});
+    QString from = QStringLiteral(""); // empty, not NULL: every key is at least that
+    bool fromDone = false;
+    QSqlQuery slice(db);
+    slice.setForwardOnly(true);
+    if (!slice.prepare(QStringLiteral("SELECT LASTOID, DONE FROM %1(?, ?, ?)").arg(QLatin1String(kSeekFillProcedure)))) {
+        error = ErrorText(slice.lastError());
+        return false;
+    }
+    for (;;) {
+        slice.addBindValue(from);
+        slice.addBindValue(fromDone ? QStringLiteral("T") : QStringLiteral("F"));
+        slice.addBindValue(kSeekSliceContacts);
+        if (!slice.exec() || !slice.next()) {
+            error = ErrorText(slice.lastError());
+            return false;
+        }
+        const int n = slice.value(1).toInt();
+        from = slice.value(0).toString();
+        slice.finish();
+        fromDone = true;
+        if (n <= 0)
+            break;
+        done += n;
+        if (onProgress)
+            onProgress({StageSeekKeys(), std::min(done, std::max(done, total)), std::max(done, total)});
+    }
+    return Commit(db, error);
+}
+
+UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, const QList<ScriptObject> &objects,
+                         int target, const UpgradeProgressFn &onProgress)
+{
+    UpgradeResult result;
+    const int before = ReadSchemaVersion(work);
+    result.fromVersion = before;
+    result.version = before;
+    if (before == target)
+        return result;
+    if (before > target) {
+        result.kind = UpgradeResult::Newer;
+        return result;
+    }
+    auto fail = [&](const QString &stage, const QString &error) {
+        result.kind = UpgradeResult::Failed;
+        result.failedStep = stage;
+        result.databaseText = error;
+        result.version = std::max(0, ReadSchemaVersion(work));
+        return result;
+    };
+    QString error;
+    if (before < 0)
+        return fail(StageVersionRecord(), ErrorText(work.lastError()));
+    const auto versionTable = std::find_if(objects.cbegin(), objects.cend(), [](const ScriptObject &o) {
+        return o.kind == ObjectKind::Table && o.name == QLatin1String("SCHEMAVERSION");
+    });
+    if (versionTable == objects.cend())
+        return fail(StageVersionRecord(), QStringLiteral("the schema has no SCHEMAVERSION table"));
+    if (!EnsureVersionRecord(work, versionTable->sql, error))
+        return fail(StageVersionRecord(), error);
+    if (!TakeLock(lock, error))
+        return fail(StageVersionRecord(), error);
+    // Another program may have done the work while this one waited for the lock.
+    const int version = ReadSchemaVersion(work);
+    if (version >= target) {
+        ReleaseLock(lock);
+        result.kind = version > target ? UpgradeResult::Newer : UpgradeResult::UpToDate;
+        result.version = version;
+        return result;
+    }
+    auto failLocked = [&](const QString &stage, const QString &error) {
+        ReleaseLock(lock);
+        return fail(stage, error);
+    };
+
+    Catalogue catalogue;
+    if (!ReadCatalogue(work, catalogue, error))
+        return failLocked(StageVersionRecord(), error);
+
+    // The structure, in one transaction: what fails here leaves nothing behind.
+    if (onProgress)
+        onProgress({StageStructure()});
+    Changes changes;
+    bool seekKeysMissing = false;
+    if (!Begin(work, error))
+        return failLocked(StageStructure(), error);
+    auto failStructure = [&](const QString &name, const QString &error) {
+        QSqlDatabase db = work;
+        db.rollback();
+        return failLocked(StageStructure() + QStringLiteral(": ") + name, error);
+    };
+    for (const char *name : kObsoleteIndexes) {
+        if (catalogue.indexes.contains(QLatin1String(name)) &&
+            !Run(work, QStringLiteral("DROP INDEX %1").arg(QLatin1String(name)), error))
+            return failStructure(QLatin1String(name), error);
+    }
+    for (const ScriptObject &o : objects) {
+        const bool has = catalogue.Has(o.kind, o.name);
+        if (!has && (o.name.startsWith(QLatin1String("ADDRSEEK")) || o.table == QLatin1String("ADDRSEEK") ||
+                     (o.kind == ObjectKind::Trigger && o.sql.contains(QLatin1String("ADDRSEEK")))))
+            seekKeysMissing = true;
+        if (o.kind == ObjectKind::Index) {
+            if (!has)
+                changes.indexes << &o;
+            continue;
+        }
+        if (has) {
+            if (o.kind == ObjectKind::Table && !CompleteTable(work, o, catalogue, changes, error))
+                return failStructure(o.name, error);
+            continue;
+        }
+        if (!Run(work, o.sql, error))
+            return failStructure(o.name, error);
+        changes.created << std::pair{o.kind, o.name};
+    }
+    if (!Commit(work, error))
+        return failStructure(QString(), error);
+
+    auto failAfter = [&](const QString &stage, const QString &error) {
+        Undo(work, changes);
+        return failLocked(stage, error);
+    };
+    // A table made in a transaction can be filled only after its commit: keys of the rows, then
+    // the constraints over them.
+    if (!changes.keyFills.isEmpty()) {
+        if (!Begin(work, error))
+            return failAfter(StageStructure(), error);
+        for (const auto &[table, column] : std::as_const(changes.keyFills))
+            if (!FillKeys(work, table, *column, error))
+                return failAfter(StageStructure() + QStringLiteral(": ") + table, error);
+        if (!Commit(work, error))
+            return failAfter(StageStructure(), error);
+    }
+    if (!changes.constraints.isEmpty() || !changes.standInDefaults.isEmpty()) {
+        if (!Begin(work, error))
+            return failAfter(StageStructure(), error);
+        for (const auto &[table, column] : std::as_const(changes.standInDefaults))
+            if (!Run(work, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP DEFAULT").arg(table, column->name), error))
+                return failAfter(StageStructure() + QStringLiteral(": ") + table, error);
+        for (const auto &[table, constraint] : std::as_const(changes.constraints)) {
+            if (!Run(work, QStringLiteral("ALTER TABLE %1 ADD %2").arg(table, constraint->text), error))
+                return failAfter(StageStructure() + QStringLiteral(": ") + table, error);
+            if (!constraint->name.isEmpty())
+                changes.addedConstraints << std::pair{table, constraint->name};
+        }
+        if (!Commit(work, error))
+            return failAfter(StageStructure(), error);
+    }
+
+    // The search keys of the contacts already there, unless the keys were complete and kept
+    // by the database before (its version says so, and all their objects were there).
+    const bool canFill = std::any_of(objects.cbegin(), objects.cend(), [](const ScriptObject &o) {
+        return o.kind == ObjectKind::Procedure && o.name == QLatin1String(kSeekFillProcedure);
+    });
+    if (canFill && seekKeysMissing && version < 1) {
+        if (!FillSeekKeys(work, onProgress, error))
+            return failAfter(StageSeekKeys(), error);
+    }
+
+    // The indexes over the full tables, and the version with them.
+    if (onProgress && !changes.indexes.isEmpty())
+        onProgress({StageIndexes()});
+    if (!Begin(work, error))
+        return failAfter(StageIndexes(), error);
+    for (const ScriptObject *o : std::as_const(changes.indexes)) {
+        if (!Run(work, o->sql, error))
+            return failAfter(StageIndexes() + QStringLiteral(": ") + o->name, error);
+        changes.created << std::pair{o->kind, o->name};
+    }
+    if (!SetVersion(work, target, error))
+        return failAfter(StageIndexes(), error);
+    if (!Commit(work, error))
+        return failAfter(StageIndexes(), error);
+    ReleaseLock(lock);
+    result.kind = UpgradeResult::Upgraded;
+    result.version = target;
+    return result;
+}
+
+const QList<ScriptObject> &SchemaObjects()
+{
+    static const QList<ScriptObject> objects = ParseScript(SchemaScript());
+    return objects;
 }
 
 } // namespace
-
-const QList<UpgradeStep> &UpgradeSteps()
-{
-    static const QList<UpgradeStep> steps = [] {
-        QList<UpgradeStep> list;
-        for (const StepDef &def : StepDefs())
-            list << def.step;
-        return list;
-    }();
-    return steps;
-}
 
 int ReadSchemaVersion(const QSqlDatabase &db)
 {
@@ -529,61 +820,19 @@ bool ContactSeekKeysReady(const QSqlDatabase &db)
     return ReadSchemaVersion(db) >= 1;
 }
 
-UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock,
-                              const std::function<void(const UpgradeStep &)> &onStep)
+UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress)
 {
-    UpgradeResult result;
-    const int before = ReadSchemaVersion(work);
-    result.fromVersion = before;
-    result.version = before;
-    if (before == kSchemaVersion)
-        return result;
-    if (before > kSchemaVersion) {
-        result.kind = UpgradeResult::Newer;
-        return result;
-    }
-    auto fail = [&](const UpgradeStep &step, const QString &error) {
-        result.kind = UpgradeResult::Failed;
-        result.failedStep = step.name;
-        result.databaseText = error;
-        result.version = std::max(0, ReadSchemaVersion(work));
-        return result;
-    };
-    QString error;
-    if (before < 0)
-        return fail(VersionRecordStep(), ErrorText(work.lastError()));
-    if (!EnsureVersionRecord(work, error))
-        return fail(VersionRecordStep(), error);
-    if (!TakeLock(lock, error))
-        return fail(VersionRecordStep(), error);
-    // Another program may have done the work while this one waited for the lock.
-    int version = ReadSchemaVersion(work);
-    result.fromVersion = before;
-    if (version > kSchemaVersion) {
-        ReleaseLock(lock);
-        result.kind = UpgradeResult::Newer;
-        result.version = version;
-        return result;
-    }
-    for (const StepDef &def : StepDefs()) {
-        if (def.step.version <= version)
-            continue;
-        if (onStep)
-            onStep(def.step);
-        if (!RunStep(work, def, error)) {
-            ReleaseLock(lock);
-            return fail(def.step, error);
-        }
-        version = def.step.version;
-        result.kind = UpgradeResult::Upgraded;
-    }
-    ReleaseLock(lock);
-    result.version = version;
-    return result;
+    return RunUpgrade(work, lock, SchemaObjects(), kSchemaVersion, onProgress);
+}
+
+UpgradeResult UpgradeDatabaseToScript(const QSqlDatabase &work, const QSqlDatabase &lock, const QByteArray &script,
+                                      int version, const UpgradeProgressFn &onProgress)
+{
+    return RunUpgrade(work, lock, ParseScript(script), version, onProgress);
 }
 
 UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLogin &login,
-                                   const std::function<void(const UpgradeStep &)> &onStep)
+                                   const UpgradeProgressFn &onProgress)
 {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128);
     const QString workName = QStringLiteral("upgrade-work-") + tag;
@@ -594,10 +843,10 @@ UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLo
         QSqlDatabase lock = AddFirebirdConnection(lockName, databaseName, login);
         if (!work.open() || !lock.open()) {
             result.kind = UpgradeResult::Failed;
-            result.failedStep = VersionRecordStep().name;
+            result.failedStep = StageVersionRecord();
             result.databaseText = ErrorText(work.isOpen() ? lock.lastError() : work.lastError());
         } else {
-            result = UpgradeDatabase(work, lock, onStep);
+            result = UpgradeDatabase(work, lock, onProgress);
         }
         work.close();
         lock.close();

@@ -1,10 +1,14 @@
 #pragma once
 // Bringing an older main database up to the form this program reads. Offices keep their
 // database from build to build (and some start from one that holds only the bare tables), so
-// every connect checks the version the database records in SCHEMAVERSION and runs the steps
-// it lacks, in order. Each step creates only what is missing and commits with the new version
-// number, so a step cut short (power lost, process killed) is simply run again; a step that
-// fails is rolled back and the program goes on with the older form.
+// every connect checks the version the database records in SCHEMAVERSION and, when it is
+// older, adds what the database lacks of the schema script db/schema.sql, which the build
+// embeds: tables, columns (and wider texts), defaults, primary keys, procedures, triggers,
+// generators and indexes. Nothing the office made itself is dropped. The structure goes in one
+// transaction; the contact search keys and the indexes follow, and the version is raised only
+// with the last of them, so an upgrade cut short (power lost, process killed) is simply run
+// again; one that fails is undone and the program goes on with the older form.
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,17 +16,20 @@
 
 struct FirebirdLogin;
 
-// The version the steps below bring a database to; the delivered empty database has it.
-constexpr int kSchemaVersion = 4;
+// The version the schema script gives a new database (its SCHEMAVERSION row); the upgrade
+// brings a database to it. Both come from db/schema.sql at build time.
+extern const int kSchemaVersion;
+QByteArray SchemaScript();
 
-struct UpgradeStep
+// How far the upgrade is: the part it runs and, where it counts (the contacts' search keys),
+// how many of how many are done; done and total are -1 where it does not count.
+struct UpgradeProgress
 {
-    int version = 0;  // the database's version once this step is done
-    QString name;     // what the user reads while it runs or when it fails
+    QString stage;
+    qint64 done = -1;
+    qint64 total = -1;
 };
-
-// The steps in the order they run.
-const QList<UpgradeStep> &UpgradeSteps();
+using UpgradeProgressFn = std::function<void(const UpgradeProgress &)>;
 
 // The version the database records; 0 for a database without the record (the bare tables or
 // an earlier build of this program); -1 when it cannot be read.
@@ -37,9 +44,9 @@ struct UpgradeResult
 {
     enum Kind {
         UpToDate,  // nothing to do
-        Upgraded,  // the missing steps ran
+        Upgraded,  // the missing objects were added
         Newer,     // a database of a later program: opened as it is
-        Failed,    // a step failed and was rolled back; failedStep and databaseText say which and why
+        Failed,    // the upgrade failed and was undone; failedStep and databaseText say where and why
     };
     Kind kind = UpToDate;
     int fromVersion = 0;
@@ -50,11 +57,16 @@ struct UpgradeResult
 
 // Upgrades through two connections to one database: `lock` holds the upgrade lock (another
 // program that wants to upgrade the same database at once waits for it and then finds the
-// work done), `work` runs the steps. onStep is called as each step begins.
-UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock,
-                              const std::function<void(const UpgradeStep &)> &onStep = {});
+// work done), `work` runs the statements. onProgress is called as each part begins and as the
+// search keys are written, on the calling thread.
+UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress = {});
+
+// The same to the objects of another script of the same form and its version (a later schema,
+// in the tests).
+UpgradeResult UpgradeDatabaseToScript(const QSqlDatabase &work, const QSqlDatabase &lock, const QByteArray &script,
+                                      int version, const UpgradeProgressFn &onProgress = {});
 
 // The same on connections of its own to the named database (a file, or "host:path"), opened
 // and closed here; for a worker thread, where the caller's connections cannot be used.
 UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLogin &login,
-                                   const std::function<void(const UpgradeStep &)> &onStep = {});
+                                   const UpgradeProgressFn &onProgress = {});

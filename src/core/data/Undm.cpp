@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QMutex>
 #include <QPointer>
 #include <QTcpSocket>
@@ -167,16 +168,17 @@ void TDm::UpgradeSchema()
         // The steps run on connections of their own on a worker thread, so the window stays
         // painted and a step that takes long can say so.
         QMutex mutex;
-        QString stepName;
-        QElapsedTimer stepClock;
+        UpgradeProgress progress;
+        QElapsedTimer stageClock;
         UpgradeResult result;
         const QString name = databaseName_;
         const FirebirdLogin login{databaseUser_, databasePassword_};
         QThread *worker = QThread::create([&] {
-            result = UpgradeDatabaseNamed(name, login, [&](const UpgradeStep &step) {
+            result = UpgradeDatabaseNamed(name, login, [&](const UpgradeProgress &now) {
                 QMutexLocker lock(&mutex);
-                stepName = step.name;
-                stepClock.start();
+                if (now.stage != progress.stage)
+                    stageClock.start();
+                progress = now;
             });
         });
         QEventLoop loop;
@@ -184,14 +186,28 @@ void TDm::UpgradeSchema()
         QTimer poll;
         poll.setInterval(100);
         QString shown;
-        const std::function<void(const QString &)> notice =
-            upgradeProgressNotice ? upgradeProgressNotice : [](const QString &t) { DataNotices().Progress(t); };
+        bool anyShown = false;
+        const std::function<void(const QString &, qint64, qint64)> notice =
+            upgradeProgressNotice ? upgradeProgressNotice : [](const QString &t, qint64 done, qint64 total) {
+                DataNotices().Progress(t, done, total);
+            };
         connect(&poll, &QTimer::timeout, &loop, [&] {
-            QMutexLocker lock(&mutex);
-            if (stepName.isEmpty() || stepClock.elapsed() < kUpgradeNoticeDelayMs || stepName == shown)
+            UpgradeProgress now;
+            {
+                QMutexLocker lock(&mutex);
+                if (progress.stage.isEmpty() || (!anyShown && stageClock.elapsed() < kUpgradeNoticeDelayMs))
+                    return;
+                now = progress;
+            }
+            QString text = QString::fromUtf8("데이터베이스를 새 형식으로 바꾸는 중입니다.\n%1").arg(now.stage);
+            static const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+            if (now.total >= 0)
+                text += QString::fromUtf8("\n연락처 %1 / %2").arg(korean.toString(now.done), korean.toString(now.total));
+            if (text == shown)
                 return;
-            shown = stepName;
-            notice(QString::fromUtf8("데이터베이스를 새 형식으로 바꾸는 중입니다.\n%1").arg(shown));
+            shown = text;
+            anyShown = true;
+            notice(text, now.done, now.total);
         });
         poll.start();
         worker->start();
@@ -200,8 +216,8 @@ void TDm::UpgradeSchema()
         worker->wait();
         delete worker;
         poll.stop();
-        if (!shown.isEmpty())
-            notice(QString());
+        if (anyShown)
+            notice(QString(), -1, -1);
         LastUpgrade = result;
     } else {
         LastUpgrade = UpgradeResult();

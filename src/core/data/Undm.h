@@ -95,9 +95,10 @@ public:
 
     // What the upgrade at the last connect did (see Undbupgrade.h).
     UpgradeResult LastUpgrade;
-    // How a step of the upgrade that runs longer than a second is shown: called with the
-    // text to show, and with an empty text when the upgrade is over; tests replace it.
-    std::function<void(const QString &)> upgradeProgressNotice;
+    // How an upgrade that runs longer than a second is shown: called with the text to show and
+    // how many contacts of how many are done (-1 where it does not count), and with an empty
+    // text when the upgrade is over; tests replace it.
+    std::function<void(const QString &, qint64, qint64)> upgradeProgressNotice;
 
     static constexpr int kRestoreIntervalMs = 1000;
     static constexpr int kUpgradeNoticeDelayMs = 1000;

@@ -16,7 +16,7 @@ public:
     }
 
     void Message(const QString &text) override { ShowMessage(text); }
-    void Progress(const QString &text) override { ShowProgressNotice(text); }
+    void Progress(const QString &text, qint64 done, qint64 total) override { ShowProgressNotice(text, done, total); }
 };
 } // namespace
 

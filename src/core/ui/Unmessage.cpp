@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 std::function<void(const QString &)> g_sink;
 std::function<bool(const QString &)> g_answerer;
@@ -49,7 +52,7 @@ std::optional<bool> AnswerByTest(const QString &text)
     return std::nullopt;
 }
 
-void ShowProgressNotice(const QString &text)
+void ShowProgressNotice(const QString &text, qint64 done, qint64 total)
 {
     static QPointer<QProgressDialog> dialog;
     if (text.isEmpty()) {
@@ -63,9 +66,21 @@ void ShowProgressNotice(const QString &text)
         dialog->setObjectName(QStringLiteral("progressNotice"));
         dialog->setWindowTitle(QString::fromUtf8("잠시 기다려 주십시오"));
         dialog->setCancelButton(nullptr);
-        dialog->setRange(0, 0);
+        // Reaching the end is not the end of the work: only an empty text closes the box.
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
         dialog->setMinimumDuration(0);
         dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    // The bar counts in whole steps of an int; a larger count is scaled down.
+    int scale = 1;
+    while (total / scale > std::numeric_limits<int>::max())
+        scale *= 2;
+    if (total >= 0) {
+        dialog->setRange(0, int(total / scale));
+        dialog->setValue(int(std::clamp<qint64>(done, 0, total) / scale));
+    } else {
+        dialog->setRange(0, 0);
     }
     dialog->setLabelText(text);
     dialog->show();

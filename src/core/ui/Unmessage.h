@@ -2,6 +2,7 @@
 // Every fixed-text message box and yes/no question of the program goes through here, so
 // that one place decides how they are shown (and tests can answer them).
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -13,10 +14,10 @@ void ShowMessage(const QString &text, QWidget *parent = nullptr, const QString &
 // Asks a yes/no question; true for yes.
 bool AskYesNo(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
 
-// A box that says work is under way (a running bar and the text) until it is called with an
-// empty text; a later text replaces the earlier one. Without a widget application it does
-// nothing.
-void ShowProgressNotice(const QString &text);
+// A box that says work is under way until it is called with an empty text; a later text
+// replaces the earlier one. Its bar shows done of total, or runs when total is below 0.
+// Without a widget application it does nothing.
+void ShowProgressNotice(const QString &text, qint64 done = -1, qint64 total = -1);
 
 // Replaces the boxes: the sink receives every message, the answerer every question. An
 // empty function restores the real boxes.
