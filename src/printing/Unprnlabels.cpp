@@ -165,7 +165,10 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const double w = width;
     auto addressLines = [&](double x, double y, double x2lineGap) {
         if (sheet_ == LabelSheet::Small) {
-            b.Text(QRectF(x, y, 224, 42), QStringLiteral("%1 %2").arg(add1, add2), f.addr,
+            // The lines wrap inside the label's border (its right edge is 7 px in from the
+            // band's), a few pixels clear of it, however narrow the margins make the label.
+            const double right = std::min(x + 224, w - 7 - 4);
+            b.Text(QRectF(x, y, right - x, 42), QStringLiteral("%1 %2").arg(add1, add2), f.addr,
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         } else {
             b.TextAt(x, y, add1, f.addr);

@@ -542,12 +542,48 @@ bool TReport::WritePdf(const QString &fileName)
     return Run().WritePdf(fileName);
 }
 
+QString FileNameOfTitle(const QString &title)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    name.reserve(title.size());
+    for (const QChar c : title) {
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
+                             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        name += control || refused.contains(c) ? QLatin1Char('_') : c;
+    }
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
+        ++start;
+    name = name.mid(start);
+    // Whole characters only (a surrogate pair stays together) up to 200 bytes of UTF-8.
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    while (end < name.size()) {
+        const qsizetype step = name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+        const qsizetype size = name.mid(end, step).toUtf8().size();
+        if (bytes + size > 200)
+            break;
+        bytes += size;
+        end += step;
+    }
+    name.truncate(end);
+    while (!name.isEmpty() && (name.back().isSpace() || name.back() == QLatin1Char('.')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("print") : name;
+}
+
+void TReport::SetUpPrinter(QPrinter &printer) const
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    printer.setDocName(FileNameOfTitle(title));
+}
+
 void TReport::Preview(QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
-    printer.setFullPage(true);
-    printer.setDocName(title);
+    SetUpPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,

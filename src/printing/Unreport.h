@@ -30,6 +30,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QTextDocument;
 class QWidget;
 
@@ -57,6 +58,13 @@ double DocumentHeight(QTextDocument &document, double width);
 // A rich text cut into its paragraphs, so a long text runs on over pages; trailing empty
 // paragraphs are left out.
 std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document);
+
+// A report's title as the name of a file: the print dialog proposes "<name>.pdf" in the home
+// folder, so whatever the title holds the name is one plain file there. Characters that
+// separate folders or that other systems refuse in file names (/ \ : * ? " < > |, control
+// characters) become '_', leading dots and blanks go (no hidden file, no ".."), and the name
+// is cut to 200 bytes on a character boundary. An empty result is "print".
+QString FileNameOfTitle(const QString &title);
 
 enum class ItemKind { Text, Line, Box, Picture, RichText };
 
@@ -190,6 +198,9 @@ public:
     bool WritePdf(const QString &fileName);
     // The preview window; printing from it runs the report again.
     void Preview(QWidget *parent);
+    // The printer as the preview sets it up: A4 in the report's orientation, the job named
+    // after the title in the form of a file name (the print dialog proposes it for a PDF).
+    void SetUpPrinter(QPrinter &printer) const;
 
 private:
     int currentRow_ = 0;
