@@ -356,8 +356,9 @@ TEST_F(ScheduleTest, ButtonsAskAboutAnUnsavedMemo)
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions[0], U("변경된 메모를 저장하시겠습니까?"));
-        if (c.button == &TfrmDaily::bcmdAppend)
+        if (c.button == &TfrmDaily::bcmdAppend) {
             EXPECT_EQ(questionsAtDialog, 1) << "asked before the appointment dialog";
+        }
         if (c.stored) {
             EXPECT_EQ(RtfToPlainText(StoredMemo(QStringLiteral("2024-03-05"))), typed);
         } else {
