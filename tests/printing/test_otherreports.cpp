@@ -7,6 +7,7 @@
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -223,4 +224,64 @@ TEST_F(OtherReports, MemoCallLogAndWorkLog)
     // A later page names the author of its own first entry.
     const QStringList last = wl.Texts(int(wl.pages.size()) - 1);
     EXPECT_TRUE(last.contains(U8("이과장")));
+}
+
+// A day memo of two lines in the month print shows both lines whole in its cell.
+TEST_F(OtherReports, MonthCellOfTwoLinesShowsBothLines)
+{
+    MonthRow days;
+    days.tag = 1000;
+    days.cells = {"", "", "1", "2", "3", "4", "5"};
+    MonthRow memo;
+    memo.tag = 1;
+    memo.cells = {"", "", U8("첫째 줄 메모\n둘째 줄 메모"), "", U8("한 줄"), "", ""};
+    MonthRow next;
+    next.tag = 2;
+    next.cells = {"", "", U8("다음 행"), "", "", "", ""};
+    TMonthReport month(QStringLiteral("2024"), QStringLiteral("5"), {days, memo, next});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
+    ASSERT_TRUE(month.Report().WritePdf(pdf));
+    const auto words = PdfWords(pdf);
+    const PdfWord *first = FindWord(words, U8("첫째"));
+    const PdfWord *second = FindWord(words, U8("둘째"));
+    const PdfWord *below = FindWord(words, U8("다음"));
+    ASSERT_TRUE(first && second && below);
+    EXPECT_LT(first->yMax, second->yMin + 1); // one under the other, not drawn over each other
+    EXPECT_LT(second->yMax, below->yMin);     // the next row starts under the second line
+    // Each line inside its own cell's row: the cells' rules are read back from the model.
+    const ReportDocument doc = month.Report().Run();
+    bool memoInside = false;
+    for (const ReportItem &item : doc.pages[0].items)
+        if (item.kind == ItemKind::Text && item.text.contains(U8("둘째"))) {
+            const QFontMetricsF fm(item.font);
+            memoInside = item.rect.height() >= 2 * fm.height();
+        }
+    EXPECT_TRUE(memoInside);
+}
+
+// Whatever a report's title holds, the print dialog proposes one plain file in the home
+// folder, and a PDF written there is that file.
+TEST(ReportFileName, TitlesBecomePlainFileNames)
+{
+    struct Case
+    {
+        const char *title;
+        const char *name;
+    } cases[] = {
+        {"월간 생일/결혼기념일 프린트", "월간 생일_결혼기념일 프린트"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", "print"},
+        {"", "print"},
+        {" .hidden", "hidden"},
+        {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+        {"줄\n바꿈\t탭", "줄_바꿈_탭"},
+        {"끝점.", "끝점"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileNameOfTitle(U8(c.title)), U8(c.name)) << c.title;
+    // A long title is cut on a character boundary to at most 200 bytes.
+    const QString longName = FileNameOfTitle(QString(300, QChar(0xD55C)));
+    EXPECT_LE(longName.toUtf8().size(), 200);
+    EXPECT_EQ(longName, QString(66, QChar(0xD55C)));
 }
