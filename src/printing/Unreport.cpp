@@ -149,6 +149,39 @@ double TextHeight(const QFont &font)
     return QFontMetricsF(font, MeasureDevice()).height();
 }
 
+FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize)
+{
+    // Measured a little narrower and lower than the box: the printer lays the lines out at its
+    // own resolution, where a line may come out a hair wider than at 96 dpi.
+    const QRectF room(0, 0, std::max(box.width() - 2, 1.0), 1e6);
+    const double height = box.height() - 1;
+    auto fits = [&](const QFont &f, const QString &t) {
+        const QRectF need = QFontMetricsF(f, MeasureDevice()).boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        return need.height() <= height && need.width() <= room.width();
+    };
+    FittedText out{font, text};
+    double size = font.pointSizeF();
+    while (!fits(out.font, text) && size - 0.5 >= minPointSize - 1e-9) {
+        size -= 0.5;
+        out.font.setPointSizeF(size);
+    }
+    if (fits(out.font, text))
+        return out;
+    // Whole characters (a surrogate pair stays together) are taken off the end until the rest
+    // with the ellipsis fits.
+    QString kept = text;
+    while (!kept.isEmpty()) {
+        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+        const QString cut = kept.trimmed() + QChar(0x2026);
+        if (fits(out.font, cut)) {
+            out.text = cut;
+            return out;
+        }
+    }
+    out.text = QString(QChar(0x2026));
+    return out;
+}
+
 double DocumentHeight(QTextDocument &document, double width)
 {
     document.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(MeasureDevice()));

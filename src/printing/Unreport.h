@@ -52,6 +52,15 @@ QFont ReportFont(const QString &face, double pointSize, bool bold = false, bool 
 // Width and height of a text in report pixels in that font.
 double TextWidth(const QFont &font, const QString &text);
 double TextHeight(const QFont &font);
+// A text wrapped at word boundaries into a box: the font shrunk by half points, not below
+// minPointSize, until every line fits; a text too long even then is cut at its end with "…"
+// so that what is printed is whole lines inside the box, never lines cut by its edge.
+struct FittedText
+{
+    QFont font;
+    QString text;
+};
+FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize);
 // Height of a rich text laid out to a width, in report pixels.
 double DocumentHeight(QTextDocument &document, double width);
 
