@@ -68,8 +68,9 @@ double DocumentHeight(QTextDocument &document, double width);
 // paragraphs are left out.
 std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document);
 
-// A report's title as the name of a file: the print dialog proposes "<name>.pdf" in the home
-// folder, so whatever the title holds the name is one plain file there. Characters that
+// A report's title as the name of a file: the print dialog proposes "<name>.pdf" in the folder
+// the program works in (the home folder when that is outside it), so whatever the title holds
+// the name is one plain file there. Characters that
 // separate folders or that other systems refuse in file names (/ \ : * ? " < > |, control
 // characters) become '_', leading dots and blanks go (no hidden file, no ".."), and the name
 // is cut to 200 bytes on a character boundary. An empty result is "print".

@@ -7,9 +7,25 @@
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace report;
 
@@ -284,4 +300,115 @@ TEST(ReportFileName, TitlesBecomePlainFileNames)
     const QString longName = FileNameOfTitle(QString(300, QChar(0xD55C)));
     EXPECT_LE(longName.toUtf8().size(), 200);
     EXPECT_EQ(longName, QString(66, QChar(0xD55C)));
+}
+
+// Printing the month to a file from its preview, on an X server as at an office desk (the
+// print dialog proposes a file name only there): the name offered is one plain file in the
+// folder the user works in, the print is accepted at once, and the file written is the month.
+// The test runs itself again as a child on its own Xvfb, since this process draws offscreen.
+TEST_F(OtherReports, PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt)
+{
+    if (qEnvironmentVariableIsSet("TARNWICK_PRINT_ON_X")) {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        const QString expected = QDir::currentPath() + U8("/월간 생일_결혼기념일 프린트.pdf");
+        MonthRow days;
+        days.tag = 1000;
+        days.cells = {"", "", "1", "2", "3", "4", "5"};
+        MonthRow memo;
+        memo.tag = 1;
+        memo.cells = {"", "", U8("거래처 방문"), "", "", "", ""};
+        TMonthReport month(QStringLiteral("2024"), QStringLiteral("5"), {days, memo});
+
+        QString offered;
+        QStringList warnings;
+        bool printClicked = false, okClicked = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    warnings << box->text();
+                    box->reject();
+                } else if (auto *dialog = qobject_cast<QPrintDialog *>(w)) {
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+                    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                    if (okClicked || !name || !printers || !buttons)
+                        continue;
+                    printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+                    offered = name->text();
+                    okClicked = true;
+                    // Queued: the click runs dialogs of its own, and the driver must go on meanwhile.
+                    QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), [b = buttons->button(QDialogButtonBox::Ok)] {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                    }, Qt::QueuedConnection);
+                } else if (qobject_cast<QPrintPreviewDialog *>(w) && !printClicked) {
+                    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+                    for (QAction *action : w->findChildren<QAction *>())
+                        if (action->text().remove(QLatin1Char('&')) == print) {
+                            printClicked = true;
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                            break;
+                        }
+                }
+            }
+            // A dialog left open (the name refused) ends the test instead of hanging it.
+            if (clock.elapsed() > 30000)
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                        d->reject();
+        });
+        driver.start(100);
+        month.Report().Preview(nullptr);
+        driver.stop();
+
+        EXPECT_TRUE(printClicked);
+        EXPECT_EQ(offered, expected);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        const QFileInfo written(expected);
+        ASSERT_TRUE(written.isFile()) << "nothing written as " << expected.toStdString();
+        EXPECT_EQ(QDir(QDir::currentPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{written.fileName()});
+        const QString text = PdfText(expected);
+        EXPECT_TRUE(PdfHas(text, U8("2024年 5月"))) << text.toStdString();
+        EXPECT_TRUE(PdfHas(text, U8("거래처 방문"))) << text.toStdString();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    // A home of its own, and the user at work in a folder of it.
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString work = home + U8("/문서");
+    ASSERT_TRUE(QDir().mkpath(work));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TARNWICK_PRINT_ON_X"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(work);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OtherReports.PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt")});
+    const bool finished = child.waitForFinished(120000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(finished) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
