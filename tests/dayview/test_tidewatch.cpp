@@ -571,6 +571,16 @@ TEST_F(DayViewDatabase, TheProgramOnAHugeMemoDayAnswersSigterm)
     }
     EXPECT_TRUE(rested) << "still busy after " << clock.elapsed() << " ms";
     ASSERT_EQ(tidewatch.state(), QProcess::Running);
+    // The memo was not taken in whole on the way: all of it read and laid out swelled the
+    // program past a gigabyte (a measure that does not hang on the machine's speed).
+    QFile status(QString("/proc/%1/status").arg(tidewatch.processId()));
+    qint64 peakKb = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 400 * 1024) << "peak resident kB; at rest after " << clock.elapsed() << " ms";
     ::kill(pid_t(tidewatch.processId()), SIGTERM);
     const bool ended = tidewatch.waitForFinished(10000);
     if (!ended) {
