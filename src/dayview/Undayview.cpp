@@ -2,6 +2,7 @@
 
 #include "core/data/Unfirebird.h"
 #include "core/date/Undate.h"
+#include "core/text/Unrtf.h"
 #include "core/settings/Undbpath.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ProgramFolder.h"
@@ -153,8 +154,10 @@ bool QueryMemo(QSqlDatabase &db, const QString &day, DayMemo &memo, QSqlError &e
     QSqlQuery q(db);
     // The schedule keeps one memo per day; should two PCs have started one at once, the
     // first stored is the one the schedule shows too.
+    // A memo beyond the bound is read only as far as it is shown: all of a 50 MB memo read
+    // and converted kept the window away for minutes.
     if (!Run(q,
-             QStringLiteral("SELECT oid, userid, officeid, sdate, memo FROM dailymm ")
+             QStringLiteral("SELECT oid, userid, officeid, sdate, %1 FROM dailymm ").arg(BoundedMemoColumns(QStringLiteral("memo")))
                  + QStringLiteral("WHERE sdate = ? ORDER BY oid "),
              {day}, error))
         return false;
@@ -165,6 +168,8 @@ bool QueryMemo(QSqlDatabase &db, const QString &day, DayMemo &memo, QSqlError &e
         memo.OFFICEID = Text(q, 2);
         memo.SDATE = Text(q, 3);
         memo.MEMO = Text(q, 4);
+        memo.storedSize = q.value(5).toLongLong();
+        memo.partial = memo.storedSize > kMemoRichTextLimit;
     }
     return true;
 }

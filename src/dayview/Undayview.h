@@ -24,11 +24,14 @@ struct DayAppointment
     QString OID, USERID, OFFICEID, SOID, SDATE, STIME, TITLE, MEMO;
 };
 
-// The day memo (table DAILYMM): the stored text, RTF or plain.
+// The day memo (table DAILYMM): the stored text, RTF or plain. A memo beyond the memo bound
+// (core/text/Unrtf.h) is read only in its beginning: `partial`, with its stored size.
 struct DayMemo
 {
     bool found = false;
     QString OID, USERID, OFFICEID, SDATE, MEMO;
+    qint64 storedSize = 0; // bytes
+    bool partial = false;
 };
 
 // The anniversary search for one day: the condition of the query with its bound values,

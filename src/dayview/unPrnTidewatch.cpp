@@ -140,6 +140,10 @@ void TfrmPrnTidewatch::EmitRow(int row, double width, std::vector<Band> &out) co
     }
     // The memo: its heading, then its paragraphs between two rules.
     Heading(out, width, QStringLiteral("MEMO"));
+    if (!MemoNotice.isEmpty()) {
+        Band &b = out.emplace_back(width, kRowHeight);
+        b.Text(QRectF(4, 0, width - 8, kRowHeight), MemoNotice, ReportFont(kFace, 8), Qt::AlignLeft | Qt::AlignVCenter);
+    }
     if (memoParts_.empty())
         return;
     constexpr double indent = 4;

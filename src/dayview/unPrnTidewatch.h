@@ -28,6 +28,8 @@ public:
     std::vector<DayContact> Contacts;
     std::vector<DayAppointment> Appointments;
     std::shared_ptr<QTextDocument> Memo; // may be null
+    // Printed above the memo when the window shows only the beginning of a large memo.
+    QString MemoNotice;
 
     report::TReport qrDoc;
 

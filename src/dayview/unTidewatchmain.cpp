@@ -36,6 +36,9 @@ const QColor kBlack(0, 0, 0);
 const QColor kDateFill(236, 255, 236);
 const QColor kSelectedFill(124, 223, 255);
 const QColor kYellow(255, 255, 0);
+// The memo view, and the part of it a notice takes when the memo is shown only in part.
+const QRect kMemoRect(520, 64, 315, 340);
+constexpr int kMemoNoticeHeight = 40;
 
 // Paints every cell itself from a style rule: fill, then the text in its colour, or no
 // text at all.
@@ -274,7 +277,13 @@ void TfrmTidewatchmain::BuildControls()
     Heading(U("메모 사항"), this, QRect(520, 44, 315, 18));
     rdgMemo = new QTextEdit(this);
     rdgMemo->setReadOnly(true);
-    rdgMemo->setGeometry(520, 64, 315, 340);
+    rdgMemo->setGeometry(kMemoRect);
+    labMemoNotice = new QLabel(this);
+    labMemoNotice->setWordWrap(true);
+    labMemoNotice->setStyleSheet(QStringLiteral("color: #c00000;"));
+    labMemoNotice->setGeometry(kMemoRect.left(), kMemoRect.bottom() + 1 - kMemoNoticeHeight + 4, kMemoRect.width(),
+                               kMemoNoticeHeight - 4);
+    labMemoNotice->hide();
 
     for (QTableView *grid : {rdgData, rdgTime})
         SetupGrid(grid, {.rowHeight = 20});
@@ -415,7 +424,18 @@ void TfrmTidewatchmain::QueryDayMemo()
     if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryMemo(db, day, memo, error); }))
         memo = DayMemo();
     fqrMemo = memo;
-    RtfToDocument(memo.MEMO, *rdgMemo->document());
+    if (memo.partial) {
+        // Only the beginning was read: its plain text, and the notice beside it (a box would
+        // hold the window back at the start of the day).
+        rdgMemo->document()->setPlainText(RtfToPlainText(memo.MEMO));
+        labMemoNotice->setText(LargeMemoNotice(memo.storedSize));
+        rdgMemo->setGeometry(kMemoRect.adjusted(0, 0, 0, -kMemoNoticeHeight));
+    } else {
+        RtfToDocument(memo.MEMO, *rdgMemo->document());
+        labMemoNotice->clear();
+        rdgMemo->setGeometry(kMemoRect);
+    }
+    labMemoNotice->setVisible(memo.partial);
 }
 
 void TfrmTidewatchmain::SetDay(const QString &day)
@@ -440,6 +460,8 @@ std::unique_ptr<TfrmPrnTidewatch> TfrmTidewatchmain::MakePrintOut() const
     prn->Contacts = fqrData->Rows();
     prn->Appointments = fqrTime->Rows();
     prn->Memo.reset(rdgMemo->document()->clone());
+    if (fqrMemo.partial)
+        prn->MemoNotice = labMemoNotice->text();
     return prn;
 }
 

@@ -128,6 +128,7 @@ public:
     QPushButton *bcmdPrint = nullptr;
     QPushButton *bcmdClose = nullptr;
     QLabel *labNotice = nullptr;
+    QLabel *labMemoNotice = nullptr; // shown when the memo is too large to show whole
 
     TDayContactModel *fqrData = nullptr;
     TDayTimeModel *fqrTime = nullptr;

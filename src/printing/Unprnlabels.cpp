@@ -10,6 +10,9 @@ using report::Band;
 
 namespace {
 const QColor kLabelBorder(228, 220, 188);
+// A long address on a small label shrinks no further than this (points): the address of
+// three lines still reads at it.
+constexpr double kSmallestAddressPoints = 6.5;
 
 struct Fonts
 {
@@ -165,8 +168,16 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const double w = width;
     auto addressLines = [&](double x, double y, double x2lineGap) {
         if (sheet_ == LabelSheet::Small) {
-            b.Text(QRectF(x, y, 224, 42), QStringLiteral("%1 %2").arg(add1, add2), f.addr,
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            // The lines wrap inside the label's border (its right edge is 7 px in from the
+            // band's), a few pixels clear of it, however narrow the margins make the label.
+            // The box ends where the company and name lines begin; a long address takes a
+            // smaller font rather than losing its last line to the box's edge.
+            const double right = std::min(x + 224, w - 7 - 4);
+            const QSizeF box(right - x, 42);
+            const report::FittedText fitted = report::FitWrappedText(
+                f.addr, QStringLiteral("%1 %2").arg(add1, add2), box,
+                std::min(kSmallestAddressPoints, f.addr.pointSizeF()));
+            b.Text(QRectF(QPointF(x, y), box), fitted.text, fitted.font, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         } else {
             b.TextAt(x, y, add1, f.addr);
             b.TextAt(x, y + x2lineGap, add2, f.addr);

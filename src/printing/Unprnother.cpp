@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using report::Band;
@@ -219,13 +221,30 @@ TMonthReport::TMonthReport(QString year, QString month, std::vector<MonthRow> ro
     };
     report_.detail = [this](int row, double width, std::vector<Band> &out) {
         const MonthRow &r = rows_[size_t(row)];
-        Band &b = out.emplace_back(width, 18);
+        // A cell of several lines (a day memo) shows every line: the row grows to the
+        // tallest cell instead of cutting its text at the top and the bottom.
+        std::array<QString, 7> texts;
+        double height = 18;
         for (int i = 0; i < 7; ++i) {
-            const MonthCellStyle s = MonthCellStyleFor(i, r.tag, r.cells[size_t(i)]);
-            const QRectF cell(i * 149, 0, 149, 18);
+            QString text = r.cells[size_t(i)];
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            while (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            texts[size_t(i)] = text;
+            const MonthCellStyle s = MonthCellStyleFor(i, r.tag, text);
+            const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+            if (lines > 1) {
+                const QFont f = ReportFont(layout_[0].lab_font_name, s.pointSize, s.bold);
+                height = std::max(height, std::ceil(double(lines) * report::TextHeight(f)) + 4);
+            }
+        }
+        Band &b = out.emplace_back(width, height);
+        for (int i = 0; i < 7; ++i) {
+            const MonthCellStyle s = MonthCellStyleFor(i, r.tag, texts[size_t(i)]);
+            const QRectF cell(i * 149, 0, 149, height);
             b.Box(cell, QColor(160, 160, 160), 0.5, s.fill);
             if (s.drawText)
-                b.Text(cell.adjusted(3, 0, -3, 0), r.cells[size_t(i)],
+                b.Text(cell.adjusted(3, 0, -3, 0), texts[size_t(i)],
                        ReportFont(layout_[0].lab_font_name, s.pointSize, s.bold), Qt::AlignLeft | Qt::AlignVCenter, s.text);
         }
     };

@@ -149,6 +149,39 @@ double TextHeight(const QFont &font)
     return QFontMetricsF(font, MeasureDevice()).height();
 }
 
+FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize)
+{
+    // Measured a little narrower and lower than the box: the printer lays the lines out at its
+    // own resolution, where a line may come out a hair wider than at 96 dpi.
+    const QRectF room(0, 0, std::max(box.width() - 2, 1.0), 1e6);
+    const double height = box.height() - 1;
+    auto fits = [&](const QFont &f, const QString &t) {
+        const QRectF need = QFontMetricsF(f, MeasureDevice()).boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        return need.height() <= height && need.width() <= room.width();
+    };
+    FittedText out{font, text};
+    double size = font.pointSizeF();
+    while (!fits(out.font, text) && size - 0.5 >= minPointSize - 1e-9) {
+        size -= 0.5;
+        out.font.setPointSizeF(size);
+    }
+    if (fits(out.font, text))
+        return out;
+    // Whole characters (a surrogate pair stays together) are taken off the end until the rest
+    // with the ellipsis fits.
+    QString kept = text;
+    while (!kept.isEmpty()) {
+        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+        const QString cut = kept.trimmed() + QChar(0x2026);
+        if (fits(out.font, cut)) {
+            out.text = cut;
+            return out;
+        }
+    }
+    out.text = QString(QChar(0x2026));
+    return out;
+}
+
 double DocumentHeight(QTextDocument &document, double width)
 {
     document.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(MeasureDevice()));
@@ -542,12 +575,48 @@ bool TReport::WritePdf(const QString &fileName)
     return Run().WritePdf(fileName);
 }
 
+QString FileNameOfTitle(const QString &title)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    name.reserve(title.size());
+    for (const QChar c : title) {
+        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
+                             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        name += control || refused.contains(c) ? QLatin1Char('_') : c;
+    }
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
+        ++start;
+    name = name.mid(start);
+    // Whole characters only (a surrogate pair stays together) up to 200 bytes of UTF-8.
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    while (end < name.size()) {
+        const qsizetype step = name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+        const qsizetype size = name.mid(end, step).toUtf8().size();
+        if (bytes + size > 200)
+            break;
+        bytes += size;
+        end += step;
+    }
+    name.truncate(end);
+    while (!name.isEmpty() && (name.back().isSpace() || name.back() == QLatin1Char('.')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("print") : name;
+}
+
+void TReport::SetUpPrinter(QPrinter &printer) const
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    printer.setDocName(FileNameOfTitle(title));
+}
+
 void TReport::Preview(QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
-    printer.setFullPage(true);
-    printer.setDocName(title);
+    SetUpPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,

@@ -30,6 +30,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QTextDocument;
 class QWidget;
 
@@ -51,12 +52,29 @@ QFont ReportFont(const QString &face, double pointSize, bool bold = false, bool 
 // Width and height of a text in report pixels in that font.
 double TextWidth(const QFont &font, const QString &text);
 double TextHeight(const QFont &font);
+// A text wrapped at word boundaries into a box: the font shrunk by half points, not below
+// minPointSize, until every line fits; a text too long even then is cut at its end with "…"
+// so that what is printed is whole lines inside the box, never lines cut by its edge.
+struct FittedText
+{
+    QFont font;
+    QString text;
+};
+FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize);
 // Height of a rich text laid out to a width, in report pixels.
 double DocumentHeight(QTextDocument &document, double width);
 
 // A rich text cut into its paragraphs, so a long text runs on over pages; trailing empty
 // paragraphs are left out.
 std::vector<std::shared_ptr<QTextDocument>> SplitParagraphs(const QTextDocument &document);
+
+// A report's title as the name of a file: the print dialog proposes "<name>.pdf" in the folder
+// the program works in (the home folder when that is outside it), so whatever the title holds
+// the name is one plain file there. Characters that
+// separate folders or that other systems refuse in file names (/ \ : * ? " < > |, control
+// characters) become '_', leading dots and blanks go (no hidden file, no ".."), and the name
+// is cut to 200 bytes on a character boundary. An empty result is "print".
+QString FileNameOfTitle(const QString &title);
 
 enum class ItemKind { Text, Line, Box, Picture, RichText };
 
@@ -190,6 +208,9 @@ public:
     bool WritePdf(const QString &fileName);
     // The preview window; printing from it runs the report again.
     void Preview(QWidget *parent);
+    // The printer as the preview sets it up: A4 in the report's orientation, the job named
+    // after the title in the form of a file name (the print dialog proposes it for a PDF).
+    void SetUpPrinter(QPrinter &printer) const;
 
 private:
     int currentRow_ = 0;

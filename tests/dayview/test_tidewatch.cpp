@@ -19,15 +19,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <cmath>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -425,6 +430,168 @@ QMap<QString, QString> UserInfo(const QString &ini)
     for (const QString &key : file.ReadSection("USER_INFO"))
         keys[key] = file.ReadString("USER_INFO", key, QString());
     return keys;
+}
+
+// A memo of tens of megabytes for the day: the window shows only its beginning, as plain
+// text, with the notice beside it, and prints the same; the database keeps it whole.
+TEST_F(DayViewDatabase, AHugeMemoShowsItsBeginningWithTheNotice)
+{
+    struct Case
+    {
+        const char *what;
+        const char *day;
+        QString rtf;
+        bool partial;
+        const char *begins;
+    };
+    QString longParagraph = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 \\'c8\\'ab ");
+    longParagraph += QString(54 * 1024 * 1024, QLatin1Char('x'));
+    longParagraph += QStringLiteral("\\par}");
+    QString manyParagraphs = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    manyParagraphs.reserve(2'000'000 * 10 + 40);
+    for (int i = 0; i < 2'000'000; ++i)
+        manyParagraphs += QStringLiteral("line\\par ");
+    manyParagraphs += QLatin1Char('}');
+    QString underTheBound = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    while (underTheBound.size() < 256 * 1024 - 40)
+        underTheBound += QStringLiteral("\\b bold\\b0\\par ");
+    underTheBound += QLatin1Char('}');
+    const Case cases[] = {
+        {"54 MB in one paragraph", "2023-04-01", longParagraph, true, "\xed\x99\x8d xxxx"},
+        {"2 million paragraphs", "2023-04-02", manyParagraphs, true, "line\nline\nline"},
+        {"just under the bound stays rich text", "2023-04-03", underTheBound, false, "bold\nbold"},
+    };
+    for (const Case &c : cases)
+        Exec("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES (?, 'admin', 'HQ', ?, ?)",
+             {QString("big-%1").arg(c.day), c.day, c.rtf});
+    longParagraph.clear();
+    manyParagraphs.clear();
+
+    auto notice = [](const TfrmTidewatchmain &w) -> const QLabel * {
+        for (const QLabel *label : w.findChildren<QLabel *>())
+            if (label->text().contains(U("메모가 너무 커서")))
+                return label;
+        return nullptr;
+    };
+    const qint64 rssBefore = ProcessStatusKb("VmRSS");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = Window(QDate::fromString(c.day, "yyyy-MM-dd"));
+        ASSERT_TRUE(w->FormShow());
+        w->show();
+        const QString shown = w->rdgMemo->toPlainText();
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.begins))) << shown.left(40).toStdString();
+        const QLabel *label = notice(*w);
+        if (c.partial) {
+            // The beginning only: no more than the bound's 64 K characters were read.
+            EXPECT_LE(shown.size(), 64 * 1024);
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_TRUE(label->text().contains(" MB)")) << label->text().toStdString();
+            // The notice does not cover the memo.
+            EXPECT_FALSE(label->geometry().intersects(w->rdgMemo->geometry()));
+        } else {
+            EXPECT_TRUE(label == nullptr || !label->isVisible());
+            QTextCursor cursor(w->rdgMemo->document());
+            cursor.setPosition(1);
+            EXPECT_TRUE(cursor.charFormat().font().bold());
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+        // The print-out carries the same beginning and the notice.
+        if (c.partial) {
+            const QString pdf = folder->File("bigmemo.pdf");
+            ASSERT_TRUE(w->MakePrintOut()->qrDoc.WritePdf(pdf));
+            const QString text = PdfText(pdf);
+            EXPECT_TRUE(PdfHas(text, U("메모가 너무 커서"))) << text.left(400).toStdString();
+            EXPECT_TRUE(PdfHas(text, "MEMO"));
+            EXPECT_TRUE(PdfHas(text, QString::fromUtf8(c.begins).section('\n', 0, 0)));
+        }
+        w->close();
+    }
+    if (rssBefore > 0) {
+        EXPECT_LT(ProcessStatusKb("VmRSS") - rssBefore, 600 * 1024) << "kB grown";
+    }
+    // Nothing of it is lost: the stored memo is whole.
+    EXPECT_EQ(Scalar("SELECT CHAR_LENGTH(MEMO) FROM DAILYMM WHERE SDATE = '2023-04-01'").toLongLong(),
+              54LL * 1024 * 1024 + 37);
+}
+
+// The real program on a day with a huge memo: it comes to rest waiting for the user at
+// once, and a SIGTERM then closes it as its button does (the settings written).
+TEST_F(DayViewDatabase, TheProgramOnAHugeMemoDayAnswersSigterm)
+{
+    const QString program = QStringLiteral(TARNWICK_PROGRAM_DIR "/Tidewatch");
+    if (!QFile::exists(program))
+        GTEST_SKIP() << "the program is not built";
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QString memo = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    memo += QString(54 * 1024 * 1024, QLatin1Char('y'));
+    memo += QStringLiteral("\\par}");
+    Exec("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES ('huge', 'admin', 'HQ', ?, ?)", {today, memo});
+    memo.clear();
+    // Without the two keys: the program writes them when it leaves.
+    WriteIni("[USER_INFO]\r\nuser_id=admin\r\n");
+    // The embedded engine keeps a database file to one process.
+    db.close();
+    updateDb.close();
+
+    QProcess tidewatch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_HOME", folder->Path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    tidewatch.setProcessEnvironment(env);
+    tidewatch.setProcessChannelMode(QProcess::ForwardedChannels);
+    tidewatch.start(program, {});
+    ASSERT_TRUE(tidewatch.waitForStarted(10000));
+    // At rest: no processor time used over half a second (the window waits for the user).
+    auto cpuTicks = [&tidewatch]() -> qint64 {
+        QFile stat(QString("/proc/%1/stat").arg(tidewatch.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong(); // utime + stime
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = cpuTicks();
+    QElapsedTimer still;
+    still.start();
+    bool rested = false;
+    while (clock.elapsed() < 30000 && tidewatch.state() == QProcess::Running) {
+        QTest::qWait(100);
+        const qint64 now = cpuTicks();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() >= 500) {
+            rested = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(rested) << "still busy after " << clock.elapsed() << " ms";
+    ASSERT_EQ(tidewatch.state(), QProcess::Running);
+    // The memo was not taken in whole on the way: all of it read and laid out swelled the
+    // program past a gigabyte (a measure that does not hang on the machine's speed).
+    QFile status(QString("/proc/%1/status").arg(tidewatch.processId()));
+    qint64 peakKb = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 400 * 1024) << "peak resident kB; at rest after " << clock.elapsed() << " ms";
+    ::kill(pid_t(tidewatch.processId()), SIGTERM);
+    const bool ended = tidewatch.waitForFinished(10000);
+    if (!ended) {
+        tidewatch.kill();
+        tidewatch.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "SIGTERM not answered within 10 s";
+    EXPECT_EQ(tidewatch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tidewatch.exitCode(), 0);
+    const QMap<QString, QString> keys = UserInfo(folder->File("system/Tarnwick.ini"));
+    EXPECT_TRUE(keys.contains("is_daily_tidewatch_birthday")) << "the settings were not written on leaving";
 }
 
 TEST_F(DayViewDatabase, ClosingWritesOnlyItsOwnKeys)

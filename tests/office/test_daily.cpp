@@ -314,6 +314,91 @@ TEST_F(ScheduleTest, ClickingAnotherDayWithAnUnsavedMemoAsks)
     EXPECT_EQ(RtfToPlainText(StoredMemo(QStringLiteral("2024-03-07"))), QStringLiteral("on leaving"));
 }
 
+// A button pressed with an unsaved memo asks first, as a click on another day does: the
+// memo is not stored behind the question when the button takes the focus.
+TEST_F(ScheduleTest, ButtonsAskAboutAnUnsavedMemo)
+{
+    struct Case
+    {
+        const char *what;
+        QPushButton *TfrmDaily::*button;
+        bool answer;
+        bool stored;
+    } cases[] = {
+        {"닫기, no", &TfrmDaily::bcmdClose, false, false},
+        {"닫기, yes", &TfrmDaily::bcmdClose, true, true},
+        {"다시읽기, no", &TfrmDaily::sbReroad_seek, false, false},
+        {"다시읽기, yes", &TfrmDaily::sbReroad_seek, true, true},
+        {"일정추가, no", &TfrmDaily::bcmdAppend, false, false},
+        {"일정추가, yes", &TfrmDaily::bcmdAppend, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM DAILYMM"));
+        questions.clear();
+        TfrmDaily &w = Open({2024, 3, 5});
+        int questionsAtDialog = -1;
+        w.runEntryDialog = [&](TfrmDailyEdit &) {
+            questionsAtDialog = int(questions.size());
+            return false;
+        };
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(w.rdbMemo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(w.rdbMemo->hasFocus());
+        const QString typed = QStringLiteral("typed %1").arg(++n);
+        QTest::keyClicks(w.rdbMemo, typed);
+        ASSERT_EQ(w.fqrDailymm->GetState(), SqlDataSet::State::Insert);
+        answer = c.answer;
+        QPushButton *button = w.*c.button;
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0], U("변경된 메모를 저장하시겠습니까?"));
+        if (c.button == &TfrmDaily::bcmdAppend) {
+            EXPECT_EQ(questionsAtDialog, 1) << "asked before the appointment dialog";
+        }
+        if (c.stored) {
+            EXPECT_EQ(RtfToPlainText(StoredMemo(QStringLiteral("2024-03-05"))), typed);
+        } else {
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DAILYMM")), 0);
+        }
+        window.reset();
+    }
+}
+
+// "다시읽기" on a day whose memo is too large tells its notice once, every time.
+TEST_F(ScheduleTest, TheLargeMemoNoticeComesOncePerReread)
+{
+    QString big = QStringLiteral("{\\rtf1\\ansi\\ansicpg949 ");
+    big += QString(DbRichEdit::kRichTextLimit + 1000, QLatin1Char('x'));
+    big += QStringLiteral("\\par}");
+    Exec(QStringLiteral("INSERT INTO DAILYMM (OID, SDATE, MEMO) VALUES ('big', '2024-03-05', ?)"), {big});
+    TfrmDaily &w = Open({2024, 3, 5});
+    QCoreApplication::processEvents();
+    auto notices = [this] {
+        return std::count_if(messages.begin(), messages.end(),
+                             [](const QString &m) { return m.contains(U("메모가 너무 커서")); });
+    };
+    const auto atOpen = notices();
+    EXPECT_GE(atOpen, 1);
+    for (int i = 1; i <= 2; ++i) {
+        QTest::mouseClick(w.sbReroad_seek, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notices(), atOpen + i) << "after reread " << i;
+    }
+    // Another day and back tells again, once.
+    int row = 0;
+    int column = 0;
+    ASSERT_TRUE(w.sgCalender->CellOfDay(6, row, column));
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    ASSERT_TRUE(w.sgCalender->CellOfDay(5, row, column));
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices(), atOpen + 3);
+}
+
 TEST_F(ScheduleTest, HugeMemosOpenWithoutHoldingTheWindow)
 {
     struct Case

@@ -7,6 +7,8 @@
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -338,5 +340,100 @@ TEST_F(Labels, SenderLabelsStartAtTheChosenPosition)
         const double top = MmToPx(r.marginsMm.top());
         const PlacedText *first = Placed(all, s.addr1);
         EXPECT_EQ(int(std::lround((first->rect.top() - (c.mode == 1 ? 10 : 8) - top) / band)), c.first.row);
+    }
+}
+
+// A long address on a small label: every line of it printed, inside the label's border,
+// clear of the company and name lines, in every layout, at a narrow label and a large font.
+// An address longer than the contact book holds is cut visibly ("…"), never by the edge.
+TEST_F(Labels, ALongAddressIsPrintedWholeInsideTheSmallLabel)
+{
+    const QString one1 = U8("서울시 중구"), one2 = U8("을지로 100");
+    const QString three1 = U8("경기도 성남시 분당구 판교역로 235"),
+                  three2 = U8("에이치스퀘어 엔동 7층 701호 (삼평동, 판교 테크노밸리)");
+    // ADD21 and ADD22 hold 80 bytes each: 40 syllables.
+    const QString full1 = U8("경상북도 포항시 남구 오천읍 세계리 문덕로 123번안쪽 마을회관 옆 골목"),
+                  full2 = U8("포스코 더샵 아파트 제 102동 1503호 (문덕리, 오천 세계 포스코 더샵 아파트)");
+    const QString huge = QString(U8("아주 긴 주소 문자열 ")).repeated(20);
+    struct Case
+    {
+        int zp;
+        QString add1, add2;
+        QStringList settings;
+        bool whole;
+    } cases[] = {
+        {0, one1, one2, {}, true},
+        {0, three1, three2, {}, true},
+        {2, three1, three2, {}, true},
+        {4, three1, three2, {}, true},
+        {4, full1, full2, {}, true},
+        {0, full1, full2, {}, true},
+        {4, one1 + U8(" 을지로 100번지"), U8("삼일빌딩 12층"), {QStringLiteral("mode1_font_size_addr=14")}, true},
+        {4, three1, three2, {QStringLiteral("mode1_pg_left=20"), QStringLiteral("mode1_pg_right=20")}, true},
+        {4, huge, huge, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.zp << " address " << (c.add1 + c.add2).size() << " "
+                                        << c.settings.join(',').toStdString());
+        WritePrnSetup(folder, kNineRowMargins + c.settings + QStringList{QStringLiteral("mode0_zipcode_position=%1").arg(c.zp)});
+        ContactRow row = Contact("1", U8("홍민수"), U8("직"), U8("타른상사"));
+        row.Set("ZIP2", QString());
+        row.Set("ADD21", c.add1);
+        row.Set("ADD22", c.add2);
+        const QString address = c.add1 + QLatin1Char(' ') + c.add2;
+        TAddressLabels labels(LabelSheet::Small, {row});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("address.pdf"));
+        ASSERT_TRUE(labels.Report().WritePdf(pdf));
+
+        // The label's border from the engine's items, in the PDF's points.
+        const ReportDocument doc = labels.Report().Run();
+        QRectF border;
+        for (const ReportItem &item : doc.pages[0].items)
+            if (item.kind == ItemKind::Box && border.isNull())
+                border = QRectF(item.rect.topLeft() * 0.75, item.rect.size() * 0.75);
+        ASSERT_FALSE(border.isNull());
+
+        std::vector<PdfWord> addressWords, otherWords;
+        for (const PdfWord &w : PdfWords(pdf)) {
+            if (w.page != 0)
+                continue;
+            QString bare = w.text;
+            bare.remove(QChar(0x2026));
+            (!bare.isEmpty() && Squeezed(address).contains(bare) ? addressWords : otherWords).push_back(w);
+        }
+        QString printed;
+        for (const PdfWord &w : addressWords)
+            printed += w.text;
+        if (c.whole) {
+            EXPECT_EQ(printed, Squeezed(address));
+        } else {
+            ASSERT_TRUE(printed.endsWith(QChar(0x2026))) << printed.toStdString();
+            printed.chop(1);
+            EXPECT_TRUE(Squeezed(address).startsWith(printed)) << printed.toStdString();
+            EXPECT_GT(printed.size(), 60);
+        }
+        for (const PdfWord &w : addressWords) {
+            const QRectF box(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax));
+            EXPECT_TRUE(border.contains(box)) << w.text.toStdString() << " outside the label's border";
+            for (const PdfWord &o : otherWords)
+                EXPECT_FALSE(box.intersects(QRectF(QPointF(o.xMin, o.yMin), QPointF(o.xMax, o.yMax))))
+                    << w.text.toStdString() << " over " << o.text.toStdString();
+        }
+        // The address item's lines inside its own box, which the painter clips to (measured
+        // at the report's 96 dpi).
+        QImage at96(1, 1, QImage::Format_RGB32);
+        at96.setDotsPerMeterX(qRound(96 / 0.0254));
+        at96.setDotsPerMeterY(qRound(96 / 0.0254));
+        for (const ReportItem &item : doc.pages[0].items)
+            if (item.kind == ItemKind::Text && (item.flags & Qt::TextWordWrap)) {
+                const QRectF need = QFontMetricsF(item.font, &at96).boundingRect(
+                    QRectF(0, 0, item.rect.width(), 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
+                EXPECT_LE(need.height(), item.rect.height() + 0.5);
+                EXPECT_GE(item.font.pointSizeF(), 6.5);
+            }
+        for (const PdfWord &o : otherWords)
+            EXPECT_TRUE(border.contains(QRectF(QPointF(o.xMin, o.yMin), QPointF(o.xMax, o.yMax))))
+                << o.text.toStdString() << " outside the label's border";
     }
 }

@@ -7,8 +7,25 @@
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace report;
 
@@ -223,4 +240,175 @@ TEST_F(OtherReports, MemoCallLogAndWorkLog)
     // A later page names the author of its own first entry.
     const QStringList last = wl.Texts(int(wl.pages.size()) - 1);
     EXPECT_TRUE(last.contains(U8("이과장")));
+}
+
+// A day memo of two lines in the month print shows both lines whole in its cell.
+TEST_F(OtherReports, MonthCellOfTwoLinesShowsBothLines)
+{
+    MonthRow days;
+    days.tag = 1000;
+    days.cells = {"", "", "1", "2", "3", "4", "5"};
+    MonthRow memo;
+    memo.tag = 1;
+    memo.cells = {"", "", U8("첫째 줄 메모\n둘째 줄 메모"), "", U8("한 줄"), "", ""};
+    MonthRow next;
+    next.tag = 2;
+    next.cells = {"", "", U8("다음 행"), "", "", "", ""};
+    TMonthReport month(QStringLiteral("2024"), QStringLiteral("5"), {days, memo, next});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
+    ASSERT_TRUE(month.Report().WritePdf(pdf));
+    const auto words = PdfWords(pdf);
+    const PdfWord *first = FindWord(words, U8("첫째"));
+    const PdfWord *second = FindWord(words, U8("둘째"));
+    const PdfWord *below = FindWord(words, U8("다음"));
+    ASSERT_TRUE(first && second && below);
+    EXPECT_LT(first->yMax, second->yMin + 1); // one under the other, not drawn over each other
+    EXPECT_LT(second->yMax, below->yMin);     // the next row starts under the second line
+    // Each line inside its own cell's row: the cells' rules are read back from the model.
+    const ReportDocument doc = month.Report().Run();
+    bool memoInside = false;
+    for (const ReportItem &item : doc.pages[0].items)
+        if (item.kind == ItemKind::Text && item.text.contains(U8("둘째"))) {
+            const QFontMetricsF fm(item.font);
+            memoInside = item.rect.height() >= 2 * fm.height();
+        }
+    EXPECT_TRUE(memoInside);
+}
+
+// Whatever a report's title holds, the print dialog proposes one plain file in the home
+// folder, and a PDF written there is that file.
+TEST(ReportFileName, TitlesBecomePlainFileNames)
+{
+    struct Case
+    {
+        const char *title;
+        const char *name;
+    } cases[] = {
+        {"월간 생일/결혼기념일 프린트", "월간 생일_결혼기념일 프린트"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", "print"},
+        {"", "print"},
+        {" .hidden", "hidden"},
+        {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+        {"줄\n바꿈\t탭", "줄_바꿈_탭"},
+        {"끝점.", "끝점"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FileNameOfTitle(U8(c.title)), U8(c.name)) << c.title;
+    // A long title is cut on a character boundary to at most 200 bytes.
+    const QString longName = FileNameOfTitle(QString(300, QChar(0xD55C)));
+    EXPECT_LE(longName.toUtf8().size(), 200);
+    EXPECT_EQ(longName, QString(66, QChar(0xD55C)));
+}
+
+// Printing the month to a file from its preview, on an X server as at an office desk (the
+// print dialog proposes a file name only there): the name offered is one plain file in the
+// folder the user works in, the print is accepted at once, and the file written is the month.
+// The test runs itself again as a child on its own Xvfb, since this process draws offscreen.
+TEST_F(OtherReports, PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt)
+{
+    if (qEnvironmentVariableIsSet("TARNWICK_PRINT_ON_X")) {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        const QString expected = QDir::currentPath() + U8("/월간 생일_결혼기념일 프린트.pdf");
+        MonthRow days;
+        days.tag = 1000;
+        days.cells = {"", "", "1", "2", "3", "4", "5"};
+        MonthRow memo;
+        memo.tag = 1;
+        memo.cells = {"", "", U8("거래처 방문"), "", "", "", ""};
+        TMonthReport month(QStringLiteral("2024"), QStringLiteral("5"), {days, memo});
+
+        QString offered;
+        QStringList warnings;
+        bool printClicked = false, okClicked = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    warnings << box->text();
+                    box->reject();
+                } else if (auto *dialog = qobject_cast<QPrintDialog *>(w)) {
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                    auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+                    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                    if (okClicked || !name || !printers || !buttons)
+                        continue;
+                    printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+                    offered = name->text();
+                    okClicked = true;
+                    // Queued: the click runs dialogs of its own, and the driver must go on meanwhile.
+                    QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), [b = buttons->button(QDialogButtonBox::Ok)] {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                    }, Qt::QueuedConnection);
+                } else if (qobject_cast<QPrintPreviewDialog *>(w) && !printClicked) {
+                    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+                    for (QAction *action : w->findChildren<QAction *>())
+                        if (action->text().remove(QLatin1Char('&')) == print) {
+                            printClicked = true;
+                            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                            break;
+                        }
+                }
+            }
+            // A dialog left open (the name refused) ends the test instead of hanging it.
+            if (clock.elapsed() > 30000)
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                        d->reject();
+        });
+        driver.start(100);
+        month.Report().Preview(nullptr);
+        driver.stop();
+
+        EXPECT_TRUE(printClicked);
+        EXPECT_EQ(offered, expected);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        const QFileInfo written(expected);
+        ASSERT_TRUE(written.isFile()) << "nothing written as " << expected.toStdString();
+        EXPECT_EQ(QDir(QDir::currentPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{written.fileName()});
+        const QString text = PdfText(expected);
+        EXPECT_TRUE(PdfHas(text, U8("2024年 5月"))) << text.toStdString();
+        EXPECT_TRUE(PdfHas(text, U8("거래처 방문"))) << text.toStdString();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    // A home of its own, and the user at work in a folder of it.
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString work = home + U8("/문서");
+    ASSERT_TRUE(QDir().mkpath(work));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TARNWICK_PRINT_ON_X"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(work);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OtherReports.PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt")});
+    const bool finished = child.waitForFinished(120000);
+    const QByteArray output = child.readAll();
+    if (!finished)
+        child.kill();
+    server.terminate();
+    server.waitForFinished(10000);
+    ASSERT_TRUE(finished) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }

@@ -683,6 +683,21 @@ void RtfToDocument(const QString &stored, QTextDocument &document)
     document.setModified(false);
 }
 
+QString LargeMemoNotice(qint64 storedBytes)
+{
+    return QString::fromUtf8("메모가 너무 커서(%1 MB) 서식 없이 앞부분만 보여 드립니다.")
+        .arg(QString::number(double(storedBytes) / (1024 * 1024), 'f', 1));
+}
+
+QString BoundedMemoColumns(const QString &column)
+{
+    return QStringLiteral("CASE WHEN OCTET_LENGTH(%1) > %2 THEN SUBSTRING(%1 FROM 1 FOR %3) ELSE %1 END AS %1, "
+                          "OCTET_LENGTH(%1) AS %1_SIZE")
+        .arg(column)
+        .arg(kMemoRichTextLimit)
+        .arg(kMemoShownLimit);
+}
+
 QString RtfToPlainText(const QString &stored)
 {
     const ParsedRtf parsed = ParseStored(stored);

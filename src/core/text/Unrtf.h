@@ -16,6 +16,19 @@
 
 class QTextDocument;
 
+// A stored memo of more bytes than this is never laid out as rich text: whoever shows or
+// prints it reads only the first kMemoShownLimit characters of it and shows their plain
+// text with LargeMemoNotice, so that no memo holds a window for long or swells the program.
+constexpr int kMemoRichTextLimit = 256 * 1024;
+constexpr int kMemoShownLimit = 64 * 1024;
+
+// "메모가 너무 커서(52.0 MB) 서식 없이 앞부분만 보여 드립니다."
+QString LargeMemoNotice(qint64 storedBytes);
+
+// The select list of a memo column read within the bound: the memo, or only its beginning
+// when it is too large, as `column`, and its stored size in bytes as `column`_SIZE.
+QString BoundedMemoColumns(const QString &column);
+
 // True when the stored text is RTF (starts with "{\rtf", leading blanks allowed).
 bool IsRtfText(const QString &stored);
 

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTimer>
 #include <QToolButton>
 
 // ---------------------------------------------------------------------------------------
@@ -62,10 +63,20 @@ void DbRichEdit::Reload()
     doc->clearUndoRedoStacks();
     moveCursor(QTextCursor::Start);
     loading_ = false;
+    // The notice is told once per step of the user: a step that reads the very memo again
+    // (a refresh reads the month, then the day) says nothing new. The next step tells again.
+    QString noticeKey;
     if (oversized) {
-        ShowMessage(U("메모가 너무 커서(%1 MB) 서식 없이 앞부분만 보여 드립니다.\n이 메모는 여기서 고칠 수 없습니다.")
-                        .arg(QString::number(double(storedSize) / (1024 * 1024), 'f', 1)),
-                    this);
+        const QString oidField = QStringLiteral("OID");
+        noticeKey = (dataSet_->HasField(oidField) ? dataSet_->AsString(oidField) : QString()) + QLatin1Char(':')
+            + QString::number(storedSize);
+    }
+    const bool told = oversized && noticeKey == noticedKey_;
+    noticedKey_ = noticeKey;
+    if (oversized && !told) {
+        ShowMessage(LargeMemoNotice(storedSize) + U("\n이 메모는 여기서 고칠 수 없습니다."), this);
+        // Forgotten once the step is over (posted after the box, whose own loop would run it).
+        QTimer::singleShot(0, this, [this] { noticedKey_.clear(); });
     }
 }
 

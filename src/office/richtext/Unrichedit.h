@@ -13,6 +13,7 @@
 
 class QToolButton;
 #include "core/data/Undataset.h"
+#include "core/text/Unrtf.h"
 #include "core/ui/Unsubgrid.h" // ShowDataSetError
 
 class DbRichEdit : public QTextEdit
@@ -33,8 +34,8 @@ public:
     // A stored memo longer than this (characters of its RTF) is not laid out as rich text:
     // it shows the beginning of its text, read-only, with a notice, so that no memo holds
     // the window for long or swells the program.
-    static constexpr int kRichTextLimit = 256 * 1024;
-    static constexpr int kPlainShownLimit = 64 * 1024;
+    static constexpr int kRichTextLimit = kMemoRichTextLimit;
+    static constexpr int kPlainShownLimit = kMemoShownLimit;
     // The current memo is too large and shown only in part.
     bool IsOversized() const { return oversized_; }
 
@@ -55,6 +56,7 @@ private:
     QString field_;
     bool loading_ = false;
     bool oversized_ = false;
+    QString noticedKey_; // the memo whose notice this step has told (its key and size)
     bool readOnlyBefore_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include "core/text/Untext.h"
 #include "core/ui/Ungridlook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -518,6 +519,10 @@ void TfrmDaily::BuildDayPage()
         // Leaving the memo for the calendar or the month and year lists is leaving the day:
         // the day change asks whether to save, so the memo must still be pending then.
         QWidget *next = QApplication::focusWidget();
+        // A button asks itself: "닫기" and "다시읽기" leave the day, the appointment buttons
+        // ask before they start. Saving here would store the memo before the question.
+        if (qobject_cast<QAbstractButton *>(next))
+            return;
         for (QWidget *dayControl : {static_cast<QWidget *>(sgCalender), static_cast<QWidget *>(cbYear),
                                     static_cast<QWidget *>(cbMonth)}) {
             if (next && (next == dayControl || dayControl->isAncestorOf(next)))
@@ -901,6 +906,7 @@ bool TfrmDaily::PostEntry()
 
 void TfrmDaily::bcmdAppendClick()
 {
+    ConfirmDayMemo();
     TfrmDailyEdit dialog(this);
     dialog.edDate->setText(ShownDateText());
     if (!RunEntryDialog(dialog))
@@ -915,6 +921,7 @@ void TfrmDaily::bcmdAppendClick()
 
 void TfrmDaily::bcmdEditClick()
 {
+    ConfirmDayMemo();
     if (!fqrDaily->IsActive() || fqrDaily->IsEmpty())
         return;
     TfrmDailyEdit dialog(this);
@@ -935,6 +942,7 @@ void TfrmDaily::bcmdSaveClick()
 
 void TfrmDaily::bcmdDeleteClick()
 {
+    ConfirmDayMemo();
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrDaily->IsActive() || fqrDaily->IsEmpty())
         return;
     if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
@@ -954,12 +962,8 @@ void TfrmDaily::LoadDayMemo()
     fqrDailymm->Close();
     // A memo beyond the rich-text bound is read only as far as the edit shows it: reading
     // (and converting) all of a 50 MB memo alone holds the window for seconds.
-    fqrDailymm->SetSelectSql(QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, "
-                                            "CASE WHEN OCTET_LENGTH(MEMO) > %1 THEN SUBSTRING(MEMO FROM 1 FOR %2) "
-                                            "ELSE MEMO END AS MEMO, OCTET_LENGTH(MEMO) AS MEMO_SIZE "
-                                            "FROM DAILYMM WHERE SDATE = ? ORDER BY OID")
-                                 .arg(DbRichEdit::kRichTextLimit)
-                                 .arg(DbRichEdit::kPlainShownLimit),
+    fqrDailymm->SetSelectSql(QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, %1 FROM DAILYMM WHERE SDATE = ? ORDER BY OID")
+                                 .arg(BoundedMemoColumns(QStringLiteral("MEMO"))),
                              {ShownDateText()});
     if (!fqrDailymm->Open())
         ShowDataSetError(fqrDailymm, this);
