@@ -246,10 +246,11 @@ TEST_F(CallRowWriterTest, RefusedRowReachesTheFailureDumpAndTheNextRingIsWritten
     QFile dump(CtiLogPath(QStringLiteral("cti_trace.txt")));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     const QByteArray text = dump.readAll();
-    const qsizetype mark = text.lastIndexOf("----------------------------\r\n");
+    const QByteArray rule("\r\n----------------------------\r\n");
+    const qsizetype mark = text.lastIndexOf(rule);
     ASSERT_GE(mark, 0) << "no failure dump";
-    // The event's bytes follow the mark: the refused number and its call id.
-    const QByteArray event = text.mid(mark);
+    // The event's 543 bytes follow the rule: the refused number and its call id.
+    const QByteArray event = text.mid(mark + rule.size(), 543);
     EXPECT_TRUE(event.contains("025550000")) << event.toStdString();
     EXPECT_TRUE(event.contains("refused.2000.1"));
     EXPECT_FALSE(event.contains("2000.2"));
