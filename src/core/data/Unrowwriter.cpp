@@ -24,8 +24,10 @@ TRowWriter::~TRowWriter()
         stop_ = true;
         wake_.wakeAll();
     }
-    thread_->wait();
-    delete thread_;
+    // A statement the database never answers must not keep the program from ending: the
+    // thread is left to the end of the process then.
+    if (thread_->wait(QDeadlineTimer(kDrainMs)))
+        delete thread_;
     RunFailures();
 }
 
@@ -73,12 +75,20 @@ void TRowWriter::Drain(int timeoutMs)
         return;
     {
         QMutexLocker lock(&mutex_);
+        // What waits behind the write in hand is given up at once; the write in hand (a
+        // statement the database holds) gets one more wait of the same length.
         giveUp_ = true;
+        const std::size_t keep = inFlight_ ? 1 : 0;
+        while (queue_.size() > keep) {
+            failures_.emplace_back(queue_.back().failed, QStringLiteral("not written before the database was closed"));
+            queue_.pop_back();
+            ++finished_;
+        }
         wake_.wakeAll();
-        // Giving up is quick: the thread only hands each write to its handler.
         const quint64 target = handed_;
-        while (finished_ < target)
-            done_.wait(&mutex_);
+        QDeadlineTimer deadline(timeoutMs);
+        while (finished_ < target && !deadline.hasExpired())
+            done_.wait(&mutex_, deadline);
         giveUp_ = false;
     }
     RunFailures();
@@ -200,10 +210,12 @@ void TRowWriter::Loop()
             openNow_ = false;
             write = queue_.front();
             giveUp = giveUp_;
+            inFlight_ = true;
         }
         QString error = QStringLiteral("the database could not be reached");
         const Outcome outcome = giveUp ? Outcome::Failed : Write(write, error);
         QMutexLocker lock(&mutex_);
+        inFlight_ = false;
         if (outcome == Outcome::Lost && !giveUp_ && !stop_) {
             // Kept, in its place: the database comes back or the drain gives it up.
             wake_.wait(&mutex_, retryMs);

@@ -83,6 +83,7 @@ private:
     bool stop_ = false;
     bool giveUp_ = false;
     bool openNow_ = false;
+    bool inFlight_ = false; // the queue's first write is in the thread's hands
     QString databaseName_;
     FirebirdLogin login_;
     std::vector<std::pair<std::function<void(const QString &)>, QString>> failures_;
