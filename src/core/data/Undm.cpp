@@ -238,6 +238,7 @@ void TDm::DisconnectDatabase()
     restoreTimer_->stop();
     lost_ = false;
     rowWriter_->Drain(TRowWriter::kDrainMs);
+    rowWriter_->CloseDatabase();
     CloseConnections();
     Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◇"));
 }

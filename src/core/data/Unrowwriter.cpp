@@ -40,6 +40,17 @@ void TRowWriter::SetDatabase(const QString &databaseName, const FirebirdLogin &l
     wake_.wakeAll();
 }
 
+void TRowWriter::CloseDatabase()
+{
+    QMutexLocker lock(&mutex_);
+    databaseName_.clear();
+    closeNow_ = true;
+    wake_.wakeAll();
+    QDeadlineTimer deadline(kDrainMs);
+    while (closeNow_ && !deadline.hasExpired())
+        done_.wait(&mutex_, deadline);
+}
+
 void TRowWriter::Enqueue(RowWrite write)
 {
     QMutexLocker lock(&mutex_);
@@ -197,8 +208,16 @@ void TRowWriter::Loop()
         bool giveUp = false;
         {
             QMutexLocker lock(&mutex_);
-            while (queue_.empty() && !stop_ && !openNow_)
+            while (queue_.empty() && !stop_ && !openNow_ && !closeNow_)
                 wake_.wait(&mutex_);
+            if (closeNow_) {
+                lock.unlock();
+                CloseConnection();
+                lock.relock();
+                closeNow_ = false;
+                done_.wakeAll();
+                continue;
+            }
             if (queue_.empty() && stop_)
                 break;
             if (queue_.empty()) {

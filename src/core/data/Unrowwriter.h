@@ -54,6 +54,9 @@ public:
     // thread), so the first write does not wait for it.
     void SetDatabase(const QString &databaseName, const FirebirdLogin &login);
     void Enqueue(RowWrite write);
+    // Lets the database go (logout): the writer's connection is closed, and opened again only
+    // by the next SetDatabase. Call after Drain.
+    void CloseDatabase();
 
     // Waits until every write handed over before the call is written or given up, at most
     // `timeoutMs`; then runs the handlers of the writes given up. True when nothing is left.
@@ -83,6 +86,7 @@ private:
     bool stop_ = false;
     bool giveUp_ = false;
     bool openNow_ = false;
+    bool closeNow_ = false;
     bool inFlight_ = false; // the queue's first write is in the thread's hands
     QString databaseName_;
     FirebirdLogin login_;
