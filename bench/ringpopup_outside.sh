@@ -13,9 +13,12 @@
 # machine counts too. Afterwards the call rows the program wrote are read back with isql-fb:
 # one row a ring, each with the caller's name.
 #
-# The peer and the watcher stand for the exchange and the eye: where the system lets them
-# (chrt), they run at a real-time priority so that the load delays only what a user's PC runs
-# (the program and the X server). Nothing here fails on a slow machine: it prints numbers.
+# The peer and the watcher stand for the exchange and the eye. They run at normal priority,
+# as on an office PC, so the load delays them as it delays the program;
+# TARNWICK_BENCH_RT=1 runs them at a real-time priority where the system lets them (chrt),
+# so that the load delays only the program and the X server. The first ring of the session
+# is printed on its own beside the figures of all rings. Nothing here fails on a slow
+# machine: it prints numbers.
 #
 #   bench/ringpopup_outside.sh [BUILD_DIR] [RINGS]       (needs xvfb; build first:
 #       cmake --build build --target Tarnwick bench_ringpopup ring_lookup map_watch)
@@ -35,7 +38,8 @@ PORT=${TARNWICK_BENCH_AMI_PORT:-15238}
 ISQL=$(command -v isql-fb || command -v isql)
 TITLE="발신자 정보 확인"
 
-for tool in "$BUILD/program/Tarnwick" "$BUILD/bench/bench_ringpopup" "$BUILD/bench/ring_lookup" "$BUILD/bench/map_watch"; do
+PROGRAM=${TARNWICK_BENCH_PROGRAM:-$BUILD/program/Tarnwick}
+for tool in "$PROGRAM" "$BUILD/bench/bench_ringpopup" "$BUILD/bench/ring_lookup" "$BUILD/bench/map_watch"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
@@ -75,9 +79,10 @@ export DISPLAY=$DISPLAY_NO QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-# Real-time priority for the peer and the watcher where the system allows it.
+# Real-time priority for the peer and the watcher only when asked for and allowed.
 PRIO=()
-if chrt -f 10 true 2>/dev/null; then PRIO=(chrt -f 10); fi
+if [ "${TARNWICK_BENCH_RT:-0}" = 1 ] && chrt -f 10 true 2>/dev/null; then PRIO=(chrt -f 10); fi
+echo "program $PROGRAM; peer and watcher at $([ ${#PRIO[@]} -gt 0 ] && echo 'real-time' || echo 'normal') priority" >&2
 
 BUSY=()
 start_busy() {
@@ -106,7 +111,7 @@ make_home() {
   chmod 0600 "$home/Database/tarnwickdb.fdb"
   printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\n' \
     "$home/Database" >"$home/system/Tarnwick.ini"
-  TARNWICK_HOME=$home "$BUILD/program/Tarnwick" RECALL >/dev/null 2>&1 &
+  TARNWICK_HOME=$home "$PROGRAM" RECALL >/dev/null 2>&1 &
   local pid=$!
   for _ in $(seq 600); do
     grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" 2>/dev/null && break
@@ -135,7 +140,7 @@ run_rings() {
   PIDS+=("$peer")
   sleep 0.5
   # shellcheck disable=SC2086 # the wrapper is words
-  TARNWICK_HOME=$home ${TARNWICK_BENCH_WRAP:-} "$BUILD/program/Tarnwick" RECALL >"$out.program" 2>&1 &
+  TARNWICK_HOME=$home ${TARNWICK_BENCH_WRAP:-} "$PROGRAM" RECALL >"$out.program" 2>&1 &
   local program=$!
   PIDS+=("$program")
   local waited=0
@@ -159,7 +164,7 @@ run_rings() {
       j = 1
       for (i = 1; i <= n; i++) {
         while (j <= m && map[j] < sent[i]) j++
-        if (j <= m && (i == n || map[j] < sent[i + 1])) { printf "%.3f\n", (map[j] - sent[i]) / 1e6; j++ }
+        if (j <= m && (i == n || map[j] < sent[i + 1])) { printf "%.3f %d\n", (map[j] - sent[i]) / 1e6, i; j++ }
         else missed++
       }
       if (missed) printf "%d rings showed no pop-up\n", missed > "/dev/stderr"
@@ -193,8 +198,10 @@ for load in $LOADS; do
   lookups=$("$BUILD/bench/ring_lookup" "$home/Database/tarnwickdb.fdb" "${SHOWN[@]}")
   uptime | sed 's/.*load average: /load average /' >"$WORK/$load.lookupload"
   [ "$load" = busy ] && stop_busy
-  read -r med p95 max n < <(stats <"$WORK/$load.rings")
+  read -r med p95 max n < <(awk '{ print $1 }' "$WORK/$load.rings" | stats)
+  first=$(awk '$2 == 1 { print $1 }' "$WORK/$load.rings")
   printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "Tarnwick ring -> pop-up mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.load")"
+  printf '%-6s %-40s %8s\n' "$load" "first ring of the session" "${first:-none}"
   echo "$lookups" | awk '$1 == "lookup" && $3 != 1 { bad++ } END { if (bad) print bad " look-ups did not find exactly one contact" > "/dev/stderr" }'
   read -r med p95 max n < <(echo "$lookups" | awk '$1 == "lookup" { print $2 }' | stats)
   printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "keyed look-up alone (embedded)" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.lookupload")"

@@ -19,12 +19,14 @@
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ui/Unctifront.h"
 #include "telephony/ui/Unctihangup.h"
+#include "telephony/ui/Unctipopup.h"
 #include "telephony/ui/Unsoundplayer.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -237,6 +239,13 @@ void TTelephonySubsystem::StartCti()
     ::LoadCtiSettings(Dm->CtiSettings);
     Front()->UpdateDialAction();
     if (Dm->CtiSettings.autorun == 1) {
+        // Once a run, right after the main window stands: the first ring's pop-up then costs
+        // what every later one does.
+        static bool popupsPrepared = false;
+        if (!popupsPrepared && Dm->CtiSettings.cti_popup_mode > 0) {
+            popupsPrepared = true;
+            QTimer::singleShot(0, Front(), [] { PrepareCallerPopups(); });
+        }
         if (Dm->CtiSettings.is_autoip == 1)
             ctiServer_->Start();
         timeCtiConnecting->start();

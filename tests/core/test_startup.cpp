@@ -6,6 +6,8 @@
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/data/Unrowwriter.h"
 #include "core/settings/Uninifile.h"
 #include "core/ui/Undatabase_connect_error.h"
 #include "core/ui/Undatanotices.h"
@@ -13,6 +15,8 @@
 #include "core/users/Unpassword.h"
 #include "core/app/Unstartup.h"
 #include "core/platform/SingleInstance.h"
+#include "telephony/engine/Unctilog.h"
+#include "telephony/engine/Unctirecords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -407,25 +411,35 @@ protected:
     {
         return QProcess::execute(EnvOrEmpty("TARNWICK_TEST_FB_CONTROL"), {verb}) == 0;
     }
+    static bool HaveServer()
+    {
+        return !EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() && !EnvOrEmpty("TARNWICK_TEST_FB_CONTROL").isEmpty();
+    }
+    // A copy of its own on the server, readable by the server's account, and the program's
+    // settings pointing at it.
+    void UseServerDatabase()
+    {
+        dir = EnvOrEmpty("TARNWICK_TEST_FB_DATA") + "/" + QUuid::createUuid().toString(QUuid::Id128);
+        QDir().mkpath(dir);
+        file = dir + "/tarnwickdb.fdb";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
+        if (const passwd *fb = ::getpwnam("firebird")) {
+            ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
+        }
+        WriteIni("[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + EnvOrEmpty("TARNWICK_TEST_FB_HOST").toUtf8() +
+                 "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password=" +
+                 EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+    }
+    QString dir;
+    QString file;
 };
 
 TEST_F(LostConnectionTest, ServerGoesAwayAndComesBack)
 {
-    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
-    if (data.isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_CONTROL").isEmpty())
+    if (!HaveServer())
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
-    // A copy of its own on the server, readable by the server's account.
-    const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
-    QDir().mkpath(dir);
-    const QString file = dir + "/tarnwickdb.fdb";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-    if (const passwd *fb = ::getpwnam("firebird")) {
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
-    }
-    WriteIni("[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + EnvOrEmpty("TARNWICK_TEST_FB_HOST").toUtf8() +
-             "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password=" +
-             EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
 
     QStringList labels;
     QObject::connect(dm.get(), &TDm::ConnectionLabelChanged, [&labels](const QString &t) { labels << t; });
@@ -468,6 +482,45 @@ TEST_F(LostConnectionTest, ServerGoesAwayAndComesBack)
     ASSERT_TRUE(again.next());
     EXPECT_EQ(again.value(0).toString(), "before the loss");
     again.finish();
+    dm->DisconnectDatabase();
+    QFile::remove(file);
+    QDir().rmdir(dir);
+}
+
+// Call rows handed over while the server is away are kept, in their order, and land once it
+// is back: the ring's row and the result that followed it at once.
+TEST_F(LostConnectionTest, CallRowsWaitForTheServerAndLandInOrder)
+{
+    if (!HaveServer())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
+    ASSERT_TRUE(dm->ConnectDatabase(true)) << "server connect failed";
+    dm->UserSettings.user_id = QStringLiteral("admin");
+
+    ASSERT_TRUE(Control("fb-stop"));
+    CurrentCallRecord call;
+    NewCallRecord(call, QString::fromUtf8("수신"));
+    call.TELNO = QStringLiteral("010)1234-5678");
+    call.CALLERSID = QStringLiteral("lost.1");
+    EXPECT_TRUE(WriteCallLog(call, kCallLogInsert));
+    EXPECT_TRUE(SetCallResultBySid(QStringLiteral("lost.1"), QString::fromUtf8("통화")));
+    EXPECT_FALSE(dm->RowWriter().Flush(2000)) << "written while the server was away?";
+    EXPECT_EQ(dm->RowWriter().Pending(), 2);
+
+    ASSERT_TRUE(Control("fb-start"));
+    ASSERT_TRUE(dm->RowWriter().Flush(60000)) << "the kept rows did not reach the server";
+    {
+        QSqlDatabase check = OpenTestDatabase(BuildDatabaseName(dm->DatabasePathSettings), QStringLiteral("lost-check"));
+        QSqlQuery q(check);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT TELNO, GUBUN FROM CTI WHERE CALLERSID = 'lost.1'")));
+        ASSERT_TRUE(q.next()) << "the ring's row was lost";
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("010)1234-5678"));
+        EXPECT_EQ(q.value(1).toString(), QString::fromUtf8("통화"));
+        EXPECT_FALSE(q.next());
+        q.finish();
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lost-check"));
     dm->DisconnectDatabase();
     QFile::remove(file);
     QDir().rmdir(dir);

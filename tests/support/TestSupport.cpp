@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/data/Undm.h"
+#include "core/data/Unrowwriter.h"
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 
@@ -114,8 +115,16 @@ void DatabaseTest::TearDown()
     folder.reset();
 }
 
+// The rows the data module's writer was handed before a test reads or changes the table.
+static void WaitForRowWriter()
+{
+    if (Dm)
+        Dm->RowWriter().Flush();
+}
+
 void DatabaseTest::Exec(const QString &sql, const QVariantList &values)
 {
+    WaitForRowWriter();
     QSqlQuery q(updateDb);
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
     for (const QVariant &v : values)
@@ -125,6 +134,7 @@ void DatabaseTest::Exec(const QString &sql, const QVariantList &values)
 
 QVariant DatabaseTest::Scalar(const QString &sql, const QVariantList &values)
 {
+    WaitForRowWriter();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {

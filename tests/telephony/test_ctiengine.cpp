@@ -301,11 +301,14 @@ TEST_F(CtiDatabaseTest, CallLogWriterModes)
     EXPECT_EQ(Scalar("SELECT CIDOID FROM CTI WHERE OID = ?", {r.OID}).toString(), "");
     EXPECT_EQ(Rows("ADDROID = ''"), 1);
 
-    // The same key again (another PC in the same second): retried with a fresh key.
+    // The same key again (another PC took it in the same second): retried with a fresh key,
+    // and the later updates of this row's key follow it there, not to the other PC's row.
     CurrentCallRecord clash = r;
     ASSERT_TRUE(WriteCallLog(clash, kCallLogInsert));
-    EXPECT_NE(clash.OID, r.OID);
+    ASSERT_TRUE(SetCallResultByOid(clash.OID, U("부재")));
     EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Rows("GUBUN = ?", {U("부재")}), 1);
+    EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = ?", {r.OID}).toString(), "");
 
     // A recording row without a start time takes the recording time.
     CurrentCallRecord rec;

@@ -1,5 +1,6 @@
 #include "core/text/Unnetworktext.h"
 #include "core/data/Undm.h"
+#include "core/data/Unrowwriter.h"
 
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
@@ -83,6 +84,7 @@ TDm::TDm(QObject *parent) : QObject(parent)
 {
     Dm = this;
     restoreTimer_ = new QTimer(this);
+    rowWriter_ = new TRowWriter; // deleted first in the destructor: it drains
     restoreTimer_->setSingleShot(true);
     restoreTimer_->setInterval(kRestoreIntervalMs);
     connect(restoreTimer_, &QTimer::timeout, this, &TDm::TryRestore);
@@ -94,6 +96,9 @@ TDm::TDm(QObject *parent) : QObject(parent)
 
 TDm::~TDm()
 {
+    // The rows handed over reach the database before its connections go.
+    delete rowWriter_;
+    rowWriter_ = nullptr;
     SetDatabaseErrorHandler({});
     CloseConnections();
     DisconnectMessageServer();
@@ -125,6 +130,7 @@ bool TDm::OpenConnections()
         fdbAddr_update.close();
         return false;
     }
+    rowWriter_->SetDatabase(name, {login.user, login.password});
     return true;
 }
 
@@ -247,6 +253,8 @@ void TDm::DisconnectDatabase()
         return;
     restoreTimer_->stop();
     lost_ = false;
+    rowWriter_->Drain(TRowWriter::kDrainMs);
+    rowWriter_->CloseDatabase();
     CloseConnections();
     Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◇"));
 }

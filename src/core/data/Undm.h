@@ -20,6 +20,7 @@
 
 class QTimer;
 class QWidget;
+class TRowWriter;
 
 // What the data module forwards to the open contact list (it lives in the contact book).
 class ContactListWindow
@@ -79,6 +80,11 @@ public:
     void ShowCustomerInList(CustomerSummary summary);
     void NewCustomerFromCall(::CurrentCallRecord call, CustomerSummary summary);
 
+    // The writer of rows that must not keep the window waiting (the call rows of the
+    // telephone links): its own connection to the same database, on a thread of its own,
+    // writing in the order the rows were handed over. Drained at logout and at the end.
+    TRowWriter &RowWriter() const { return *rowWriter_; }
+
     // The shared query for one-off statements: on the update connection, each statement
     // committed on its own.
     QSqlQuery fqrTemp() const { return QSqlQuery(fdbAddr_update); }
@@ -121,6 +127,7 @@ private:
     void UpgradeSchema();
 
     QTimer *restoreTimer_ = nullptr;
+    TRowWriter *rowWriter_ = nullptr;
     bool lost_ = false;
     QString databaseName_;
     QString databaseUser_;

@@ -2,6 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unrowwriter.h"
 #include "core/picklists/Ungetgubun.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unhandoff.h"
@@ -323,6 +324,9 @@ void TEditCtiPage::LoadCallRows()
     fqrCti->Close();
     fqrCti->SetSelectSql(QStringLiteral("SELECT * FROM CTI WHERE ") + where + QStringLiteral(" ORDER BY CSTIME, RSTIME"), values);
     loading_ = true;
+    // The rows of a call that just rang may still be on their way to the table.
+    if (Dm)
+        Dm->RowWriter().Flush();
     const bool opened = !oid.isEmpty() && fqrCti->Open();
     loading_ = false;
     ListedOids = opened ? ListedCallOids(*fqrCti) : QStringList();

@@ -36,6 +36,9 @@ public:
     virtual void IncomingCall(const CtiEventRecord &event) = 0;
     // "FOUND" / "NOTFOUND" of the earlier-call search of the last ring; empty when none ran.
     virtual QString EarlierCallWord() const = 0;
+    // The key of the call row the last ring handed to the writer; empty when it wrote none.
+    // A link's later updates of the call go by this key, behind the insert.
+    virtual QString RingRowOid() const { return {}; }
     // The own extension dialled `number`: the "걸기" call row. False when it was not written.
     virtual bool OutgoingCall(const QString &number, const CallSides &sides) = 0;
     // The current call ended (the handset went down, the line turned free).

@@ -4,6 +4,7 @@
 
 #include "contacts/Unlistdata.h"
 #include "core/data/Undm.h"
+#include "core/data/Unrowwriter.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
@@ -237,6 +238,7 @@ void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 
 namespace {
 QString firstCallWord;
+QString ringRowOid; // the key of the row the last ring handed to the writer
 }
 
 const QString &FirstCallWord()
@@ -253,6 +255,11 @@ void SendRingMessage(const QString &number)
     // messages, so it is skipped while none of them is on.
     if (sms.autosend_callring.flag != 1 && sms.autosend_callafter.flag != 1 && sms.autosend_ringafter.flag != 1)
         return;
+    // Counting earlier calls in the log counts the ring's own row as well (two or more rows
+    // are an earlier call): the rows handed over so far are written first. The pop-up is
+    // open by now.
+    if (sms.autosend_already_seek_mode != 0)
+        Dm->RowWriter().Flush();
     firstCallWord = CheckEarlierCalls(number, sms.autosend_already_seek_mode,
                                       sms.autosend_already_seek_days.trimmed().toInt());
     if (sms.autosend_callring.flag != 1)
@@ -265,6 +272,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
     firstCallWord.clear();
+    ringRowOid.clear();
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) before"), QString());
     const QString number = GetEventNumber(event);
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
@@ -295,10 +303,11 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     if (!Dm)
         return;
     Dm->CurrentCallRecord = record;
-    ShowInPanel(U("수신"), record);
-    bool written = true;
-    if (event.LogFlag() != 'N' && cti.is_info_save == 1)
-        written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
+    // The row goes to the call rows' writer (the pop-up does not wait for the disk); it
+    // stamps the start time into the current call, which the pop-up keeps a copy of.
+    if (event.LogFlag() != 'N' && cti.is_info_save == 1
+        && WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert, event.Bytes()))
+        ringRowOid = Dm->CurrentCallRecord.OID;
     const bool known = !record.ADDROID.isEmpty();
     if (cti.cti_connect_sound == 1)
         PlaySound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
@@ -321,31 +330,29 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
             }
         }
     }
+    // The caller panel of the main window after the pop-up: the pop-up is what the user waits for.
+    ShowInPanel(U("수신"), Dm->CurrentCallRecord);
     SendRingMessage(number.trimmed());
-    if (!written)
-        WriteCallFailureDump(event.Bytes());
 }
 
 void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
+    ringRowOid.clear();
     const QString number = GetEventNumber(event);
     if (number.trimmed().size() < 7 || !Dm)
         return;
     CurrentCallRecord record;
     CustomerSummary summary;
     LookupCaller(event, sides, record, summary);
-    bool written = true;
-    if (cti.is_autoip != 1 || cti.is_info_save != 0)
-        written = WriteCallLog(record, kCallLogInsert);
+    if ((cti.is_autoip != 1 || cti.is_info_save != 0) && WriteCallLog(record, kCallLogInsert, event.Bytes()))
+        ringRowOid = record.OID;
     if (Dm->CurrentCallRecord.OID.isEmpty())
         Dm->CurrentCallRecord = record;
     if (cti.cti_popup_mode > 0)
         OpenCallNotice(record.ADDROID.isEmpty() ? 2 : 1, record, summary);
     if (cti.cti_connect_sound == 1)
         PlaySound(cti.cti_connect_sound_file);
-    if (!written)
-        WriteCallFailureDump(event.Bytes());
 }
 
 std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallSides *sides,
@@ -512,6 +519,11 @@ void TCtiEngine::IncomingCall(const CtiEventRecord &event)
 QString TCtiEngine::EarlierCallWord() const
 {
     return FirstCallWord();
+}
+
+QString TCtiEngine::RingRowOid() const
+{
+    return ringRowOid;
 }
 
 bool TCtiEngine::OutgoingCall(const QString &number, const CallSides &sides)

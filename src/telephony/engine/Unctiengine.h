@@ -66,6 +66,7 @@ public:
     void Ring(const CtiEventRecord &event, const CallSides *sides) override;
     void IncomingCall(const CtiEventRecord &event) override;
     QString EarlierCallWord() const override;
+    QString RingRowOid() const override;
     bool OutgoingCall(const QString &number, const CallSides &sides) override;
     void CallEnded() override;
     void RingingStopped() override;

@@ -3,9 +3,11 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
+#include "core/data/Unrowwriter.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
+#include "telephony/engine/Unctirecords.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -39,21 +41,44 @@ constexpr int kOfficeWidth = 52;
 constexpr int kTimeWidth = 38;
 constexpr int kRecfileWidth = 100;
 
-bool Run(const QString &sql, const QVariantList &values, int *rows = nullptr)
+// A database the rows can go to: connected, or lost and being restored (the writer keeps
+// the rows until it is back).
+bool CanWrite()
 {
-    if (!Dm || !Dm->IsDatabaseConnected())
+    return Dm && (Dm->IsDatabaseConnected() || Dm->IsConnectionLost());
+}
+
+// The failure dump of a write given up: the bytes the caller gave (a ring's event), or the
+// statement and its values, so that the row can still be entered by hand.
+std::function<void(const QString &)> DumpOnFailure(const QString &sql, const QVariantList &values,
+                                                   const QByteArray &dump)
+{
+    return [sql, values, dump](const QString &error) {
+        if (!dump.isEmpty()) {
+            WriteCallFailureDump(dump);
+            return;
+        }
+        QStringList texts;
+        for (const QVariant &v : values)
+            texts << v.toString();
+        WriteCallFailureDump(ToCp949(error + QStringLiteral("\r\n") + sql + QStringLiteral("\r\n") +
+                                     texts.join(QStringLiteral(" | "))));
+    };
+}
+
+// Hands the statement to the call rows' writer: written in the order handed over, after
+// every earlier insert and update of the rows. `keyIndex` names the row's key among the
+// values (its insert may have had to take another).
+bool Run(const QString &sql, const QVariantList &values, int keyIndex = -1, const QByteArray &dump = {})
+{
+    if (!CanWrite())
         return false;
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        Dm->fibErrorFIBErrorEvent(q.lastError());
-        return false;
-    }
-    if (rows)
-        *rows = q.numRowsAffected();
+    RowWrite w;
+    w.sql = sql;
+    w.values = values;
+    w.keyIndex = keyIndex;
+    w.failed = DumpOnFailure(sql, values, dump);
+    Dm->RowWriter().Enqueue(std::move(w));
     return true;
 }
 
@@ -102,24 +127,31 @@ QVariantList InsertValues(const CurrentCallRecord &r, const QString &cidoid)
             Col(r.RECFILE, 100)};
 }
 
-bool Insert(CurrentCallRecord &record, const QString &cidoid)
+bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &dump)
 {
-    if (Run(kInsert, InsertValues(record, cidoid)))
-        return true;
-    // A clash on the key: once more with a fresh one.
-    if (!Dm || !Dm->IsDatabaseConnected())
+    if (!CanWrite())
         return false;
-    QSqlQuery q(Dm->fdbAddr_update);
-    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE OID = ?")))
-        return false;
-    q.addBindValue(Col(record.OID, 40));
-    if (!q.exec() || !q.next() || q.value(0).toInt() == 0)
-        return false;
-    record.OID = NewRecordOid();
-    return Run(kInsert, InsertValues(record, cidoid));
+    RowWrite w;
+    w.sql = kInsert;
+    w.values = InsertValues(record, cidoid);
+    w.keyIndex = 0;
+    // A clash on the key: once more with this one.
+    w.keyTable = QStringLiteral("CTI");
+    w.spareKey = NewRecordOid();
+    w.failed = DumpOnFailure(w.sql, w.values, dump);
+    Dm->RowWriter().Enqueue(std::move(w));
+    return true;
 }
 
 } // namespace
+
+// The changes made straight on a connection (linking calls to a contact, the log window's
+// deletes) come after the rows handed to the writer before them.
+static void WaitForQueuedRows()
+{
+    if (Dm)
+        Dm->RowWriter().Flush();
+}
 
 int SecondsBetween(const QString &from, const QString &to)
 {
@@ -130,16 +162,16 @@ int SecondsBetween(const QString &from, const QString &to)
     return int(a.secsTo(b));
 }
 
-bool WriteCallLog(CurrentCallRecord &record, int mode)
+bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failureDump)
 {
-    if (!Dm || !Dm->IsDatabaseConnected())
+    if (!CanWrite())
         return true;
     switch (mode) {
     case kCallLogInsert:
         record.CSTIME = Now();
         record.CETIME = record.CSTIME;
         record.CTIMES = 0;
-        return Insert(record, QString());
+        return Insert(record, QString(), failureDump);
     case kCallLogRecording:
         record.RSTIME = Now();
         record.RETIME = record.RSTIME;
@@ -147,7 +179,7 @@ bool WriteCallLog(CurrentCallRecord &record, int mode)
             record.CSTIME = record.CETIME = record.RSTIME;
         record.RTIMES = 0;
         record.GUBUN = QString::fromUtf8("녹취");
-        return Insert(record, record.CIDOID);
+        return Insert(record, record.CIDOID, failureDump);
     case kCallLogClose: {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
             return true;
@@ -156,7 +188,7 @@ bool WriteCallLog(CurrentCallRecord &record, int mode)
         // The row is found by its key alone: the start time was stamped into this record when
         // the row was written, but a caller holding an older copy must not lose the close.
         return Run(QStringLiteral(" UPDATE CTI SET CETIME = ?, CTIMES = ? WHERE OID = ?"),
-                   {record.CETIME, record.CTIMES, record.OID});
+                   {record.CETIME, record.CTIMES, record.OID}, 2, failureDump);
     }
     default:
         return true;
@@ -183,10 +215,8 @@ bool SetCallResultByOid(const QString &oid, const QString &result)
 {
     if (oid.isEmpty())
         return false;
-    int rows = 0;
     return Run(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {Col(result, kGubunWidth), Col(oid, kOidWidth)},
-               &rows)
-           && rows > 0;
+               1);
 }
 
 bool AnswerCallRow(const QString &oid, const QString &time)
@@ -195,7 +225,8 @@ bool AnswerCallRow(const QString &oid, const QString &time)
         return false;
     return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"),
                {Col(QString::fromUtf8("통화"), kGubunWidth), Col(time, kTimeWidth), Col(time, kTimeWidth),
-                Col(oid, kOidWidth)});
+                Col(oid, kOidWidth)},
+               3);
 }
 
 bool SetCallRowResult(const QString &oid, const QString &result, const QString &time)
@@ -203,7 +234,7 @@ bool SetCallRowResult(const QString &oid, const QString &result, const QString &
     if (oid.isEmpty())
         return false;
     return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"),
-               {Col(result, kGubunWidth), Col(time, kTimeWidth), Col(oid, kOidWidth)});
+               {Col(result, kGubunWidth), Col(time, kTimeWidth), Col(oid, kOidWidth)}, 2);
 }
 
 bool EndCallRow(const QString &oid, const QString &time)
@@ -211,7 +242,7 @@ bool EndCallRow(const QString &oid, const QString &time)
     if (oid.isEmpty())
         return false;
     return Run(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"),
-               {Col(time, kTimeWidth), Col(oid, kOidWidth)});
+               {Col(time, kTimeWidth), Col(oid, kOidWidth)}, 1);
 }
 
 bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
@@ -219,7 +250,7 @@ bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
     if (oid.isEmpty())
         return false;
     return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, RECFILE = ? WHERE OID = ?"),
-               {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth), Col(oid, kOidWidth)});
+               {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth), Col(oid, kOidWidth)}, 2);
 }
 
 // ---------------------------------------------------------------- linking to a contact
@@ -254,6 +285,7 @@ CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name
 
 int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statement, QSqlError *error)
 {
+    WaitForQueuedRows();
     if (statement.sql.isEmpty())
         return 0;
     QSqlDatabase db = updateDb;
@@ -311,6 +343,7 @@ bool InChunks(const QStringList &oids, Work work)
 
 int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles)
 {
+    WaitForQueuedRows();
     if (oids.isEmpty())
         return 0;
     QSqlDatabase db = updateDb;
@@ -356,6 +389,7 @@ int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, Q
 
 int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
 {
+    WaitForQueuedRows();
     if (addroid.trimmed().isEmpty())
         return 0;
     QSqlDatabase db = updateDb;
@@ -383,5 +417,6 @@ SqlDataSet *NewCallLogSet(QObject *parent)
 
 bool DeleteCallRowsWhere(const QSqlDatabase &updateDb, const SqlCondition &condition)
 {
+    WaitForQueuedRows();
     return DeleteRows(updateDb, QStringLiteral("CTI"), condition);
 }

@@ -3,7 +3,11 @@
 // CTI goes through here, so that the columns' widths, the empty text that stands for "no
 // contact" and the handling of a lost connection are the same for every device and window.
 // Values always travel as bound parameters: numbers, call ids and channel names come from
-// the telephone system. The log window's and the call editor's own edits of a row go through
+// the telephone system. The rows are written by the data module's row writer, on a
+// connection and a thread of its own, in the order they are handed over: a ring never waits
+// for the disk, and a row's later updates never overtake its insert. The functions below
+// return once the statement is handed over; a write the database refuses for good goes to
+// the failure dump. The log window's and the call editor's own edits of a row go through
 // the data-aware set made here, and the broken-record clean-up through DeleteCallRowsWhere.
 #include "core/data/Unrecords.h"
 
@@ -23,20 +27,21 @@ inline constexpr int kCallLogRecording = 2; // a recording row
 
 // Mode 0 inserts the call row (start time now, length 0), mode 1 closes it (end time now and
 // the length in whole seconds), mode 2 inserts a recording row (GUBUN "녹취"). The record is
-// updated in place with the times written. True when written, or when there was nothing to
-// do (mode 1 without a call, no database); false when the statement failed. An insert
-// whose key clashes is retried once with a fresh key.
-bool WriteCallLog(CurrentCallRecord &record, int mode);
+// updated in place with the times written. True when handed to the writer, or when there was
+// nothing to do (mode 1 without a call, no database). An insert whose key clashes is
+// retried once with a fresh key (the row's later updates follow it). A write given up puts
+// `failureDump` (a ring's event) in the failure dump, else the statement and its values.
+bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failureDump = {});
 
-// GUBUN of the rows of one link call id ("통화", "부재", "취소", "완료", "기타"). Failures
-// are swallowed (false).
+// GUBUN of the rows of one link call id ("통화", "부재", "취소", "완료", "기타"); false
+// for an empty call id or without a database.
 bool SetCallResultBySid(const QString &callId, const QString &result);
 // RECFILE (the file name without its folder) of the rows of one call id and channel.
 bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QString &file);
 
 // Updates of the row of one key (the row a link wrote for its call); false for an empty key
-// or when the statement failed.
-// GUBUN; false too when no row has the key.
+// or without a database.
+// GUBUN.
 bool SetCallResultByOid(const QString &oid, const QString &result);
 // The call was answered at `time`: GUBUN "통화", and the talk starts and ends there.
 bool AnswerCallRow(const QString &oid, const QString &time);

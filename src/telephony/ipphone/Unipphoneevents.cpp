@@ -6,6 +6,7 @@
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
+#include "core/data/Unrowwriter.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/services/Messaging.h"
 #include "core/text/Uncodec.h"
@@ -57,6 +58,8 @@ QString TPhoneLink::FindCallRowOid(const QString &sid) const
 {
     if (sid.isEmpty() || !Dm || !Dm->IsDatabaseConnected())
         return QString();
+    // The rows handed to the writer so far are in the table before it is read.
+    Dm->RowWriter().Flush();
     // A phone may use a call id again (after a restart its counters begin anew): only the
     // newest row of the id written today belongs to this call.
     QSqlQuery q(Dm->fdbAddr_update);
@@ -116,7 +119,10 @@ void TPhoneLink::PostPhoneRing()
     TraceCallEvent(event);
     if (Events)
         Events->IncomingCall(event);
-    State.received.rowOid = FindCallRowOid(State.received.sid);
+    // The row is still on its way to the database: its key comes from the engine.
+    State.received.rowOid = Events ? Events->RingRowOid() : QString();
+    if (State.received.rowOid.isEmpty())
+        State.received.rowOid = FindCallRowOid(State.received.sid);
     // The engine ran the earlier-call search for the ring (when an automatic message is on).
     const QString word = Events ? Events->EarlierCallWord() : QString();
     State.earlierCallWord = word.isEmpty() ? QStringLiteral("NOTFOUND") : word;

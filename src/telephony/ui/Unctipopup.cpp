@@ -6,6 +6,7 @@
 #include "core/settings/Unpathfunction.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -169,14 +170,42 @@ void TfrmCtiViewManinfo::bcmdViewClick()
     close();
 }
 
+namespace {
+
+// The default picture, read and scaled once for every pop-up of the run (most callers have
+// no photo). Read again when the file changes.
+QPixmap DefaultPhoto(const QSize &size)
+{
+    static QString cachedKey;
+    static QPixmap cached;
+    const QString file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("NoPicture.JPG"));
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    const QString key = file + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    if (key != cachedKey) {
+        const QPixmap picture(file);
+        cached = picture.isNull() ? QPixmap() : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        cachedKey = key;
+    }
+    return cached;
+}
+
+} // namespace
+
 void TfrmCtiViewManinfo::LoadPhoto()
 {
     imgPhoto->clear();
     QString file;
     if (Dm && !Summary.PICTURE.isEmpty())
         file = JoinPath(Dm->DatabasePathSettings.photo_path, Summary.PICTURE + QStringLiteral(".JPG"));
-    if (file.isEmpty() || !QFileInfo::exists(file))
-        file = GetExeSubPath(QStringLiteral("System"), QStringLiteral("NoPicture.JPG"));
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        const QPixmap picture = DefaultPhoto(imgPhoto->size());
+        if (!picture.isNull())
+            imgPhoto->setPixmap(picture);
+        return;
+    }
     const QPixmap picture(file);
     if (!picture.isNull())
         imgPhoto->setPixmap(picture.scaled(imgPhoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -401,6 +430,46 @@ TfrmCtiCallmini *OpenCallNotice(int, const CurrentCallRecord &record, const Cust
     w->labConcern2->setText(record.CONCERN2);
     w->show();
     return w;
+}
+
+void PrepareCallerPopups()
+{
+    // What the first ring of a run would otherwise pay for: the pop-ups' style and layout,
+    // the configured fonts and the fallback font of Hangul, the picture decoder and the
+    // default picture. Built, painted off screen and thrown away; the windows' slots in the
+    // data module are left as they were.
+    QWidget *known = Dm ? Dm->frmCtiViewManinfo.data() : nullptr;
+    QWidget *unknown = Dm ? Dm->frmCtiViewNoManinfo.data() : nullptr;
+    const CtiSettings &cti = CurrentCtiSettings();
+    auto paint = [&cti](TCtiPopup *w) {
+        w->mmledTel->setText(QStringLiteral("010)1234-5678"));
+        w->labCallee->setText(QStringLiteral("201"));
+        w->labTrunknumtitle->setText(U("대표번호"));
+        w->mmledTel->setFont(PopupFont(cti.view_main_fontname, cti.view_main_fontsize, cti.view_main_fontbold));
+        w->labTrunknumtitle->setFont(PopupFont(cti.view_sub_fontname, cti.view_sub_fontsize, cti.view_sub_fontbold));
+        w->ensurePolished();
+        w->adjustSize();
+        QPixmap canvas(w->size());
+        w->render(&canvas);
+    };
+    {
+        TfrmCtiViewManinfo w(nullptr);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.labName->setText(U("홍길동"));
+        w.labOffice->setText(U("한국상사"));
+        w.labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
+        w.LoadPhoto();
+        paint(&w);
+    }
+    {
+        TfrmCtiViewNoManinfo w(nullptr);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        paint(&w);
+    }
+    if (Dm) {
+        Dm->frmCtiViewManinfo = known;
+        Dm->frmCtiViewNoManinfo = unknown;
+    }
 }
 
 void CloseCallerPopups()

@@ -104,6 +104,9 @@ TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const 
                                          const QStringList &others);
 TfrmCtiViewNoManinfo *OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary);
 TfrmCtiCallmini *OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary);
+// Builds and paints both caller pop-ups once off screen (run at login), so that the first
+// ring of a run costs no more than the later ones.
+void PrepareCallerPopups();
 // Closes the open known-caller and unregistered-number pop-ups.
 void CloseCallerPopups();
 // A new contact from a number that a call or a look-up brought: HPHONE for a number that
