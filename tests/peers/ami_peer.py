@@ -24,10 +24,13 @@ system/cti.ini of the program folder at it:
 --control makes it a scripted exchange for the tests: it plays no calls of its own and reads
 one command a line on stdin, answering each with "ok <command>" on stdout once done:
 
-  play <shape> <vocabulary> [key=value ...]  the events of one call (SHAPES below) to the client
+  play <shape> <vocabulary> [key=value ...]  the events of one call (the shapes listed
+                                             last) to the client
   drop                                       closes the client's connection (the link drops)
   restart                                    stops listening, drops the client, listens again
-  originate <ok|fails|error>                 how the next Originate actions go
+  originate <ok|queued|fails|error>          how the next Originate actions go: the own phone
+                                             rings at once, only queued (the call follows with
+                                             "play originate"), a failure event, an error answer
 
 It also reports "connect <n>", "login <n>" and "action <json>" lines as they happen. With
 --port 0 it takes a free port; the first line names it either way.
@@ -86,7 +89,7 @@ class Exchange:
 
     def newchannel(self, ch, uid, context, exten, cid, linked=None):
         h = [("Channel", ch), ("ChannelState", "0"), ("ChannelStateDesc", "Down"), ("CallerIDNum", cid),
-             ("CallerIDName", "<unknown>"), ("Context", context), ("Exten", exten), ("Uniqueid", uid)]
+             ("CallerIDName", "<unknown>"), ("AccountCode", ""), ("Context", context), ("Exten", exten), ("Uniqueid", uid)]
         if self.v == 2:
             h = self.chan_fields("", ch, uid, cid, linked or uid, context, exten, "0")
         return event("Newchannel", h)
@@ -131,19 +134,32 @@ class Exchange:
                 event("BridgeLeave", base + [("BridgeNumChannels", "0")] + self.chan_fields("", c2, id2, cid2, linked))]
 
     def newstate(self, ch, uid, state, cid, linked=None):
-        if self.v == 1:
-            return event("Newstate", [("Channel", ch), ("ChannelStateDesc", state), ("Uniqueid", uid)])
         code = {"Ringing": "5", "Up": "6"}.get(state, "6")
+        if self.v == 1:
+            return event("Newstate", [("Channel", ch), ("ChannelState", code), ("ChannelStateDesc", state),
+                                      ("CallerIDNum", cid), ("CallerIDName", "<unknown>"), ("Uniqueid", uid)])
         return event("Newstate", self.chan_fields("", ch, uid, cid, linked or uid, state=code))
 
-    def hangup(self, ch, uid, cid="<unknown>", linked=None):
-        if self.v == 1:
-            return event("Hangup", [("Channel", ch), ("Uniqueid", uid), ("Cause", "16"), ("Cause-txt", "Normal Clearing")])
-        return event("Hangup", self.chan_fields("", ch, uid, cid, linked or uid)
-                     + [("Cause", "16"), ("Cause-txt", "Normal Clearing")])
+    def dial_state(self, src, src_id, cid, dst, dst_id, dst_cid, linked=None):
+        """The newer exchanges tell the caller's side that the dialled phone rings."""
+        linked = linked or src_id
+        return event("DialState", self.chan_fields("", src, src_id, cid, linked, "from-trunk", "s", "4")
+                     + self.chan_fields("Dest", dst, dst_id, dst_cid, linked, "from-internal", "s", "5")
+                     + [("DialStatus", "RINGING")])
 
-    def dialstring(self, ext, form):
-        """How the exchange's dial string names an extension."""
+    CAUSES = {"16": "Normal Clearing", "17": "User busy", "26": "Answered elsewhere"}
+
+    def hangup(self, ch, uid, cid="<unknown>", linked=None, cause="16"):
+        why = [("Cause", cause), ("Cause-txt", self.CAUSES[cause])]
+        if self.v == 1:
+            return event("Hangup", [("Channel", ch), ("Uniqueid", uid), ("CallerIDNum", cid),
+                                    ("CallerIDName", "<unknown>")] + why)
+        return event("Hangup", self.chan_fields("", ch, uid, cid, linked or uid) + why)
+
+    def dialstring(self, ext, form=None):
+        """How the exchange's dial string names an extension; the older ones dial the bare
+        number, the newer ones the PJSIP endpoint unless told otherwise."""
+        form = form or ("plain" if self.v == 1 else "pjsip")
         return {"plain": ext, "sip": f"SIP/{ext}", "pjsip": f"PJSIP/{ext}",
                 "freepbx": f"{ext}/sip:{ext}@192.168.0.21:5060"}[form]
 
@@ -154,12 +170,12 @@ class Exchange:
         and the hang-up (the link is cut there)."""
         trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
         a, b = self.id(1), self.id(2)
-        form = form or ("plain" if self.v == 1 else "pjsip")
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
              self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext),
              self.newstate(own, b, "Ringing", self.ext, a)]
         if self.v == 2:
-            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext))
+            s += [self.dial_state(trunk, a, caller, own, b, self.ext),
+                  self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext)]
         s += [self.newstate(own, b, "Up", self.ext, a)] + self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext)
         if drop:
             return s
@@ -169,18 +185,42 @@ class Exchange:
         s.append(self.hangup(trunk, a, caller))
         return s
 
-    def other_first(self, caller="01012345678", form="plain"):
-        """Another extension (202) is dialled first, then the own one, from the same trunk call (two
-        lines at once, a ring group); the own extension answers."""
-        trunk, own, other = self.ch("trunk1", "1a"), self.ch(self.ext, "1b"), self.ch("202", "1c")
-        a, b, c = self.id(1), self.id(2), self.id(3)
+    def not_taken(self, caller="01012345678", status="NOANSWER", form=None):
+        """A trunk call rings the own extension and ends before anyone takes it: nobody answers
+        (NOANSWER), the phone is busy (BUSY), or the caller gives up (CANCEL)."""
+        trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
+        a, b = self.id(1), self.id(2)
+        cause = "17" if status == "BUSY" else "16"
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
-             self.dial_begin(trunk, a, caller, other, c, self.dialstring("202", form), "202"),
-             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext)]
+             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext),
+             self.newstate(own, b, "Ringing", self.ext, a)]
         if self.v == 2:
-            s += [self.dial_end(trunk, a, caller, other, c, "CANCEL", "202"),
-                  self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext)]
-        s += self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(other, c, "202", a)]
+            s += [self.dial_state(trunk, a, caller, own, b, self.ext),
+                  self.dial_end(trunk, a, caller, own, b, status, self.ext), self.hangup(own, b, self.ext, a, cause)]
+        else:
+            s += [self.hangup(own, b, self.ext, a, cause), self.dial_end(trunk, a, caller, own, b, status)]
+        s.append(self.hangup(trunk, a, caller, cause=cause))
+        return s
+
+    def ring_group(self, caller="01012345678", form=None, before=("202",), after=(), cancel="after"):
+        """One trunk call rings other extensions beside the own one (two lines at once, a ring
+        group, a queue ringing all its members); the own extension answers. The newer exchanges
+        tell the answer first and then cancel the others; cancel=before plays them the other
+        way round."""
+        trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
+        a, b = self.id(1), self.id(2)
+        others = [(ext, self.ch(ext, f"{n + 1}c"), self.id(n + 3)) for n, ext in enumerate(list(before) + list(after))]
+        dial = {ext: self.dial_begin(trunk, a, caller, ch, uid, self.dialstring(ext, form), ext) for ext, ch, uid in others}
+        s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller)]
+        s += [dial[ext] for ext in before]
+        s.append(self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext))
+        s += [dial[ext] for ext in after]
+        if self.v == 2:
+            answer = [self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext)]
+            cancels = [self.dial_end(trunk, a, caller, ch, uid, "CANCEL", ext) for ext, ch, uid in others]
+            s += cancels + answer if cancel == "before" else answer + cancels
+        s += self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext)
+        s += [self.hangup(ch, uid, ext, a, "26") for ext, ch, uid in others]
         s += self.unlink("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(own, b, self.ext, a)]
         if self.v == 1:
             s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER"))
@@ -210,7 +250,8 @@ class Exchange:
                   self.dial_end(trunk, a, caller, m1, mi1, "ANSWER", self.ext),
                   self.dial_end(trunk, a, caller, o1, oi1, "CANCEL", "202"),
                   self.dial_end(o2, oi2, caller, ophone, oip, "CANCEL", "202", a)]
-        s += [self.hangup(ophone, oip, "202", a), self.hangup(o2, oi2, caller, a), self.hangup(o1, oi1, "202", a)]
+        s += [self.hangup(ophone, oip, "202", a, "26"), self.hangup(o2, oi2, caller, a, "26"),
+              self.hangup(o1, oi1, "202", a, "26")]
         s += self.link("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a)
         s += self.link("br-t" + self.uid, trunk, a, caller, m1, mi1, self.ext)
         s += self.unlink("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a) + [self.hangup(mphone, mip, self.ext, a)]
@@ -223,44 +264,88 @@ class Exchange:
         s.append(self.hangup(trunk, a, caller))
         return s
 
-    def consult_transfer(self, caller="01012345678"):
-        """The own extension answers a trunk call, puts it on hold, consults 202 from a second
-        channel and transfers the caller there."""
-        trunk, own, own2, c202 = self.ch("trunk1", "1a"), self.ch(self.ext, "1b"), self.ch(self.ext, "2c"), self.ch("202", "2d")
+    def bridge_fields(self, prefix, bridge, count):
+        return [(f"{prefix}BridgeUniqueid", bridge), (f"{prefix}BridgeType", "basic"),
+                (f"{prefix}BridgeTechnology", "simple_bridge"), (f"{prefix}BridgeCreator", "<unknown>"),
+                (f"{prefix}BridgeName", "<unknown>"), (f"{prefix}BridgeNumChannels", str(count)),
+                (f"{prefix}BridgeVideoSourceMode", "none")]
+
+    def attended_transfer(self, caller="01012345678", by=None, to="202", merge="first", unlink="yes"):
+        """A trunk call answered by `by`, who puts it on hold, consults `to` from a second
+        channel and transfers the caller there. The newer exchanges join the two bridges by
+        moving the target into the caller's bridge (merge=first) or the caller into the
+        consultation's (merge=second); with unlink=no the older ones end the joined pair by
+        the hang-ups alone, with no Unlink."""
+        by = by or self.ext
+        trunk, x1, x2, y = self.ch("trunk1", "1a"), self.ch(by, "1b"), self.ch(by, "2c"), self.ch(to, "2d")
         a, b, c, d = self.id(1), self.id(2), self.id(3), self.id(4)
-        form = "plain" if self.v == 1 else "pjsip"
+        br1, br2 = "br-1" + self.uid, "br-2" + self.uid
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
-             self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext)]
+             self.dial_begin(trunk, a, caller, x1, b, self.dialstring(by), by)]
         if self.v == 2:
-            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext))
-        s += self.link("br-1" + self.uid, trunk, a, caller, own, b, self.ext)
+            s.append(self.dial_end(trunk, a, caller, x1, b, "ANSWER", by))
+        s += self.link(br1, trunk, a, caller, x1, b, by)
         if self.v == 2:
-            s.append(event("Hold", self.chan_fields("", own, b, self.ext, a) + [("MusicClass", "default")]))
-        s += [self.newchannel(own2, c, "from-internal", "202", self.ext),
-              self.dial_begin(own2, c, self.ext, c202, d, self.dialstring("202", form), "202")]
+            s.append(event("Hold", self.chan_fields("", x1, b, by, a) + [("MusicClass", "default")]))
+        s += [self.newchannel(x2, c, "from-internal", to, by),
+              self.dial_begin(x2, c, by, y, d, self.dialstring(to), to)]
         if self.v == 2:
-            s.append(self.dial_end(own2, c, self.ext, c202, d, "ANSWER", "202"))
-        s += self.link("br-2" + self.uid, own2, c, self.ext, c202, d, "202")
-        if self.v == 2:
-            s.append(event("AttendedTransfer", [("Result", "Success")]
-                           + self.chan_fields("OrigTransferer", own, b, self.ext, a)
-                           + [("OrigBridgeUniqueid", "br-1" + self.uid)]
-                           + self.chan_fields("SecondTransferer", own2, c, self.ext, c)
-                           + [("SecondBridgeUniqueid", "br-2" + self.uid), ("DestType", "Bridge"),
-                              ("DestBridgeUniqueid", "br-1" + self.uid)]))
-            s += [event("BridgeLeave", [("BridgeUniqueid", "br-1" + self.uid)] + self.chan_fields("", own, b, self.ext, a)),
-                  event("BridgeLeave", [("BridgeUniqueid", "br-2" + self.uid)] + self.chan_fields("", own2, c, self.ext, c)),
-                  event("BridgeLeave", [("BridgeUniqueid", "br-2" + self.uid)] + self.chan_fields("", c202, d, "202", c)),
-                  event("BridgeEnter", [("BridgeUniqueid", "br-1" + self.uid)] + self.chan_fields("", c202, d, "202", a)),
-                  self.hangup(own2, c, self.ext), self.hangup(own, b, self.ext, a)]
-            s += self.unlink("br-1" + self.uid, trunk, a, caller, c202, d, "202")
-            s += [self.hangup(c202, d, "202", a), self.hangup(trunk, a, caller)]
+            s.append(self.dial_end(x2, c, by, y, d, "ANSWER", to))
+        s += self.link(br2, x2, c, by, y, d, to)
+        if self.v == 1:
+            s += self.unlink("", x2, c, by, y, d, to) + self.unlink("", trunk, a, caller, x1, b, by)
+            s += self.link("", trunk, a, caller, y, d, to)
+            if unlink == "no":
+                s += [self.hangup(x2, c, by), self.hangup(x1, b, by), self.hangup(y, d, to),
+                      self.dial_end(x2, c, by, y, d, "ANSWER"), self.dial_end(trunk, a, caller, x1, b, "ANSWER"),
+                      self.hangup(trunk, a, caller)]
+                return s
+            s += [self.hangup(x2, c, by), self.hangup(x1, b, by), self.dial_end(x2, c, by, y, d, "ANSWER")]
+            s += self.unlink("", trunk, a, caller, y, d, to)
+            s += [self.hangup(y, d, to), self.dial_end(trunk, a, caller, x1, b, "ANSWER"), self.hangup(trunk, a, caller)]
+            return s
+        dest = br1 if merge == "first" else br2
+        s.append(event("AttendedTransfer", [("Result", "Success")]
+                       + self.chan_fields("OrigTransferer", x1, b, by, a) + self.bridge_fields("Orig", br1, 2)
+                       + self.chan_fields("SecondTransferer", x2, c, by, c) + self.bridge_fields("Second", br2, 2)
+                       + self.chan_fields("Transferee", trunk, a, caller, a, "from-trunk")
+                       + self.chan_fields("TransferTarget", y, d, to, c)
+                       + [("IsExternal", "No"), ("DestType", "Bridge"), ("DestBridgeUniqueid", dest)]))
+        if merge == "first":
+            s += [event("BridgeLeave", [("BridgeUniqueid", br1)] + self.chan_fields("", x1, b, by, a)),
+                  event("BridgeLeave", [("BridgeUniqueid", br2)] + self.chan_fields("", x2, c, by, c)),
+                  event("BridgeLeave", [("BridgeUniqueid", br2)] + self.chan_fields("", y, d, to, c)),
+                  event("BridgeEnter", [("BridgeUniqueid", br1)] + self.chan_fields("", y, d, to, a))]
         else:
-            s += self.unlink("", own2, c, self.ext, c202, d, "202") + self.unlink("", trunk, a, caller, own, b, self.ext)
-            s += self.link("", trunk, a, caller, c202, d, "202")
-            s += [self.hangup(own2, c), self.hangup(own, b), self.dial_end(own2, c, self.ext, c202, d, "ANSWER")]
-            s += self.unlink("", trunk, a, caller, c202, d, "202")
-            s += [self.hangup(c202, d), self.dial_end(trunk, a, caller, own, b, "ANSWER"), self.hangup(trunk, a)]
+            s += [event("BridgeLeave", [("BridgeUniqueid", br2)] + self.chan_fields("", x2, c, by, c)),
+                  event("BridgeLeave", [("BridgeUniqueid", br1)] + self.chan_fields("", x1, b, by, a)),
+                  event("BridgeLeave", [("BridgeUniqueid", br1)] + self.chan_fields("", trunk, a, caller, a)),
+                  event("BridgeEnter", [("BridgeUniqueid", br2)] + self.chan_fields("", trunk, a, caller, a))]
+        s += [self.hangup(x2, c, by), self.hangup(x1, b, by, a)]
+        s += self.unlink(dest, trunk, a, caller, y, d, to)
+        s += [self.hangup(y, d, to, a), self.hangup(trunk, a, caller)]
+        return s
+
+    def originate(self, number="01099998888", channel=None, actionid=None):
+        """The dial pad's call: the exchange rings the own phone (the action's channel); once it
+        is picked up it tells the action's outcome and dials the number out through the trunk."""
+        own, out = f"{channel or self.tech + '/' + self.ext}-0000{self.uid}a", self.ch("trunk1", "2b")
+        a, b = self.id(1), self.id(2)
+        s = [self.newchannel(own, a, f"DLPN_DialPlan{self.ext}", number, self.ext),
+             self.newstate(own, a, "Ringing", self.ext), self.newstate(own, a, "Up", self.ext)]
+        if actionid:
+            s.append(event("OriginateResponse", [("ActionID", actionid), ("Response", "Success"), ("Channel", own),
+                                                 ("Context", f"DLPN_DialPlan{self.ext}"), ("Exten", number),
+                                                 ("Reason", "4"), ("Uniqueid", a), ("CallerIDNum", "<unknown>"),
+                                                 ("CallerIDName", "<unknown>")]))
+        s.append(self.dial_begin(own, a, self.ext, out, b, f"trunk1/{number}", number))
+        if self.v == 2:
+            s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER", number))
+        s += self.link("br-" + self.uid, own, a, self.ext, out, b, number)
+        s += self.unlink("br-" + self.uid, own, a, self.ext, out, b, number)
+        s += [self.hangup(out, b, number, a), self.hangup(own, a, self.ext)]
+        if self.v == 1:
+            s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
         return s
 
     def trunk_out(self, number="01077778888"):
@@ -279,12 +364,33 @@ class Exchange:
         return s
 
 
+def caller(kw):
+    return kw.get("caller", "01012345678")
+
+
+# play <shape> <vocabulary> [key=value ...]; every shape also takes ext= (the own extension) and
+# uid= (the call's unique ids, uid.1 for the caller's side).
 SHAPES = {
-    "answered": lambda x, kw: x.answered(kw.get("caller", "01012345678"), kw.get("form")),
-    "answered-then-cut": lambda x, kw: x.answered(kw.get("caller", "01012345678"), kw.get("form"), drop=True),
-    "other-first": lambda x, kw: x.other_first(kw.get("caller", "01012345678"), kw.get("form", "plain")),
-    "local-queue": lambda x, kw: x.local_queue(kw.get("caller", "01012345678")),
-    "consult-transfer": lambda x, kw: x.consult_transfer(kw.get("caller", "01012345678")),
+    # the own extension rung from a trunk and answered; form=plain|sip|pjsip|freepbx
+    "answered": lambda x, kw: x.answered(caller(kw), kw.get("form")),
+    "answered-then-cut": lambda x, kw: x.answered(caller(kw), kw.get("form"), drop=True),
+    # rung and not taken
+    "unanswered": lambda x, kw: x.not_taken(caller(kw), "NOANSWER", kw.get("form")),
+    "busy": lambda x, kw: x.not_taken(caller(kw), "BUSY", kw.get("form")),
+    "caller-hangs-up": lambda x, kw: x.not_taken(caller(kw), "CANCEL", kw.get("form")),
+    # several extensions rung at once; cancel=before|after (the others' DialEnd against the answer)
+    "other-first": lambda x, kw: x.ring_group(caller(kw), kw.get("form", "plain"), ("202",), (),
+                                              kw.get("cancel", "after")),
+    "queue": lambda x, kw: x.ring_group(caller(kw), kw.get("form"), ("202",), ("203",), kw.get("cancel", "after")),
+    "local-queue": lambda x, kw: x.local_queue(caller(kw)),
+    # attended transfers: made by the own extension, or by 202 to the own one; merge=first|second
+    # unlink=yes|no (whether the older exchanges tell the joined pair's Unlink)
+    "consult-transfer": lambda x, kw: x.attended_transfer(caller(kw), None, "202", kw.get("merge", "first"),
+                                                          kw.get("unlink", "yes")),
+    "transfer-to-own": lambda x, kw: x.attended_transfer(caller(kw), "202", x.ext, kw.get("merge", "first"),
+                                                         kw.get("unlink", "yes")),
+    # calls out: the dial pad's (the last Originate's channel and ActionID), and one dialled on the phone
+    "originate": lambda x, kw: x.originate(kw.get("number", "01099998888"), kw.get("channel"), kw.get("actionid")),
     "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888")),
 }
 
@@ -300,6 +406,7 @@ class Control:
         self.connections = 0
         self.logins = 0
         self.originate = "ok"
+        self.last_originate = {}
 
     def report(self, line):
         print(line, flush=True)
@@ -326,8 +433,8 @@ class Control:
                     block, buffer = buffer.split(b"\r\n\r\n", 1)
                     self.answer(writer, block)
                 await writer.drain()
-        except (ConnectionError, OSError):
-            pass
+        except (ConnectionError, OSError, asyncio.CancelledError):
+            pass  # the client went away, or the peer is told to end (stdin closed)
         finally:
             if self.writer is writer:
                 self.writer = None
@@ -351,11 +458,14 @@ class Control:
                 self.report(f"login {self.logins}")
         elif action == "originate":
             channel = headers.get("channel", "")
+            self.last_originate = headers
             if self.originate == "error":
                 # Exchanges that check the action at once refuse it in the answer.
                 writer.write(f"Response: Error\r\n{aid}Message: Originate failed\r\n\r\n".encode())
                 return
             writer.write(f"Response: Success\r\n{aid}Message: Originate successfully queued\r\n\r\n".encode())
+            if self.originate == "queued":
+                return  # the call follows with "play originate"
             if self.originate == "fails":
                 # No such channel on this exchange (chan_sip gone, or a PJSIP-only FreePBX).
                 writer.write(event("OriginateResponse", [("ActionID", headers.get("actionid", "")),
@@ -383,6 +493,11 @@ class Control:
             shape, vocabulary = words[1], int(words[2])
             kw = dict(w.split("=", 1) for w in words[3:])
             x = Exchange(vocabulary, kw.pop("ext", self.args.ext), kw.pop("uid", "900"))
+            if shape == "originate" and self.last_originate:
+                # The call the last Originate asked for, unless the command says otherwise.
+                o = self.last_originate
+                kw = {"number": o.get("exten", ""), "channel": o.get("channel", ""), "actionid": o.get("actionid", ""),
+                      **kw}
             for block in SHAPES[shape](x, kw):
                 if self.writer:
                     self.writer.write(block)
@@ -527,7 +642,8 @@ async def ring_loop(writer, args):
 
 
 async def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                epilog="shapes for play: " + ", ".join(SHAPES))
     p.add_argument("--port", type=int, default=15038)
     p.add_argument("--user", default="admin")
     p.add_argument("--secret", default="mirabelt")

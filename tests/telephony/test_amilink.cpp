@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -560,11 +561,12 @@ TEST_F(AmiPeerTest, StateLineIsReadableLoggedInDroppedAndRefused)
 
 // ---------------------------------------------------------------- both vocabularies
 
-// The same calls as the older exchanges (Dial with SubEvent, one Bridge per pair) and the
-// newer ones (DialBegin/DialEnd, one BridgeEnter per channel, Linkedid everywhere) tell them,
-// in the order each sends its events. Each ends with one call row, the caller list and the
-// pop-up a person would see.
-enum class Call { answered, unanswered, busy, callerHangsUp, originate, transfer, queue };
+// A plain call to the own extension as the older exchanges (Dial with SubEvent, one Bridge per
+// pair) and the newer ones (DialBegin/DialEnd, one BridgeEnter per channel) tell it, for the
+// in-process peer where a test needs to stop a call between two events (a ring sound playing
+// until the answer) or an exchange that behaves oddly (no Monitor, unanswered pings). The call
+// shapes themselves live in the exchange process below.
+enum class Call { answered, unanswered, busy, callerHangsUp };
 
 struct Exchange
 {
@@ -638,66 +640,7 @@ struct Exchange
         const QString a = "900.1", b = "900.2";
         const QString dialOwn = version == 1 ? QString("201") : QString("PJSIP/201");
         QList<QByteArray> s;
-        if (call == Call::originate) {
-            // The exchange rings the own phone first; once it is picked up it dials out.
-            const QString out = Ch("trunk1", "2b");
-            s << Newchannel(own, a, "DLPN_DialPlan201", "01099998888", "201") << Newstate(own, a, "Up")
-              << DialBegin(own, a, "201", out, b, "trunk1/01099998888", "01099998888");
-            if (version == 2)
-                s << DialEnd(own, a, out, b, "ANSWER");
-            s << Link("br-1", own, a, "201", out, b, "01099998888") << Unlink("br-1", own, a, "201", out, b, "01099998888")
-              << Hangup(out, b) << Hangup(own, a);
-            if (version == 1)
-                s << DialEnd(own, a, out, b, "ANSWER");
-            return s;
-        }
         s << Newchannel(trunk, a, "from-trunk", "025880000", caller);
-        if (call == Call::transfer) {
-            // The outside caller reaches 202, who asks 201 and then passes the call on.
-            const QString c202 = Ch("202", "2a"), c202b = Ch("202", "2c"), c201 = Ch("201", "2d");
-            const QString b2 = "900.3", b3 = "900.4";
-            s << DialBegin(trunk, a, caller, c202, b, version == 1 ? "202" : "PJSIP/202", "202");
-            if (version == 2)
-                s << DialEnd(trunk, a, c202, b, "ANSWER");
-            s << Link("br-1", trunk, a, caller, c202, b, "202")
-              << Newchannel(c202b, b2, "from-internal", "201", "202")
-              << DialBegin(c202b, b2, "202", c201, b3, dialOwn, "201");
-            if (version == 2)
-                s << DialEnd(c202b, b2, c201, b3, "ANSWER");
-            s << Link("br-2", c202b, b2, "202", c201, b3, "201");
-            if (version == 1) {
-                s << Unlink("", c202b, b2, "202", c201, b3, "201") << Unlink("", trunk, a, caller, c202, b, "202")
-                  << Link("", trunk, a, caller, c201, b3, "201") << Hangup(c202b, b2) << Hangup(c202, b) << Hangup(c201, b3)
-                  << DialEnd(c202b, b2, c201, b3, "ANSWER") << DialEnd(trunk, a, c202, b, "ANSWER") << Hangup(trunk, a);
-            } else {
-                s << AmiPeer::Event("AttendedTransfer", H{{"Result", "Success"}, {"OrigTransfererChannel", c202},
-                                                          {"SecondTransfererChannel", c202b}, {"DestType", "Bridge"}})
-                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-2"}, {"Channel", c202b}, {"Uniqueid", b2}})
-                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-1"}, {"Channel", c202}, {"Uniqueid", b}})
-                  << AmiPeer::Event("BridgeLeave", H{{"BridgeUniqueid", "br-1"}, {"Channel", trunk}, {"Uniqueid", a}})
-                  << AmiPeer::Event("BridgeEnter", H{{"BridgeUniqueid", "br-2"}, {"Channel", trunk}, {"CallerIDNum", caller},
-                                                     {"Uniqueid", a}, {"Linkedid", a}})
-                  << Hangup(c202b, b2) << Hangup(c202, b)
-                  << Unlink("br-2", trunk, a, caller, c201, b3, "201") << Hangup(c201, b3) << Hangup(trunk, a);
-            }
-            return s;
-        }
-        if (call == Call::queue) {
-            // A queue rings 202, 201 and 203 at once; 201 picks up, the others stop ringing.
-            const QString c202 = Ch("202", "3a"), c203 = Ch("203", "3c");
-            s << DialBegin(trunk, a, caller, c202, "900.5", version == 1 ? "202" : "PJSIP/202", "202")
-              << DialBegin(trunk, a, caller, own, b, dialOwn, "201")
-              << DialBegin(trunk, a, caller, c203, "900.6", version == 1 ? "203" : "PJSIP/203", "203");
-            if (version == 2)
-                s << DialEnd(trunk, a, c202, "900.5", "CANCEL") << DialEnd(trunk, a, c203, "900.6", "CANCEL")
-                  << DialEnd(trunk, a, own, b, "ANSWER");
-            s << Link("br-1", trunk, a, caller, own, b, "201") << Hangup(c202, "900.5") << Hangup(c203, "900.6")
-              << Unlink("br-1", trunk, a, caller, own, b, "201") << Hangup(own, b);
-            if (version == 1)
-                s << DialEnd(trunk, a, own, b, "ANSWER");
-            s << Hangup(trunk, a);
-            return s;
-        }
         const char *status = call == Call::answered ? "ANSWER" : call == Call::busy ? "BUSY" : call == Call::unanswered ? "NOANSWER" : "CANCEL";
         s << DialBegin(trunk, a, caller, own, b, dialOwn, "201") << Newstate(own, b, "Ringing");
         if (call == Call::answered) {
@@ -720,86 +663,19 @@ struct Exchange
     }
 };
 
-struct VocabularyCase
-{
-    const char *what;
-    int version;
-    Call call;
-    const char *row; // SUBAL TELNO GUBUN of the one call row
-    int popups;
-};
-
-void PrintTo(const VocabularyCase &c, std::ostream *os)
-{
-    *os << c.what;
-}
-
-class AmiVocabularies : public AmiPeerTest, public ::testing::WithParamInterface<VocabularyCase>
-{
-};
-
-TEST_P(AmiVocabularies, CallLeavesItsRowCallerLineAndPopup)
-{
-    const VocabularyCase &c = GetParam();
-    const Exchange exchange{c.version};
-    peer.banner = c.version == 1 ? "Asterisk Call Manager/1.1\r\n" : "Asterisk Call Manager/7.0.3\r\n";
-    Connect();
-    if (c.call == Call::originate) {
-        ASSERT_TRUE(link->AmiOriginate("010-9999-8888"));
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
-        const auto &a = peer.actions.last();
-        EXPECT_EQ(a.value("async").toLower(), "true");
-        EXPECT_FALSE(a.value("actionid").isEmpty());
-        EXPECT_EQ(a.value("channel"), "SIP/201");
-        EXPECT_EQ(a.value("context"), "DLPN_DialPlan201");
-        EXPECT_EQ(a.value("exten"), "01099998888");
-    }
-    Play(exchange.Script(c.call));
-    const auto row = [&] {
-        QSqlQuery q(db);
-        return q.exec("SELECT SUBAL || ' ' || TELNO || ' ' || GUBUN FROM CTI") && q.next() ? q.value(0).toString()
-                                                                                        : QStringLiteral("(no row)");
-    };
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return row() == U(c.row); }, 3000)) << c.what << ": " << row().toStdString();
-    EXPECT_EQ(Rows(), 1) << c.what;
-    ASSERT_EQ(front->CallerListLines().size(), 1) << c.what;
-    EXPECT_TRUE(front->cbTel->itemText(0).startsWith(U(c.row).left(2))) << front->cbTel->itemText(0).toStdString();
-    const QList<TCtiPopup *> popups = Open<TCtiPopup>();
-    ASSERT_EQ(popups.size(), c.popups) << c.what;
-    if (c.popups)
-        EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("홍길동")) << c.what;
-    // The call is over on the link: the own extension and its row are free for the next one.
-    EXPECT_TRUE(link->State.own.channel.isEmpty()) << c.what;
-    EXPECT_TRUE(link->Extensions[0].key.isEmpty()) << c.what << " " << link->Extensions[0].key.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, AmiVocabularies,
-    ::testing::Values(
-        VocabularyCase{"older answered", 1, Call::answered, "수신 010)1234-5678 통화", 1},
-        VocabularyCase{"newer answered", 2, Call::answered, "수신 010)1234-5678 통화", 1},
-        VocabularyCase{"older unanswered", 1, Call::unanswered, "수신 010)1234-5678 부재", 1},
-        VocabularyCase{"newer unanswered", 2, Call::unanswered, "수신 010)1234-5678 부재", 1},
-        VocabularyCase{"older busy", 1, Call::busy, "수신 010)1234-5678 기타", 1},
-        VocabularyCase{"newer busy", 2, Call::busy, "수신 010)1234-5678 기타", 1},
-        VocabularyCase{"older caller hangs up ringing", 1, Call::callerHangsUp, "수신 010)1234-5678 취소", 1},
-        VocabularyCase{"newer caller hangs up ringing", 2, Call::callerHangsUp, "수신 010)1234-5678 취소", 1},
-        VocabularyCase{"older originate", 1, Call::originate, "걸기 010)9999-8888 통화", 0},
-        VocabularyCase{"newer originate", 2, Call::originate, "걸기 010)9999-8888 통화", 0},
-        VocabularyCase{"older attended transfer", 1, Call::transfer, "수신 010)1234-5678 통화", 1},
-        VocabularyCase{"newer attended transfer", 2, Call::transfer, "수신 010)1234-5678 통화", 1},
-        VocabularyCase{"older queue", 1, Call::queue, "수신 010)1234-5678 통화", 1},
-        VocabularyCase{"newer queue", 2, Call::queue, "수신 010)1234-5678 통화", 1}),
-    NameFromWhat());
-
 // ---------------------------------------------------------------- the exchange process
 
-// Call shapes an office meets every week, played by the scripted exchange in a process of its
-// own (tests/peers/ami_peer.py) over loopback: dial strings of FreePBX, queue members rung
-// through local channels, a transfer made by the own extension, a trunk named by "@".
+// Whole calls as exchanges tell them, played by the scripted exchange in a process of its own
+// (tests/peers/ami_peer.py) over loopback, where every call shape is written once: the older
+// vocabulary (Dial with SubEvent, one Bridge per pair) and the newer one (DialBegin/DialEnd,
+// one BridgeEnter per channel, with every field an Asterisk 18/20 sends), the dial strings of
+// FreePBX, queue members rung through local channels, transfers, a trunk named by "@".
 class AmiExchangeTest : public CtiDatabaseTest
 {
 protected:
+    // The exchange greets with the banner of its vocabulary.
+    explicit AmiExchangeTest(int vocabulary = 2) : peer(vocabulary) {}
+
     void SetUp() override
     {
         CtiDatabaseTest::SetUp();
@@ -843,58 +719,118 @@ protected:
     std::unique_ptr<TAmiLink> link;
 };
 
-struct ShapeCase
+struct VocabularyCase
 {
     const char *what;
     int version;
     const char *shape; // a shape of the exchange process, with its arguments
     const char *args;
-    const char *row;   // SUBAL TELNO CALLEE GUBUN of the call's row (caller side 900.1)
+    const char *row;   // SUBAL TELNO CALLEE GUBUN of the call's row
     int rows;
     int popups;
+    const char *line;  // the newest line of the caller list, its time left out
+    const char *sid = "900.1"; // the unique id the row is kept under: its caller side's
 };
 
-void PrintTo(const ShapeCase &c, std::ostream *os)
+void PrintTo(const VocabularyCase &c, std::ostream *os)
 {
     *os << c.what;
 }
 
-class AmiExchangeShapes : public AmiExchangeTest, public ::testing::WithParamInterface<ShapeCase>
+class AmiVocabularies : public AmiExchangeTest, public ::testing::WithParamInterface<VocabularyCase>
 {
+protected:
+    AmiVocabularies() : AmiExchangeTest(GetParam().version) {}
 };
 
-TEST_P(AmiExchangeShapes, CallLeavesItsRowAndPopup)
+TEST_P(AmiVocabularies, CallLeavesItsRowCallerLineAndPopup)
 {
-    const ShapeCase &c = GetParam();
+    const VocabularyCase &c = GetParam();
     Connect();
+    if (QByteArray(c.shape) == "originate") {
+        // The dial pad's call: the exchange queues the action, then rings the own phone.
+        ASSERT_TRUE(peer.Command(QStringLiteral("originate queued")));
+        ASSERT_TRUE(link->AmiOriginate("010-9999-8888"));
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("originate") == 1; }));
+        QJsonObject a;
+        for (const QJsonObject &action : peer.actions)
+            if (action.value("action").toString().compare("originate", Qt::CaseInsensitive) == 0)
+                a = action;
+        EXPECT_EQ(a.value("async").toString().toLower(), "true");
+        EXPECT_FALSE(a.value("actionid").toString().isEmpty());
+        EXPECT_EQ(a.value("channel").toString(), "SIP/201");
+        EXPECT_EQ(a.value("context").toString(), "DLPN_DialPlan201");
+        EXPECT_EQ(a.value("exten").toString(), "01099998888");
+    }
     ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 3000)) << c.what << ": " << Row("900.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row(c.sid) == U(c.row); }, 3000)) << c.what << ": " << Row(c.sid).toStdString();
     EXPECT_EQ(Rows(), c.rows) << c.what;
+    const QStringList lines = front->CallerListLines();
+    ASSERT_EQ(lines.size(), c.rows) << c.what;
+    static const QRegularExpression time(QStringLiteral(" \\[[^]]*\\]"));
+    EXPECT_EQ(QString(lines.first()).remove(time), U(c.line)) << c.what;
     EXPECT_EQ(Open<TCtiPopup>().size(), c.popups) << c.what;
     if (c.popups) {
         EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("홍길동")) << c.what;
     }
-    EXPECT_FALSE(front->CallerListLines().isEmpty()) << c.what;
-    // Over on the link: nothing of it holds the own extension.
-    EXPECT_TRUE(link->State.own.channel.isEmpty()) << c.what;
-    EXPECT_TRUE(link->Extensions[0].key.isEmpty()) << c.what << " " << link->Extensions[0].key.toStdString();
+    // The call is over on the link: nothing of it holds the own extension for the next one.
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return link->State.own.channel.isEmpty() && link->Extensions[0].key.isEmpty(); }, 3000))
+        << c.what << ": " << link->State.own.channel.toStdString() << " " << link->Extensions[0].key.toStdString();
 }
 
+// The caller list's line of a call from the contact in the book.
+constexpr const char *kKnownCaller = "수신 ☎ 010)1234-5678  。홍길동  。한국상사";
+
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, AmiExchangeShapes,
+    Sequences, AmiVocabularies,
     ::testing::Values(
-        ShapeCase{"older 201 after another extension", 1, "other-first", "form=plain", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"older SIP 201 after another extension", 1, "other-first", "form=sip", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"newer PJSIP 201 after another extension", 2, "other-first", "form=pjsip", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"newer FreePBX dial string after another extension", 2, "other-first", "form=freepbx",
-                  "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"newer FreePBX dial string alone", 2, "answered", "form=freepbx", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"older queue member through a local channel", 1, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"newer queue member through a local channel", 2, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"older attended transfer by the own extension", 1, "consult-transfer", "", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"newer attended transfer by the own extension", 2, "consult-transfer", "", "수신 010)1234-5678 201 통화", 1, 1},
-        ShapeCase{"older call out through a trunk", 1, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0},
-        ShapeCase{"newer call out through a PJSIP trunk", 2, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0}),
+        VocabularyCase{"older answered", 1, "answered", "", "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer answered", 2, "answered", "", "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"older unanswered", 1, "unanswered", "", "수신 010)1234-5678 201 부재", 1, 1, kKnownCaller},
+        VocabularyCase{"newer unanswered", 2, "unanswered", "", "수신 010)1234-5678 201 부재", 1, 1, kKnownCaller},
+        VocabularyCase{"older busy", 1, "busy", "", "수신 010)1234-5678 201 기타", 1, 1, kKnownCaller},
+        VocabularyCase{"newer busy", 2, "busy", "", "수신 010)1234-5678 201 기타", 1, 1, kKnownCaller},
+        VocabularyCase{"older caller hangs up ringing", 1, "caller-hangs-up", "", "수신 010)1234-5678 201 취소", 1, 1, kKnownCaller},
+        VocabularyCase{"newer caller hangs up ringing", 2, "caller-hangs-up", "", "수신 010)1234-5678 201 취소", 1, 1, kKnownCaller},
+        VocabularyCase{"older originate", 1, "originate", "", "걸기 010)9999-8888 201 통화", 1, 0, "걸기 ☎ 010)9999-8888  。미확인  。 "},
+        VocabularyCase{"newer originate", 2, "originate", "", "걸기 010)9999-8888 201 통화", 1, 0, "걸기 ☎ 010)9999-8888  。미확인  。 "},
+        // 202 takes the call and passes it on: the own extension's row is the consultation's.
+        VocabularyCase{"older attended transfer to the own extension", 1, "transfer-to-own", "unlink=no",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller, "900.3"},
+        VocabularyCase{"newer attended transfer to the own extension, caller moved", 2, "transfer-to-own", "merge=second",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller, "900.3"},
+        VocabularyCase{"newer attended transfer to the own extension, target moved", 2, "transfer-to-own", "merge=first",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller, "900.3"},
+        VocabularyCase{"older queue", 1, "queue", "", "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer queue", 2, "queue", "", "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer queue cancelling the others first", 2, "queue", "cancel=before", "수신 010)1234-5678 201 통화", 1,
+                       1, kKnownCaller},
+        VocabularyCase{"older 201 after another extension", 1, "other-first", "form=plain", "수신 010)1234-5678 201 통화", 1, 1,
+                       kKnownCaller},
+        VocabularyCase{"older SIP 201 after another extension", 1, "other-first", "form=sip", "수신 010)1234-5678 201 통화", 1,
+                       1, kKnownCaller},
+        VocabularyCase{"newer PJSIP 201 after another extension", 2, "other-first", "form=pjsip", "수신 010)1234-5678 201 통화",
+                       1, 1, kKnownCaller},
+        VocabularyCase{"newer PJSIP 201 after another extension cancelled first", 2, "other-first", "form=pjsip cancel=before",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer FreePBX dial string after another extension", 2, "other-first", "form=freepbx",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer FreePBX dial string alone", 2, "answered", "form=freepbx", "수신 010)1234-5678 201 통화", 1, 1,
+                       kKnownCaller},
+        VocabularyCase{"older queue member through a local channel", 1, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1,
+                       kKnownCaller},
+        VocabularyCase{"newer queue member through a local channel", 2, "local-queue", "", "수신 010)1234-5678 201 통화", 1, 1,
+                       kKnownCaller},
+        VocabularyCase{"older attended transfer by the own extension", 1, "consult-transfer", "", "수신 010)1234-5678 201 통화",
+                       1, 1, kKnownCaller},
+        VocabularyCase{"newer attended transfer by the own extension", 2, "consult-transfer", "", "수신 010)1234-5678 201 통화",
+                       1, 1, kKnownCaller},
+        VocabularyCase{"newer attended transfer by the own extension, caller moved", 2, "consult-transfer", "merge=second",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"older call out through a trunk", 1, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0,
+                       "걸기 ☎ 010)7777-8888  。미확인  。 "},
+        VocabularyCase{"newer call out through a PJSIP trunk", 2, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0,
+                       "걸기 ☎ 010)7777-8888  。미확인  。 "}),
     NameFromWhat());
 
 // The link drops between the answer and the hang-up of a call (the exchange restarts, the
