@@ -543,7 +543,6 @@ void TfrmListdata::BuildTitleAndTools()
     connect(sbAppend, &QToolButton::clicked, this, [this] { sbAppendClick(); });
     connect(sbCopy, &QToolButton::clicked, this, [this] { sbCopyClick(); });
     connect(sbEdit, &QToolButton::clicked, this, [this] { sbEditClick(); });
-    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
     bl->addStretch();
 }
 
@@ -603,6 +602,10 @@ void TfrmListdata::BuildSeekPanel()
     l->addWidget(edSeekstr);
     l->addWidget(btnSeekrun);
     l->addStretch();
+
+    // Both "검색" buttons open the detailed search; the quick search runs on Enter.
+    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
+    connect(btnSeekrun, &QPushButton::clicked, this, [this] { sbSeekviewClick(); });
 
     // Only the field being typed in counts: entering one clears the others; Enter searches.
     for (QWidget *w : std::initializer_list<QWidget *>{edName, edNamecode, edTel, edSeekstr, cbUser, cbConcern1,
@@ -1367,7 +1370,7 @@ void TfrmListdata::RestoreLayout()
 
 void TfrmListdata::sbAppendClick()
 {
-    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+    OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         const bool atEnd = Dm && Dm->UserSettings.newdata_point != 0;
         if (!fqrData->IsActive() || !(atEnd ? fqrData->Append() : fqrData->Insert()))
             return false;
@@ -1378,7 +1381,7 @@ void TfrmListdata::sbAppendClick()
 
 void TfrmListdata::sbCopyClick()
 {
-    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+    OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         if (!fqrData->IsActive())
             return false;
         if (fqrData->IsEmpty()) {

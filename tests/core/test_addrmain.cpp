@@ -4,6 +4,7 @@
 // for their tags, as the subsystems register theirs.
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
+#include "core/shell/Unupdatecheck.h"
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undm.h"
@@ -713,3 +714,32 @@ TEST(MoveGridRowTest, MovesOneRowAndShiftsTheOthers)
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ a notice without its viewer
+
+TEST_F(MainWindowTest, NoticeWithoutItsViewerNamesOnlyARealPage)
+{
+    TfrmAddrmain &w = Show();
+    const QString told = U("새로운 공지사항이 있지만 공지사항을 볼 프로그램(Lessard)이 설치되어 있지 않습니다.");
+    const struct
+    {
+        const char *notice;
+        QString expected;
+    } cases[] = {
+        {"about:blank", told},
+        {"", told},
+        {"javascript:alert(1)", told},
+        {"http://notice.example.kr/today.htm", told + QStringLiteral("\nhttp://notice.example.kr/today.htm")},
+        {"https://notice.example.kr/", told + QStringLiteral("\nhttps://notice.example.kr/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.notice);
+        messages.clear();
+        Dm->BrowseSettings.www_notice = QString::fromUtf8(c.notice);
+        UpdateServerAnswer answer;
+        answer.result = 2;
+        answer.noticeStamp = QStringLiteral("202405200900");
+        w.ActOnUpdateAnswer(answer);
+        EXPECT_EQ(messages, QStringList{c.expected});
+    }
+}
