@@ -965,27 +965,50 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
     // The count of the whole query on the server; under a start limit the count stops at the
     // limit. A query just opened has been counted by its dataset already (the server's count
     // of a paged list, or the rows of one read at once).
-    int count = 0;
+    ++recountTicket_;
+    recounting_ = false;
     if (justOpened && fqrData->CountPending()) {
         // Only the first page is known: the label says "at least" until the count comes in.
         ShowPendingCount(fqrData->RecordCount());
         return;
     }
-    if (justOpened && fqrData->IsActive()) {
-        count = fqrData->RecordCount();
-    } else if (fqrData->IsActive() && Dm) {
-        QSqlQuery q(Dm->fdbAddr);
-        q.setForwardOnly(true);
-        if (q.prepare(lastQuery_.CountSql())) {
-            for (const QVariant &v : lastQuery_.AllValues())
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                count = q.value(0).toInt();
-            else
-                ReportDatabaseError(q.lastError());
-        }
+    if (justOpened || !fqrData->IsActive() || !Dm) {
+        ShowCount(fqrData->IsActive() ? fqrData->RecordCount() : 0);
+        return;
     }
-    ShowCount(count);
+    // After a save or a delete the server counts the whole query again: a million contacts
+    // take it half a second and more, so the count runs on the count thread and the label
+    // keeps the last count until the new one comes in.
+    const quint64 ticket = recountTicket_;
+    recounting_ = true;
+    CountOnCountThread(Dm->fdbAddr, lastQuery_.CountSql(), lastQuery_.AllValues(), this,
+                       [this, ticket](bool ok, int count, const QSqlError &error) {
+                           if (ticket != recountTicket_)
+                               return; // a newer load or count
+                           recounting_ = false;
+                           if (!ok) {
+                               ReportDatabaseError(error);
+                               return;
+                           }
+                           ShowCount(count);
+                       });
+}
+
+bool TfrmListdata::CountHere(int &count)
+{
+    count = 0;
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    if (q.prepare(lastQuery_.CountSql())) {
+        for (const QVariant &v : lastQuery_.AllValues())
+            q.addBindValue(v);
+    }
+    if (q.exec() && q.next()) {
+        count = q.value(0).toInt();
+        return true;
+    }
+    ReportDatabaseError(q.lastError());
+    return false;
 }
 
 void TfrmListdata::ShowPendingCount(int known)
@@ -995,10 +1018,18 @@ void TfrmListdata::ShowPendingCount(int known)
         frmAddrmain->labTotalcount->setText(QStringLiteral(" %1+ ").arg(known) + U("건"));
 }
 
-int TfrmListdata::RecordCountShown() const
+int TfrmListdata::RecordCountShown()
 {
     if (fqrData->CountPending())
         fqrData->WaitForCount(); // the count comes in through CountArrived
+    if (recounting_ && Dm) {
+        // A caller that needs the count now does not wait for the count thread.
+        ++recountTicket_;
+        recounting_ = false;
+        int count = 0;
+        if (CountHere(count))
+            ShowCount(count);
+    }
     return recordCount_;
 }
 

@@ -13,12 +13,16 @@
 #include "core/services/Printing.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unhandoff.h"
+#include "core/ui/Undatadelete_mode.h"
+#include "core/ui/Undialogrun.h"
+#include "core/ui/Unmessage.h"
 
 #include "ContactFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSemaphore>
 #include <QTimer>
 #include <QHeaderView>
@@ -1193,6 +1197,70 @@ TEST_F(ContactListCountLater, AClickOnARowWhileTheServerCountsTakesEffectAtOnce)
     EXPECT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
     EXPECT_EQ(w.dsData->rowCount(), kRows);
     EXPECT_EQ(w.fqrData->AsString("NAME"), Name(7));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListCountLater, TheRecountAfterASaveOrADeleteLeavesTheWindowAnswering)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    const struct
+    {
+        const char *what;
+        std::function<void(TfrmListdata &)> gesture;
+        int count;
+    } cases[] = {
+        {"a new contact saved in the editor",
+         [](TfrmListdata &w) {
+             SetEditorRunner([](TfrmEditdata &e) {
+                 e.dbeName->setFocus();
+                 QTest::keyClicks(e.dbeName, QStringLiteral("Kim"));
+                 e.bcmdSave->click();
+             });
+             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+             SetEditorRunner({});
+         },
+         kRows + 1},
+        {"the current contact deleted", [](TfrmListdata &w) { QTest::mouseClick(w.sbDelete, Qt::LeftButton); }, kRows},
+    };
+    TfrmListdata &w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+    int shown = kRows;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The server is slow to count: the count thread is held until the click has been seen.
+        QSemaphore held;
+        struct Release
+        {
+            QSemaphore &s;
+            ~Release() { s.release(); }
+        } release{held};
+        RunOnCountThread([&held] { held.acquire(); });
+        w.rdgData->setFocus();
+        QTest::keyClick(w.rdgData, Qt::Key_Home, Qt::ControlModifier);
+        c.gesture(w);
+        // The label keeps the last count while the server counts, and a click on a row takes
+        // effect at once.
+        EXPECT_EQ(Label(), CountText(shown));
+        const QModelIndex row = w.dsData->index(7, Column("NAME"));
+        QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(row).center());
+        EXPECT_EQ(w.fqrData->RecNo(), 7);
+        const QString clicked = CurrentName();
+        EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
+        held.release();
+        EXPECT_TRUE(WaitForLabel(CountText(c.count))) << Label().toStdString();
+        EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
+        shown = c.count;
+    }
+    SetQuestionAnswerer({});
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR")).toInt(), kRows);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -197,7 +197,7 @@ public:
             else
                 answer.error = q.lastError();
         }
-        if (!answer.error.isValid()) {
+        if (!answer.error.isValid() && !job.pageSql.isEmpty()) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (q.prepare(job.pageSql)) {
@@ -298,6 +298,27 @@ private:
 void RunOnCountThread(std::function<void()> work)
 {
     CountThread::Instance().Post(std::move(work));
+}
+
+void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
+                        QObject *context, std::function<void(bool ok, int count, const QSqlError &error)> done)
+{
+    CountJob job;
+    job.source = SourceOf(db);
+    job.countSql = countSql;
+    job.values = values;
+    const QPointer<QObject> receiver(context);
+    CountThread::Instance().Post([job = std::move(job), receiver, done = std::move(done)]() mutable {
+        const CountAnswer answer = CountThread::Instance().Run(job);
+        // The receiver is looked at only on the main thread, where it lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, answer, done = std::move(done)] {
+                if (receiver)
+                    done(answer.ok, answer.count, answer.error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool SqlDataSet::StartCount()

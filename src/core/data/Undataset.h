@@ -70,6 +70,12 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
 // count asked for while the work runs waits for it.
 void RunOnCountThread(std::function<void()> work);
 
+// Counts on the thread of the late counts, with its connection (opened like `db`, the read
+// connection of the main thread): `countSql` answers one row whose first column is the count.
+// `done` runs on the main thread once the count is in, unless `context` is gone by then.
+void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
+                        QObject *context, std::function<void(bool ok, int count, const QSqlError &error)> done);
+
 // The rules of a table, registered by the subsystem that owns it (see SqlDataSet::AddRules).
 struct DataSetRules
 {
