@@ -7,7 +7,8 @@
 //   over100 <n>    pings whose answer took more than 100 ms
 //   pings <n> answered <n>
 //   ping_watch TITLE SECONDS [INTERVAL_MS] [--all]
-// Times are CLOCK_MONOTONIC at the moment the event reached or left this client.
+// Times are CLOCK_MONOTONIC at the moment the event reached or left this client. Only a window
+// at least PING_WATCH_MIN_WIDTH pixels wide (600 unless set) is watched.
 #include <sys/select.h>
 #include <xcb/xcb.h>
 
@@ -46,6 +47,14 @@ std::string Title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_a
     return text;
 }
 
+int Width(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int width = r ? r->width : 0;
+    std::free(r);
+    return width;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,6 +67,9 @@ int main(int argc, char **argv)
     const long long duration = static_cast<long long>(std::atof(argv[2]) * 1e9);
     const long long interval = (argc >= 4 && argv[3][0] != '-' ? std::atoi(argv[3]) : 20) * 1000000LL;
     const bool all = argc >= 4 && std::strcmp(argv[argc - 1], "--all") == 0;
+    // A program's splash may carry the main window's title; it is smaller.
+    const char *minWidthText = std::getenv("PING_WATCH_MIN_WIDTH");
+    const int minWidth = minWidthText ? std::atoi(minWidthText) : 600;
     int screenNo = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
     if (xcb_connection_has_error(c)) {
@@ -84,7 +96,7 @@ int main(int argc, char **argv)
             return 1;
         if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
-            if (Title(c, w, netName, utf8) == wanted)
+            if (Title(c, w, netName, utf8) == wanted && Width(c, w) >= minWidth)
                 target = w;
         }
         std::free(e);

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -1234,14 +1235,15 @@ TEST_F(ContactListCountLater, TheRecountAfterASaveOrADeleteLeavesTheWindowAnswer
     int shown = kRows;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        // The server is slow to count: the count thread is held until the click has been seen.
-        QSemaphore held;
+        // The server is slow to count: the count thread is held until the click has been seen
+        // (the semaphore lives as long as the work that waits on it, whatever the test does).
+        const auto held = std::make_shared<QSemaphore>();
         struct Release
         {
             QSemaphore &s;
             ~Release() { s.release(); }
-        } release{held};
-        RunOnCountThread([&held] { held.acquire(); });
+        } release{*held};
+        RunOnCountThread([held] { held->acquire(); });
         w.rdgData->setFocus();
         QTest::keyClick(w.rdgData, Qt::Key_Home, Qt::ControlModifier);
         c.gesture(w);
@@ -1253,7 +1255,7 @@ TEST_F(ContactListCountLater, TheRecountAfterASaveOrADeleteLeavesTheWindowAnswer
         EXPECT_EQ(w.fqrData->RecNo(), 7);
         const QString clicked = CurrentName();
         EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
-        held.release();
+        held->release();
         EXPECT_TRUE(WaitForLabel(CountText(c.count))) << Label().toStdString();
         EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
         shown = c.count;
