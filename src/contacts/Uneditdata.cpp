@@ -448,6 +448,7 @@ void TfrmEditdata::BuildDataPage()
 
     dbeName = NewEdit(QStringLiteral("NAME"), QStringLiteral("dbeName"), 40);
     DBEdit2 = NewEdit(QStringLiteral("NAMECODE"), QStringLiteral("DBEdit2"), 20);
+    DBEdit2->SetUpperCase(true);
     dbeNuminno = NewEdit(QStringLiteral("JUMINNO"), QStringLiteral("dbeNuminno"), 28);
     cbSex = NewCheck(QStringLiteral("SEX"), U("(남)"), QStringLiteral("+"), QStringLiteral("-"));
     cbSex->setObjectName(QStringLiteral("cbSex"));
@@ -932,6 +933,9 @@ void TfrmEditdata::SetEditMode()
     const bool changing = Editing() || Inserting();
     for (QPushButton *b : {bcmdAppend, bcmdCopy, bcmdDelete})
         b->setEnabled(!changing);
+    // A clerk without the right to delete is not offered a delete that would do nothing.
+    if (!Dm || Dm->UserSettings.DELETEOK != 1)
+        bcmdDelete->setEnabled(false);
     bcmdPrint->setEnabled(!changing && Printing().Available());
     bcmdSave->setEnabled(changing);
     for (QToolButton *b : {nbFirst, nbPrior, nbNext, nbLast})
@@ -1674,6 +1678,36 @@ void OpenEditorOnList(QWidget *owner, const std::function<bool(TfrmEditdata &)> 
     TfrmEditdata editor(owner);
     if (!prepare(editor))
         return;
+    RunEditor(editor);
+    editor.SetContactDataSet(nullptr);
+}
+
+QString AddRefusedText(bool editorOpen)
+{
+    return editorOpen ? U("새 자료를 등록할 수 없습니다.\n열려 있는 자료 편집 창을 먼저 닫아 주세요.")
+                      : U("새 자료를 등록할 수 없습니다.\n새 자료 줄을 만들지 못했습니다. 목록을 다시 읽은 뒤 "
+                          "다시 시도해 주세요.");
+}
+
+void OpenEditorToAdd(QWidget *owner, const std::function<bool(TfrmEditdata &)> &prepare)
+{
+    // An open editor sits on some existing contact: bringing it forward for an add would let
+    // the typed "new" contact overwrite that one.
+    if (frmEditdata) {
+        ShowMessage(AddRefusedText(true), owner);
+        return;
+    }
+    TfrmEditdata editor(owner);
+    if (!prepare(editor))
+        return;
+    SqlDataSet *rows = editor.ContactDataSet();
+    if (!rows || rows->GetState() != SqlDataSet::State::Insert) {
+        if (rows)
+            rows->Cancel();
+        editor.SetContactDataSet(nullptr);
+        ShowMessage(AddRefusedText(false), owner);
+        return;
+    }
     RunEditor(editor);
     editor.SetContactDataSet(nullptr);
 }

@@ -328,6 +328,13 @@ bool OpenEditorOnContact(QWidget *owner, const QString &oid, const QString &page
 // edit (a new row, a copy) once the editor is bound to them, and false from it shows nothing.
 // With an editor already open it is brought to the front instead.
 void OpenEditorOnList(QWidget *owner, const std::function<bool(TfrmEditdata &)> &prepare);
+// The same for a new contact: `prepare` puts the rows into insert (empty, or with the values a
+// copy carries). The editor opens only on that new row: with an editor already open, or when
+// the rows are not entering a new row after `prepare`, the user is told and nothing opens, so
+// a "new" contact can never be saved over an existing one.
+void OpenEditorToAdd(QWidget *owner, const std::function<bool(TfrmEditdata &)> &prepare);
+// "새 자료를 등록할 수 없습니다. ..." naming why.
+QString AddRefusedText(bool editorOpen);
 
 // How the openers show the editor (modally by default); tests replace it. An empty function
 // restores the default.

@@ -259,9 +259,21 @@ void TfrmListdata::BuildActions()
         const int key = keyEvent->key();
         // The last row and "all rows" are those of the count: a list still counting waits
         // for it before the grid goes there.
-        if ((key == Qt::Key_End && keyEvent->modifiers().testFlag(Qt::ControlModifier))
-            || keyEvent->matches(QKeySequence::SelectAll))
+        const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
+        if ((key == Qt::Key_End && ctrl) || keyEvent->matches(QKeySequence::SelectAll))
             fqrData->WaitForCount();
+        // Ctrl+End and Ctrl+Home go to the last and first contact and stay in the column the
+        // user is reading (the bare grid would also jump to the last or first column).
+        if ((key == Qt::Key_End || key == Qt::Key_Home) && ctrl
+            && !keyEvent->modifiers().testFlag(Qt::ShiftModifier) && dsData->rowCount() > 0) {
+            const int row = key == Qt::Key_End ? dsData->rowCount() - 1 : 0;
+            const int column = std::max(rdgData->currentIndex().column(), 0);
+            const QModelIndex target = dsData->index(row, column);
+            rdgData->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                                   | QItemSelectionModel::Rows);
+            rdgData->scrollTo(target);
+            return true;
+        }
         if (key == Qt::Key_Space) {
             ToggleMark();
             return true;

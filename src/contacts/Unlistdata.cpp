@@ -543,7 +543,6 @@ void TfrmListdata::BuildTitleAndTools()
     connect(sbAppend, &QToolButton::clicked, this, [this] { sbAppendClick(); });
     connect(sbCopy, &QToolButton::clicked, this, [this] { sbCopyClick(); });
     connect(sbEdit, &QToolButton::clicked, this, [this] { sbEditClick(); });
-    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
     bl->addStretch();
 }
 
@@ -603,6 +602,10 @@ void TfrmListdata::BuildSeekPanel()
     l->addWidget(edSeekstr);
     l->addWidget(btnSeekrun);
     l->addStretch();
+
+    // Both "검색" buttons open the detailed search; the quick search runs on Enter.
+    connect(sbSeekview, &QToolButton::clicked, this, [this] { sbSeekviewClick(); });
+    connect(btnSeekrun, &QPushButton::clicked, this, [this] { sbSeekviewClick(); });
 
     // Only the field being typed in counts: entering one clears the others; Enter searches.
     for (QWidget *w : std::initializer_list<QWidget *>{edName, edNamecode, edTel, edSeekstr, cbUser, cbConcern1,
@@ -962,27 +965,50 @@ void TfrmListdata::ShowRecordCount(bool justOpened)
     // The count of the whole query on the server; under a start limit the count stops at the
     // limit. A query just opened has been counted by its dataset already (the server's count
     // of a paged list, or the rows of one read at once).
-    int count = 0;
+    ++recountTicket_;
+    recounting_ = false;
     if (justOpened && fqrData->CountPending()) {
         // Only the first page is known: the label says "at least" until the count comes in.
         ShowPendingCount(fqrData->RecordCount());
         return;
     }
-    if (justOpened && fqrData->IsActive()) {
-        count = fqrData->RecordCount();
-    } else if (fqrData->IsActive() && Dm) {
-        QSqlQuery q(Dm->fdbAddr);
-        q.setForwardOnly(true);
-        if (q.prepare(lastQuery_.CountSql())) {
-            for (const QVariant &v : lastQuery_.AllValues())
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                count = q.value(0).toInt();
-            else
-                ReportDatabaseError(q.lastError());
-        }
+    if (justOpened || !fqrData->IsActive() || !Dm) {
+        ShowCount(fqrData->IsActive() ? fqrData->RecordCount() : 0);
+        return;
     }
-    ShowCount(count);
+    // After a save or a delete the server counts the whole query again: a million contacts
+    // take it half a second and more, so the count runs on the count thread and the label
+    // keeps the last count until the new one comes in.
+    const quint64 ticket = recountTicket_;
+    recounting_ = true;
+    CountOnCountThread(Dm->fdbAddr, lastQuery_.CountSql(), lastQuery_.AllValues(), this,
+                       [this, ticket](bool ok, int count, const QSqlError &error) {
+                           if (ticket != recountTicket_)
+                               return; // a newer load or count
+                           recounting_ = false;
+                           if (!ok) {
+                               ReportDatabaseError(error);
+                               return;
+                           }
+                           ShowCount(count);
+                       });
+}
+
+bool TfrmListdata::CountHere(int &count)
+{
+    count = 0;
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    if (q.prepare(lastQuery_.CountSql())) {
+        for (const QVariant &v : lastQuery_.AllValues())
+            q.addBindValue(v);
+    }
+    if (q.exec() && q.next()) {
+        count = q.value(0).toInt();
+        return true;
+    }
+    ReportDatabaseError(q.lastError());
+    return false;
 }
 
 void TfrmListdata::ShowPendingCount(int known)
@@ -992,10 +1018,18 @@ void TfrmListdata::ShowPendingCount(int known)
         frmAddrmain->labTotalcount->setText(QStringLiteral(" %1+ ").arg(known) + U("건"));
 }
 
-int TfrmListdata::RecordCountShown() const
+int TfrmListdata::RecordCountShown()
 {
     if (fqrData->CountPending())
         fqrData->WaitForCount(); // the count comes in through CountArrived
+    if (recounting_ && Dm) {
+        // A caller that needs the count now does not wait for the count thread.
+        ++recountTicket_;
+        recounting_ = false;
+        int count = 0;
+        if (CountHere(count))
+            ShowCount(count);
+    }
     return recordCount_;
 }
 
@@ -1367,7 +1401,7 @@ void TfrmListdata::RestoreLayout()
 
 void TfrmListdata::sbAppendClick()
 {
-    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+    OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         const bool atEnd = Dm && Dm->UserSettings.newdata_point != 0;
         if (!fqrData->IsActive() || !(atEnd ? fqrData->Append() : fqrData->Insert()))
             return false;
@@ -1378,7 +1412,7 @@ void TfrmListdata::sbAppendClick()
 
 void TfrmListdata::sbCopyClick()
 {
-    OpenEditorOnList(this, [this](TfrmEditdata &editor) {
+    OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         if (!fqrData->IsActive())
             return false;
         if (fqrData->IsEmpty()) {

@@ -247,7 +247,7 @@ public:
     // The statement of the last load and the count the server gave for it (waiting for a
     // count that is still on its way).
     const ContactListQuery &LastQuery() const { return lastQuery_; }
-    int RecordCountShown() const;
+    int RecordCountShown();
     // The field of the grid's column at visual position `position`.
     QString VisualColumnField(int position) const;
     // The grid's layout and the file it lives in.
@@ -330,6 +330,9 @@ private:
                       const std::optional<ContactSeekKey> &seek, const QString &tabColumn);
     void ShowCount(int count);
     void ShowPendingCount(int known);
+    // The count of the last load, read here on the window's thread; false when it failed
+    // (the error is shown).
+    bool CountHere(int &count);
 
     void BuildActions();
     void BlockSelectionChanged();
@@ -346,6 +349,10 @@ private:
     std::optional<ContactSeekKey> savedSeek_;
     QString savedTabColumn_;
     int recordCount_ = 0;
+    // The recount after a change runs on the count thread; an answer to an older recount,
+    // or to one made before a newer load, is not shown.
+    quint64 recountTicket_ = 0;
+    bool recounting_ = false;
     bool shown_ = false;
     bool syncing_ = false;
 };

@@ -494,8 +494,11 @@ void TfrmTidewatchmain::SaveAndLeave()
         Settings.tide_watch_lastdate = Today().toString(QStringLiteral("yyyy-MM-dd"));
     Settings.is_daily_tidewatch_birthday = cbBirthday->isChecked() ? 1 : 0;
     Settings.is_daily_tidewatch_marryday = cbMarryday->isChecked() ? 1 : 0;
-    if (!SaveDayViewSettings(Settings, notAgainToday))
-        showMessage(TIniFile::WriteFailureText(TarnwickIniPath()));
+    if (!SaveDayViewSettings(Settings, notAgainToday)) {
+        const QString text = TIniFile::WriteFailureText(TarnwickIniPath());
+        if (!text.isEmpty())
+            showMessage(text);
+    }
 
     fqrData->SetRows({}, QString(), QString());
     fqrTime->SetRows({});

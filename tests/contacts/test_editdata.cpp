@@ -1155,3 +1155,37 @@ TEST_F(EditorScreenTest, DataPageWithAKoreanContactAndPhoto)
 }
 
 } // namespace
+
+// What a clerk sees on the editor's data page, by the rights of the login and by typing.
+TEST_F(EditorTest, DeleteFollowsTheRightAndTheManagementNumberIsInCapitals)
+{
+    AddContact("240101:000000:000001", U("김영희"), U("가온무역"));
+    OpenList();
+    const struct
+    {
+        int deleteRight;
+        bool deleteEnabled;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deleteRight);
+        Dm->UserSettings.DELETEOK = c.deleteRight;
+        WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+            EXPECT_EQ(e.bcmdDelete->isEnabled(), c.deleteEnabled);
+            // Still off after an edit was saved (the buttons are set again then).
+            Type(e.dbeOffice, U("가온상사"));
+            e.bcmdSave->click();
+            EXPECT_EQ(e.bcmdDelete->isEnabled(), c.deleteEnabled);
+        });
+    }
+    Dm->UserSettings.DELETEOK = 1;
+    // Typed, pasted or entered through the input method, the code is kept in capitals.
+    WithEditor(&TfrmListdata::sbEditClick, [&](TfrmEditdata &e) {
+        e.DBEdit2->setFocus();
+        QTest::keyClicks(e.DBEdit2, QStringLiteral("ab-12x"));
+        EXPECT_EQ(e.DBEdit2->text(), QStringLiteral("AB-12X"));
+        Type(e.DBEdit2, QStringLiteral("kr-7q"));
+        EXPECT_EQ(e.DBEdit2->text(), QStringLiteral("KR-7Q"));
+        e.bcmdSave->click();
+    });
+    EXPECT_EQ(Column("240101:000000:000001", "NAMECODE"), QStringLiteral("KR-7Q"));
+}

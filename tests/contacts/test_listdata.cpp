@@ -4,16 +4,27 @@
 // title marks, the grid layout kept in griddata.ini, the cell colours, and a picture of the
 // window with Korean contacts.
 #include "contacts/Unlistdata.h"
+#include "contacts/Uneditdata.h"
+#include "contacts/Unseekdata.h"
+#include "core/ui/Undbedit.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/services/Printing.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unhandoff.h"
+#include "core/ui/Undatadelete_mode.h"
+#include "core/ui/Undialogrun.h"
+#include "core/ui/Unmessage.h"
 
 #include "ContactFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QSqlRecord>
@@ -25,6 +36,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -829,6 +841,103 @@ TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
 }
 } // namespace
 
+// ---------------------------------------------------------------- search and add by the buttons
+
+// The detailed search as a person runs it: the modal dialog over the list, answered once it is
+// up by `answer`; true when a detailed search came up at all.
+static bool RunsDetailedSearch(QAbstractButton *button, const std::function<void(TfrmSeekdata &)> &answer)
+{
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000))
+            return;
+        if (auto *dialog = qobject_cast<TfrmSeekdata *>(QApplication::activeModalWidget())) {
+            opened = true;
+            answer(*dialog);
+        } else if (QWidget *other = QApplication::activeModalWidget()) {
+            other->close();
+        }
+    });
+    button->click();
+    return opened;
+}
+
+TEST_F(ContactListTest, BothSearchButtonsOpenTheDetailedSearchAgainAfterAnEscape)
+{
+    AddNamed({"가영", "나영", "다영"});
+    TfrmListdata &w = Open();
+    const auto escape = [](TfrmSeekdata &d) { QTest::keyClick(&d, Qt::Key_Escape); };
+    const auto searchNa = [](TfrmSeekdata &d) {
+        d.edName->setText(U("나"));
+        d.btnOk->click();
+    };
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{w.sbSeekview, w.btnSeekrun}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(RunsDetailedSearch(button, escape));
+        EXPECT_EQ(Names(), (QStringList{U("가영"), U("나영"), U("다영")})); // Escape changed nothing
+        EXPECT_TRUE(RunsDetailedSearch(button, searchNa));
+        EXPECT_EQ(Names(), QStringList{U("나영")});
+        w.N22Click(); // all rows again
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListTest, AddStartsOnANewEmptyRowAndLeavesTheCurrentContactAlone)
+{
+    AddNamed({"가영", "나영"});
+    TfrmListdata &w = Open();
+    w.rdgData->setFocus();
+    QTest::keyClick(w.rdgData, Qt::Key_Down); // 나영 is the current contact
+    ASSERT_EQ(w.fqrData->AsString("NAME"), U("나영"));
+    const QString current = w.fqrData->AsString("OID");
+    // The search escaped first, as the clerk did.
+    ASSERT_TRUE(RunsDetailedSearch(w.btnSeekrun, [](TfrmSeekdata &d) { QTest::keyClick(&d, Qt::Key_Escape); }));
+
+    bool ran = false;
+    SetEditorRunner([&](TfrmEditdata &e) {
+        ran = true;
+        EXPECT_EQ(e.ContactDataSet()->GetState(), SqlDataSet::State::Insert);
+        EXPECT_EQ(e.dbeName->text(), QString());
+        EXPECT_EQ(e.dbeOffice->text(), QString());
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, QStringLiteral("Kim"));
+        e.bcmdSave->click();
+        // A second add while this editor is open is refused with a word, not shown on this row.
+        w.sbAppend->click();
+    });
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    SetEditorRunner({});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NAME FROM ADDR WHERE OID = ?"), {current}).toString(), U("나영"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR")).toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = 'Kim'")).toInt(), 1);
+    EXPECT_EQ(messages, QStringList{AddRefusedText(true)});
+}
+
+TEST_F(ContactListTest, CtrlEndAndCtrlHomeKeepTheColumnBeingRead)
+{
+    for (int i = 0; i < 30; ++i)
+        AddContact(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')),
+                   U("김") + QStringLiteral("%1").arg(i, 2, 10, QChar('0')), U("회사"));
+    TfrmListdata &w = Open();
+    const int office = Column("OFFICE");
+    const QModelIndex start = w.dsData->index(2, office);
+    w.rdgData->scrollTo(start);
+    QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(start).center());
+    ASSERT_EQ(w.rdgData->currentIndex(), start);
+    const struct
+    {
+        Qt::Key key;
+        int row;
+    } cases[] = {{Qt::Key_End, 29}, {Qt::Key_Home, 0}, {Qt::Key_End, 29}};
+    for (const auto &c : cases) {
+        QTest::keyClick(w.rdgData, c.key, Qt::ControlModifier);
+        EXPECT_EQ(w.rdgData->currentIndex().row(), c.row);
+        EXPECT_EQ(w.rdgData->currentIndex().column(), office);
+        EXPECT_EQ(w.fqrData->RecNo(), c.row);
+    }
+}
+
 // ---------------------------------------------------------------- first page first, count later
 
 namespace {
@@ -1059,6 +1168,101 @@ TEST_F(ContactListCountLater, ChangesByOthersWhileCountingAreNeitherLostNorDoubl
     other.close();
     other = {};
     QSqlDatabase::removeDatabase(QStringLiteral("other-pc"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListCountLater, AClickOnARowWhileTheServerCountsTakesEffectAtOnce)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    // The server is slow to count: the count thread is held until the click has been seen.
+    QSemaphore held;
+    struct Release
+    {
+        QSemaphore &s;
+        ~Release() { s.release(); }
+    } release{held};
+    RunOnCountThread([&held] { held.acquire(); });
+    TfrmListdata &w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50); // the first screen is painted and the count has started
+    const QString pending = QStringLiteral(" 200+ ") + U("건");
+    ASSERT_EQ(Label(), pending);
+    const QModelIndex row = w.dsData->index(7, Column("NAME"));
+    QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(row).center());
+    // The click took effect before the count came in.
+    EXPECT_EQ(Label(), pending);
+    EXPECT_EQ(w.fqrData->AsString("NAME"), Name(7));
+    EXPECT_EQ(CurrentName(), Name(7));
+    held.release();
+    EXPECT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+    EXPECT_EQ(w.dsData->rowCount(), kRows);
+    EXPECT_EQ(w.fqrData->AsString("NAME"), Name(7));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ContactListCountLater, TheRecountAfterASaveOrADeleteLeavesTheWindowAnswering)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    const struct
+    {
+        const char *what;
+        std::function<void(TfrmListdata &)> gesture;
+        int count;
+    } cases[] = {
+        {"a new contact saved in the editor",
+         [](TfrmListdata &w) {
+             SetEditorRunner([](TfrmEditdata &e) {
+                 e.dbeName->setFocus();
+                 QTest::keyClicks(e.dbeName, QStringLiteral("Kim"));
+                 e.bcmdSave->click();
+             });
+             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+             SetEditorRunner({});
+         },
+         kRows + 1},
+        {"the current contact deleted", [](TfrmListdata &w) { QTest::mouseClick(w.sbDelete, Qt::LeftButton); }, kRows},
+    };
+    TfrmListdata &w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+    int shown = kRows;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The server is slow to count: the count thread is held until the click has been seen
+        // (the semaphore lives as long as the work that waits on it, whatever the test does).
+        const auto held = std::make_shared<QSemaphore>();
+        struct Release
+        {
+            QSemaphore &s;
+            ~Release() { s.release(); }
+        } release{*held};
+        RunOnCountThread([held] { held->acquire(); });
+        w.rdgData->setFocus();
+        QTest::keyClick(w.rdgData, Qt::Key_Home, Qt::ControlModifier);
+        c.gesture(w);
+        // The label keeps the last count while the server counts, and a click on a row takes
+        // effect at once.
+        EXPECT_EQ(Label(), CountText(shown));
+        const QModelIndex row = w.dsData->index(7, Column("NAME"));
+        QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(row).center());
+        EXPECT_EQ(w.fqrData->RecNo(), 7);
+        const QString clicked = CurrentName();
+        EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
+        held->release();
+        EXPECT_TRUE(WaitForLabel(CountText(c.count))) << Label().toStdString();
+        EXPECT_EQ(w.fqrData->AsString("NAME"), clicked);
+        shown = c.count;
+    }
+    SetQuestionAnswerer({});
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ADDR")).toInt(), kRows);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -4,6 +4,7 @@
 // for their tags, as the subsystems register theirs.
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
+#include "core/shell/Unupdatecheck.h"
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undm.h"
@@ -12,7 +13,9 @@
 #include "core/app/Unlogo.h"
 #include "core/app/Unstartup.h"
 #include "core/ui/Unmessage.h"
+#include "core/users/Ungetkey.h"
 #include "core/users/Unuseradmin.h"
+#include "core/settings/Uninifile.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 
@@ -24,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLCDNumber>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -641,6 +645,50 @@ TEST_F(MainWindowDatabaseTest, AdminOpensUserAdministrationOnce)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// A settings file over the store's limit, at a start: the clerk logs in, the main window comes
+// up, and the file is told in one box that names it and says nothing goes into it; the saves
+// of the start (after the login, at the main window) add no box of their own.
+TEST_F(MainWindowDatabaseTest, AnOversizedSettingsFileIsToldInOneBoxAtAStart)
+{
+    QByteArray big = "[DATABASE_PATH]\r\ndatabase_address_path=" + QFile::encodeName(folder->Path()) +
+                     "Database\r\n[USER_INFO]\r\nuser_id=admin\r\n[NOTES]\r\n";
+    for (int i = 0; big.size() <= TIniFile::kMaxFileSize; ++i)
+        big += "note" + QByteArray::number(i) + "=a line the file grew by\r\n";
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"), big);
+    QStringList boxes;
+    SetMessageSink([&boxes](const QString &text) { boxes << text; });
+    InstallStartServices(QString());
+    int logins = 0;
+    SetLoginDialogRunner([&logins](TfrmGetKey &d) {
+        ++logins;
+        d.show();
+        d.edId->setFocus();
+        QTest::keyClicks(d.edId, QStringLiteral("admin"));
+        d.edPassword->setFocus();
+        QTest::keyClicks(d.edPassword, QStringLiteral("dovrenix"));
+        QTest::keyClick(d.edPassword, Qt::Key_Return);
+    });
+    const bool loggedIn = RunStartupLogin(QString());
+    SetLoginDialogRunner({});
+    ASSERT_TRUE(loggedIn);
+    EXPECT_EQ(logins, 1);
+    ASSERT_TRUE(Dm->ConnectDatabase(true));
+    {
+        TfrmAddrmain w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(50);
+        w.CloseWithoutAsking();
+    }
+    TIniFile::SetProblemReporter({});
+    SetMessageSink({});
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(folder->File(QStringLiteral("system/Tarnwick.ini")))))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(U("저장하지 않습니다"))) << boxes[0].toStdString();
+    EXPECT_EQ(folder->ReadFile(QStringLiteral("system/Tarnwick.ini")), big) << "nothing in the file is lost";
+}
+
 // ---------------------------------------------------------------------------- picture
 
 class MainWindowScreenTest : public MainWindowTest
@@ -713,3 +761,32 @@ TEST(MoveGridRowTest, MovesOneRowAndShiftsTheOthers)
 }
 
 } // namespace
+
+// ------------------------------------------------------------------ a notice without its viewer
+
+TEST_F(MainWindowTest, NoticeWithoutItsViewerNamesOnlyARealPage)
+{
+    TfrmAddrmain &w = Show();
+    const QString told = U("새로운 공지사항이 있지만 공지사항을 볼 프로그램(Lessard)이 설치되어 있지 않습니다.");
+    const struct
+    {
+        const char *notice;
+        QString expected;
+    } cases[] = {
+        {"about:blank", told},
+        {"", told},
+        {"javascript:alert(1)", told},
+        {"http://notice.example.kr/today.htm", told + QStringLiteral("\nhttp://notice.example.kr/today.htm")},
+        {"https://notice.example.kr/", told + QStringLiteral("\nhttps://notice.example.kr/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.notice);
+        messages.clear();
+        Dm->BrowseSettings.www_notice = QString::fromUtf8(c.notice);
+        UpdateServerAnswer answer;
+        answer.result = 2;
+        answer.noticeStamp = QStringLiteral("202405200900");
+        w.ActOnUpdateAnswer(answer);
+        EXPECT_EQ(messages, QStringList{c.expected});
+    }
+}

@@ -444,15 +444,23 @@ TEST_F(IniTest, ADamagedFileIsToldAndKeptAsideOnTheFirstSave)
     }
 }
 
-// The save that follows a refused file says why it was not saved, never "read-only".
+// The save that follows a refused file says why it was not saved, never "read-only"; once the
+// refusal has been shown in a box, which says that nothing goes into the file, it says nothing.
 TEST_F(IniTest, TheSaveFailureNamesTheRealCause)
 {
     Write("[S]\r\na=1\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
-    TIniFile::SetProblemReporter([](const QString &) {});
-    const QString tooLarge = TIniFile::WriteFailureText(path);
-    TIniFile::SetProblemReporter({});
+    const QString tooLarge = TIniFile::WriteFailureText(path); // the refusal only logged
     EXPECT_TRUE(tooLarge.contains(QString::fromUtf8("1 MB보다 커서"))) << tooLarge.toStdString();
     EXPECT_FALSE(tooLarge.contains(QString::fromUtf8("읽기 전용"))) << tooLarge.toStdString();
+
+    folder.WriteFile("system/told.ini", "[S]\r\na=1\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
+    QStringList boxes;
+    TIniFile::SetProblemReporter([&boxes](const QString &text) { boxes << text; });
+    const QString afterTheBox = TIniFile::WriteFailureText(folder.File("system/told.ini"));
+    TIniFile::SetProblemReporter({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("저장하지 않습니다"))) << boxes[0].toStdString();
+    EXPECT_EQ(afterTheBox, QString());
 
     Write("[S]\r\na=1\r\n");
     const QString plain = TIniFile::WriteFailureText(path);

@@ -90,6 +90,8 @@ bool RunDailyHandOver(const QString &firstParameter, const QDate &today)
 void InstallStartServices(const QString &firstParameter)
 {
     InstallDataNotices();
+    // A settings file the store refuses (too large, unreadable) is told in a box.
+    TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     MainWindowStart start;
     start.askExit = [](QWidget *owner) {
         TfrmExit_program question(owner);
@@ -137,8 +139,6 @@ int RunTarnwick(int argc, char *argv[])
     platform::InstallQtKoreanTranslations(app);
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     InstallStartServices(first);
-    // A settings file the store refuses (too large, unreadable) is told in a box.
-    TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     // The carrier's COM server is registered at every start; failures change nothing.
     const QString comServer = GetExeRelativePath(QStringLiteral("KTOpenAPI.dll"));
     platform::RegisterComServer(comServer);

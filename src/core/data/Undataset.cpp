@@ -1,5 +1,9 @@
 #include "core/data/Undataset.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -95,17 +99,291 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
 
 SqlDataSet::~SqlDataSet() = default;
 
+namespace {
+
+// Where the count connects: the read connection's parameters, taken on the thread that owns
+// that connection (a connection is used only on the thread that made it).
+struct CountSource
+{
+    QString driver, database, user, password, host, options;
+    int port = -1;
+    bool operator==(const CountSource &) const = default;
+};
+
+CountSource SourceOf(const QSqlDatabase &db)
+{
+    return {db.driverName(), db.databaseName(), db.userName(), db.password(), db.hostName(), db.connectOptions(),
+            db.port()};
+}
+
+QVariant ValueFromDb(bool textBlob, const QVariant &v)
+{
+    if (v.isNull())
+        return v;
+    if (textBlob && v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    if (v.typeId() == QMetaType::QString) {
+        // CHAR columns come back padded; the system compares texts without the padding.
+        QString s = v.toString();
+        while (s.endsWith(' '))
+            s.chop(1);
+        return s;
+    }
+    return v;
+}
+
+struct CountJob
+{
+    CountSource source;
+    QString countSql;
+    QString pageSql;
+    QVariantList values;
+    QVector<bool> textBlob;
+};
+
+struct CountAnswer
+{
+    bool ok = false;
+    int count = 0;
+    QVector<QVector<QVariant>> page;
+    QSqlError error;
+};
+
+// The thread the late counts run on, with its connection. Opening a connection can take the
+// server seconds on a cold morning, so the connection is kept for the session and opened
+// again only when the read connection points elsewhere or the link broke.
+class CountThread
+{
+public:
+    static CountThread &Instance()
+    {
+        static CountThread *instance = [] {
+            auto *t = new CountThread;
+            // Stopped while the application is still whole; its connection goes with it.
+            qAddPostRoutine([] { Instance().Stop(); });
+            return t;
+        }();
+        return *instance;
+    }
+
+    void Post(std::function<void()> work)
+    {
+        QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+    }
+
+    // Runs on the thread.
+    CountAnswer Run(const CountJob &job)
+    {
+        CountAnswer answer;
+        if (!Connect(job.source, answer.error))
+            return answer;
+        QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        // The count and the first page in one snapshot of their own (see StartCount).
+        if (!db.transaction()) {
+            answer.error = db.lastError();
+            db = QSqlDatabase();
+            Drop();
+            return answer;
+        }
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.prepare(job.countSql)) {
+                for (const QVariant &v : job.values)
+                    q.addBindValue(v);
+            }
+            if (q.exec() && q.next())
+                answer.count = q.value(0).toInt();
+            else
+                answer.error = q.lastError();
+        }
+        if (!answer.error.isValid() && !job.pageSql.isEmpty()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.prepare(job.pageSql)) {
+                for (const QVariant &v : job.values)
+                    q.addBindValue(v);
+            }
+            if (!q.exec()) {
+                answer.error = q.lastError();
+            } else {
+                const int columns = int(job.textBlob.size());
+                while (q.next()) {
+                    QVector<QVariant> row(columns);
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = ValueFromDb(job.textBlob[c], q.value(c));
+                    answer.page.push_back(std::move(row));
+                }
+                if (q.lastError().isValid())
+                    answer.error = q.lastError();
+            }
+        }
+        db.rollback(); // it only read
+        answer.ok = !answer.error.isValid();
+        if (!answer.ok) {
+            // A broken link is opened afresh for the next count.
+            db = QSqlDatabase();
+            Drop();
+        }
+        return answer;
+    }
+
+private:
+    static constexpr const char *kConnection = "tarnwick-late-count";
+
+    CountThread()
+    {
+        thread_.setObjectName(QStringLiteral("late count"));
+        worker_ = new QObject;
+        worker_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+        thread_.start(QThread::LowPriority);
+    }
+
+    void Stop()
+    {
+        Post([this] { Drop(); });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool Connect(const CountSource &source, QSqlError &error)
+    {
+        if (open_ && source == source_) {
+            if (QSqlDatabase::database(kConnection, false).isOpen())
+                return true;
+        }
+        Drop();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(source.driver, kConnection);
+            db.setDatabaseName(source.database);
+            db.setUserName(source.user);
+            db.setPassword(source.password);
+            db.setHostName(source.host);
+            db.setPort(source.port);
+            db.setConnectOptions(source.options);
+            if (!db.open()) {
+                error = db.lastError();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(kConnection);
+                return false;
+            }
+        }
+        source_ = source;
+        open_ = true;
+        return true;
+    }
+
+    void Drop()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnection);
+    }
+
+    QThread thread_;
+    QObject *worker_ = nullptr;
+    // Touched only on the thread.
+    CountSource source_;
+    bool open_ = false;
+};
+
+} // namespace
+
+void RunOnCountThread(std::function<void()> work)
+{
+    CountThread::Instance().Post(std::move(work));
+}
+
+void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
+                        QObject *context, std::function<void(bool ok, int count, const QSqlError &error)> done)
+{
+    CountJob job;
+    job.source = SourceOf(db);
+    job.countSql = countSql;
+    job.values = values;
+    const QPointer<QObject> receiver(context);
+    CountThread::Instance().Post([job = std::move(job), receiver, done = std::move(done)]() mutable {
+        const CountAnswer answer = CountThread::Instance().Run(job);
+        // The receiver is looked at only on the main thread, where it lives and dies.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, answer, done = std::move(done)] {
+                if (receiver)
+                    done(answer.ok, answer.count, answer.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool SqlDataSet::StartCount()
 {
-    // Queued by Open behind the events of the moment (the first screen's paint); a caller
-    // that needs the count runs it at once.
-    if (!countPending_)
+    // Queued by Open behind the events of the moment (the first screen's paint). Counting a
+    // large table takes the server from half a second to several on a cold file: it runs on
+    // the count thread with a connection of its own while the window goes on answering. A
+    // caller that needs the count at once counts here (WaitForCount).
+    if (!countPending_ || countRunning_)
         return true;
+    if (state_ != State::Browse || !QCoreApplication::instance() || !readDb_.isValid()) {
+        countDeferred_ = state_ != State::Browse;
+        return true;
+    }
+    CountJob job;
+    job.source = SourceOf(readDb_);
+    job.countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString());
+    job.pageSql = FirstPageSql();
+    job.values = window_.values;
+    job.textBlob = textBlob_;
+    countRunning_ = true;
+    const quint64 ticket = ++countTicket_;
+    const QPointer<SqlDataSet> self(this);
+    CountThread::Instance().Post([job = std::move(job), ticket, self] {
+        CountAnswer answer = CountThread::Instance().Run(job);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, ticket, answer = std::move(answer)]() mutable {
+                if (self)
+                    self->LateCountAnswered(ticket, answer.ok, answer.count, std::move(answer.page), answer.error);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void SqlDataSet::LateCountAnswered(quint64 ticket, bool ok, int count, QVector<Row> page, const QSqlError &error)
+{
+    if (ticket != countTicket_ || !countRunning_)
+        return; // counted meanwhile, reopened or closed
+    countRunning_ = false;
+    if (!countPending_)
+        return;
+    if (state_ != State::Browse) {
+        // A row being entered is not moved under the user's hands: the count is applied once
+        // the row is stored or given up (a post counts at once anyway).
+        countDeferred_ = true;
+        return;
+    }
     countPending_ = false;
+    if (!ok) {
+        // The first page stays; the list is whole again on the next open or refresh.
+        Fail(error, QStringLiteral("count"));
+        return;
+    }
+    CountDone(count, std::move(page));
+}
+
+bool SqlDataSet::CountNow()
+{
     // The count and the first page in one short transaction of their own: QIBASE starts it as
     // a snapshot, so the two agree with each other whatever others commit meanwhile, and it
     // ends as soon as both are in. On failure the first page stays; the list is whole again
     // on the next open or refresh.
+    CancelCount();
     if (!readDb_.transaction())
         return Fail(readDb_.lastError(), QStringLiteral("count"));
     int count = 0;
@@ -120,11 +398,14 @@ bool SqlDataSet::StartCount()
 void SqlDataSet::CancelCount()
 {
     countPending_ = false;
+    countRunning_ = false;
+    countDeferred_ = false;
+    ++countTicket_;
 }
 
 bool SqlDataSet::WaitForCount()
 {
-    return !countPending_ || StartCount();
+    return !countPending_ || CountNow();
 }
 
 void SqlDataSet::CountDone(int count, QVector<Row> page)
@@ -240,6 +521,10 @@ void SqlDataSet::SetState(State s)
         return;
     state_ = s;
     Q_EMIT StateChanged(s);
+    if (s == State::Browse && countDeferred_ && countPending_) {
+        countDeferred_ = false;
+        QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
+    }
 }
 
 void SqlDataSet::SetCurrent(int row)
@@ -252,18 +537,7 @@ void SqlDataSet::SetCurrent(int row)
 
 QVariant SqlDataSet::FromDb(int column, const QVariant &v) const
 {
-    if (v.isNull())
-        return v;
-    if (column < textBlob_.size() && textBlob_[column] && v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    if (v.typeId() == QMetaType::QString) {
-        // CHAR columns come back padded; the system compares texts without the padding.
-        QString s = v.toString();
-        while (s.endsWith(' '))
-            s.chop(1);
-        return s;
-    }
-    return v;
+    return ValueFromDb(column < textBlob_.size() && textBlob_[column], v);
 }
 
 bool SqlDataSet::Describe(const QSqlRecord &rec)

@@ -22,8 +22,9 @@
 //      log.Open();                  // count + first page
 //      DataSetModel model(&log);    // rowCount() is the server's count
 // A set that counts later (countLater) opens on its first page alone: counting a large table
-// takes the server far longer than reading one page. The count runs once the events queued at
-// the open (the first screen's paint) are done, in one short transaction of its own that also
+// takes the server far longer than reading one page. The count starts once the events queued at
+// the open (the first screen's paint) are done and runs on a thread of its own with a connection
+// of its own, so the window answers while the server counts, in one short transaction that also
 // reads the first page again, so a first page that others changed meanwhile is replaced
 // rather than left to shift every row after it. Until the count is in, RecordCount() is the
 // rows of that page and CountPending() is true; the rest arrive at once
@@ -64,6 +65,16 @@ class SqlDataSet;
 // Read once per database and table; an empty description (unknown table, lost connection)
 // is not kept. The answer stays valid however many tables are described after it.
 std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table);
+
+// Runs `work` on the thread of the late counts, after the counts asked for before it: a
+// count asked for while the work runs waits for it.
+void RunOnCountThread(std::function<void()> work);
+
+// Counts on the thread of the late counts, with its connection (opened like `db`, the read
+// connection of the main thread): `countSql` answers one row whose first column is the count.
+// `done` runs on the main thread once the count is in, unless `context` is gone by then.
+void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
+                        QObject *context, std::function<void(bool ok, int count, const QSqlError &error)> done);
 
 // The rules of a table, registered by the subsystem that owns it (see SqlDataSet::AddRules).
 struct DataSetRules
@@ -289,7 +300,11 @@ private:
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
     // The count of a set that counts later.
-    bool StartCount(); // false when the count could not be read
+    // Starts the count on the count thread (see RunOnCountThread); its answer comes back
+    // through LateCountAnswered unless the set counted, reopened or closed meanwhile.
+    bool StartCount();
+    void LateCountAnswered(quint64 ticket, bool ok, int count, QVector<Row> page, const QSqlError &error);
+    bool CountNow(); // on this thread; false when the count could not be read
     void CancelCount();
     void CountDone(int count, QVector<Row> page);
     bool LoadPage(int page) const;
@@ -321,6 +336,9 @@ private:
     mutable bool loadingPage_ = false;
     mutable bool pageFailed_ = false;
     bool countPending_ = false;
+    bool countRunning_ = false;  // on the count thread
+    bool countDeferred_ = false; // answered or due while a row was being entered
+    quint64 countTicket_ = 0;
 
     QStringList fieldNames_;
     QVector<bool> textBlob_;

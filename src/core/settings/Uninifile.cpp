@@ -21,17 +21,32 @@ namespace {
 TIniFile::IoCounts g_counts;
 std::function<void(const QString &)> g_reporter;
 
+// The files whose problem the user has been shown in a box this run.
+QSet<QString> &ToldFiles()
+{
+    static QSet<QString> told;
+    return told;
+}
+
 // Each refused file is told once: a start reads the same file several times.
 void Report(const QString &fileName, const QString &text)
 {
-    static QSet<QString> told;
-    if (told.contains(fileName))
+    static QSet<QString> reported;
+    if (reported.contains(fileName))
         return;
-    told.insert(fileName);
-    if (g_reporter)
+    reported.insert(fileName);
+    if (g_reporter) {
+        ToldFiles().insert(fileName);
         g_reporter(text);
-    else
+    } else {
         qWarning("%s", qUtf8Printable(text));
+    }
+}
+
+// The closing words of a refusal: the user learns at once that nothing goes into the file.
+QString NotWrittenNote()
+{
+    return QString::fromUtf8("이번 실행에서 바꾼 설정은 이 파일에 저장하지 않습니다.");
 }
 
 bool IsBlank(char c)
@@ -280,9 +295,10 @@ QString DamagedMessage(const QString &name)
 
 QString TooLargeMessage(const QString &name)
 {
-    return QString::fromUtf8("설정 파일이 %1 MB보다 커서 읽지 않았습니다.\n%2\n파일은 그대로 두고 기본값을 씁니다.")
-        .arg(TIniFile::kMaxFileSize / (1024 * 1024))
-        .arg(QDir::toNativeSeparators(name));
+    return QString::fromUtf8("설정 파일이 %1 MB보다 커서 읽지 않았습니다.\n%2\n파일은 그대로 두고 기본값을 씁니다. ")
+               .arg(TIniFile::kMaxFileSize / (1024 * 1024))
+               .arg(QDir::toNativeSeparators(name))
+           + NotWrittenNote();
 }
 
 FileBytes ReadWhole(const QString &name)
@@ -298,8 +314,9 @@ FileBytes ReadWhole(const QString &name)
     QFile file(name);
     ++g_counts.reads;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QString::fromUtf8("설정 파일을 읽을 수 없습니다.\n%1\n%2")
-                           .arg(QDir::toNativeSeparators(name), file.errorString());
+        result.error = QString::fromUtf8("설정 파일을 읽을 수 없습니다.\n%1\n%2\n")
+                           .arg(QDir::toNativeSeparators(name), file.errorString())
+                       + NotWrittenNote();
         return result;
     }
     // The file may grow between the size check and the read: read no more than the limit.
@@ -396,8 +413,12 @@ void TIniFile::ApplyWrite(std::vector<QByteArray> &lines, const QByteArray &br, 
 QString TIniFile::WriteFailureText(const QString &fileName)
 {
     const TIniFile ini(fileName);
-    if (ini.Refused())
+    if (ini.Refused()) {
+        // Its box said so already.
+        if (ToldFiles().contains(fileName))
+            return QString();
         return QString::fromUtf8("설정을 저장하지 않았습니다.\n") + ini.ErrorText();
+    }
     return QString::fromUtf8("설정 파일을 저장하지 못했습니다. 파일이나 폴더가 읽기 전용인지 확인해 주세요.\n") +
            QDir::toNativeSeparators(fileName);
 }

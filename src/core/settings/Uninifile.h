@@ -85,7 +85,9 @@ public:
     QString ErrorText() const;
 
     // What to tell the user when a save of the file failed: the refusal when the file was
-    // refused, else the usual suspects (a read-only file or folder), naming the file.
+    // refused, else the usual suspects (a read-only file or folder), naming the file. Empty
+    // when the file was refused and its box has been shown this run: that box says that
+    // nothing goes into the file, and a start saves several times.
     static QString WriteFailureText(const QString &fileName);
 
     // Disk traffic of every TIniFile of the process: files opened for reading and files

@@ -4,6 +4,8 @@
 #include "core/platform/ProgramStart.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
+
+#include <QUrl>
 #include "core/ui/Undialogrun.h"
 
 #include "core/settings/Undbpath.h"
@@ -617,6 +619,18 @@ void TfrmAddrmain::FormShow()
         Messaging().ShowAutoResultNotice(Dm->SmsSettings.last_auto_result, Dm->SmsSettings.last_auto_text);
 }
 
+QString NoticeViewerMissingText(const QString &noticeAddress)
+{
+    QString text = U("새로운 공지사항이 있지만 공지사항을 볼 프로그램(Lessard)이 설치되어 있지 않습니다.");
+    // The address helps only when it is a page the user can open in a browser; the blank
+    // page that stands for "none set" is no help.
+    const QUrl url(noticeAddress.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty())
+        text += QLatin1Char('\n') + noticeAddress.trimmed();
+    return text;
+}
+
 void TfrmAddrmain::ActOnUpdateAnswer(const UpdateServerAnswer &answer)
 {
     if (!Dm)
@@ -643,9 +657,7 @@ void TfrmAddrmain::ActOnUpdateAnswer(const UpdateServerAnswer &answer)
         if (RunProgram(QStringLiteral("Lessard.exe"), {QStringLiteral("url:") + Dm->BrowseSettings.www_notice,
                                                        QStringLiteral("newnotice:") + answer.noticeStamp})
             == 0)
-            ShowMessage(U("새로운 공지사항이 있지만 공지사항을 볼 프로그램(Lessard)이 설치되어 있지 않습니다.\n") +
-                            Dm->BrowseSettings.www_notice,
-                        this);
+            ShowMessage(NoticeViewerMissingText(Dm->BrowseSettings.www_notice), this);
     }
     if (leave)
         CloseWithoutAsking();

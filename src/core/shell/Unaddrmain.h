@@ -17,6 +17,10 @@
 
 struct UpdateServerAnswer;
 
+// The message when a new notice cannot be shown for want of its viewer: it names the notice's
+// page when that is a web address, never a placeholder such as "about:blank".
+QString NoticeViewerMissingText(const QString &noticeAddress);
+
 // What the start-up gives the main window. The splash, the exit question and the command
 // line belong to the start-up; the window only calls what it is given here, so it never
 // includes the start-up's units. Installed once before the window is built.

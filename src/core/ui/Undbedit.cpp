@@ -49,6 +49,15 @@ void DbLineEdit::OnTextChanged(const QString &text)
 {
     if (loading_)
         return;
+    if (upperCase_ && !isReadOnly()) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = cursorPosition();
+            setText(upper); // comes back here with the capitals
+            setCursorPosition(std::min(pos, int(upper.size())));
+            return;
+        }
+    }
     if (maxBytes_ > 0 && Cp949Length(text) > maxBytes_) {
         const int pos = cursorPosition();
         const QString cut = CutToBytes(text, maxBytes_);

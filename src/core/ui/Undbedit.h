@@ -20,6 +20,8 @@ public:
     // 0: no limit.
     void SetMaxBytes(int bytes);
     int MaxBytes() const { return maxBytes_; }
+    // Letters become capitals as they are typed or pasted (codes kept in capitals).
+    void SetUpperCase(bool upper) { upperCase_ = upper; }
     // Shows the field of the current row (empty without one).
     void Reload();
 
@@ -33,6 +35,7 @@ private:
     QPointer<SqlDataSet> dataSet_;
     QString field_;
     int maxBytes_ = 0;
+    bool upperCase_ = false;
     bool loading_ = false;
     bool starting_ = false;
 };

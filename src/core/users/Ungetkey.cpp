@@ -215,7 +215,9 @@ bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent)
 {
     if (SaveUserSettings(settings))
         return true;
-    ShowMessage(TIniFile::WriteFailureText(TarnwickIniPath()), parent);
+    const QString text = TIniFile::WriteFailureText(TarnwickIniPath());
+    if (!text.isEmpty())
+        ShowMessage(text, parent);
     return false;
 }
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# How long the contact list leaves the window unanswered while it counts a large table,
+# measured from outside: the program starts on a freshly copied database file whose pages are
+# then dropped from the page cache (posix_fadvise DONTNEED on that file alone: its first start
+# of the day), and a bare X client (ping_watch) sends the main window _NET_WM_PING every 20 ms
+# from the moment it is mapped, logging the longest wait for an answer. Beside it, the bare
+# baseline: the same watcher on a bare Qt window, which answers at once. A benchmark, never a
+# test: nothing here fails.
+#   bench/liststall_outside.sh [BUILD_DIR] [RUNS] [CONTACTS]      (needs xvfb, xdotool)
+# TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure).
+# Runs with a Tarnwick.ini of the bench's own making; the login is taken from it (RECALL).
+set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-3}
+CONTACTS=${3:-1000000}
+PROGRAM=${TARNWICK_STALL_PROGRAM:-$(cd "$BUILD/program" && pwd)}
+WATCH=$(cd "$BUILD/bench" && pwd)/ping_watch
+BARE=$(cd "$BUILD/bench" && pwd)/bare_window
+ISQL=$(command -v isql-fb || command -v isql)
+DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:144}
+SECONDS_WATCHED=${TARNWICK_STALL_SECONDS:-12}
+
+. "$(dirname "$0")/outside_common.sh"
+start_outside_x "$DISPLAY_NO" 1600x900
+
+# TARNWICK_STALL_SOURCE may name a database already filled (filling a million contacts takes
+# minutes); it is copied, never changed.
+SOURCE=$WORK/source.fdb
+if [ -n "${TARNWICK_STALL_SOURCE:-}" ]; then
+  cp "$TARNWICK_STALL_SOURCE" "$SOURCE"
+else
+  cp "$BUILD/db/tarnwickdb.fdb" "$SOURCE"
+  contacts_sql "$CONTACTS" | "$ISQL" -q -user SYSDBA "$SOURCE" >/dev/null
+fi
+
+# Writes the file's pages out and drops them from the page cache.
+drop_cached() {
+  python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+os.fsync(fd)
+os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)' "$1"
+}
+
+# One run: the longest unanswered ping (ms) and the pings over 100 ms, as "longest over100"
+# ("- -" when the window never came up).
+watch_run() {
+  local title=$1; shift
+  local out=$WORK/watch.out pid wpid
+  : >"$out"
+  timeout $((SECONDS_WATCHED + 120)) "$WATCH" "$title" "$SECONDS_WATCHED" 20 >"$out" &
+  wpid=$!
+  for _ in $(seq 100); do grep -q ready "$out" 2>/dev/null && break; sleep 0.05; done
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  wait "$wpid" || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if grep -q '^longest' "$out"; then
+    echo "$(awk '/^longest/ {print $2}' "$out") $(awk '/^over100/ {print $2}' "$out")"
+  else
+    echo "- -"
+  fi
+}
+
+printf '%-26s %6s %12s %10s\n' what run "longest ms" "over 100ms"
+for run in $(seq "$RUNS"); do
+  HOME_DIR=$WORK/home-$run
+  mkdir -p "$HOME_DIR/Database" "$HOME_DIR/system"
+  # A fresh copy: the server has not read this file yet.
+  cp "$SOURCE" "$HOME_DIR/Database/tarnwickdb.fdb"
+  drop_cached "$HOME_DIR/Database/tarnwickdb.fdb"
+  printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nlist_starting_maxlist=%s\r\n' \
+    "$HOME_DIR/Database" "전체자료" | iconv -f UTF-8 -t CP949 >"$HOME_DIR/system/Tarnwick.ini"
+  export TARNWICK_HOME=$HOME_DIR
+  read -r longest over <<<"$(watch_run Tarnwick "$PROGRAM/Tarnwick" RECALL)"
+  printf '%-26s %6s %12s %10s\n' "Tarnwick list, cold file" "$run" "$longest" "$over"
+  read -r longest over <<<"$(watch_run bare "$BARE" bare)"
+  printf '%-26s %6s %12s %10s\n' "bare Qt window" "$run" "$longest" "$over"
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

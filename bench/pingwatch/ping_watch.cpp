@@ -1,0 +1,169 @@
+// Measures from outside how long a program's window leaves the X server unanswered: once a
+// top-level window titled TITLE is mapped, it is sent _NET_WM_PING every INTERVAL ms (as a
+// window manager does) for SECONDS seconds; a client that runs its event loop answers each
+// ping at once by sending it back to the root window. Prints one line per ping
+// ("ping <sent ns> <answered ns>") when --all is given, and at the end
+//   longest <ms>   the longest wait for an answer (a stall of the window's thread)
+//   over100 <n>    pings whose answer took more than 100 ms
+//   pings <n> answered <n>
+//   ping_watch TITLE SECONDS [INTERVAL_MS] [--all]
+// Times are CLOCK_MONOTONIC at the moment the event reached or left this client. Only a window
+// at least PING_WATCH_MIN_WIDTH pixels wide (600 unless set) is watched.
+#include <sys/select.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace {
+
+long long MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+std::string Title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 1024), nullptr);
+    if (!r)
+        return {};
+    std::string text(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
+    return text;
+}
+
+int Width(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int width = r ? r->width : 0;
+    std::free(r);
+    return width;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ping_watch TITLE SECONDS [INTERVAL_MS] [--all]\n");
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    const long long duration = static_cast<long long>(std::atof(argv[2]) * 1e9);
+    const long long interval = (argc >= 4 && argv[3][0] != '-' ? std::atoi(argv[3]) : 20) * 1000000LL;
+    const bool all = argc >= 4 && std::strcmp(argv[argc - 1], "--all") == 0;
+    // A program's splash may carry the main window's title; it is smaller.
+    const char *minWidthText = std::getenv("PING_WATCH_MIN_WIDTH");
+    const int minWidth = minWidthText ? std::atoi(minWidthText) : 600;
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "ping_watch: cannot reach the X server\n");
+        return 1;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
+    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t ping = Atom(c, "_NET_WM_PING");
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    xcb_window_t target = 0;
+    while (!target) {
+        xcb_generic_event_t *e = xcb_wait_for_event(c);
+        if (!e)
+            return 1;
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
+            if (Title(c, w, netName, utf8) == wanted && Width(c, w) >= minWidth)
+                target = w;
+        }
+        std::free(e);
+    }
+    std::printf("mapped %lld %u\n", MonotonicNs(), target);
+    std::fflush(stdout);
+
+    std::map<uint32_t, long long> sent; // serial -> time sent
+    long long longest = 0;
+    int over100 = 0, pings = 0, answered = 0;
+    const long long start = MonotonicNs();
+    long long next = start;
+    uint32_t serial = 1;
+    const int fd = xcb_get_file_descriptor(c);
+    while (MonotonicNs() - start < duration) {
+        const long long now = MonotonicNs();
+        if (now >= next) {
+            xcb_client_message_event_t m{};
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = target;
+            m.type = protocols;
+            m.data.data32[0] = ping;
+            m.data.data32[1] = serial;
+            m.data.data32[2] = target;
+            xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&m));
+            xcb_flush(c);
+            sent[serial++] = MonotonicNs();
+            ++pings;
+            next += interval;
+        }
+        // Wait for an answer until the next ping is due.
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        const long long wait = std::max(0LL, next - MonotonicNs());
+        timeval tv{static_cast<time_t>(wait / 1000000000LL), static_cast<suseconds_t>((wait % 1000000000LL) / 1000)};
+        select(fd + 1, &set, nullptr, nullptr, &tv);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const long long at = MonotonicNs();
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                if (m->type == protocols && m->data.data32[0] == ping) {
+                    const auto found = sent.find(m->data.data32[1]);
+                    if (found != sent.end()) {
+                        const long long took = at - found->second;
+                        longest = std::max(longest, took);
+                        over100 += took > 100000000LL;
+                        ++answered;
+                        if (all)
+                            std::printf("ping %lld %lld\n", found->second, at);
+                        sent.erase(found);
+                    }
+                }
+            }
+            std::free(e);
+        }
+        if (xcb_connection_has_error(c))
+            break;
+    }
+    // A ping still unanswered at the end counts with its wait so far.
+    const long long end = MonotonicNs();
+    for (const auto &[s, at] : sent) {
+        longest = std::max(longest, end - at);
+        over100 += end - at > 100000000LL;
+    }
+    std::printf("longest %.1f\nover100 %d\npings %d answered %d\n", longest / 1e6, over100, pings, answered);
+    xcb_disconnect(c);
+    return 0;
+}
