@@ -116,7 +116,9 @@ void CloseProgramOnSignal()
 {
     // The main window goes through its own close path (telephony stopped, the program
     // folder recorded, the database disconnected) without the exit question; every open
-    // dialog's loop ends with the main loop.
+    // dialog's loop ends with the main loop; a connect waiting for its server ends too.
+    if (Dm)
+        Dm->CancelConnect();
     if (frmAddrmain)
         frmAddrmain->CloseWithoutAsking();
     QCoreApplication::exit(0);
