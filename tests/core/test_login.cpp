@@ -11,6 +11,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
 #include "core/users/Unrights.h"
+#include "core/settings/Undbpath.h"
 #include "core/settings/Unpathfunction.h"
 
 #include "TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSqlError>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -1074,6 +1076,33 @@ TEST_P(VanishedServerTest, StoredLoginStartWaitsBoundedAndAsks)
     EXPECT_LE(ms, kBoundMs);
     EXPECT_GE(ticks, ms / 50 / 2) << "waited " << ms << " ms";
     EXPECT_EQ(notices, 1);
+}
+
+// A connection lost while the program runs is restored by attempts on a worker; an attempt
+// against a server that takes the connect and never answers gives up within the bound and
+// counts, and the next one follows.
+TEST_F(LoginTest, RestoreAgainstAServerThatNeverAnswersGivesUpAndTriesAgain)
+{
+    UnansweringServer server(UnansweringServer::AcceptsSilently);
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                      "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
+                          + QByteArray::number(server.Port()) + "\r\ndatabasecs_address_path=/srv/tarnwick\r\n");
+    LoadDatabasePath(dm->DatabasePathSettings);
+    QStringList labels;
+    QObject::connect(dm.get(), &TDm::ConnectionLabelChanged, [&labels](const QString &t) { labels << t; });
+    // What a statement meets when the server has gone.
+    ASSERT_TRUE(dm->fibErrorFIBErrorEvent(QSqlError(QStringLiteral("Error reading data from the connection."),
+                                                    QString(), QSqlError::ConnectionError,
+                                                    QStringLiteral("335544726"))));
+    ASSERT_TRUE(dm->IsConnectionLost());
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = TDm::kRestoreIntervalMs + TDm::kRestoreConnectTimeoutMs + TDm::kLoginAnswerTimeoutMs + 3000;
+    while (dm->RestoreErrorCount < 1 && clock.elapsed() < bound)
+        QTest::qWait(100);
+    EXPECT_EQ(dm->RestoreErrorCount, 1) << "after " << clock.elapsed() << " ms";
+    EXPECT_EQ(labels, QStringList({"X", "1"}));
+    EXPECT_TRUE(dm->IsConnectionLost());
 }
 
 const VanishedServerCase kVanishedServers[] = {

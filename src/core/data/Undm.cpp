@@ -362,18 +362,28 @@ void TDm::TryRestore()
     // A server that drops packets instead of refusing them holds a connect for the system's
     // timeout, and a host name waits for the name service: those waits belong to a worker,
     // never to the window.
+    // A server that takes the connect and then never answers the login holds the worker for
+    // good: the attempt counts as failed after the bound, and what the worker finds later
+    // belongs to no attempt.
+    const int attempt = ++restoreAttempt_;
     QPointer<TDm> self(this);
-    QThread *worker = QThread::create([self, path, login] {
+    QThread *worker = QThread::create([self, path, login, attempt] {
         const ServerProbe probe = ProbeServer(path, login, kRestoreConnectTimeoutMs);
         QMetaObject::invokeMethod(
             qApp,
-            [self, probe] {
-                if (self)
+            [self, probe, attempt] {
+                if (self && self->restoreRunning_ && self->restoreAttempt_ == attempt)
                     self->FinishRestore(probe.answered, probe.databaseName);
             },
             Qt::QueuedConnection);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QTimer::singleShot(kRestoreConnectTimeoutMs + kLoginAnswerTimeoutMs, this, [this, attempt] {
+        if (restoreRunning_ && restoreAttempt_ == attempt) {
+            ++restoreAttempt_;
+            FinishRestore(false, QString());
+        }
+    });
     worker->start();
 }
 

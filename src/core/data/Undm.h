@@ -142,6 +142,7 @@ private:
     void FinishRestore(bool serverAnswered, const QString &name);
 
     bool restoreRunning_ = false;
+    int restoreAttempt_ = 0; // the restore attempt whose answer still counts
     // The wait of a first connect, while it runs.
     QEventLoop *connectLoop_ = nullptr;
     bool connectCancelled_ = false;
