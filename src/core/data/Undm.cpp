@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <memory>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>
@@ -19,6 +18,8 @@
 #include <QUuid>
 #include <QSqlError>
 #include <QTimer>
+
+#include <memory>
 
 TDm *Dm = nullptr;
 

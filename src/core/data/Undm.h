@@ -76,7 +76,6 @@ public:
     // Ends a connect that waits for its server: ConnectDatabase returns false with no
     // notice and no marker (the user gave up; the server did not fail).
     void CancelConnect();
-    bool IsConnecting() const { return connectLoop_ != nullptr; }
     void DisconnectDatabase();
     bool IsDatabaseConnected() const;
     bool IsConnectionLost() const { return lost_; }
