@@ -3,6 +3,13 @@
 #   scripts/servers.sh start   -> prints "export VAR=value" lines for the tests
 #   scripts/servers.sh stop
 #   scripts/servers.sh fb-stop | fb-start   (the lost-connection test drives these)
+#   scripts/servers.sh fb-restore-as-owner FILE.fdb SERVER-PATH
+#                              a copy of a local database file on the test server, restored
+#                              by the database owner (as the README's server set-up does)
+#
+# The programs log in to the server as a dedicated user that owns the database, never as
+# SYSDBA: the server's start creates that user ($FB_OWNER, its password in a file of the
+# scratch folder) with the right to create databases.
 #
 # The Firebird server is an instance of its own: its own root folder and firebird.conf
 # (own port, lock folder and copy of the security database with a SYSDBA password set
@@ -23,6 +30,8 @@ FB_ROOT=$STATE/fbroot
 FB_LOCK=$STATE/fb-lock
 FB_PIDFILE=$STATE/fbguard.pid
 FB_PASSWORD_FILE=$STATE/fb-sysdba.password
+FB_OWNER=TARNWICK
+FB_OWNER_PASSWORD_FILE=$STATE/fb-owner.password
 
 fb_dist() {
   local d
@@ -61,6 +70,32 @@ fb_guard_pid() {
 fb_running() { fb_server_pid >/dev/null; }
 
 fb_password() { cat "$FB_PASSWORD_FILE"; }
+fb_owner_password() { cat "$FB_OWNER_PASSWORD_FILE"; }
+
+# The database owner: created (or given its password again) through the running server.
+fb_owner() {
+  if [ ! -s "$FB_OWNER_PASSWORD_FILE" ]; then
+    (umask 077; head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20 >"$FB_OWNER_PASSWORD_FILE")
+  fi
+  isql-fb -q -user SYSDBA -password "$(fb_password)" "127.0.0.1/$FB_PORT:security.db" >/dev/null <<SQL
+CREATE OR ALTER USER $FB_OWNER PASSWORD '$(fb_owner_password)' USING PLUGIN Srp;
+COMMIT;
+GRANT CREATE DATABASE TO USER $FB_OWNER;
+COMMIT;
+SQL
+}
+
+# A local database file backed up through the embedded engine and restored on the server by
+# the owner, who then owns the new database.
+fb_restore_as_owner() {
+  local source=$1 target=$2 scratch
+  scratch=$(mktemp -d)
+  chmod 0700 "$scratch"
+  FIREBIRD=$FB_ROOT FIREBIRD_LOCK=$scratch gbak -b -user SYSDBA "$source" "$scratch/copy.fbk"
+  chmod 0644 "$scratch/copy.fbk"
+  gbak -c -user "$FB_OWNER" -password "$(fb_owner_password)" "$scratch/copy.fbk" "127.0.0.1/$FB_PORT:$target"
+  rm -rf "$scratch"
+}
 
 # The instance's own Firebird root: links to the package's files, real copies of the intl
 # folder and of the security database, and a firebird.conf of its own.
@@ -101,7 +136,10 @@ SQL
 
 fb_start() {
   mkdir -p "$STATE"
-  if fb_running; then return 0; fi
+  if fb_running; then
+    [ -s "$FB_OWNER_PASSWORD_FILE" ] || fb_owner
+    return 0
+  fi
   if port_open "$FB_PORT"; then
     echo "port $FB_PORT is taken by another program; set TARNWICK_TEST_FB_PORT" >&2
     return 1
@@ -114,7 +152,7 @@ fb_start() {
   # server process should it die.
   su -s /bin/sh firebird -c "cd '$STATE' && FIREBIRD='$FB_ROOT' FIREBIRD_LOCK='$FB_LOCK' exec /usr/sbin/fbguard -pidfile '$FB_PIDFILE' -daemon -forever"
   for _ in $(seq 1 50); do
-    if fb_running && port_open "$FB_PORT"; then return 0; fi
+    if fb_running && port_open "$FB_PORT"; then fb_owner; return 0; fi
     sleep 0.2
   done
   echo "firebird test server did not start on port $FB_PORT" >&2
@@ -215,6 +253,8 @@ case "${1:-}" in
     echo "export TARNWICK_TEST_FB_HOST=127.0.0.1/$FB_PORT"
     echo "export TARNWICK_TEST_FB_DATA=$STATE/fbdata"
     echo "export TARNWICK_TEST_FB_PASSWORD='$(fb_password)'"
+    echo "export TARNWICK_TEST_FB_OWNER=$FB_OWNER"
+    echo "export TARNWICK_TEST_FB_OWNER_PASSWORD='$(fb_owner_password)'"
     echo "export TARNWICK_TEST_FB_CONTROL='$ROOT/scripts/servers.sh'"
     echo "export TARNWICK_SERVER_STATE='$STATE'"
     echo "export TARNWICK_TEST_FB_PORT=$FB_PORT"
@@ -228,5 +268,6 @@ case "${1:-}" in
   stop) fb_stop; mariadb_stop; ftp_stop ;;
   fb-stop) fb_stop ;;
   fb-start) fb_start ;;
-  *) echo "usage: $0 start|stop|fb-start|fb-stop" >&2; exit 2 ;;
+  fb-restore-as-owner) fb_restore_as_owner "$2" "$3" ;;
+  *) echo "usage: $0 start|stop|fb-start|fb-stop|fb-restore-as-owner FILE.fdb SERVER-PATH" >&2; exit 2 ;;
 esac

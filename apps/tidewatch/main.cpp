@@ -1,5 +1,7 @@
 // Entry point of the companion program: the day view, then the hand-back to the main
 // program when it was started with "PARAM_TODAY".
+#include "core/platform/PrivateFolder.h"
+#include "core/platform/ProgramFolder.h"
 #include "core/platform/QtTranslations.h"
 #include "core/platform/QuitSignals.h"
 #include "core/settings/Uninifile.h"
@@ -19,6 +21,14 @@ int main(int argc, char *argv[])
         QStringLiteral("tidewatch"), QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/tidewatch.svg"))));
     platform::InstallQtKoreanTranslations(app);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // Settings are read and the main program started from the program folder: one that
+    // another user made or may write into is refused before anything of it is used.
+    if (const QString problem = platform::CheckProgramFolder(platform::ProgramFolder()); !problem.isEmpty()) {
+        qWarning("%s", qUtf8Printable(problem));
+        QMessageBox::information(nullptr, QString(),
+                                 QString::fromUtf8("프로그램 폴더를 믿을 수 없어 시작하지 않습니다.\n%1").arg(problem));
+        return 1;
+    }
     // A settings file the store refuses (too large, unreadable) is told in a box.
     TIniFile::SetProblemReporter([](const QString &text) { QMessageBox::information(nullptr, QString(), text); });
 

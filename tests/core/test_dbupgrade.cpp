@@ -581,6 +581,68 @@ TEST_F(DbUpgradeTest, TwoProgramsUpgradeOneServerDatabaseAtOnce)
     QFile::remove(file);
 }
 
+// The office's server set-up: a user of its own restored the database and owns it; every
+// PC logs in as that user, and SYSDBA's password stays on the server. The upgrade at the
+// first connect of a new build runs with the owner's rights alone.
+TEST_F(DbUpgradeTest, TheDatabaseOwnerUpgradesAServerDatabaseWithoutSysdba)
+{
+    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
+    const QString host = EnvOrEmpty("TARNWICK_TEST_FB_HOST");
+    const QString control = EnvOrEmpty("TARNWICK_TEST_FB_CONTROL");
+    if (data.isEmpty() || host.isEmpty() || control.isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    const QString owner = EnvOrEmpty("TARNWICK_TEST_FB_OWNER");
+    const QString ownerPassword = EnvOrEmpty("TARNWICK_TEST_FB_OWNER_PASSWORD");
+    ASSERT_FALSE(owner.isEmpty() || ownerPassword.isEmpty()) << "the test server has no database owner";
+    ASSERT_NE(owner.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive), 0);
+
+    const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    if (const passwd *fb = ::getpwnam("firebird")) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
+    }
+    const QString file = dir + "/tarnwickdb.fdb";
+    ASSERT_EQ(QProcess::execute(control, {QStringLiteral("fb-restore-as-owner"), BareDatabase(kFewerContacts), file}), 0);
+
+    // The PC's settings name the owner; nothing of SYSDBA is in them.
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                      "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + host.toUtf8()
+                          + "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=" + owner.toUtf8()
+                          + "\r\ndatabase_password=" + ownerPassword.toUtf8() + "\r\n");
+    dm = std::make_unique<TDm>();
+    dm->connectErrorNotice = [] {};
+    dm->upgradeProgressNotice = [](const QString &) {};
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded)
+        << dm->LastUpgrade.failedStep.toStdString() << ": " << dm->LastUpgrade.databaseText.toStdString();
+    EXPECT_EQ(dm->LastUpgrade.version, kSchemaVersion);
+    {
+        QSqlQuery q(dm->fdbAddr);
+        ASSERT_TRUE(q.exec("SELECT CURRENT_USER, MON$OWNER FROM MON$DATABASE") && q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(), owner);
+        EXPECT_EQ(q.value(1).toString().trimmed(), owner);
+    }
+    // What the upgrade made works for the owner: the keyed look-ups give the plain rows, and
+    // a new contact gets its keys through the new trigger.
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), kSchemaVersion);
+    for (const char *number : kRingNumbers) {
+        const SqlCondition plain = CallerLookupCondition(QString::fromLatin1(number));
+        const SqlCondition keyed = CallerLookupConditionOn(dm->fdbAddr, QString::fromLatin1(number));
+        EXPECT_EQ(Oids(dm->fdbAddr, keyed.where, keyed.values), Oids(dm->fdbAddr, plain.where, plain.values)) << number;
+    }
+    {
+        QSqlQuery q = dm->fqrTemp();
+        ASSERT_TRUE(q.exec("INSERT INTO ADDR (OID, NAME, HPHONE) VALUES ('owner-new', 'OWNER', '010-9999-0000')"))
+            << q.lastError().text().toStdString();
+        QSqlQuery keys(dm->fdbAddr);
+        ASSERT_TRUE(keys.exec("SELECT COUNT(*) FROM ADDRSEEK WHERE ADDROID = 'owner-new'") && keys.next());
+        EXPECT_GT(keys.value(0).toInt(), 0);
+    }
+    dm.reset();
+    QFile::remove(file);
+    QDir().rmdir(dir);
+}
+
 TEST_F(DbUpgradeTest, FailedStepLeavesTheDatabaseAsItWasAndSearchesStillWork)
 {
     // Something of the office's own stands in the way of a procedure the first step adds.

@@ -11,6 +11,7 @@
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
 #include "core/users/Unrights.h"
+#include "core/settings/Undbpath.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Uninifile.h"
 
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSqlError>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -1084,5 +1086,151 @@ TEST_F(LoginTest, TheDialogSaysItIsCheckingAndStaysLiveAtTheRealCost)
     EXPECT_TRUE(lockedWhileChecking);
     EXPECT_FALSE(frmGetKey);
 }
+
+// ---------------------------------------------------------------------------------------
+// A database server gone from the network
+
+struct VanishedServerCase
+{
+    const char *what;
+    UnansweringServer::Kind kind;
+};
+
+class VanishedServerTest : public LoginTest, public ::testing::WithParamInterface<VanishedServerCase>
+{
+protected:
+    // Server mode towards the unanswering server, with the given USER_INFO lines.
+    void PointAtServer(quint16 port, const QByteArray &userInfo = "show_login_pwd=1\r\n")
+    {
+        folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/" + QByteArray::number(port)
+                              + "\r\ndatabasecs_address_path=/srv/tarnwick\r\n[USER_INFO]\r\n" + userInfo);
+    }
+
+    // The longest a first connect may keep the user waiting, with room for a busy machine.
+    static constexpr qint64 kBoundMs = TDm::kConnectTimeoutMs + TDm::kLoginAnswerTimeoutMs + 3000;
+};
+
+// Enter shows that it checks at once and the dialog keeps painting; the connect gives up
+// within its bound with the connection notice, and the attempt counts.
+TEST_P(VanishedServerTest, EnterInTheDialogStaysLiveAndGivesUpWithinTheBound)
+{
+    UnansweringServer server(GetParam().kind);
+    PointAtServer(server.Port());
+    qint64 enterMs = -1;
+    qint64 checkingShownMs = -1;
+    int ticksWhileWaiting = 0;
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("admin"));
+        Type(d.edPassword, kAdminPassword);
+        QElapsedTimer clock;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (checkingShownMs < 0 && d.labChecking->isVisible())
+                checkingShownMs = clock.elapsed();
+            ++ticksWhileWaiting;
+        });
+        ticker.start(50);
+        clock.start();
+        Enter(d.edPassword);
+        enterMs = clock.elapsed();
+        EXPECT_EQ(d.TryCount, 1);
+        EXPECT_EQ(d.LoginOk, 0);
+        EXPECT_FALSE(d.labChecking->isVisible());
+        EXPECT_TRUE(d.edPassword->isEnabled());
+        d.sbExitClick();
+    };
+    EXPECT_FALSE(RunStartupLogin(QString()));
+    EXPECT_GE(checkingShownMs, 0) << "\"확인 중입니다...\" never showed";
+    EXPECT_LE(checkingShownMs, 200);
+    EXPECT_LE(enterMs, kBoundMs);
+    // 50 ms ticks all along the wait: the window was never frozen.
+    EXPECT_GE(ticksWhileWaiting, enterMs / 50 / 2) << "waited " << enterMs << " ms";
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(QFile::exists(folder->File(QStringLiteral("restruct.rbd"))));
+}
+
+// 종료 while the connect waits ends the dialog at once: no notice, no marker, no login.
+TEST_P(VanishedServerTest, ExitWhileTheConnectWaitsAnswersAtOnce)
+{
+    UnansweringServer server(GetParam().kind);
+    PointAtServer(server.Port());
+    qint64 enterMs = -1;
+    bool hiddenAtOnce = false;
+    driveDialog = [&](TfrmGetKey &d) {
+        Type(d.edId, QStringLiteral("admin"));
+        Type(d.edPassword, kAdminPassword);
+        QTimer::singleShot(300, &d, [&d, &hiddenAtOnce] {
+            ASSERT_TRUE(d.labChecking->isVisible());
+            ASSERT_TRUE(d.sbExit->isEnabled());
+            QTest::mouseClick(d.sbExit, Qt::LeftButton);
+            hiddenAtOnce = !d.isVisible();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Enter(d.edPassword);
+        enterMs = clock.elapsed();
+    };
+    EXPECT_FALSE(RunStartupLogin(QString()));
+    EXPECT_TRUE(hiddenAtOnce);
+    EXPECT_LE(enterMs, 1500);
+    EXPECT_EQ(notices, 0);
+    EXPECT_FALSE(QFile::exists(folder->File(QStringLiteral("restruct.rbd"))));
+    EXPECT_FALSE(dm->IsDatabaseConnected());
+}
+
+// A silent start with a stored login waits for the server off the GUI thread as well, gives
+// up within the bound, and then asks.
+TEST_P(VanishedServerTest, StoredLoginStartWaitsBoundedAndAsks)
+{
+    UnansweringServer server(GetParam().kind);
+    PointAtServer(server.Port(), "show_login_pwd=0\r\nshow_save_id=1\r\nuser_id=kim1\r\nuser_pwd=tok1$"
+                                     + QByteArray(64, 'a') + "\r\n");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(RunStartupLogin(QStringLiteral("RECALL")));
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_LE(ms, kBoundMs);
+    EXPECT_GE(ticks, ms / 50 / 2) << "waited " << ms << " ms";
+    EXPECT_EQ(notices, 1);
+}
+
+// A connection lost while the program runs is restored by attempts on a worker; an attempt
+// against a server that takes the connect and never answers gives up within the bound and
+// counts, and the next one follows.
+TEST_F(LoginTest, RestoreAgainstAServerThatNeverAnswersGivesUpAndTriesAgain)
+{
+    UnansweringServer server(UnansweringServer::AcceptsSilently);
+    folder->WriteFile(QStringLiteral("system/Tarnwick.ini"),
+                      "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
+                          + QByteArray::number(server.Port()) + "\r\ndatabasecs_address_path=/srv/tarnwick\r\n");
+    LoadDatabasePath(dm->DatabasePathSettings);
+    QStringList labels;
+    QObject::connect(dm.get(), &TDm::ConnectionLabelChanged, [&labels](const QString &t) { labels << t; });
+    // What a statement meets when the server has gone.
+    ASSERT_TRUE(dm->fibErrorFIBErrorEvent(QSqlError(QStringLiteral("Error reading data from the connection."),
+                                                    QString(), QSqlError::ConnectionError,
+                                                    QStringLiteral("335544726"))));
+    ASSERT_TRUE(dm->IsConnectionLost());
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bound = TDm::kRestoreIntervalMs + TDm::kRestoreConnectTimeoutMs + TDm::kLoginAnswerTimeoutMs + 3000;
+    while (dm->RestoreErrorCount < 1 && clock.elapsed() < bound)
+        QTest::qWait(100);
+    EXPECT_EQ(dm->RestoreErrorCount, 1) << "after " << clock.elapsed() << " ms";
+    EXPECT_EQ(labels, QStringList({"X", "1"}));
+    EXPECT_TRUE(dm->IsConnectionLost());
+}
+
+const VanishedServerCase kVanishedServers[] = {
+    {"dropped connects", UnansweringServer::DropsConnects},
+    {"accepted and silent", UnansweringServer::AcceptsSilently},
+};
+INSTANTIATE_TEST_SUITE_P(Servers, VanishedServerTest, ::testing::ValuesIn(kVanishedServers), NameFromWhat());
 
 } // namespace

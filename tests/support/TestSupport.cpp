@@ -15,7 +15,17 @@
 #include <QSqlResult>
 #include <QUuid>
 
+#include <QThread>
+
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 TempProgramFolder::TempProgramFolder()
 {
@@ -255,4 +265,73 @@ QString StatementPlan(const QSqlQuery &q)
     }
     dlclose(library);
     return plan;
+}
+
+// ---------------------------------------------------------------------------------------
+// UnansweringServer
+
+class UnansweringServer::Acceptor
+{
+public:
+    explicit Acceptor(int listener)
+        : thread_([this, listener] {
+              while (!stop_) {
+                  pollfd p{listener, POLLIN, 0};
+                  if (::poll(&p, 1, 50) > 0) {
+                      const int fd = ::accept(listener, nullptr, nullptr);
+                      if (fd >= 0)
+                          accepted_.push_back(fd); // kept open and never written to
+                  }
+              }
+              for (int fd : accepted_)
+                  ::close(fd);
+          })
+    {
+    }
+    ~Acceptor()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<int> accepted_;
+    std::thread thread_;
+};
+
+UnansweringServer::UnansweringServer(Kind kind) : kind_(kind)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ADD_FAILURE() << "cannot listen on loopback";
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    if (kind_ == AcceptsSilently) {
+        acceptor_ = std::make_unique<Acceptor>(listener_);
+        return;
+    }
+    // Nobody accepts: a backlog of 0 holds one finished handshake; the connects after it
+    // find the queue full and wait as any later client will.
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        fillers_.push_back(fd);
+    }
+    QThread::msleep(100);
+}
+
+UnansweringServer::~UnansweringServer()
+{
+    acceptor_.reset();
+    for (int fd : fillers_)
+        ::close(fd);
+    if (listener_ >= 0)
+        ::close(listener_);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
@@ -127,3 +128,27 @@ QImage SaveScreenshot(QWidget *widget, const QString &fileName);
 // the Firebird client library the driver runs on; empty when it cannot be read.
 class QSqlQuery;
 QString StatementPlan(const QSqlQuery &q);
+
+// A loopback server that never answers, as a database server gone from the network looks
+// from a client. With DropsConnects it listens with a backlog that is already full (a few
+// connects fill it), so Linux drops every further SYN and a connect hangs until its own
+// timeout; with AcceptsSilently it takes the connection and never says a word.
+class UnansweringServer
+{
+public:
+    enum Kind { DropsConnects, AcceptsSilently };
+    explicit UnansweringServer(Kind kind);
+    ~UnansweringServer();
+    UnansweringServer(const UnansweringServer &) = delete;
+    UnansweringServer &operator=(const UnansweringServer &) = delete;
+
+    quint16 Port() const { return port_; }
+
+private:
+    Kind kind_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> fillers_;
+    class Acceptor;
+    std::unique_ptr<Acceptor> acceptor_;
+};

@@ -15,6 +15,8 @@
 #include "core/users/Unpassword.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ComServer.h"
+#include "core/platform/PrivateFolder.h"
+#include "core/platform/ProgramFolder.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
@@ -122,11 +124,21 @@ void InstallStartServices(const QString &firstParameter)
     SetMainWindowStart(std::move(start));
 }
 
+QString ProgramFolderRefusedText(const QString &problem)
+{
+    return QString::fromUtf8("프로그램 폴더를 믿을 수 없어 시작하지 않습니다.\n%1\n\n"
+                             "프로그램 폴더와 그 안의 프로그램은 이 사용자(또는 root)의 것이어야 하고, "
+                             "다른 사용자가 쓸 수 없어야 합니다.")
+        .arg(problem);
+}
+
 void CloseProgramOnSignal()
 {
     // The main window goes through its own close path (telephony stopped, the program
     // folder recorded, the database disconnected) without the exit question; every open
-    // dialog's loop ends with the main loop.
+    // dialog's loop ends with the main loop; a connect waiting for its server ends too.
+    if (Dm)
+        Dm->CancelConnect();
     if (frmAddrmain)
         frmAddrmain->CloseWithoutAsking();
     QCoreApplication::exit(0);
@@ -137,6 +149,13 @@ int RunTarnwick(int argc, char *argv[])
     ResetRemovableBusCache();
     QApplication app(argc, argv);
     platform::InstallQtKoreanTranslations(app);
+    // Settings are read and programs started from the program folder: one that another user
+    // made or may write into is refused before anything of it is used.
+    if (const QString problem = platform::CheckProgramFolder(platform::ProgramFolder()); !problem.isEmpty()) {
+        qWarning("%s", qUtf8Printable(problem));
+        ShowMessage(ProgramFolderRefusedText(problem));
+        return 1;
+    }
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     InstallStartServices(first);
     // The carrier's COM server is registered at every start; failures change nothing.

@@ -27,5 +27,8 @@ void InstallStartServices(const QString &firstParameter);
 // SIGTERM, SIGINT or SIGHUP: the program ends as its own exit does, without questions.
 void CloseProgramOnSignal();
 
+// The message of a start refused because of the program folder (see CheckProgramFolder).
+QString ProgramFolderRefusedText(const QString &problem);
+
 // The whole start; returns the process exit code.
 int RunTarnwick(int argc, char *argv[]);

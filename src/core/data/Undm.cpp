@@ -21,6 +21,8 @@
 #include <QSqlError>
 #include <QTimer>
 
+#include <memory>
+
 TDm *Dm = nullptr;
 
 namespace {
@@ -49,33 +51,53 @@ bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
     return !host.isEmpty();
 }
 
-// Runs on a worker thread: whether the server takes a connect within the timeout and then a
-// login to the database. Nothing here touches the program's own connections.
-bool ServerAnswers(const QString &databaseName, bool serverMode, const DatabaseLogin &login, int timeoutMs)
+struct ServerProbe
 {
+    bool answered = false;
+    QString databaseName; // with the server's name resolved
+    QString error;        // why it did not answer
+};
+
+// Runs on a worker thread: whether the server takes a connect within the timeout and then a
+// login to the database. The host name is resolved here too: the name service may wait as
+// long as a vanished server. Nothing here touches the program's own connections.
+ServerProbe ProbeServer(const DatabasePathSettings &path, const DatabaseLogin &login, int timeoutMs)
+{
+    ServerProbe out;
+    out.databaseName = BuildDatabaseName(path);
     QString host;
     quint16 port = 0;
-    if (serverMode && ServerOfDatabaseName(databaseName, host, port)) {
+    if (path.clientserver_mode != 0 && ServerOfDatabaseName(out.databaseName, host, port)) {
         QTcpSocket probe;
         probe.connectToHost(host, port);
         const bool answered = probe.waitForConnected(timeoutMs);
+        if (!answered) {
+            out.error = probe.error() == QAbstractSocket::SocketTimeoutError
+                            ? QString::fromUtf8("서버 %1 (포트 %2)가 %3초 안에 응답하지 않았습니다.")
+                                  .arg(host)
+                                  .arg(port)
+                                  .arg(timeoutMs / 1000)
+                            : QStringLiteral("%1 (%2:%3)").arg(probe.errorString(), host).arg(port);
+            return out;
+        }
         probe.abort();
-        if (!answered)
-            return false;
     }
-    const QString connection = QStringLiteral("restore_probe_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool opened = false;
+    const QString connection = QStringLiteral("server_probe_") + QUuid::createUuid().toString(QUuid::Id128);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-        db.setDatabaseName(databaseName);
+        db.setDatabaseName(out.databaseName);
         db.setUserName(login.user);
         db.setPassword(login.password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        opened = db.open();
+        out.answered = db.open();
+        if (!out.answered) {
+            const QSqlError error = db.lastError();
+            out.error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    return opened;
+    return out;
 }
 
 } // namespace
@@ -111,9 +133,8 @@ bool TDm::IsDatabaseConnected() const
     return fdbAddr.isValid() && fdbAddr.isOpen();
 }
 
-bool TDm::OpenConnections()
+bool TDm::OpenConnections(const QString &name)
 {
-    const QString name = BuildDatabaseName(DatabasePathSettings);
     const DatabaseLogin login = LoadDatabaseLogin();
     LastConnectError = PrepareFirebirdEnvironment();
     if (!LastConnectError.isEmpty() && DatabasePathSettings.clientserver_mode == 0)
@@ -131,7 +152,75 @@ bool TDm::OpenConnections()
         return false;
     }
     rowWriter_->SetDatabase(name, {login.user, login.password});
+    LastConnectError.clear();
     return true;
+}
+
+TDm::ConnectOutcome TDm::OpenConnectionsBounded()
+{
+    // A local file is the embedded engine's: no network to wait for.
+    if (DatabasePathSettings.clientserver_mode == 0)
+        return OpenConnections(BuildDatabaseName(DatabasePathSettings)) ? ConnectOutcome::Connected
+                                                                         : ConnectOutcome::Failed;
+    const DatabaseLogin login = LoadDatabaseLogin();
+    PrepareFirebirdEnvironment();
+    // The worker may outlive this wait (a server that never answers holds it); what it finds
+    // then goes nowhere, and it deletes itself once it ends.
+    struct Shared
+    {
+        QMutex mutex;
+        bool done = false;
+        ServerProbe probe;
+    };
+    const auto shared = std::make_shared<Shared>();
+    QThread *worker = QThread::create([shared, path = DatabasePathSettings, login] {
+        ServerProbe probe = ProbeServer(path, login, kConnectTimeoutMs);
+        QMutexLocker lock(&shared->mutex);
+        shared->probe = std::move(probe);
+        shared->done = true;
+    });
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connectCancelled_ = false;
+    connectLoop_ = &loop;
+    bound.start(kConnectTimeoutMs + kLoginAnswerTimeoutMs);
+    worker->start();
+    // The window stays live meanwhile: its own code keeps from starting a second connect
+    // (a connect asked for during this wait is refused, see ConnectDatabase).
+    loop.exec();
+    connectLoop_ = nullptr;
+    if (connectCancelled_) {
+        LastConnectError.clear();
+        return ConnectOutcome::Cancelled;
+    }
+    ServerProbe probe;
+    {
+        QMutexLocker lock(&shared->mutex);
+        if (!shared->done) {
+            LastConnectError = QString::fromUtf8("서버가 %1초 안에 응답하지 않았습니다.")
+                                   .arg((kConnectTimeoutMs + kLoginAnswerTimeoutMs) / 1000);
+            return ConnectOutcome::Failed;
+        }
+        probe = shared->probe;
+    }
+    if (!probe.answered) {
+        LastConnectError = probe.error;
+        return ConnectOutcome::Failed;
+    }
+    // The server has just answered: the program's own connections open at once.
+    return OpenConnections(probe.databaseName) ? ConnectOutcome::Connected : ConnectOutcome::Failed;
+}
+
+void TDm::CancelConnect()
+{
+    if (!connectLoop_)
+        return;
+    connectCancelled_ = true;
+    connectLoop_->quit();
 }
 
 void TDm::CloseConnections()
@@ -146,9 +235,16 @@ bool TDm::ConnectDatabase(bool showError)
 {
     if (IsDatabaseConnected())
         return true;
+    // Asked again while a connect waits for its server (by an event of that wait): the
+    // first one decides; this one neither fails nor tells.
+    if (connectLoop_)
+        return false;
     // Read afresh: a sibling program may have changed the path.
     LoadDatabasePath(DatabasePathSettings);
-    if (!OpenConnections()) {
+    const ConnectOutcome outcome = OpenConnectionsBounded();
+    if (outcome == ConnectOutcome::Cancelled)
+        return false;
+    if (outcome == ConnectOutcome::Failed) {
         if (showError)
             ShowConnectError();
         CreateMarkerFile(QStringLiteral("restruct.rbd"));
@@ -291,23 +387,32 @@ void TDm::TryRestore()
     // A server that drops packets instead of refusing them holds a connect for the system's
     // timeout, and a host name waits for the name service: those waits belong to a worker,
     // never to the window.
+    // A server that takes the connect and then never answers the login holds the worker for
+    // good: the attempt counts as failed after the bound, and what the worker finds later
+    // belongs to no attempt.
+    const int attempt = ++restoreAttempt_;
     QPointer<TDm> self(this);
-    QThread *worker = QThread::create([self, path, login] {
-        const bool answered = ServerAnswers(BuildDatabaseName(path), path.clientserver_mode != 0, login,
-                                            kRestoreConnectTimeoutMs);
+    QThread *worker = QThread::create([self, path, login, attempt] {
+        const ServerProbe probe = ProbeServer(path, login, kRestoreConnectTimeoutMs);
         QMetaObject::invokeMethod(
             qApp,
-            [self, answered] {
-                if (self)
-                    self->FinishRestore(answered);
+            [self, probe, attempt] {
+                if (self && self->restoreRunning_ && self->restoreAttempt_ == attempt)
+                    self->FinishRestore(probe.answered, probe.databaseName);
             },
             Qt::QueuedConnection);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QTimer::singleShot(kRestoreConnectTimeoutMs + kLoginAnswerTimeoutMs, this, [this, attempt] {
+        if (restoreRunning_ && restoreAttempt_ == attempt) {
+            ++restoreAttempt_;
+            FinishRestore(false, QString());
+        }
+    });
     worker->start();
 }
 
-void TDm::FinishRestore(bool serverAnswered)
+void TDm::FinishRestore(bool serverAnswered, const QString &name)
 {
     restoreRunning_ = false;
     if (!lost_)
@@ -316,7 +421,7 @@ void TDm::FinishRestore(bool serverAnswered)
         // The server has just answered: closing the dead connections and opening new ones
         // gets its answers at once.
         CloseConnections();
-        if (OpenConnections()) {
+        if (OpenConnections(name)) {
             lost_ = false;
             restoreTimer_->stop();
             Q_EMIT ConnectionLabelChanged(QStringLiteral("R"));

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QEventLoop;
 class QTimer;
 class QWidget;
 class TRowWriter;
@@ -69,7 +70,13 @@ public:
     int CtiServerDeviceKind = 0;
     int RestoreErrorCount = 0;
 
+    // In server mode the server is tried first on a worker thread (a bounded connect, then a
+    // test login) while this thread's events go on: a server gone from the network gives the
+    // notice after kConnectTimeoutMs, never a frozen window. CancelConnect ends the wait.
     bool ConnectDatabase(bool showError);
+    // Ends a connect that waits for its server: ConnectDatabase returns false with no
+    // notice and no marker (the user gave up; the server did not fail).
+    void CancelConnect();
     void DisconnectDatabase();
     bool IsDatabaseConnected() const;
     bool IsConnectionLost() const { return lost_; }
@@ -112,6 +119,10 @@ public:
     static constexpr int kRestoreIntervalCapMs = 60000;
     // How long a restore attempt waits for the server to answer the connect.
     static constexpr int kRestoreConnectTimeoutMs = 5000;
+    // How long a first connect waits for the server to take the connection, and then for
+    // its answer to the login.
+    static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr int kLoginAnswerTimeoutMs = 10000;
 
 Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,
@@ -119,7 +130,9 @@ Q_SIGNALS:
     void ConnectionLabelChanged(const QString &text);
 
 private:
-    bool OpenConnections();
+    enum class ConnectOutcome { Connected, Failed, Cancelled };
+    ConnectOutcome OpenConnectionsBounded();
+    bool OpenConnections(const QString &name);
     void CloseConnections();
     // One restore attempt: the server is tried off the GUI thread (a bounded connect, then a
     // test login); only when it answered are the connections opened again here.
@@ -133,9 +146,13 @@ private:
     QString databaseUser_;
     QString databasePassword_;
     QSet<QString> upgradeReported_; // each failure or warning is told once a run
-    void FinishRestore(bool serverAnswered);
+    void FinishRestore(bool serverAnswered, const QString &name);
 
     bool restoreRunning_ = false;
+    int restoreAttempt_ = 0; // the restore attempt whose answer still counts
+    // The wait of a first connect, while it runs.
+    QEventLoop *connectLoop_ = nullptr;
+    bool connectCancelled_ = false;
 };
 
 extern TDm *Dm;

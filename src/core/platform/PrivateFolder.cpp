@@ -104,6 +104,64 @@ QString CheckLink(const QString &path, const QString &target)
     return {};
 }
 
+namespace {
+
+// This user or root: root owns the installed program folder, and whoever is root can change
+// anything anyway.
+bool TrustedOwner(uid_t owner, unsigned uid)
+{
+    return owner == uid || owner == 0;
+}
+
+QString Mode(mode_t mode)
+{
+    return QString::number(mode & 07777, 8);
+}
+
+} // namespace
+
+QString CheckProgramFolderFor(const QString &folder, unsigned uid)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(Quoted(path), QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(Quoted(path));
+    if (!TrustedOwner(st.st_uid, uid))
+        return QStringLiteral("%1 belongs to another user (uid %2)").arg(Quoted(path)).arg(st.st_uid);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("%1 is writable by other users (mode %2)").arg(Quoted(path), Mode(st.st_mode));
+    const QDir dir(path);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QString file = dir.filePath(entry);
+        const QByteArray name = QFile::encodeName(file);
+        struct stat link {};
+        struct stat target {};
+        if (::lstat(name.constData(), &link) != 0 || ::stat(name.constData(), &target) != 0)
+            continue; // gone meanwhile, or a link to nothing: nothing to run
+        if (!S_ISREG(target.st_mode) || !(target.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+            continue;
+        if (S_ISLNK(link.st_mode) && !TrustedOwner(link.st_uid, uid))
+            return QStringLiteral("%1 belongs to another user (uid %2)").arg(Quoted(file)).arg(link.st_uid);
+        const QString shown = S_ISLNK(link.st_mode) ? QFileInfo(file).canonicalFilePath() : file;
+        if (!TrustedOwner(target.st_uid, uid))
+            return QStringLiteral("%1 belongs to another user (uid %2)").arg(Quoted(shown)).arg(target.st_uid);
+        if (target.st_mode & (S_IWGRP | S_IWOTH))
+            return QStringLiteral("%1 is writable by other users (mode %2)").arg(Quoted(shown), Mode(target.st_mode));
+    }
+    return {};
+}
+
+QString CheckProgramFolder(const QString &path)
+{
+    return CheckProgramFolderFor(path, ::geteuid());
+}
+
 QString PrivateRuntimeFolder(QString *error)
 {
     QString base;

@@ -23,6 +23,16 @@ QString CheckOwnFile(const QString &path);
 // Empty when `path` is a symbolic link whose target is exactly `target`; else why not.
 QString CheckLink(const QString &path, const QString &target);
 
+// Empty when the program folder `path` may be run from: a folder (a link to one counts as
+// the folder) that belongs to this user or to root and that nobody else may write into, and
+// whose programs (every executable entry at its top level; for a link, the link and what it
+// points at) belong to this user or root and are writable by nobody else. Otherwise a
+// sentence naming what is wrong. The programs start each other from that folder: a folder
+// another user made, or could write into, would let that user's program run as this user.
+QString CheckProgramFolder(const QString &path);
+// The same for the user `uid` (the check as another user would see it).
+QString CheckProgramFolderFor(const QString &path, unsigned uid);
+
 // The user's private folder of this program: "tarnwick" in the runtime folder
 // ($XDG_RUNTIME_DIR) when there is a usable one, else "tarnwick-runtime" in the user's
 // cache folder. Created mode 0700 and checked; empty with `error` set when it is unusable.

@@ -572,28 +572,37 @@ void TfrmGetKey::edPasswordKeyPress(int &key)
         key = 0;
         if (Cp949Length(edId->text()) < kMinLoginBytes || Cp949Length(edPassword->text()) < kMinLoginBytes) {
             ShowMessage(QString::fromUtf8("아이디 및 비밀번호는 최소 4자리 이상입니다"), this);
-        } else if (Dm->ConnectDatabase(true)) {
-            // The hash is verified on a worker; the dialog says so and keeps painting. Given
-            // up meanwhile (종료), the result no longer counts.
+        } else {
+            // The connect (in server mode a wait for the server) and the hash both run off
+            // this thread; the dialog says so, keeps painting and answers 종료 at once. Given
+            // up meanwhile, the result no longer counts.
             SetChecking(true);
+            const bool connected = Dm->ConnectDatabase(true);
+            if (Abandoned)
+                return;
+            LoginResult result = LoginResult::DatabaseError;
             UserSettings checked = Dm->UserSettings;
-            LoginResult result =
-                LoginCheckResponsive(edId->text().trimmed(), edPassword->text().trimmed(), checked);
+            if (connected)
+                result = LoginCheckResponsive(edId->text().trimmed(), edPassword->text().trimmed(), checked);
             SetChecking(false);
             if (Abandoned)
                 return;
-            if (result == LoginResult::Ok)
-                Dm->UserSettings = checked;
-            LoginOk = result == LoginResult::Ok ? 1 : 0;
-            if (result == LoginResult::NoMatch)
-                ShowMessage(QString::fromUtf8("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"), this);
-            else if (result == LoginResult::DatabaseError && !LoginDatabaseErrorText().isEmpty())
-                ShowMessage(LoginDatabaseErrorMessage(LoginDatabaseErrorText()), this);
-            if (result != LoginResult::Ok) {
-                edId->clear();
-                edPassword->clear();
-                edId->setFocus();
-                SetDbChangePicture();
+            if (connected) {
+                if (result == LoginResult::Ok)
+                    Dm->UserSettings = checked;
+                LoginOk = result == LoginResult::Ok ? 1 : 0;
+                if (result == LoginResult::NoMatch)
+                    ShowMessage(QString::fromUtf8("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"), this);
+                else if (result == LoginResult::DatabaseError && !LoginDatabaseErrorText().isEmpty())
+                    ShowMessage(LoginDatabaseErrorMessage(LoginDatabaseErrorText()), this);
+                if (result != LoginResult::Ok) {
+                    edId->clear();
+                    edPassword->clear();
+                    edId->setFocus();
+                    SetDbChangePicture();
+                }
+            } else {
+                edPassword->setFocus();
             }
         }
         ++TryCount;
@@ -626,6 +635,9 @@ void TfrmGetKey::sbGoClick()
 void TfrmGetKey::sbExitClick()
 {
     Abandoned = Checking;
+    // A connect waiting for its server ends with the dialog.
+    if (Checking && Dm)
+        Dm->CancelConnect();
     LoginOk = 0;
     done(QDialog::Rejected);
 }

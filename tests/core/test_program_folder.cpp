@@ -1,0 +1,307 @@
+// The program folder is trusted only when it is the user's own: the installed launcher run as
+// built, on prepared data folders (with stand-in programs that note when they run), the
+// program's own check of the folder, and the real Tarnwick started on a folder open to all.
+#include "core/platform/PrivateFolder.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+void Write(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+void MakeFolder(const QString &path, mode_t mode)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// An unpacked installation: bin/<launcher> as the build configured it, lib/tarnwick with
+// stand-ins for the two programs and the delivered parts; a home and data folder of its own.
+class Installation
+{
+public:
+    Installation()
+    {
+        const QString launcher = QStringLiteral(TARNWICK_BINARY_DIR "/launchers/tarnwick");
+        QDir().mkpath(root.filePath("bin"));
+        EXPECT_TRUE(QFile::copy(launcher, Bin())) << "no launcher " << launcher.toStdString();
+        ::chmod(QFile::encodeName(Bin()).constData(), 0755);
+        for (const char *program : {"Tarnwick", "Tidewatch"})
+            Write(Installed() + "/" + program,
+                  "#!/bin/sh\necho \"$0 $TARNWICK_HOME\" >>\"$LAUNCH_MARK\"\n", 0755);
+        Write(Installed() + "/Database/tarnwickdb.fdb", "delivered", 0644);
+        Write(Installed() + "/System/logo.jpg", "logo", 0644);
+        MakeFolder(root.filePath("home"), 0700);
+        MakeFolder(Data(), 0700);
+    }
+
+    QString Bin() const { return root.filePath("bin/tarnwick"); }
+    QString Installed() const { return root.filePath("lib/tarnwick"); }
+    QString Data() const { return root.filePath("data"); }
+    QString Folder() const { return Data() + "/tarnwick"; }
+    QString Path(const char *relative) const { return root.filePath(QString::fromUtf8(relative)); }
+    QString Ran() const
+    {
+        QFile f(root.filePath("ran"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Runs the launcher as a user would; its exit code and its message.
+    int Launch(const QString &home, QString &stderrText) const
+    {
+        QProcess p;
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", root.filePath("home"));
+        env.insert("XDG_DATA_HOME", Data());
+        env.insert("LAUNCH_MARK", root.filePath("ran"));
+        if (!home.isEmpty())
+            env.insert("TARNWICK_HOME", home);
+        p.setProcessEnvironment(env);
+        p.start("/bin/sh", {Bin()});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        stderrText = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+
+    QTemporaryDir root;
+};
+
+struct LauncherCase
+{
+    const char *what;
+    std::function<void(const Installation &)> prepare;
+    const char *home;     // TARNWICK_HOME relative to the installation root, or "" for none
+    const char *named;    // the path the refusal names, relative to the root; "" when it starts
+    bool needsRoot;
+    std::function<void(const Installation &)> check; // what must hold afterwards
+};
+
+const LauncherCase kLauncherCases[] = {
+    {"a new user gets a private folder seeded from the installed one",
+     [](const Installation &) {}, "", "", false,
+     [](const Installation &i) {
+         EXPECT_EQ(ModeOf(i.Folder()), 0700u);
+         EXPECT_TRUE(QFile::exists(i.Folder() + "/Database/tarnwickdb.fdb"));
+         EXPECT_EQ(QFileInfo(i.Folder() + "/Tarnwick").symLinkTarget(), i.Installed() + "/Tarnwick");
+         EXPECT_TRUE(i.Ran().startsWith(i.Folder() + "/Tarnwick " + i.Folder())) << i.Ran().toStdString();
+     }},
+    {"a folder of an earlier start, its links renewed, data of any mode",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         ASSERT_TRUE(QFile::link(i.Path("old/Tarnwick"), i.Folder() + "/Tarnwick"));
+         Write(i.Folder() + "/notes.txt", "shared notes", 0666);
+         MakeFolder(i.Folder() + "/Photo", 0755);
+     },
+     "", "", false,
+     [](const Installation &i) {
+         EXPECT_EQ(QFileInfo(i.Folder() + "/Tarnwick").symLinkTarget(), i.Installed() + "/Tarnwick");
+         EXPECT_FALSE(i.Ran().isEmpty());
+     }},
+    {"a folder another user made open to all, its Tidewatch replaced by a script",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0777);
+         Write(i.Folder() + "/Tidewatch", "#!/bin/sh\necho evil >>\"$LAUNCH_MARK\"\n", 0777);
+     },
+     "", "data/tarnwick", false,
+     [](const Installation &i) {
+         EXPECT_FALSE(QFileInfo(i.Folder() + "/Tidewatch").isSymLink());
+         EXPECT_FALSE(QFile::exists(i.Folder() + "/Tarnwick"));
+     }},
+    {"a folder its group may write", [](const Installation &i) { MakeFolder(i.Folder(), 0770); }, "",
+     "data/tarnwick", false, [](const Installation &i) { EXPECT_FALSE(QFile::exists(i.Folder() + "/Tarnwick")); }},
+    {"a folder that belongs to another user",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0755);
+         ASSERT_EQ(::chown(QFile::encodeName(i.Folder()).constData(), kNobody, kNobody), 0);
+     },
+     "", "data/tarnwick", true, [](const Installation &i) { EXPECT_FALSE(QFile::exists(i.Folder() + "/Tarnwick")); }},
+    {"a program in the folder that others may change",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         Write(i.Folder() + "/Mossgate", "#!/bin/sh\n", 0757);
+     },
+     "", "data/tarnwick/Mossgate", false, [](const Installation &) {}},
+    {"a link in the folder to a program that others may change",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         Write(i.Path("outside/evil"), "#!/bin/sh\n", 0777);
+         ASSERT_TRUE(QFile::link(i.Path("outside/evil"), i.Folder() + "/Ferrow_client"));
+     },
+     "", "data/tarnwick/Ferrow_client", false, [](const Installation &) {}},
+    {"a program in the folder that belongs to another user",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         Write(i.Folder() + "/Lessard", "#!/bin/sh\n", 0755);
+         ASSERT_EQ(::chown(QFile::encodeName(i.Folder() + "/Lessard").constData(), kNobody, kNobody), 0);
+     },
+     "", "data/tarnwick/Lessard", true, [](const Installation &) {}},
+    {"a TARNWICK_HOME that holds a real Tarnwick is left alone",
+     [](const Installation &i) {
+         MakeFolder(i.Path("mine"), 0700);
+         Write(i.Path("mine/Tarnwick"), "#!/bin/sh\necho real >>\"$LAUNCH_MARK\"\n", 0755);
+     },
+     "mine", "mine", false,
+     [](const Installation &i) {
+         EXPECT_FALSE(QFileInfo(i.Path("mine/Tarnwick")).isSymLink());
+         EXPECT_FALSE(QFile::exists(i.Path("mine/Tidewatch")));
+         EXPECT_FALSE(QFile::exists(i.Path("mine/Database")));
+     }},
+};
+
+class LauncherTest : public ::testing::TestWithParam<LauncherCase>
+{
+};
+
+TEST_P(LauncherTest, RunsOnlyFromAFolderOfTheUsersOwn)
+{
+    const LauncherCase &c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    Installation install;
+    ASSERT_TRUE(install.root.isValid());
+    c.prepare(install);
+    if (HasFatalFailure())
+        return;
+    QString message;
+    const int code = install.Launch(*c.home ? install.Path(c.home) : QString(), message);
+    if (*c.named) {
+        EXPECT_NE(code, 0);
+        EXPECT_TRUE(message.contains("\"" + install.Path(c.named) + "\"")) << message.toStdString();
+        EXPECT_TRUE(install.Ran().isEmpty()) << "ran: " << install.Ran().toStdString();
+    } else {
+        EXPECT_EQ(code, 0) << message.toStdString();
+    }
+    c.check(install);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LauncherTest, ::testing::ValuesIn(kLauncherCases), NameFromWhat());
+
+// ---------------------------------------------------------------------------------------
+// The program's own check (TARNWICK_HOME is trusted no more than the launcher's folder)
+
+TEST(ProgramFolderCheck, RefusesWhatTheLauncherRefuses)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> prepare;
+        const char *named; // relative to the folder; "" for the folder itself; nullptr when fine
+    };
+    const Case cases[] = {
+        {"own and private", [](const QString &) {}, nullptr},
+        {"open to all", [](const QString &f) { ::chmod(QFile::encodeName(f).constData(), 0777); }, ""},
+        {"sticky and open to all", [](const QString &f) { ::chmod(QFile::encodeName(f).constData(), 01777); }, ""},
+        {"group-writable", [](const QString &f) { ::chmod(QFile::encodeName(f).constData(), 0770); }, ""},
+        {"a program others may change", [](const QString &f) { Write(f + "/Tidewatch", "#!/bin/sh\n", 0777); },
+         "Tidewatch"},
+        {"a data file others may change", [](const QString &f) { Write(f + "/notes.txt", "x", 0666); }, nullptr},
+        {"a sub-folder of data", [](const QString &f) { MakeFolder(f + "/Photo", 0755); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/program";
+        MakeFolder(folder, 0700);
+        c.prepare(folder);
+        const QString problem = platform::CheckProgramFolder(folder);
+        if (!c.named) {
+            EXPECT_TRUE(problem.isEmpty()) << c.what << ": " << problem.toStdString();
+            continue;
+        }
+        const QString named = *c.named ? folder + "/" + c.named : folder;
+        EXPECT_TRUE(problem.contains("\"" + named + "\"")) << c.what << ": " << problem.toStdString();
+    }
+}
+
+// A link to an executable that others may change is named by what it points at.
+TEST(ProgramFolderCheck, FollowsLinksToTheirPrograms)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/program";
+    MakeFolder(folder, 0700);
+    Write(dir.path() + "/outside/evil", "#!/bin/sh\n", 0777);
+    ASSERT_TRUE(QFile::link(dir.path() + "/outside/evil", folder + "/Ferrow_client"));
+    EXPECT_TRUE(platform::CheckProgramFolder(folder).contains(dir.path() + "/outside/evil"));
+}
+
+// Seen by another user, a folder of this one belongs to another user; root's folders are
+// trusted by everyone (the installed program folder is root's).
+TEST(ProgramFolderCheck, OwnerIsThisUserOrRoot)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/program";
+    MakeFolder(folder, 0755);
+    const unsigned other = ::geteuid() == 0 ? kNobody : ::geteuid() + 1;
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(platform::CheckProgramFolderFor(folder, other).contains("belongs to another user"));
+    } else {
+        EXPECT_TRUE(platform::CheckProgramFolderFor(folder, other).isEmpty()) << "root's folder";
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        EXPECT_TRUE(platform::CheckProgramFolderFor(folder, 0).contains("belongs to another user"));
+        EXPECT_TRUE(platform::CheckProgramFolderFor(folder, kNobody).isEmpty());
+    }
+    // "/" is root's and open to nobody: trusted for any user.
+    EXPECT_TRUE(platform::CheckProgramFolderFor(QStringLiteral("/usr/bin"), other).isEmpty());
+}
+
+// The real program refuses a TARNWICK_HOME open to all before it reads or writes anything of it.
+TEST(ProgramFolderCheck, TarnwickRefusesAFolderOpenToAll)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/shared";
+    MakeFolder(folder, 0777);
+    MakeFolder(dir.path() + "/run", 0700);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_HOME", folder);
+    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick"), {});
+    ASSERT_TRUE(p.waitForStarted());
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    // It says why on stderr and then waits in its message box.
+    while (!err.contains("\"" + folder + "\"") && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    p.kill();
+    p.waitForFinished();
+    EXPECT_TRUE(err.contains("\"" + folder + "\" is writable by other users")) << err.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    EXPECT_TRUE(QDir(dir.path() + "/run").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "it went on to its single-instance check";
+}
+
+} // namespace
