@@ -9,13 +9,23 @@ paragraph does not allow fails, and so does a cycle of units (a unit is a .h wit
 that include each other, however long. There is no exception list: a rule that no longer
 fits is changed in the README, where a reader sees it.
 
-Usage: scripts/check-includes.py [source root, default: src next to this script]
+Each include is resolved as the compiler resolves it: a quoted name first beside the file
+that includes it, then in the include folders (src/ for the program's sources; src/,
+tests/support and bench for the tests, benchmarks and entry points); a name in angle brackets
+only in the include folders. So "../ui/Unmessage.h", <core/ui/Unmessage.h> and a short
+same-folder "Undm.h" are the units they name. A quoted include that resolves to nothing in
+the tree fails (a broken include, or a header of ours moved away). tests/, bench/ and apps/
+are read too: their includes must resolve, the program's sources may include nothing of
+theirs, and their units count in the cycles.
+
+Usage: scripts/check-includes.py [repository root, default: the folder above this script]
 """
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+OUTSIDE_SRC = ('tests', 'bench', 'apps')
 TOKEN = re.compile(r'`([^`]+)`')
 
 
@@ -101,12 +111,31 @@ class Rules:
         return False
 
 
-def sources(src):
-    for dirpath, dirnames, filenames in os.walk(src):
-        dirnames.sort()
+def sources(root, top):
+    base = os.path.join(root, top)
+    for dirpath, dirnames, filenames in os.walk(base):
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith('build'))
         for name in sorted(filenames):
             if name.endswith(('.h', '.cpp', '.inc')):
-                yield os.path.relpath(os.path.join(dirpath, name), src)
+                yield os.path.relpath(os.path.join(dirpath, name), root)
+
+
+def resolve_include(root, including, kind, name):
+    """The file of the tree (relative to the repository root) that the compiler would take,
+    or None."""
+    in_src = including.startswith('src' + os.sep)
+    folders = ['src'] if in_src else ['src', os.path.join('tests', 'support'), 'bench']
+    candidates = []
+    if kind == '"':
+        candidates.append(os.path.join(os.path.dirname(including), name))
+    candidates += [os.path.join(f, name) for f in folders]
+    for c in candidates:
+        c = os.path.normpath(c)
+        if c.startswith('..'):
+            continue
+        if os.path.isfile(os.path.join(root, c)):
+            return c
+    return None
 
 
 def unit_of(rel):
@@ -167,24 +196,34 @@ def strongly_connected(graph):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    src = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(here, '..', 'src')
-    src = os.path.normpath(src)
+    root = os.path.normpath(os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(here, '..'))
+    src = os.path.join(root, 'src')
     rules = Rules(src)
     failures = []
     graph = {}
-    files = list(sources(src))
-    known = set(files)
+    files = list(sources(root, 'src'))
+    for top in OUTSIDE_SRC:
+        files += list(sources(root, top))
     for rel in files:
-        folder = os.path.dirname(rel)
-        if folder == 'pch':
+        in_src = rel.startswith('src' + os.sep)
+        folder = os.path.dirname(os.path.relpath(rel, 'src')) if in_src else None
+        if in_src and folder == 'pch':
             continue
-        rules.load(folder)
-        for target in INCLUDE.findall(read(os.path.join(src, rel))):
-            target = os.path.normpath(target)
-            if target not in known:
-                continue  # not ours (a generated file or a system header in quotes)
-            if not rules.permits(folder, target):
-                failures.append(f'{rel}: includes "{target}", which {folder}/README.md does not allow')
+        if in_src:
+            rules.load(folder)
+        for kind, name in INCLUDE.findall(read(os.path.join(root, rel))):
+            target = resolve_include(root, rel, kind, name)
+            if target is None:
+                if kind == '"':
+                    failures.append(f'{rel}: includes "{name}", which is no file of the tree')
+                continue  # a system or Qt header
+            if in_src:
+                if not target.startswith('src' + os.sep):
+                    failures.append(f'{rel}: includes "{name}" from {os.path.dirname(target)}, outside the program\'s sources')
+                    continue
+                inner = os.path.relpath(target, 'src')
+                if not rules.permits(folder, inner):
+                    failures.append(f'{rel}: includes "{name}" ({inner}), which {folder}/README.md does not allow')
             a, b = unit_of(rel), unit_of(target)
             if a != b:
                 graph.setdefault(a, set()).add(b)

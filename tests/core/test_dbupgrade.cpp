@@ -611,7 +611,7 @@ TEST_F(DbUpgradeTest, TheDatabaseOwnerUpgradesAServerDatabaseWithoutSysdba)
                           + "\r\ndatabase_password=" + ownerPassword.toUtf8() + "\r\n");
     dm = std::make_unique<TDm>();
     dm->connectErrorNotice = [] {};
-    dm->upgradeProgressNotice = [](const QString &) {};
+    dm->upgradeProgressNotice = [](const QString &, qint64, qint64) {};
     ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
     EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded)
         << dm->LastUpgrade.failedStep.toStdString() << ": " << dm->LastUpgrade.databaseText.toStdString();
