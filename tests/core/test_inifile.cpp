@@ -1,4 +1,5 @@
 // The settings files must stay byte-compatible with what the Windows programs read and write.
+#include "core/ui/Unmessage.h"
 #include "TestSupport.h"
 
 #include "core/text/Uncodec.h"
@@ -449,7 +450,8 @@ TEST_F(IniTest, ADamagedFileIsToldAndKeptAsideOnTheFirstSave)
 TEST_F(IniTest, TheSaveFailureNamesTheRealCause)
 {
     Write("[S]\r\na=1\r\n" + QByteArray(2 * 1024 * 1024, 'x'));
-    const QString tooLarge = TIniFile::WriteFailureText(path); // the refusal only logged
+    TIniFile::SetProblemReporter({}); // no box: the refusal only logged
+    const QString tooLarge = TIniFile::WriteFailureText(path);
     EXPECT_TRUE(tooLarge.contains(QString::fromUtf8("1 MB보다 커서"))) << tooLarge.toStdString();
     EXPECT_FALSE(tooLarge.contains(QString::fromUtf8("읽기 전용"))) << tooLarge.toStdString();
 
@@ -457,7 +459,8 @@ TEST_F(IniTest, TheSaveFailureNamesTheRealCause)
     QStringList boxes;
     TIniFile::SetProblemReporter([&boxes](const QString &text) { boxes << text; });
     const QString afterTheBox = TIniFile::WriteFailureText(folder.File("system/told.ini"));
-    TIniFile::SetProblemReporter({});
+    // The program's own reporter again, as the other tests have it.
+    TIniFile::SetProblemReporter([](const QString &text) { ShowMessage(text); });
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("저장하지 않습니다"))) << boxes[0].toStdString();
     EXPECT_EQ(afterTheBox, QString());

@@ -14,6 +14,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/users/Unpassword.h"
 #include "core/users/Unrights.h"
+#include "core/ui/Unmessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -514,8 +515,13 @@ TEST(SettingsFileMode, AFailedSaveIsReported)
     TempProgramFolder folder;
     // A folder where the file should be: no write can succeed, whoever runs the test.
     QDir().mkpath(TarnwickIniPath());
+    // The store tells the user of a file it cannot read once, in a box: here the box's text.
+    QStringList told;
+    SetMessageSink([&told](const QString &text) { told << text; });
     UserSettings s;
     EXPECT_FALSE(SaveUserSettings(s));
+    SetMessageSink({});
+    EXPECT_LE(told.size(), 1);
 }
 
 // --- Signals ------------------------------------------------------------------------------
