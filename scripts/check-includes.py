@@ -9,6 +9,10 @@ paragraph does not allow fails, and so does a cycle of units (a unit is a .h wit
 that include each other, however long. There is no exception list: a rule that no longer
 fits is changed in the README, where a reader sees it.
 
+The links follow the same rules: a subsystem's CMakeLists.txt links the library of another
+top-level folder (`tarnwick_<folder>`) only when a README of the subsystem lets it include
+something of that folder; a library linked for nothing drags a subsystem into another.
+
 Usage: scripts/check-includes.py [source root, default: src next to this script]
 """
 import os
@@ -101,6 +105,32 @@ class Rules:
         return False
 
 
+LINK = re.compile(r'target_link_libraries\(([^)]*)\)', re.S)
+
+
+def link_failures(src, rules):
+    """Links of one subsystem to another that no README of the linking subsystem allows."""
+    folders = sorted(d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d)))
+    failures = []
+    for sub in folders:
+        cmake = os.path.join(src, sub, 'CMakeLists.txt')
+        if not os.path.isfile(cmake):
+            continue
+        allowed = []
+        for dirpath, dirnames, filenames in os.walk(os.path.join(src, sub)):
+            dirnames.sort()
+            if 'README.md' in filenames:
+                allowed += rules.load(os.path.relpath(dirpath, src)) or []
+        for args in LINK.findall(read(cmake)):
+            for name in re.findall(r'\btarnwick_(\w+)', args):
+                if name == sub or name not in folders:
+                    continue
+                if not any(rel.startswith(name + '/') for rel in allowed):
+                    failures.append(f'{sub}/CMakeLists.txt: links tarnwick_{name}, which no README of '
+                                    f'{sub} lets it include')
+    return failures
+
+
 def sources(src):
     for dirpath, dirnames, filenames in os.walk(src):
         dirnames.sort()
@@ -188,6 +218,7 @@ def main():
             a, b = unit_of(rel), unit_of(target)
             if a != b:
                 graph.setdefault(a, set()).add(b)
+    failures += link_failures(src, rules)
     for comp in strongly_connected(graph):
         failures.append('include cycle between units: ' + ' <-> '.join(comp))
     problems = rules.errors + failures
