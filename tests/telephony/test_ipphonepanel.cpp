@@ -226,7 +226,7 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
         const char *message;  // the message shown, or nullptr
     } cases[] = {
         {"a known company number", true, false, "02-588-1234", {U("박민수")}, nullptr, nullptr},
-        {"a part of a known number", true, false, "5881234", {U("박민수")}, nullptr, nullptr},
+        {"the last digits of a known number", true, false, "5881234", {U("박민수")}, nullptr, nullptr},
         {"a number no contact has", true, false, "031-777-1111", {}, "0317771111", nullptr},
         {"no contact list open", false, false, "025881234", {}, nullptr, "고객리스트에서만 전화번호 검색이 가능합니다"},
         {"an editor open", true, true, "025881234", {}, nullptr,
