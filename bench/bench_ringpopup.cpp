@@ -12,6 +12,7 @@
 
 #include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
+#include "core/services/OpenWindows.h"
 #include "telephony/ami/Unamilink.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/ui/Unctifront.h"
@@ -126,7 +127,7 @@ void Setup()
     s.list->resize(1280, 760);
     s.list->show();
     QCoreApplication::processEvents();
-    if (Dm->frmListdata != s.list.get())
+    if (Forms()->frmListdata != s.list.get())
         qFatal("the contact list did not take its slot");
     s.peer = std::make_unique<AmiPeer>();
     cti.cti_mypbx_ip = "127.0.0.1";
@@ -200,7 +201,7 @@ void BM_RingToPopup(benchmark::State &state)
         f.peer->Send(AmiPeer::Event("Dial", {{"SubEvent", "Begin"}, {"Channel", "SIP/trunk1-" + id},
                                              {"Destination", "SIP/201-" + id}, {"CallerIDNum", caller},
                                              {"UniqueID", id + ".1"}, {"DestUniqueID", id + ".2"}, {"Dialstring", "201"}}));
-        const bool shown = AmiPeer::WaitFor([&] { return Dm->frmCtiViewManinfo && Dm->frmCtiViewManinfo->isVisible(); }, 10000);
+        const bool shown = AmiPeer::WaitFor([&] { return Forms()->frmCtiViewManinfo && Forms()->frmCtiViewManinfo->isVisible(); }, 10000);
         if (!shown)
             qFatal("no pop-up");
         state.PauseTiming();

@@ -18,6 +18,10 @@ the tree fails (a broken include, or a header of ours moved away). tests/, bench
 are read too: their includes must resolve, the program's sources may include nothing of
 theirs, and their units count in the cycles.
 
+The links follow the same rules: a subsystem's CMakeLists.txt links the library of another
+top-level folder (`tarnwick_<folder>`) only when a README of the subsystem lets it include
+something of that folder; a library linked for nothing drags a subsystem into another.
+
 Usage: scripts/check-includes.py [repository root, default: the folder above this script]
 """
 import os
@@ -109,6 +113,32 @@ class Rules:
             elif target == rel:
                 return True
         return False
+
+
+LINK = re.compile(r'target_link_libraries\(([^)]*)\)', re.S)
+
+
+def link_failures(src, rules):
+    """Links of one subsystem to another that no README of the linking subsystem allows."""
+    folders = sorted(d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d)))
+    failures = []
+    for sub in folders:
+        cmake = os.path.join(src, sub, 'CMakeLists.txt')
+        if not os.path.isfile(cmake):
+            continue
+        allowed = []
+        for dirpath, dirnames, filenames in os.walk(os.path.join(src, sub)):
+            dirnames.sort()
+            if 'README.md' in filenames:
+                allowed += rules.load(os.path.relpath(dirpath, src)) or []
+        for args in LINK.findall(read(cmake)):
+            for name in re.findall(r'\btarnwick_(\w+)', args):
+                if name == sub or name not in folders:
+                    continue
+                if not any(rel.startswith(name + '/') for rel in allowed):
+                    failures.append(f'{sub}/CMakeLists.txt: links tarnwick_{name}, which no README of '
+                                    f'{sub} lets it include')
+    return failures
 
 
 def sources(root, top):
@@ -227,6 +257,7 @@ def main():
             a, b = unit_of(rel), unit_of(target)
             if a != b:
                 graph.setdefault(a, set()).add(b)
+    failures += link_failures(src, rules)
     for comp in strongly_connected(graph):
         failures.append('include cycle between units: ' + ' <-> '.join(comp))
     problems = rules.errors + failures

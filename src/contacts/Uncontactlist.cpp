@@ -1,8 +1,9 @@
 #include "contacts/Uncontactlist.h"
 
 #include "core/data/Undm.h"
+#include "core/services/OpenWindows.h"
 
 ContactListSource *OpenContactList()
 {
-    return Dm ? dynamic_cast<ContactListSource *>(Dm->frmListdata) : nullptr;
+    return Dm ? dynamic_cast<ContactListSource *>(Forms()->frmListdata) : nullptr;
 }

@@ -2,7 +2,7 @@
 // Unit Uncontactlist: the open contact list as the other windows of the contact book reach
 // it. The record editor edits in the list's rows, lists the matches of a duplicate there and
 // has the grid take the user fields' new captions; the bulk change narrows itself to the rows
-// on screen and reloads them after a change. They find the list through the data module's
+// on screen and reloads them after a change. They find the list through the open windows'
 // slot and see no more of it than this, so none of them depends on the list's window.
 #include "core/data/Unsubdatabase.h"
 
@@ -26,5 +26,5 @@ public:
     virtual void RefreshFieldCaptions() = 0;
 };
 
-// The contact list that is open (the data module's slot frmListdata), or none.
+// The contact list that is open (the open-window slot frmListdata), or none.
 ContactListSource *OpenContactList();

@@ -3,6 +3,7 @@
 #include "contacts/Uneditpic.h"
 
 #include "core/data/Undatasetmodel.h"
+#include "core/services/OpenWindows.h"
 #include "core/ui/Undialogrun.h"
 
 #include "contacts/Unaddrmap.h"
@@ -229,7 +230,7 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     setModal(true);
     frmEditdata = this;
     if (Dm)
-        Dm->frmEditdata = this;
+        Forms()->frmEditdata = this;
 
     OpenFolder = [this](const QString &folder) { OpenWithDesktopOrTell(folder, this); };
 
@@ -276,8 +277,8 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
 
 TfrmEditdata::~TfrmEditdata()
 {
-    if (Dm && Dm->frmEditdata == this)
-        Dm->frmEditdata = nullptr;
+    if (Dm && Forms()->frmEditdata == this)
+        Forms()->frmEditdata = nullptr;
     if (frmEditdata == this)
         frmEditdata = nullptr;
 }

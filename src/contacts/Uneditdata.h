@@ -73,7 +73,7 @@ class TfrmEditdata : public QDialog
 {
     Q_OBJECT
 public:
-    // The contact list that is open (the data module's slot) becomes the source; otherwise
+    // The contact list that is open (the open-window slot) becomes the source; otherwise
     // the opener binds its own dataset with SetContactDataSet before showing.
     explicit TfrmEditdata(QWidget *owner = nullptr, bool useOpenList = true);
     ~TfrmEditdata() override; // FormDestroy

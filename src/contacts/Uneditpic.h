@@ -68,8 +68,8 @@ bool AddPictureRow(const QString &contactOid, const QString &path);
 // `sbImgClick` without its file chooser: copies `chosenFile` into the photo folder as the
 // new PICTURE of the contact's current row (the row is put into edit, not posted), deletes
 // the old print copy, writes the new print copy from `shown` (the photo as the box shows it;
-// a null image: the picture itself) and lists the photo as a PIC row. The message texts of
-// the Part are shown on failure; nothing is changed when the copy fails.
+// a null image: the picture itself) and lists the photo as a PIC row. The editor's own message
+// texts are shown on failure; nothing is changed when the copy fails.
 bool SetContactPhoto(SqlDataSet &contact, const QString &chosenFile, const QDateTime &when,
                      const QImage &shown = QImage(), QWidget *owner = nullptr);
 // `sbImgClick` whole: the name check, the file chooser in photo_path_man, SetContactPhoto,

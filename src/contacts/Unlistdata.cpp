@@ -1,5 +1,6 @@
 #include "contacts/Unlistdata.h"
 
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unhandoff.h"
 #include "core/users/Unconfig.h"
 #include "core/users/Unrights.h"
@@ -416,7 +417,7 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmListdata"));
     setWindowTitle(U("주소록"));
     if (Dm)
-        Dm->frmListdata = this;
+        Forms()->frmListdata = this;
     timEdit = new QTimer(this);
     timEdit->setSingleShot(true);
     timEdit->setInterval(100);
@@ -491,8 +492,8 @@ TfrmListdata::~TfrmListdata()
     fqrData->AfterScroll = nullptr;
     Rules.afterChange = nullptr;
     fqrData->Close();
-    if (Dm && Dm->frmListdata == this)
-        Dm->frmListdata = nullptr;
+    if (Dm && Forms()->frmListdata == this)
+        Forms()->frmListdata = nullptr;
 }
 
 void TfrmListdata::BuildTitleAndTools()

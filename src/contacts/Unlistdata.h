@@ -4,13 +4,14 @@
 // search condition and an order that it remembers, with a quick search over seven fields,
 // 44 index tabs by initial letter, sorting by a click on a column title, the current
 // contact's details, memo and picture in the lower pane, and its grid layout kept in
-// ".\system\griddata.ini". At most one contact list exists; while it does, the data module's
+// ".\system\griddata.ini". At most one contact list exists; while it does, the open-window
 // slot frmListdata points to it.
 #include "contacts/Uncontactlist.h"
 #include "contacts/Uncontactrules.h"
 #include "contacts/Unquicksearch.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/data/Unsubdatabase.h"
 
@@ -234,7 +235,7 @@ public:
     // Jumps into the list: the editor opens on the contact a moment later (timEdit), once
     // the call's pop-up has gone.
     QTimer *timEdit = nullptr;
-    void ShowCustomerByOid(const QString &oid);
+    void ShowCustomerByOid(const QString &oid) override;
     void ShowCustomer(const CustomerSummary &summary) override;
     void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) override;
     void RefreshList() override;
@@ -247,7 +248,7 @@ public:
     // The statement of the last load and the count the server gave for it (waiting for a
     // count that is still on its way).
     const ContactListQuery &LastQuery() const { return lastQuery_; }
-    int RecordCountShown();
+    int RecordCountShown() override;
     // The field of the grid's column at visual position `position`.
     QString VisualColumnField(int position) const;
     // The grid's layout and the file it lives in.

@@ -1,6 +1,7 @@
 #include "telephony/Untelephony.h"
 
 #include "core/data/Undm.h"
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/text/Unsubfunction.h"
 #include "telephony/ami/Unamilink.h"
@@ -90,7 +91,7 @@ void TTelephonySubsystem::Ensure()
     ami_ = new TAmiLink(QCoreApplication::instance());
     ami_->Events = &CtiEngine();
     // The open dial pad hears how its exchange call went.
-    const auto pad = [] { return qobject_cast<TfrmCtiHangup *>(Dm ? Dm->frmCtiHangup.data() : nullptr); };
+    const auto pad = [] { return qobject_cast<TfrmCtiHangup *>(Dm ? Forms()->frmCtiHangup.data() : nullptr); };
     QObject::connect(ami_, &TAmiLink::DialUnderWay, [pad] {
         if (TfrmCtiHangup *p = pad())
             p->DialUnderWay();

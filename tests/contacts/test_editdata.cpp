@@ -10,6 +10,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/picklists/Unconcerns.h"
+#include "core/services/OpenWindows.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/shell/Unhandoff.h"
@@ -244,7 +245,7 @@ TEST_F(EditorTest, AddFromTheListSavesTheRowAndTheGridShowsIt)
     EXPECT_TRUE(GridNames().contains(U("홍길동")));
     EXPECT_TRUE(GridNames().contains(U("김영희")));
     EXPECT_FALSE(frmEditdata);
-    EXPECT_FALSE(Dm->frmEditdata);
+    EXPECT_FALSE(Forms()->frmEditdata);
 }
 
 TEST_F(EditorTest, EditorOpensInsideTheScreenAtEveryPosition)

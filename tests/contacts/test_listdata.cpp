@@ -10,6 +10,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/services/OpenWindows.h"
 #include "core/services/Printing.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unhandoff.h"
@@ -343,9 +344,9 @@ TEST_F(ContactListTest, FirstLoadUsesTheStartLimitAndTheSavedOrder)
     EXPECT_EQ(w.tsIndex->tabText(1), "2000");
     EXPECT_EQ(Names(), (QStringList{U("가영"), U("나영")}));
     EXPECT_EQ(Title("NAME"), U("이름 [▲]"));
-    EXPECT_EQ(Dm->frmListdata, static_cast<ContactListWindow *>(&w));
+    EXPECT_EQ(Forms()->frmListdata, static_cast<ContactListWindow *>(&w));
     list.reset();
-    EXPECT_EQ(Dm->frmListdata, nullptr);
+    EXPECT_EQ(Forms()->frmListdata, nullptr);
 }
 
 TEST_F(ContactListTest, StartTabTakesOnlyANumberOrAllRows)
@@ -571,7 +572,7 @@ TEST_F(ContactListTest, AJumpToAContactShowsItAlone)
     TfrmListdata &w = Open();
     CustomerSummary summary;
     summary.OID = "240101:000000:000002";
-    Dm->frmListdata->ShowCustomer(summary);
+    Forms()->frmListdata->ShowCustomer(summary);
     EXPECT_EQ(Names(), QStringList{U("이둘")});
     EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabBlank);
     w.N22Click();

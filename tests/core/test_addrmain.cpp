@@ -2,6 +2,7 @@
 // pnView, the start-up sequence, the tray, the window messages, the exit question and the
 // connection label. The windows draw offscreen; list windows are small fakes registered
 // for their tags, as the subsystems register theirs.
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unupdatecheck.h"
@@ -121,19 +122,19 @@ protected:
     int tag_;
 };
 
-// The contact list also takes the data module's slot, and gives it back only while it
+// The contact list also takes the open-window slot, and gives it back only while it
 // still holds it.
 class FakeContactList : public FakeListWindow, public ContactListWindow
 {
 public:
     explicit FakeContactList(QWidget *owner) : FakeListWindow(listwindow::kContactList, owner)
     {
-        Dm->frmListdata = this;
+        Forms()->frmListdata = this;
     }
     ~FakeContactList() override
     {
-        if (Dm && Dm->frmListdata == this)
-            Dm->frmListdata = nullptr;
+        if (Dm && Forms()->frmListdata == this)
+            Forms()->frmListdata = nullptr;
     }
     void ShowCustomer(const CustomerSummary &) override {}
     void NewCustomerFromCall(const CurrentCallRecord &, const CustomerSummary &) override {}
@@ -312,7 +313,7 @@ TEST_F(MainWindowTest, OneListWindowAtATimeByTag)
     QWidget *contacts = w.OpenListWindow();
     EXPECT_EQ(contacts->parentWidget(), w.pnView);
     EXPECT_TRUE(contacts->isVisible());
-    EXPECT_EQ(Dm->frmListdata, dynamic_cast<ContactListWindow *>(contacts));
+    EXPECT_EQ(Forms()->frmListdata, dynamic_cast<ContactListWindow *>(contacts));
 
     // Asked for again: refreshed in place, not recreated.
     w.tbData->trigger();
@@ -324,7 +325,7 @@ TEST_F(MainWindowTest, OneListWindowAtATimeByTag)
 
     // Another kind replaces it, and the slot is free at once.
     w.tbCash->trigger();
-    EXPECT_EQ(Dm->frmListdata, nullptr);
+    EXPECT_EQ(Forms()->frmListdata, nullptr);
     ProcessDeferredDeletes();
     EXPECT_EQ(counts.destroyed[0], 1);
     EXPECT_EQ(w.OpenListTag(), listwindow::kCashBook);
@@ -347,7 +348,7 @@ TEST_F(MainWindowTest, OneListWindowAtATimeByTag)
     EXPECT_EQ(counts.refreshed[0], 2);
     ProcessDeferredDeletes();
     EXPECT_EQ(counts.destroyed[listwindow::kCashBook], 1);
-    EXPECT_EQ(Dm->frmListdata, dynamic_cast<ContactListWindow *>(second));
+    EXPECT_EQ(Forms()->frmListdata, dynamic_cast<ContactListWindow *>(second));
     EXPECT_EQ(w.pnView->findChildren<FakeListWindow *>().size(), 1);
 }
 
@@ -375,7 +376,7 @@ TEST_F(MainWindowTest, ListWindowThatClosesItselfLeavesThePanelFree)
     w.OpenListWindow()->close();
     ProcessDeferredDeletes();
     EXPECT_EQ(w.OpenListWindow(), nullptr);
-    EXPECT_EQ(Dm->frmListdata, nullptr);
+    EXPECT_EQ(Forms()->frmListdata, nullptr);
     // Asking for the contact list now makes a new one instead of refreshing a dead one.
     w.tbData->trigger();
     EXPECT_EQ(counts.created[0], 2);

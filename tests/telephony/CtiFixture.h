@@ -8,6 +8,7 @@
 #include "telephony/ui/Unctipopup.h"
 
 #include "../contacts/ContactFixture.h"
+#include "core/services/OpenWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         CloseAllPopups();
-        Dm->frmListdata = nullptr;
+        Forms()->frmListdata = nullptr;
         SetCtiFront(nullptr);
         delete front;
         RegisterTelephony(nullptr);

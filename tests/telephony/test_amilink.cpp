@@ -11,6 +11,7 @@
 #include "AmiPeerProcess.h"
 #include "CtiFixture.h"
 #include "SoundFiles.h"
+#include "core/services/OpenWindows.h"
 #include "core/text/Uncodec.h"
 #include "telephony/ui/Unsoundplayer.h"
 #include "core/services/Telephony.h"
@@ -236,7 +237,7 @@ protected:
         cti.cti_mypbx_pwd = "mirabelt";
         cti.cti_keyphoneno = "201";
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-        Dm->frmListdata = &list;
+        Forms()->frmListdata = &list;
         link = std::make_unique<TAmiLink>();
         link->Events = &CtiEngine();
         link->ConnectIntervalMs = 100;
@@ -687,7 +688,7 @@ protected:
         cti.cti_mypbx_pwd = "mirabelt";
         cti.cti_keyphoneno = "201";
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-        Dm->frmListdata = &list;
+        Forms()->frmListdata = &list;
         link = std::make_unique<TAmiLink>();
         link->Events = &CtiEngine();
         link->ConnectIntervalMs = 100;

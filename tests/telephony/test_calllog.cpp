@@ -4,6 +4,7 @@
 #include "CtiFixture.h"
 
 #include "core/data/Undataset.h"
+#include "core/services/OpenWindows.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Uneditorpage.h"
@@ -905,7 +906,7 @@ protected:
     }
     void TearDown() override
     {
-        Dm->frmEditdata = nullptr;
+        Forms()->frmEditdata = nullptr;
         SetCtiServerDeviceKind(0);
         editor.reset();
         EditCtiPageTest::TearDown();
@@ -961,7 +962,7 @@ TEST_F(EditCtiCommandBarTest, RecordingControlsStandAndActAsTheMainWindows)
     EXPECT_FALSE(page->labRec->isHidden());
 
     // While the editor is open the main window keeps it in step.
-    Dm->frmEditdata = editor.get();
+    Forms()->frmEditdata = editor.get();
     recording->ShowRecordState(kRecordStopped);
     EXPECT_TRUE(page->sbStop->isHidden());
     EXPECT_FALSE(page->sbRecord->isHidden());
@@ -1051,7 +1052,7 @@ TEST_F(CallLogTest, DialPadThroughTheServiceCarriesTheContact)
     Telephony().OpenDialPad(nullptr, {QString(), U("휴. 010-2222-3333")}, 1, prepared);
     EXPECT_EQ(Dm->OutgoingCallRecord.ADDROID, QStringLiteral("a9"));
     EXPECT_EQ(Dm->OutgoingCallRecord.TELNO, QStringLiteral("010)2222-3333"));
-    EXPECT_TRUE(Dm->frmCtiHangup.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup.isNull());
 }
 
 // ------------------------------------------------------------------ pictures

@@ -7,6 +7,7 @@
 // holds a lock the row's insert needs (a trigger of the test's database touches a row that
 // the other connection has changed and not yet committed).
 #include "core/data/Unrowwriter.h"
+#include "core/services/OpenWindows.h"
 #include "telephony/engine/Unctilog.h"
 
 #include "CtiFixture.h"
@@ -101,12 +102,12 @@ protected:
              "IF (NEW.CALLERSID STARTING WITH 'refused') THEN EXCEPTION CTI_REFUSED; END");
         AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
         list = new FakeContactList;
-        Dm->frmListdata = list;
+        Forms()->frmListdata = list;
     }
     void TearDown() override
     {
         if (Dm)
-            Dm->frmListdata = nullptr;
+            Forms()->frmListdata = nullptr;
         delete list;
         CtiDatabaseTest::TearDown();
     }
@@ -210,7 +211,7 @@ TEST_F(CallRowWriterTest, QueueIsWrittenOutAtLogoutAndAtTheEnd)
             if (c.end) {
                 saved = Dm->UserSettings;
                 savedCti = Dm->CtiSettings;
-                Dm->frmListdata = nullptr;
+                Forms()->frmListdata = nullptr;
                 dm.reset();
             } else {
                 Dm->DisconnectDatabase();
@@ -228,7 +229,7 @@ TEST_F(CallRowWriterTest, QueueIsWrittenOutAtLogoutAndAtTheEnd)
             Dm->CtiSettings = savedCti;
         }
         ASSERT_TRUE(Dm->ConnectDatabase(false));
-        Dm->frmListdata = list;
+        Forms()->frmListdata = list;
     }
 }
 

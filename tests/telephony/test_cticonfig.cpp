@@ -14,6 +14,7 @@
 #include "telephony/ipphone/Unphonediscovery.h"
 
 #include "core/data/Undataset.h"
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/text/Uncodec.h"
@@ -283,7 +284,7 @@ TEST_F(CtiConfigTest, ChosenRingSoundsKeepTheirPathAndPlayAtARing)
     d.reset();
     AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
     FakeContactList list;
-    Dm->frmListdata = &list;
+    Forms()->frmListdata = &list;
     for (const auto &[number, file] : {std::pair{"0212345678", unknown}, std::pair{"01012345678", known}}) {
         CtiEngine().Ring(Ring(number), nullptr);
         QMediaPlayer *player = nullptr;

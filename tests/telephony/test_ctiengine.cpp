@@ -2,6 +2,7 @@
 // the database: which rows are written, what the caller panel and the caller list show and
 // which pop-up opens, for every branch of a ring.
 #include "core/services/Messaging.h"
+#include "core/services/OpenWindows.h"
 #include "telephony/ami/Unamiparse.h"
 #include "telephony/engine/Unctilog.h"
 
@@ -75,10 +76,10 @@ TEST_P(RingBranches, RowsPanelListAndPopup)
     Dm->UserSettings.is_tel_autoform = c.autoform;
     FakeContactList list;
     if (c.listOpen)
-        Dm->frmListdata = &list;
+        Forms()->frmListdata = &list;
     QWidget editor;
     if (c.editorOpen)
-        Dm->frmEditdata = &editor;
+        Forms()->frmEditdata = &editor;
     const int linesBefore = front->cbTel->count();
 
     OnCtiRing(nullptr, Ring(QString::fromUtf8(c.number), QString::fromUtf8(c.callee), c.logFlag));
@@ -97,7 +98,7 @@ TEST_P(RingBranches, RowsPanelListAndPopup)
     if (c.maninfoMode == 1 && c.popup == Popup::None && c.listWord && U(c.listWord) == U("수신")) {
         EXPECT_TRUE(list.shown.isEmpty()) << "the fake list is not the contact list";
     }
-    Dm->frmEditdata = nullptr;
+    Forms()->frmEditdata = nullptr;
 }
 
 std::vector<RingCase> RingCases()
@@ -201,7 +202,7 @@ TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
 {
     AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
     AddContact("addr-2", U("김철수"), U("대한물산"), U(kKnownShown));
-    Dm->frmListdata = new FakeContactList;
+    Forms()->frmListdata = new FakeContactList;
     OnCtiRing(nullptr, Ring(kKnown, "201"));
     const auto popups = Open<TfrmCtiViewManinfo>();
     ASSERT_EQ(popups.size(), 1);
@@ -216,7 +217,7 @@ TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
     EXPECT_EQ(Scalar("SELECT GUBUN FROM CTI WHERE OID = ?", {oid}).toString(), "");
     EXPECT_EQ(front->cbTel->itemText(0).mid(0, 2), U("수신"));
     EXPECT_TRUE(front->cbTel->itemText(0).contains(U("。홍길동  。한국상사")) || front->cbTel->itemText(0).contains(U("。김철수")));
-    delete static_cast<FakeContactList *>(Dm->frmListdata);
+    delete static_cast<FakeContactList *>(Forms()->frmListdata);
 }
 
 // With forced writes every transaction costs the file two synchronous page writes before the
@@ -226,7 +227,7 @@ TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
 {
     AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
     auto *list = new FakeContactList;
-    Dm->frmListdata = list;
+    Forms()->frmListdata = list;
     auto transactionId = [&] { return Scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").toLongLong(); };
     const qint64 before = transactionId();
     OnCtiRing(nullptr, Ring(kKnown, "201"));
@@ -247,7 +248,7 @@ TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
 TEST_F(CtiDatabaseTest, SecondRingWhileAPopupIsOpenGetsTheNoticeAndKeepsTheCurrentCall)
 {
     auto *list = new FakeContactList;
-    Dm->frmListdata = list;
+    Forms()->frmListdata = list;
     OnCtiRing(nullptr, Ring(kUnknown));
     ASSERT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
     const QString first = Dm->CurrentCallRecord.OID;
@@ -579,7 +580,7 @@ TEST_F(CtiDatabaseTest, RingMessageFollowsTheFirstCallRule)
         sms.autosend_already_seek_days = QStringLiteral("0");
         Dm->UserSettings.is_tel_autoform = 1;
         FakeContactList list;
-        Dm->frmListdata = c.listOpen ? &list : nullptr;
+        Forms()->frmListdata = c.listOpen ? &list : nullptr;
 
         OnCtiRing(nullptr, Ring(QString::fromUtf8(kKnown)));
 
@@ -589,7 +590,7 @@ TEST_F(CtiDatabaseTest, RingMessageFollowsTheFirstCallRule)
         }
         EXPECT_EQ(FirstCallWord(), QString::fromUtf8(c.word)) << c.what;
         CloseAllPopups();
-        Dm->frmListdata = nullptr;
+        Forms()->frmListdata = nullptr;
         RegisterMessaging(nullptr);
     }
 }

@@ -3,6 +3,7 @@
 // contact list; and the screenshot of the known-caller pop-up.
 #include "contacts/Unlistdata.h"
 #include "core/data/Undataset.h"
+#include "core/services/OpenWindows.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unsubfunction.h"
@@ -153,7 +154,7 @@ TEST_F(CtiDatabaseTest, DialFromTheCallerListIsOffWithoutADialingDevice)
     EXPECT_EQ(Dm->OutgoingCallRecord.TELNO, "010)1234-5678");
     EXPECT_EQ(Dm->OutgoingCallRecord.NAME, U("미확인")) << "no earlier call's contact on this one";
     EXPECT_EQ(Dm->OutgoingCallRecord.SUBAL, U("걸기"));
-    EXPECT_TRUE(Dm->frmCtiHangup.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup.isNull());
 }
 
 // ---------------------------------------------------------------- jumps into the list
@@ -171,11 +172,11 @@ protected:
         list = std::make_unique<TfrmListdata>();
         list->resize(1000, 700);
         list->show();
-        Dm->frmListdata = list.get();
+        Forms()->frmListdata = list.get();
     }
     void TearDown() override
     {
-        Dm->frmListdata = nullptr;
+        Forms()->frmListdata = nullptr;
         list.reset();
         CtiDatabaseTest::TearDown();
     }
@@ -228,27 +229,27 @@ TEST_F(CtiJumpTest, FindByNumberFromTheCallerPanel)
     EXPECT_EQ(prompts[0]->mmledTel->text(), "031)777-1111");
     // With an editor open the panel refuses.
     QWidget editor;
-    Dm->frmEditdata = &editor;
+    Forms()->frmEditdata = &editor;
     messages.clear();
     front->sbGoClick();
     EXPECT_EQ(messages, QStringList{U("고객리스트에서 만 사용이 가능합니다")});
-    Dm->frmEditdata = nullptr;
+    Forms()->frmEditdata = nullptr;
 }
 
 TEST_F(CtiJumpTest, ClosedListMakesTheButtonsOnlyClose)
 {
     OnCtiRing(nullptr, Ring("01012345678"));
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
-    Dm->frmListdata = nullptr;
+    Forms()->frmListdata = nullptr;
     Open<TfrmCtiViewManinfo>()[0]->bcmdView->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Open<TfrmCtiViewManinfo>().isEmpty());
-    Dm->frmListdata = list.get();
+    Forms()->frmListdata = list.get();
 }
 
 TEST_F(CtiDatabaseTest, PopupClosesItselfAfterViewTimeOnly)
 {
-    Dm->frmListdata = new FakeContactList;
+    Forms()->frmListdata = new FakeContactList;
     Dm->CtiSettings.view_time = 0;
     OnCtiRing(nullptr, Ring("0215550000"));
     ASSERT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
@@ -263,7 +264,7 @@ TEST_F(CtiDatabaseTest, PopupClosesItselfAfterViewTimeOnly)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(Open<TfrmCtiViewNoManinfo>().isEmpty());
     EXPECT_GE(t.elapsed(), 900);
-    delete static_cast<FakeContactList *>(Dm->frmListdata);
+    delete static_cast<FakeContactList *>(Forms()->frmListdata);
 }
 
 TEST_F(CtiDatabaseTest, ThreeNoticesStackUpward)
@@ -293,7 +294,7 @@ TEST_F(CtiPopupScreen, KnownCallerPopupWithAKoreanContact)
     Exec("INSERT INTO PHONELIST (OID, PHONENUM, TITLE, DOC, ACTIONPHONES) VALUES ('t1', ?, ?, '', '*')",
          {FormatPhoneNumber("025880000", 1).trimmed(), U("대표번호 영업부")});
     front->LoadPhoneList();
-    Dm->frmListdata = new FakeContactList;
+    Forms()->frmListdata = new FakeContactList;
     CtiEventRecord ring = Ring("01023456789", "201");
     ring.SetText(CtiField::trunk_num, "025880000");
     OnCtiRing(nullptr, ring);
@@ -310,7 +311,7 @@ TEST_F(CtiPopupScreen, KnownCallerPopupWithAKoreanContact)
     const QImage shot = SaveScreenshot(w, "cti_popup_known_caller.png");
     EXPECT_FALSE(shot.isNull());
     EXPECT_GT(shot.width(), 300);
-    delete static_cast<FakeContactList *>(Dm->frmListdata);
+    delete static_cast<FakeContactList *>(Forms()->frmListdata);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "CtiFixture.h"
 
 #include "core/platform/SingleInstance.h"
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unaddrmain.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ protected:
     {
         if (rec->Downloading())
             QTest::qWaitFor([&] { return !rec->Downloading(); }, 10000);
-        Dm->frmEditdata = nullptr;
+        Forms()->frmEditdata = nullptr;
         CtiDatabaseTest::TearDown();
     }
     QStringList Jobs() { return QDir(folder->File("Data_Voice/RecDownload")).entryList(QDir::Files); }
@@ -243,7 +244,7 @@ TEST_P(RecordingStates, ControlsAndTheOpenEditorFollowTheState)
     record->setObjectName("sbRecord");
     auto *stop = new QToolButton(&editor);
     stop->setObjectName("sbStop");
-    Dm->frmEditdata = &editor;
+    Forms()->frmEditdata = &editor;
     rec->ShowRecordState(kRecordRecording);
     rec->ShowRecordState(c.state);
     auto shown = [](QWidget *w) { return w->isVisibleTo(w->parentWidget()); };

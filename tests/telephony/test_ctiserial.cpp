@@ -9,6 +9,7 @@
 #include "telephony/settings/Unctisettings.h"
 
 #include "CtiFixture.h"
+#include "core/services/OpenWindows.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -219,7 +220,7 @@ protected:
         cti.com_port = in.Path();
         cti.com_port_out = out.Path();
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-        Dm->frmListdata = &list;
+        Forms()->frmListdata = &list;
         link = std::make_unique<TCtiSerial>();
         link->Events = &CtiEngine();
         link->onFrameDropped = [this](const QByteArray &f) { dropped << f; };
@@ -231,7 +232,7 @@ protected:
     void TearDown() override
     {
         link.reset();
-        Dm->frmCtiHangup = nullptr;
+        Forms()->frmCtiHangup = nullptr;
         CtiDatabaseTest::TearDown();
     }
     void Open()
@@ -276,7 +277,7 @@ TEST_F(SerialBoxTest, HandshakeConfiguresTheBoxOnceThenReportsRedialProgress)
     EXPECT_EQ(Dm->CtiSettings.is_open, 0);
 
     // Configured: the same letters report redialling in the open dial pad.
-    Dm->frmCtiHangup = &pad;
+    Forms()->frmCtiHangup = &pad;
     in.Write(Frame22('M'));
     in.Write(Frame22('C', "3"));
     EXPECT_EQ(padState->text(), U("다시 걸기 재 < 3 >회."));
@@ -359,7 +360,7 @@ TEST_F(SerialBoxTest, DiallingBoxAnnouncesItselfAndIsConfigured)
     EXPECT_EQ(out.Read(), Command('H', "6") + Command('T', "0") + Command('C', "0") + Command('t', "0809"));
     EXPECT_EQ(in.Read(0), QByteArray());
 
-    Dm->frmCtiHangup = &pad;
+    Forms()->frmCtiHangup = &pad;
     const struct
     {
         char letter;
@@ -572,7 +573,7 @@ protected:
         watcher = new QTimer;
         watcher->setInterval(20);
         QObject::connect(watcher, &QTimer::timeout, [this, act] {
-            auto *prompt = qobject_cast<TfrmCtiHangup_ring *>(Dm->frmCtiHangup_ring.data());
+            auto *prompt = qobject_cast<TfrmCtiHangup_ring *>(Forms()->frmCtiHangup_ring.data());
             if (!prompt || !prompt->isVisible())
                 return;
             watcher->stop();
@@ -633,7 +634,7 @@ TEST_P(HandsetPromptCancel, AsksTheBoxThatDialledToGiveUp)
     ASSERT_TRUE(pressed) << c.what;
     QTest::qWait(100);
     EXPECT_EQ(opened, 1) << c.what;
-    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup_ring.isNull());
     EXPECT_EQ(in.Read(), c.toIn) << c.what;
     EXPECT_EQ(out.Read(0), c.toOut) << c.what;
 }
@@ -676,7 +677,7 @@ TEST_P(HandsetPromptEnd, TheCallsNextStepClosesIt)
     in.Write(Frame22('K'), 300);
     EXPECT_EQ(opened, 1) << c.what;
     EXPECT_TRUE(closedByBox) << c.what;
-    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup_ring.isNull());
     // Nobody pressed "취소": the box was asked for nothing.
     EXPECT_EQ(in.Read(), QByteArray()) << c.what;
 }
@@ -706,10 +707,10 @@ TEST_F(HandsetPromptTest, TheBoxTheTelephonyStartOpensRingsAndPrompts)
     EXPECT_EQ(in.Read(), Command('I'));
     CloseAllPopups();
 
-    Dm->frmCtiHangup = &pad;
+    Forms()->frmCtiHangup = &pad;
     in.Write(Frame22('R'));
     EXPECT_EQ(padState->text(), U("전화벨이 울리고 있습니다"));
-    Dm->frmCtiHangup = nullptr;
+    Forms()->frmCtiHangup = nullptr;
 
     bool pressed = false;
     WhenPromptOpens([&](TfrmCtiHangup_ring &prompt) {
@@ -719,7 +720,7 @@ TEST_F(HandsetPromptTest, TheBoxTheTelephonyStartOpensRingsAndPrompts)
     in.Write(Frame22('Z', "A0000000000000"));
     in.Write(Frame22('K'), 300);
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup_ring.isNull());
     EXPECT_EQ(in.Read(), QByteArray("\x02 F\x03"));
     sub->StopCti();
     EXPECT_FALSE(sub->Serial()->IncomingOpen());
@@ -732,23 +733,23 @@ TEST_F(HandsetPromptTest, AnAnswerReadWithTheFinishedDialOpensNoPrompt)
     WhenPromptOpens([](TfrmCtiHangup_ring &prompt) { prompt.bcmdOk->click(); });
     in.Write(Frame22('K') + Frame22('S'), 300);
     EXPECT_EQ(opened, 0);
-    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup_ring.isNull());
 }
 
 TEST_F(HandsetPromptTest, ShowingItClosesTheDialPadAndFillsItsSlot)
 {
     TfrmCtiHangup pad;
     pad.show();
-    ASSERT_EQ(Dm->frmCtiHangup, &pad);
+    ASSERT_EQ(Forms()->frmCtiHangup, &pad);
     {
         TfrmCtiHangup_ring prompt;
-        EXPECT_EQ(Dm->frmCtiHangup_ring, &prompt);
+        EXPECT_EQ(Forms()->frmCtiHangup_ring, &prompt);
         prompt.show();
         EXPECT_FALSE(pad.isVisible());
         prompt.bcmdOk->click();
         EXPECT_FALSE(prompt.isVisible());
     }
-    EXPECT_TRUE(Dm->frmCtiHangup_ring.isNull());
+    EXPECT_TRUE(Forms()->frmCtiHangup_ring.isNull());
 }
 
 TEST_F(HandsetPromptTest, RingSoundPlaysOnceAfterTheDelayOnlyWhenSwitchedOn)

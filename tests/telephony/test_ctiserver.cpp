@@ -5,6 +5,7 @@
 #include "telephony/ctiserver/Unctiserver.h"
 
 #include "CtiFixture.h"
+#include "core/services/OpenWindows.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -232,7 +233,7 @@ protected:
         cti.main_port = server.Port();
         cti.cti_keyphoneno = "201";
         AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-        Dm->frmListdata = &list;
+        Forms()->frmListdata = &list;
         link = std::make_unique<TCtiServerLink>();
         link->Events = &CtiEngine();
         link->ConnectIntervalMs = 10;

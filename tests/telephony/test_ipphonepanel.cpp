@@ -6,7 +6,10 @@
 #include "PhoneLinkFixture.h"
 
 #include "core/settings/Uninifile.h"
+#include "contacts/Unlistdata.h"
+#include "core/services/OpenWindows.h"
 #include "core/ui/Undialogrun.h"
+#include "telephony/ui/Unctipopup.h"
 #include "telephony/ui/Unctihangup.h"
 #include "telephony/settings/Unctisettings.h"
 #include "telephony/ipphone/Unipphonepanel.h"
@@ -190,6 +193,70 @@ TEST_F(PhonePanelTest, CallForwardSendsTheModeAndTheDigits)
         }
     }
     EXPECT_EQ(Dm->CtiSettings.voip_moimstone_cfa_number, "010-9999-0000");
+}
+
+// The panel's number search runs in the open contact list (through the caller panel it
+// shares with the main window): the list shows the contacts that have the number, a number
+// none has offers a new contact, and without a list or with an editor open it refuses.
+TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
+{
+    WriteUserInfo("list_starting_maxlist", "2000");
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
+    // The panel searches with the digits alone, so this contact's number is kept bare.
+    AddContact("addr-3", U("박민수"), U("서울상회"), "", "025881234");
+    auto list = std::make_unique<TfrmListdata>();
+    list->resize(1000, 700);
+    list->show();
+    const auto names = [&] {
+        SqlDataSet *ds = list->fqrData;
+        ds->FetchAll();
+        QStringList out;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            out << ds->ValueAt(r, ds->FieldIndex("NAME")).toString();
+        return out;
+    };
+    const struct
+    {
+        const char *what;
+        bool listOpen;
+        bool editorOpen;
+        const char *typed;
+        QStringList listed;   // the list's rows after the search; empty: not checked
+        const char *prompted; // the number the new-contact prompt offers, or nullptr
+        const char *message;  // the message shown, or nullptr
+    } cases[] = {
+        {"a known company number", true, false, "02-588-1234", {U("박민수")}, nullptr, nullptr},
+        {"the last digits of a known number", true, false, "5881234", {U("박민수")}, nullptr, nullptr},
+        {"a number no contact has", true, false, "031-777-1111", {}, "0317771111", nullptr},
+        {"no contact list open", false, false, "025881234", {}, nullptr, "고객리스트에서만 전화번호 검색이 가능합니다"},
+        {"an editor open", true, true, "025881234", {}, nullptr,
+         "현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "},
+        {"too short", true, false, "12", {}, nullptr, "전화 번호가 너무 잛습니다. 최소 3자 이상 검색이 가능합니다."},
+    };
+    for (const auto &c : cases) {
+        Forms()->frmListdata = c.listOpen ? list.get() : nullptr;
+        QWidget editor;
+        if (c.editorOpen)
+            Forms()->frmEditdata = &editor;
+        messages.clear();
+        panel->cbTellist->setEditText(QString::fromUtf8(c.typed));
+        panel->sbGo_tel->click();
+        if (!c.listed.isEmpty()) {
+            EXPECT_EQ(names(), c.listed) << c.what;
+        }
+        const auto prompts = Open<TfrmCtiNew>();
+        if (c.prompted) {
+            EXPECT_TRUE(names().isEmpty()) << c.what;
+            ASSERT_EQ(prompts.size(), 1) << c.what;
+            EXPECT_EQ(prompts[0]->mmledTel->text(), QString::fromUtf8(c.prompted)) << c.what;
+        } else {
+            EXPECT_TRUE(prompts.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(messages, c.message ? QStringList{U(c.message)} : QStringList()) << c.what;
+        CloseAllPopups();
+        Forms()->frmEditdata = nullptr;
+    }
+    Forms()->frmListdata = nullptr;
 }
 
 TEST_F(PhonePanelTest, ClosingThePanelKeepsItClosed)

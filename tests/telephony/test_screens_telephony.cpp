@@ -9,6 +9,7 @@
 #include "telephony/calllog/Unctireport.h"
 #include "telephony/ipphone/Unipphonepanel.h"
 #include "telephony/ipphone/Unphonediscovery.h"
+#include "core/services/OpenWindows.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -29,11 +30,11 @@ protected:
                             "VALUES ('c1', 'admin', 'HQ', ?, ?, '010-1234-5678', '02-555-1234', ?, ?, '')"),
              {U("홍길동"), U("하늘상사"), U("거래처"), U("납품업체")});
         Exec(QStringLiteral("INSERT INTO CONCERN1 (OID, CONCERN1) VALUES ('g1', ?)"), {U("거래처")});
-        Dm->frmListdata = &contactList;
+        Forms()->frmListdata = &contactList;
     }
     void TearDown() override
     {
-        Dm->frmListdata = nullptr;
+        Forms()->frmListdata = nullptr;
         CtiDatabaseTest::TearDown();
     }
 

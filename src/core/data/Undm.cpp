@@ -484,15 +484,3 @@ void TDm::DisconnectMessageServer()
     if (adConnection.isValid() && adConnection.isOpen())
         adConnection.close();
 }
-
-void TDm::ShowCustomerInList(CustomerSummary summary)
-{
-    if (frmListdata)
-        frmListdata->ShowCustomer(summary);
-}
-
-void TDm::NewCustomerFromCall(::CurrentCallRecord call, CustomerSummary summary)
-{
-    if (frmListdata)
-        frmListdata->NewCustomerFromCall(call, summary);
-}

@@ -11,7 +11,6 @@
 #include "core/settings/Unsubsystemsettings.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,17 +19,7 @@
 
 class QEventLoop;
 class QTimer;
-class QWidget;
 class TRowWriter;
-
-// What the data module forwards to the open contact list (it lives in the contact book).
-class ContactListWindow
-{
-public:
-    virtual ~ContactListWindow() = default;
-    virtual void ShowCustomer(const CustomerSummary &summary) = 0;
-    virtual void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) = 0;
-};
 
 class TDm : public QObject
 {
@@ -43,15 +32,6 @@ public:
     QSqlDatabase fdbAddr;        // reads (ftrAddr)
     QSqlDatabase fdbAddr_update; // changes (ftrAddr_update) and the shared query fqrTemp
     QSqlDatabase adConnection;   // the message server
-
-    // Windows others must find; each window sets its slot and clears it when it goes.
-    ContactListWindow *frmListdata = nullptr;
-    QPointer<QWidget> frmEditdata;
-    QPointer<QWidget> frmCtiHangup;
-    QPointer<QWidget> frmCtiHangup_ring;
-    QPointer<QWidget> frmCtiNew;
-    QPointer<QWidget> frmCtiViewManinfo;
-    QPointer<QWidget> frmCtiViewNoManinfo;
 
     // Records.
     BrandingInfo Branding;
@@ -84,8 +64,6 @@ public:
     void DisconnectMessageServer();
     void ShowConnectError();
     void CreateMarkerFile(const QString &fileName);
-    void ShowCustomerInList(CustomerSummary summary);
-    void NewCustomerFromCall(::CurrentCallRecord call, CustomerSummary summary);
 
     // The writer of rows that must not keep the window waiting (the call rows of the
     // telephone links): its own connection to the same database, on a thread of its own,

@@ -2,6 +2,7 @@
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/ProgramStart.h"
+#include "core/services/OpenWindows.h"
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unaddrmain.h"
 
@@ -800,8 +801,8 @@ int TfrmAddrmain::CloseChildForms(int tag)
             continue;
         // The slot goes with the window now, not when its deferred deletion runs after the
         // next contact list has taken the slot.
-        if (Dm && Dm->frmListdata && Dm->frmListdata == dynamic_cast<ContactListWindow *>(window.data()))
-            Dm->frmListdata = nullptr;
+        if (Dm && Forms()->frmListdata && Forms()->frmListdata == dynamic_cast<ContactListWindow *>(window.data()))
+            Forms()->frmListdata = nullptr;
         const bool freesItself = window->testAttribute(Qt::WA_DeleteOnClose);
         if (!window->close())
             continue;

@@ -4,6 +4,7 @@
 #include "core/data/Undm.h"
 #include "core/data/Unrowwriter.h"
 #include "core/picklists/Ungetgubun.h"
+#include "core/services/OpenWindows.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Unmessage.h"
@@ -476,7 +477,7 @@ void TEditCtiPage::sbRecordClick()
 
 void TEditCtiPage::sbStopClick()
 {
-    if (Dm && Dm->frmListdata)
+    if (Dm && Forms()->frmListdata)
         CopyContactToCallRecord(Dm->OutgoingCallRecord, Contact());
     CtiDevices *devices = RunningDevices();
     if (Dm && Dm->CtiSettings.device_offset == 13) {

@@ -1,8 +1,8 @@
+#include "core/services/OpenWindows.h"
 #include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/engine/Unctiengine.h"
 
-#include "contacts/Unlistdata.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrowwriter.h"
 #include "core/services/Messaging.h"
@@ -15,18 +15,17 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QLabel>
 
 namespace {
 
 bool ListOpen()
 {
-    return Dm && Dm->frmListdata;
+    return Dm && Forms()->frmListdata;
 }
 
 bool CallerPopupOpen()
 {
-    return Dm && (Dm->frmCtiNew || Dm->frmCtiViewManinfo || Dm->frmCtiViewNoManinfo);
+    return Dm && (Forms()->frmCtiNew || Forms()->frmCtiViewManinfo || Forms()->frmCtiViewNoManinfo);
 }
 
 void ClearPanel()
@@ -315,15 +314,15 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     if (cti.cti_popup_mode > 0) {
         if (InTray() && !ListOpen()) {
             OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
-        } else if (ListOpen() && !Dm->frmEditdata && !Dm->frmCtiNew && cti.cti_popup_mode != 2) {
+        } else if (ListOpen() && !Forms()->frmEditdata && !Forms()->frmCtiNew && cti.cti_popup_mode != 2) {
             CtiScreen *screen = CallScreen();
             if (known) {
                 if (cti.maninfo_mode == 0) {
                     if (screen)
                         screen->OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others.value_or(QStringList()));
                 } else if (cti.maninfo_mode == 1) {
-                    if (auto *list = dynamic_cast<TfrmListdata *>(Dm->frmListdata))
-                        list->ShowCustomerByOid(summary.OID);
+                    if (Forms()->frmListdata)
+                        Forms()->frmListdata->ShowCustomerByOid(summary.OID);
                 }
             } else if (screen) {
                 screen->OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
@@ -434,8 +433,8 @@ void EndCurrentCall()
 {
     if (!Dm)
         return;
-    if (Dm->frmCtiHangup_ring)
-        Dm->frmCtiHangup_ring->close();
+    if (Forms()->frmCtiHangup_ring)
+        Forms()->frmCtiHangup_ring->close();
     if (Dm->OutgoingCallRecord.CSTIME.size() >= 10) {
         WriteCallLog(Dm->CurrentCallRecord, kCallLogClose);
         Dm->OutgoingCallRecord = CurrentCallRecord();
@@ -486,22 +485,6 @@ bool RecordOutgoingCall(const QString &number, const CallSides &sides)
     const bool written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
     ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
     return written;
-}
-
-void FindCustomerByPhone(const QString &number)
-{
-    auto *list = dynamic_cast<TfrmListdata *>(Dm ? Dm->frmListdata : nullptr);
-    if (!list || number.trimmed().isEmpty())
-        return;
-    if (Dm->frmEditdata) {
-        ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
-        return;
-    }
-    list->LoadList(CallerLookupCondition(number), std::nullopt);
-    if (list->RecordCountShown() > 0)
-        return;
-    if (CtiScreen *screen = CallScreen())
-        screen->OpenNewContactPrompt(number.trimmed());
 }
 
 // ---------------------------------------------------------------- the links' sink

@@ -53,10 +53,6 @@ bool RecordOutgoingCall(const QString &number, const CallSides &sides);
 // it, else its first character when the number begins with that.
 QString StripOutsidePrefix(const QString &number, const QString &prefix);
 
-// The contact list's find-by-number: lists the contacts that have the number and, when none
-// has it, opens the prompt for a new contact. Refused with a message while an editor is open.
-void FindCustomerByPhone(const QString &number);
-
 // The engine as the device links report to it: calls go to the functions above, what the
 // user should see to the registered screen, the recording buttons and the panel's layout to
 // the telephony service.

@@ -57,6 +57,11 @@ public:
     virtual void OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary) = 0;
     // The prompt that offers a new contact for a number no contact has.
     virtual void OpenNewContactPrompt(const QString &number) = 0;
+
+    // --- the contact list
+    // The find-by-number: lists the contacts that have the number and, when none has it, opens
+    // the prompt for a new contact. Refused with a message while an editor is open.
+    virtual void FindCustomerByPhone(const QString &number) = 0;
 };
 
 // The registered screen, or nullptr.

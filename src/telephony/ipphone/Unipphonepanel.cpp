@@ -1,3 +1,4 @@
+#include "core/services/OpenWindows.h"
 #include "core/text/Untext.h"
 #include "telephony/ipphone/Unipphonepanel.h"
 
@@ -334,10 +335,12 @@ void TPhonePanel::sbGo_telClick()
         ShowMessage(U("전화 번호가 너무 잛습니다. 최소 3자 이상 검색이 가능합니다."), this);
         return;
     }
-    if (Dm && Dm->frmListdata)
-        FindCustomerByPhone(digits);
-    else
+    if (Dm && Forms()->frmListdata) {
+        if (CtiScreen *screen = CallScreen())
+            screen->FindCustomerByPhone(digits);
+    } else {
         ShowMessage(U("고객리스트에서만 전화번호 검색이 가능합니다"), this);
+    }
 }
 
 void TPhonePanel::sbPhonesClick()

@@ -1,3 +1,4 @@
+#include "core/services/OpenWindows.h"
 #include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/recording/Unctirecord.h"
@@ -238,7 +239,7 @@ void TCtiRecording::ShowRecordState(int state)
 
 void TCtiRecording::Mirror()
 {
-    QWidget *editor = Dm ? Dm->frmEditdata.data() : nullptr;
+    QWidget *editor = Dm ? Forms()->frmEditdata.data() : nullptr;
     if (!editor)
         return;
     if (auto *mark = editor->findChild<QLabel *>(QStringLiteral("labRec"))) {

@@ -1,3 +1,4 @@
+#include "core/services/OpenWindows.h"
 #include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/serial/Unctiserial.h"
@@ -379,8 +380,8 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         }
         SetAudioMode(1);
         promptPending_ = false;
-        if (Dm && Dm->frmCtiHangup_ring)
-            Dm->frmCtiHangup_ring->close();
+        if (Dm && Forms()->frmCtiHangup_ring)
+            Forms()->frmCtiHangup_ring->close();
         break;
     case 'A':
         if (Dm) {
@@ -497,7 +498,7 @@ void TCtiSerial::SetAudioMode(int mode)
 
 void TCtiSerial::OpenHandsetPrompt()
 {
-    if ((Dm && Dm->frmCtiHangup_ring) || promptPending_ || !openHandsetPrompt)
+    if ((Dm && Forms()->frmCtiHangup_ring) || promptPending_ || !openHandsetPrompt)
         return;
     // The prompt is modal: it opens once this frame is handled, so that the box's next
     // frames (the answer, the line turning free) are read while it waits and can close it.
@@ -506,7 +507,7 @@ void TCtiSerial::OpenHandsetPrompt()
         if (!promptPending_)
             return; // the call was answered or ended first
         promptPending_ = false;
-        if ((Dm && Dm->frmCtiHangup_ring) || !openHandsetPrompt)
+        if ((Dm && Forms()->frmCtiHangup_ring) || !openHandsetPrompt)
             return;
         openHandsetPrompt();
     });

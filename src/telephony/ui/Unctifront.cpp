@@ -1,7 +1,7 @@
 #include "telephony/ui/Unctifront.h"
 
-#include "contacts/Unlistdata.h"
 #include "core/data/Undm.h"
+#include "core/services/OpenWindows.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/shell/Unaddrmain.h"
 #include "core/text/Uncodec.h"
@@ -302,7 +302,7 @@ void TCtiFront::SetCtiSubState(const QString &sub, const QString &text, const QC
 
 void TCtiFront::ShowDialState(const QString &text)
 {
-    QWidget *pad = Dm ? Dm->frmCtiHangup.data() : nullptr;
+    QWidget *pad = Dm ? Forms()->frmCtiHangup.data() : nullptr;
     if (!pad)
         return;
     if (auto *label = pad->findChild<QLabel *>(QStringLiteral("labState"))) {
@@ -346,8 +346,7 @@ void TCtiFront::OpenNewContactPrompt(const QString &number)
 
 void TCtiFront::sbGoClick()
 {
-    auto *list = dynamic_cast<TfrmListdata *>(Dm ? Dm->frmListdata : nullptr);
-    if (!list || (Dm && Dm->frmEditdata)) {
+    if (!Dm || !Forms()->frmListdata || Forms()->frmEditdata) {
         ShowMessage(U("고객리스트에서 만 사용이 가능합니다"));
         return;
     }
@@ -355,6 +354,22 @@ void TCtiFront::sbGoClick()
     if (GetSelectedCallerNumber(number) < 0)
         return;
     FindCustomerByPhone(number);
+}
+
+void TCtiFront::FindCustomerByPhone(const QString &number)
+{
+    ContactListWindow *list = Dm ? Forms()->frmListdata : nullptr;
+    if (!list || number.trimmed().isEmpty())
+        return;
+    if (Forms()->frmEditdata) {
+        ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
+        return;
+    }
+    list->LoadList(CallerLookupCondition(number), std::nullopt);
+    if (list->RecordCountShown() > 0)
+        return;
+    if (CtiScreen *screen = CallScreen())
+        screen->OpenNewContactPrompt(number.trimmed());
 }
 
 void TCtiFront::UpdateDialAction()

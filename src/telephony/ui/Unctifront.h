@@ -92,7 +92,7 @@ public:
     int GetSelectedCallerNumber(QString &number) const;
     void SetCtiState(const QString &text, const QColor &colour) override;
     void SetCtiSubState(const QString &sub, const QString &text, const QColor &colour) override;
-    // The state line of the open dial pad (the data module's frmCtiHangup).
+    // The state line of the open dial pad (the open-window slot frmCtiHangup).
     void ShowDialState(const QString &text) override;
     bool InTray() const override;
 
@@ -103,6 +103,7 @@ public:
                               const QStringList &others) override;
     void OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary) override;
     void OpenNewContactPrompt(const QString &number) override;
+    void FindCustomerByPhone(const QString &number) override;
 
     void sbGoClick();
     void nnCti_hangupClick();

@@ -1,6 +1,7 @@
 #include "telephony/ui/Unctihangup.h"
 
 #include "core/data/Undm.h"
+#include "core/services/OpenWindows.h"
 #include "core/services/Telephony.h"
 #include "core/text/Unsubfunction.h"
 #include "core/ui/Unmessage.h"
@@ -125,13 +126,13 @@ TfrmCtiHangup::TfrmCtiHangup(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::F
     connect(outcome_, &QTimer::timeout, this, &TfrmCtiHangup::DialUnderWay);
     labState->setWordWrap(true);
     if (Dm)
-        Dm->frmCtiHangup = this;
+        Forms()->frmCtiHangup = this;
 }
 
 TfrmCtiHangup::~TfrmCtiHangup()
 {
-    if (Dm && Dm->frmCtiHangup == this)
-        Dm->frmCtiHangup = nullptr;
+    if (Dm && Forms()->frmCtiHangup == this)
+        Forms()->frmCtiHangup = nullptr;
 }
 
 void TfrmCtiHangup::showEvent(QShowEvent *event)
@@ -331,13 +332,13 @@ TfrmCtiHangup_ring::TfrmCtiHangup_ring(QWidget *owner)
     };
     playSound = [](const QString &file) { Telephony().PlaySoundFile(file); };
     if (Dm)
-        Dm->frmCtiHangup_ring = this;
+        Forms()->frmCtiHangup_ring = this;
 }
 
 TfrmCtiHangup_ring::~TfrmCtiHangup_ring()
 {
-    if (Dm && Dm->frmCtiHangup_ring == this)
-        Dm->frmCtiHangup_ring = nullptr;
+    if (Dm && Forms()->frmCtiHangup_ring == this)
+        Forms()->frmCtiHangup_ring = nullptr;
 }
 
 void TfrmCtiHangup_ring::showEvent(QShowEvent *event)
@@ -349,8 +350,8 @@ void TfrmCtiHangup_ring::showEvent(QShowEvent *event)
 void TfrmCtiHangup_ring::FormShow()
 {
     // The handset takes the call from here; the dial pad has done its part.
-    if (Dm && Dm->frmCtiHangup)
-        Dm->frmCtiHangup->close();
+    if (Dm && Forms()->frmCtiHangup)
+        Forms()->frmCtiHangup->close();
     if (CurrentCtiSettings().cti_connect_sound == 1)
         timSound->start();
     blink_->start();

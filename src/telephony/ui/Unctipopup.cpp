@@ -1,3 +1,4 @@
+#include "core/services/OpenWindows.h"
 #include "core/text/Untext.h"
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ui/Unctipopup.h"
@@ -154,19 +155,19 @@ TfrmCtiViewManinfo::TfrmCtiViewManinfo(QWidget *owner) : TCtiPopup(owner, "frmCt
     connect(bcmdView, &QPushButton::clicked, this, &TfrmCtiViewManinfo::bcmdViewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
     if (Dm)
-        Dm->frmCtiViewManinfo = this;
+        Forms()->frmCtiViewManinfo = this;
 }
 
 TfrmCtiViewManinfo::~TfrmCtiViewManinfo()
 {
-    if (Dm && Dm->frmCtiViewManinfo == this)
-        Dm->frmCtiViewManinfo = nullptr;
+    if (Dm && Forms()->frmCtiViewManinfo == this)
+        Forms()->frmCtiViewManinfo = nullptr;
 }
 
 void TfrmCtiViewManinfo::bcmdViewClick()
 {
     if (Dm)
-        Dm->ShowCustomerInList(Summary);
+        Forms()->ShowCustomerInList(Summary);
     close();
 }
 
@@ -235,19 +236,19 @@ TfrmCtiViewNoManinfo::TfrmCtiViewNoManinfo(QWidget *owner) : TCtiPopup(owner, "f
     connect(bcmdNew, &QPushButton::clicked, this, &TfrmCtiViewNoManinfo::bcmdNewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
     if (Dm)
-        Dm->frmCtiViewNoManinfo = this;
+        Forms()->frmCtiViewNoManinfo = this;
 }
 
 TfrmCtiViewNoManinfo::~TfrmCtiViewNoManinfo()
 {
-    if (Dm && Dm->frmCtiViewNoManinfo == this)
-        Dm->frmCtiViewNoManinfo = nullptr;
+    if (Dm && Forms()->frmCtiViewNoManinfo == this)
+        Forms()->frmCtiViewNoManinfo = nullptr;
 }
 
 void TfrmCtiViewNoManinfo::bcmdNewClick()
 {
     if (Dm)
-        Dm->NewCustomerFromCall(Call, Summary);
+        Forms()->NewCustomerFromCall(Call, Summary);
     close();
 }
 
@@ -359,13 +360,13 @@ TfrmCtiNew::TfrmCtiNew(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(bcmdNew, &QPushButton::clicked, this, &TfrmCtiNew::bcmdNewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
     if (Dm)
-        Dm->frmCtiNew = this;
+        Forms()->frmCtiNew = this;
 }
 
 TfrmCtiNew::~TfrmCtiNew()
 {
-    if (Dm && Dm->frmCtiNew == this)
-        Dm->frmCtiNew = nullptr;
+    if (Dm && Forms()->frmCtiNew == this)
+        Forms()->frmCtiNew = nullptr;
 }
 
 void TfrmCtiNew::bcmdNewClick()
@@ -438,8 +439,8 @@ void PrepareCallerPopups()
     // the configured fonts and the fallback font of Hangul, the picture decoder and the
     // default picture. Built, painted off screen and thrown away; the windows' slots in the
     // data module are left as they were.
-    QWidget *known = Dm ? Dm->frmCtiViewManinfo.data() : nullptr;
-    QWidget *unknown = Dm ? Dm->frmCtiViewNoManinfo.data() : nullptr;
+    QWidget *known = Dm ? Forms()->frmCtiViewManinfo.data() : nullptr;
+    QWidget *unknown = Dm ? Forms()->frmCtiViewNoManinfo.data() : nullptr;
     const CtiSettings &cti = CurrentCtiSettings();
     auto paint = [&cti](TCtiPopup *w) {
         w->mmledTel->setText(QStringLiteral("010)1234-5678"));
@@ -467,8 +468,8 @@ void PrepareCallerPopups()
         paint(&w);
     }
     if (Dm) {
-        Dm->frmCtiViewManinfo = known;
-        Dm->frmCtiViewNoManinfo = unknown;
+        Forms()->frmCtiViewManinfo = known;
+        Forms()->frmCtiViewNoManinfo = unknown;
     }
 }
 
@@ -477,19 +478,19 @@ void CloseCallerPopups()
     if (!Dm)
         return;
     // Closing frees them; the slots are emptied by their destructors, which run later.
-    if (QWidget *w = Dm->frmCtiViewManinfo) {
-        Dm->frmCtiViewManinfo = nullptr;
+    if (QWidget *w = Forms()->frmCtiViewManinfo) {
+        Forms()->frmCtiViewManinfo = nullptr;
         w->close();
     }
-    if (QWidget *w = Dm->frmCtiViewNoManinfo) {
-        Dm->frmCtiViewNoManinfo = nullptr;
+    if (QWidget *w = Forms()->frmCtiViewNoManinfo) {
+        Forms()->frmCtiViewNoManinfo = nullptr;
         w->close();
     }
 }
 
 void NewCustomerFromNumber(const CurrentCallRecord &call)
 {
-    if (!Dm || !Dm->frmListdata)
+    if (!Dm || !Forms()->frmListdata)
         return;
     CustomerSummary summary;
     const QString telno = call.TELNO.trimmed();
@@ -499,5 +500,5 @@ void NewCustomerFromNumber(const CurrentCallRecord &call)
         else
             summary.TEL3 = telno;
     }
-    Dm->NewCustomerFromCall(call, summary);
+    Forms()->NewCustomerFromCall(call, summary);
 }
