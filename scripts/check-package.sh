@@ -49,12 +49,16 @@ for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system System/cti_bell_00
 done
 # Built hardened as Debian builds its packages: read-only relocations bound at start, a stack
 # protector and fortified functions.
+# (Each listing is read whole first: `grep -q` ending a pipe early fails it under pipefail.)
 for binary in Tarnwick Tidewatch tarnwick_webengine.so; do
-  readelf -lW "$PROGRAM_DIR/$binary" | grep -q GNU_RELRO || fail "$binary has no read-only relocations"
-  readelf -dW "$PROGRAM_DIR/$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$binary binds its symbols lazily"
+  segments=$(readelf -lW "$PROGRAM_DIR/$binary")
+  dynamic=$(readelf -dW "$PROGRAM_DIR/$binary")
+  grep -q GNU_RELRO <<<"$segments" || fail "$binary has no read-only relocations"
+  grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$binary binds its symbols lazily"
 done
 for binary in Tarnwick Tidewatch; do
-  nm -D "$PROGRAM_DIR/$binary" | grep -q '__stack_chk_fail' || fail "$binary has no stack protector"
+  symbols=$(nm -D "$PROGRAM_DIR/$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary has no stack protector"
 done
 # Fortified functions show in a binary only where a call's buffer size is known, so the
 # compile of every source of ours is read instead.
