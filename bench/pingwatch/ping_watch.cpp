@@ -4,6 +4,7 @@
 // ping at once by sending it back to the root window. Prints one line per ping
 // ("ping <sent ns> <answered ns>") when --all is given, and at the end
 //   longest <ms>   the longest wait for an answer (a stall of the window's thread)
+//   longest_at <s> when that ping was sent, in seconds after the window was mapped
 //   over100 <n>    pings whose answer took more than 100 ms
 //   pings <n> answered <n>
 //   ping_watch TITLE SECONDS [INTERVAL_MS] [--all]
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::map<uint32_t, long long> sent; // serial -> time sent
-    long long longest = 0;
+    long long longest = 0, longestSent = 0;
     int over100 = 0, pings = 0, answered = 0;
     const long long start = MonotonicNs();
     long long next = start;
@@ -200,7 +201,10 @@ int main(int argc, char **argv)
                     const auto found = sent.find(m->data.data32[1]);
                     if (found != sent.end()) {
                         const long long took = at - found->second;
-                        longest = std::max(longest, took);
+                        if (took > longest) {
+                            longest = took;
+                            longestSent = found->second;
+                        }
                         over100 += took > 100000000LL;
                         ++answered;
                         if (all)
@@ -217,10 +221,13 @@ int main(int argc, char **argv)
     // A ping still unanswered at the end counts with its wait so far.
     const long long end = MonotonicNs();
     for (const auto &[s, at] : sent) {
-        longest = std::max(longest, end - at);
+        if (end - at > longest) {
+            longest = end - at;
+            longestSent = at;
+        }
         over100 += end - at > 100000000LL;
     }
-    std::printf("longest %.1f\nover100 %d\npings %d answered %d\n", longest / 1e6, over100, pings, answered);
+    std::printf("longest %.1f\nlongest_at %.2f\nover100 %d\npings %d answered %d\n", longest / 1e6, (longestSent - start) / 1e9, over100, pings, answered);
     xcb_disconnect(c);
     return 0;
 }
