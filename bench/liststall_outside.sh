@@ -25,9 +25,11 @@ SECONDS_WATCHED=${TARNWICK_STALL_SECONDS:-12}
 
 # Adds $2 contacts to the database $1 the quick way: forced writes off and the contact table's
 # plain indexes inactive while the rows go in (one transaction), then the indexes rebuilt in one
-# sort each and forced writes back on, as the file is delivered.
+# sort each and forced writes back on, as the file is delivered. With TARNWICK_STALL_SEEK_KEYS=0
+# the search keys' trigger rests during the fill: the count never reads the keys, and a million
+# contacts' keys take about 2.4 GB more.
 fill_contacts() {
-  local db=$1 count=$2 indexes
+  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1}
   gfix -write async -user SYSDBA "$db"
   indexes=$("$ISQL" -q -user SYSDBA "$db" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
 SET HEADING OFF;
@@ -36,9 +38,13 @@ SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
    AND RDB$INDEX_NAME NOT IN (SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL);
 SQL
 )
-  { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done; echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
+  { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done
+    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
+    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
   contacts_sql "$count" | "$ISQL" -q -user SYSDBA "$db" >/dev/null
-  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done; echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
+  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done
+    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
+    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
   gfix -write sync -user SYSDBA "$db"
 }
 start_outside_x "$DISPLAY_NO" 1600x900
@@ -48,7 +54,7 @@ start_outside_x "$DISPLAY_NO" 1600x900
 # TARNWICK_STALL_KEEP names a file where a fill is kept for the next run.
 SOURCE=$WORK/source.fdb
 if [ -n "${TARNWICK_STALL_SOURCE:-}" ]; then
-  cp "$TARNWICK_STALL_SOURCE" "$SOURCE"
+  SOURCE=$TARNWICK_STALL_SOURCE
 else
   cp "$BUILD/db/tarnwickdb.fdb" "$SOURCE"
   fill_contacts "$SOURCE" "$CONTACTS"
@@ -99,5 +105,7 @@ for run in $(seq "$RUNS"); do
   printf '%-26s %4s %11s %9s %11s\n' "Tarnwick list, cold file" "$run" "$longest" "$at" "$over"
   read -r longest at over <<<"$(watch_run bare "$BARE" bare)"
   printf '%-26s %4s %11s %9s %11s\n' "bare Qt window" "$run" "$longest" "$at" "$over"
+  # A million contacts' copy is large: one run's at a time.
+  rm -rf "$HOME_DIR"
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
