@@ -8,7 +8,8 @@
 # the X server here runs without another. Beside it, the bare baseline: the same watcher on a
 # bare Qt window, which answers at once. A benchmark, never a test: nothing here fails.
 #   bench/liststall_outside.sh [BUILD_DIR] [RUNS] [CONTACTS]      (needs xvfb, xdotool)
-# TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure).
+# TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure); give it
+# a database of its own version's schema (TARNWICK_STALL_SOURCE), or it stops at a box.
 # Runs with a Tarnwick.ini of the bench's own making; the login is taken from it (RECALL).
 set -euo pipefail
 BUILD=${1:-build}
@@ -47,11 +48,12 @@ SQL
     echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
   gfix -write sync -user SYSDBA "$db"
 }
+
 start_outside_x "$DISPLAY_NO" 1600x900
 
-# TARNWICK_STALL_SOURCE may name a database already filled (filling a million contacts takes
-# minutes); it is copied, never changed.
-# TARNWICK_STALL_KEEP names a file where a fill is kept for the next run.
+# TARNWICK_STALL_SOURCE may name a database already filled (a million contacts take a minute or
+# more); it is copied, never changed. TARNWICK_STALL_KEEP names a file where a fill is kept for
+# the next run.
 SOURCE=$WORK/source.fdb
 if [ -n "${TARNWICK_STALL_SOURCE:-}" ]; then
   SOURCE=$TARNWICK_STALL_SOURCE
