@@ -3,11 +3,13 @@
 # measured from outside: the program starts on a freshly copied database file whose pages are
 # then dropped from the page cache (posix_fadvise DONTNEED on that file alone: its first start
 # of the day), and a bare X client (ping_watch) sends the main window _NET_WM_PING every 20 ms
-# from the moment it is mapped, logging the longest wait for an answer. Beside it, the bare
-# baseline: the same watcher on a bare Qt window, which answers at once. A benchmark, never a
-# test: nothing here fails.
+# from the moment it is mapped, logging the longest wait for an answer. The watcher is the
+# display's window manager (an answer goes only to the one that holds the root's redirect), so
+# the X server here runs without another. Beside it, the bare baseline: the same watcher on a
+# bare Qt window, which answers at once. A benchmark, never a test: nothing here fails.
 #   bench/liststall_outside.sh [BUILD_DIR] [RUNS] [CONTACTS]      (needs xvfb, xdotool)
-# TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure).
+# TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure); give it
+# a database of its own version's schema (TARNWICK_STALL_SOURCE), or it stops at a box.
 # Runs with a Tarnwick.ini of the bench's own making; the login is taken from it (RECALL).
 set -euo pipefail
 BUILD=${1:-build}
@@ -21,16 +23,44 @@ DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:144}
 SECONDS_WATCHED=${TARNWICK_STALL_SECONDS:-12}
 
 . "$(dirname "$0")/outside_common.sh"
+
+# Adds $2 contacts to the database $1 the quick way: forced writes off and the contact table's
+# plain indexes inactive while the rows go in (one transaction), then the indexes rebuilt in one
+# sort each and forced writes back on, as the file is delivered. With TARNWICK_STALL_SEEK_KEYS=0
+# the search keys' trigger rests during the fill: the count never reads the keys, and a million
+# contacts' keys take about 2.4 GB more.
+fill_contacts() {
+  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1}
+  gfix -write async -user SYSDBA "$db"
+  indexes=$("$ISQL" -q -user SYSDBA "$db" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
+SET HEADING OFF;
+SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
+ WHERE RDB$RELATION_NAME = 'ADDR' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+   AND RDB$INDEX_NAME NOT IN (SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL);
+SQL
+)
+  { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done
+    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
+    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
+  contacts_sql "$count" | "$ISQL" -q -user SYSDBA "$db" >/dev/null
+  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done
+    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
+    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
+  gfix -write sync -user SYSDBA "$db"
+}
+
 start_outside_x "$DISPLAY_NO" 1600x900
 
-# TARNWICK_STALL_SOURCE may name a database already filled (filling a million contacts takes
-# minutes); it is copied, never changed.
+# TARNWICK_STALL_SOURCE may name a database already filled (a million contacts take a minute or
+# more); it is copied, never changed. TARNWICK_STALL_KEEP names a file where a fill is kept for
+# the next run.
 SOURCE=$WORK/source.fdb
 if [ -n "${TARNWICK_STALL_SOURCE:-}" ]; then
-  cp "$TARNWICK_STALL_SOURCE" "$SOURCE"
+  SOURCE=$TARNWICK_STALL_SOURCE
 else
   cp "$BUILD/db/tarnwickdb.fdb" "$SOURCE"
-  contacts_sql "$CONTACTS" | "$ISQL" -q -user SYSDBA "$SOURCE" >/dev/null
+  fill_contacts "$SOURCE" "$CONTACTS"
+  if [ -n "${TARNWICK_STALL_KEEP:-}" ]; then cp "$SOURCE" "$TARNWICK_STALL_KEEP"; fi
 fi
 
 # Writes the file's pages out and drops them from the page cache.
@@ -41,8 +71,8 @@ os.fsync(fd)
 os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)' "$1"
 }
 
-# One run: the longest unanswered ping (ms) and the pings over 100 ms, as "longest over100"
-# ("- -" when the window never came up).
+# One run: the longest unanswered ping (ms), when it was sent (s after the window was mapped)
+# and the pings over 100 ms, as "longest at over100" ("- - -" when the window never came up).
 watch_run() {
   local title=$1; shift
   local out=$WORK/watch.out pid wpid
@@ -56,13 +86,14 @@ watch_run() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   if grep -q '^longest' "$out"; then
-    echo "$(awk '/^longest/ {print $2}' "$out") $(awk '/^over100/ {print $2}' "$out")"
+    awk '/^longest / {l = $2} /^longest_at/ {a = $2} /^over100/ {o = $2} END {print l, a, o}' "$out"
   else
-    echo "- -"
+    echo "- - -"
   fi
 }
 
-printf '%-26s %6s %12s %10s\n' what run "longest ms" "over 100ms"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-26s %4s %11s %9s %11s\n' what run "longest ms" "at s" "over 100ms"
 for run in $(seq "$RUNS"); do
   HOME_DIR=$WORK/home-$run
   mkdir -p "$HOME_DIR/Database" "$HOME_DIR/system"
@@ -72,9 +103,11 @@ for run in $(seq "$RUNS"); do
   printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nlist_starting_maxlist=%s\r\n' \
     "$HOME_DIR/Database" "전체자료" | iconv -f UTF-8 -t CP949 >"$HOME_DIR/system/Tarnwick.ini"
   export TARNWICK_HOME=$HOME_DIR
-  read -r longest over <<<"$(watch_run Tarnwick "$PROGRAM/Tarnwick" RECALL)"
-  printf '%-26s %6s %12s %10s\n' "Tarnwick list, cold file" "$run" "$longest" "$over"
-  read -r longest over <<<"$(watch_run bare "$BARE" bare)"
-  printf '%-26s %6s %12s %10s\n' "bare Qt window" "$run" "$longest" "$over"
+  read -r longest at over <<<"$(watch_run Tarnwick "$PROGRAM/Tarnwick" RECALL)"
+  printf '%-26s %4s %11s %9s %11s\n' "Tarnwick list, cold file" "$run" "$longest" "$at" "$over"
+  read -r longest at over <<<"$(watch_run bare "$BARE" bare)"
+  printf '%-26s %4s %11s %9s %11s\n' "bare Qt window" "$run" "$longest" "$at" "$over"
+  # A million contacts' copy is large: one run's at a time.
+  rm -rf "$HOME_DIR"
 done
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,11 +4,19 @@
 // ping at once by sending it back to the root window. Prints one line per ping
 // ("ping <sent ns> <answered ns>") when --all is given, and at the end
 //   longest <ms>   the longest wait for an answer (a stall of the window's thread)
+//   longest_at <s> when that ping was sent, in seconds after the window was mapped
 //   over100 <n>    pings whose answer took more than 100 ms
 //   pings <n> answered <n>
 //   ping_watch TITLE SECONDS [INTERVAL_MS] [--all]
 // Times are CLOCK_MONOTONIC at the moment the event reached or left this client. Only a window
 // at least PING_WATCH_MIN_WIDTH pixels wide (600 unless set) is watched.
+//
+// A client answers a ping by sending it to the root window with the SubstructureRedirect mask
+// among others, and the X server hands such an event only to the client that holds
+// SubstructureRedirect on the root: the window manager. Merely selecting SubstructureNotify
+// there sees no answer at all. So the watcher is the display's window manager (run it on an
+// X server without one): it takes SubstructureRedirect and grants every map and configure
+// request as asked, the way a plain manager without frames would.
 #include <sys/select.h>
 #include <xcb/xcb.h>
 
@@ -55,6 +63,50 @@ int Width(xcb_connection_t *c, xcb_window_t w)
     return width;
 }
 
+// Grants what a client asks of its top-level window while the watcher holds the redirect;
+// true when the event was such a request.
+bool Grant(xcb_connection_t *c, const xcb_generic_event_t *e)
+{
+    switch (e->response_type & 0x7f) {
+    case XCB_MAP_REQUEST:
+        xcb_map_window(c, reinterpret_cast<const xcb_map_request_event_t *>(e)->window);
+        break;
+    case XCB_CONFIGURE_REQUEST: {
+        const auto *r = reinterpret_cast<const xcb_configure_request_event_t *>(e);
+        // Values go in the order of their mask bits.
+        uint32_t values[7];
+        int n = 0;
+        const uint16_t m = r->value_mask;
+        if (m & XCB_CONFIG_WINDOW_X)
+            values[n++] = static_cast<uint32_t>(static_cast<int32_t>(r->x));
+        if (m & XCB_CONFIG_WINDOW_Y)
+            values[n++] = static_cast<uint32_t>(static_cast<int32_t>(r->y));
+        if (m & XCB_CONFIG_WINDOW_WIDTH)
+            values[n++] = r->width;
+        if (m & XCB_CONFIG_WINDOW_HEIGHT)
+            values[n++] = r->height;
+        if (m & XCB_CONFIG_WINDOW_BORDER_WIDTH)
+            values[n++] = r->border_width;
+        if (m & XCB_CONFIG_WINDOW_SIBLING)
+            values[n++] = r->sibling;
+        if (m & XCB_CONFIG_WINDOW_STACK_MODE)
+            values[n++] = r->stack_mode;
+        xcb_configure_window(c, r->window, m, values);
+        break;
+    }
+    case XCB_CIRCULATE_REQUEST: {
+        const auto *r = reinterpret_cast<const xcb_circulate_request_event_t *>(e);
+        xcb_circulate_window(c, r->place == XCB_PLACE_ON_TOP ? XCB_CIRCULATE_RAISE_LOWEST : XCB_CIRCULATE_LOWER_HIGHEST,
+                             r->window);
+        break;
+    }
+    default:
+        return false;
+    }
+    xcb_flush(c);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,8 +132,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < screenNo; ++i)
         xcb_screen_next(&it);
     const xcb_window_t root = it.data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    if (xcb_generic_error_t *error =
+            xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask))) {
+        std::free(error);
+        std::fprintf(stderr, "ping_watch: another window manager runs on this display; the answers go to it\n");
+        return 1;
+    }
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
     const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
@@ -94,7 +151,7 @@ int main(int argc, char **argv)
         xcb_generic_event_t *e = xcb_wait_for_event(c);
         if (!e)
             return 1;
-        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        if (!Grant(c, e) && (e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
             if (Title(c, w, netName, utf8) == wanted && Width(c, w) >= minWidth)
                 target = w;
@@ -105,7 +162,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     std::map<uint32_t, long long> sent; // serial -> time sent
-    long long longest = 0;
+    long long longest = 0, longestSent = 0;
     int over100 = 0, pings = 0, answered = 0;
     const long long start = MonotonicNs();
     long long next = start;
@@ -120,6 +177,7 @@ int main(int argc, char **argv)
             m.window = target;
             m.type = protocols;
             m.data.data32[0] = ping;
+            // The timestamp field comes back unchanged, so it carries the ping's number.
             m.data.data32[1] = serial;
             m.data.data32[2] = target;
             xcb_send_event(c, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&m));
@@ -137,13 +195,16 @@ int main(int argc, char **argv)
         select(fd + 1, &set, nullptr, nullptr, &tv);
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             const long long at = MonotonicNs();
-            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            if (!Grant(c, e) && (e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                 auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
                 if (m->type == protocols && m->data.data32[0] == ping) {
                     const auto found = sent.find(m->data.data32[1]);
                     if (found != sent.end()) {
                         const long long took = at - found->second;
-                        longest = std::max(longest, took);
+                        if (took > longest) {
+                            longest = took;
+                            longestSent = found->second;
+                        }
                         over100 += took > 100000000LL;
                         ++answered;
                         if (all)
@@ -160,10 +221,13 @@ int main(int argc, char **argv)
     // A ping still unanswered at the end counts with its wait so far.
     const long long end = MonotonicNs();
     for (const auto &[s, at] : sent) {
-        longest = std::max(longest, end - at);
+        if (end - at > longest) {
+            longest = end - at;
+            longestSent = at;
+        }
         over100 += end - at > 100000000LL;
     }
-    std::printf("longest %.1f\nover100 %d\npings %d answered %d\n", longest / 1e6, over100, pings, answered);
+    std::printf("longest %.1f\nlongest_at %.2f\nover100 %d\npings %d answered %d\n", longest / 1e6, (longestSent - start) / 1e9, over100, pings, answered);
     xcb_disconnect(c);
     return 0;
 }
