@@ -312,6 +312,10 @@ inline int RunBenchmarks(int argc, char **argv, const std::function<void()> &set
     benchmark::RunSpecifiedBenchmarks();
     takeDown();
     benchmark::Shutdown();
+    // The application ends here, not at static destruction: what the program stops when its
+    // application goes (the list's counting thread and its connection) stops while the
+    // database client still works.
+    delete QCoreApplication::instance();
     return 0;
 }
 
