@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <functional>
 
@@ -31,6 +32,16 @@ public:
     virtual void ShowCustomer(const CustomerSummary &summary) = 0;
     virtual void NewCustomerFromCall(const CurrentCallRecord &call, const CustomerSummary &summary) = 0;
 };
+
+// The first attach of a process is the slow part of a start: the client library and the
+// engine load, and the engine looks for its Unicode libraries. Started on a worker as soon
+// as the program knows it runs, it overlaps the splash and the windows built meanwhile; the
+// program's own connections then open as before (on the thread that uses them) and find all
+// of it loaded. The attach reads the stored path and database login, detaches at once and
+// tells no one anything: a missing file or a server that does not answer is found and told
+// by the login's own connect as before. A server is given the same bounded wait as there.
+// The worker, which deletes itself once it ends; null when there is nothing to attach to.
+QPointer<QThread> StartEarlyAttach();
 
 class TDm : public QObject
 {
