@@ -34,7 +34,7 @@ now_ms() { date +%s%3N; }
 measure() {
   local title=$1 width=$2; shift 2
   local out pid ms
-  out=$("$WATCH" --start "$width" "$title" -- "$@")
+  out=$("$WATCH" --start "$width" "$title" -- "$@" || true)
   pid=$(echo "$out" | awk '/^pid/ {print $2}')
   ms=$(echo "$out" | awk '/^mapped/ {print $2}')
   [ -n "$ms" ] || { echo "$title: no window ($out)" >&2; ms=0; }
@@ -74,9 +74,16 @@ for contacts in "${COUNTS[@]}"; do
   prog=() ; bare=() ; conn=()
   for _ in $(seq "$RUNS"); do
     prog+=("$(measure Tarnwick 600 "$PROGRAM" RECALL)")
-    t0=$(now_ms)
-    echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null
-    conn+=("$(( $(now_ms) - t0 ))")
+    # A connect that fails (another process's shared memory of the distribution's engine in
+    # the way) is not a time: it is tried again, up to three times.
+    for attempt in 1 2 3; do
+      t0=$(now_ms)
+      if echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null 2>&1; then
+        conn+=("$(( $(now_ms) - t0 ))")
+        break
+      fi
+      echo "isql-fb connect failed (attempt $attempt)" >&2
+    done
     bare+=("$(measure bare 0 "$BARE" bare)")
   done
   ms_median() { printf '%s\n' "$@" | awk '{print $1}' | median; }
