@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Start-up and memory of the real program, measured from outside: the time from launch
-# until the main window is mapped on an X server (Xvfb, polled with xdotool), and the
-# program's memory from /proc/PID/smaps_rollup once it is up. Beside it, in the same run,
-# the bare baseline: an isql-fb connect of the same database plus a bare Qt window. The
-# closing table sets the medians side by side: real, bare (window + connect), and their ratio.
-#   bench/startup_outside.sh [BUILD_DIR] [RUNS] [CONTACTS...]     (needs xvfb, xdotool)
+# until the main window is mapped on an X server (Xvfb), and the program's memory from
+# /proc/PID/smaps_rollup once it is up. The map time is the X server's: map_watch starts the
+# program and takes the CLOCK_MONOTONIC time just before the fork and when the server's
+# MapNotify of the window reaches it (no tool forked in a loop, nothing polled). Beside it,
+# in the same run, the bare baseline: an isql-fb connect of the same database, then a bare Qt
+# window, one after the other. The closing table sets the medians side by side: real, bare
+# (window + connect), and their ratio, with the load average before and after the runs.
+#   bench/startup_outside.sh [BUILD_DIR] [RUNS] [CONTACTS...]
+#       (needs xvfb; build first: cmake --build build --target Tarnwick bare_window map_watch)
+# TARNWICK_BENCH_PROGRAM measures another build of the program (e.g. a copy of an older one)
+# against the same baseline; TARNWICK_BENCH_DISPLAY (default :93) chooses the display.
 set -euo pipefail
 BUILD=${1:-build}
-RUNS=${2:-5}
+RUNS=${2:-7}
 shift 2 2>/dev/null || true
 COUNTS=("$@")
 [ ${#COUNTS[@]} -eq 0 ] && COUNTS=(0 100000)
-PROGRAM=$(cd "$BUILD/program" && pwd)
+PROGRAM=${TARNWICK_BENCH_PROGRAM:-$(cd "$BUILD/program" && pwd)/Tarnwick}
+WATCH=$(cd "$BUILD/bench" && pwd)/map_watch
 BARE=${TARNWICK_BARE_WINDOW:-$(cd "$BUILD/bench" && pwd)/bare_window}
 ISQL=$(command -v isql-fb || command -v isql)
 DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:93}
@@ -21,30 +28,29 @@ start_outside_x "$DISPLAY_NO" 1600x900
 
 now_ms() { date +%s%3N; }
 
-# Milliseconds from launching "$@" until a visible window titled $TITLE is mapped; the
-# process's Pss and Rss (kB) one second later. Prints "ms pss rss".
+# Milliseconds from launching "$@" until a window titled $TITLE at least $WIDTH pixels wide is
+# mapped (the program's splash carries the same title but is small); the process's Pss and
+# Rss (kB) one second later. Prints "ms pss rss".
 measure() {
-  local title=$1; shift
-  local t0 t1 pid
-  t0=$(now_ms)
-  "$@" >/dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 3000); do
-    if mapped "$title"; then break; fi
-    if ! kill -0 "$pid" 2>/dev/null; then echo "exited" >&2; break; fi
-    sleep 0.005
-  done
-  t1=$(now_ms)
+  local title=$1 width=$2; shift 2
+  local out pid ms
+  out=$("$WATCH" --start "$width" "$title" -- "$@" || true)
+  pid=$(echo "$out" | awk '/^pid/ {print $2}')
+  ms=$(echo "$out" | awk '/^mapped/ {print $2}')
+  [ -n "$ms" ] || { echo "$title: no window ($out)" >&2; ms=0; }
   sleep 1
   local pss rss
   pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
   rss=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
   kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo "$((t1 - t0)) $pss $rss"
+  # Not a child of this shell: wait until it is gone, so the next start finds no instance.
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  echo "${ms%.*} $pss $rss"
 }
 
 SUMMARY=()
+LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "program $PROGRAM" >&2
 printf '%-10s %-34s %8s %8s %8s %8s\n' contacts what "min ms" "med ms" "Pss MB" "Rss MB"
 for contacts in "${COUNTS[@]}"; do
   HOME_DIR=$WORK/home-$contacts
@@ -59,7 +65,7 @@ for contacts in "${COUNTS[@]}"; do
   printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\n' \
     "$HOME_DIR/Database" >"$HOME_DIR/system/Tarnwick.ini"
   export TARNWICK_HOME=$HOME_DIR
-  measure Tarnwick "$PROGRAM/Tarnwick" RECALL >/dev/null
+  measure Tarnwick 600 "$PROGRAM" RECALL >/dev/null
   if ! grep -q '^user_pwd=tok1\$' "$HOME_DIR/system/Tarnwick.ini"; then
     echo "the stored login did not become a token" >&2
     exit 1
@@ -67,11 +73,18 @@ for contacts in "${COUNTS[@]}"; do
 
   prog=() ; bare=() ; conn=()
   for _ in $(seq "$RUNS"); do
-    prog+=("$(measure Tarnwick "$PROGRAM/Tarnwick" RECALL)")
-    t0=$(now_ms)
-    echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null
-    conn+=("$(( $(now_ms) - t0 ))")
-    bare+=("$(measure bare "$BARE" bare)")
+    prog+=("$(measure Tarnwick 600 "$PROGRAM" RECALL)")
+    # A connect that fails (another process's shared memory of the distribution's engine in
+    # the way) is not a time: it is tried again, up to three times.
+    for attempt in 1 2 3; do
+      t0=$(now_ms)
+      if echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null 2>&1; then
+        conn+=("$(( $(now_ms) - t0 ))")
+        break
+      fi
+      echo "isql-fb connect failed (attempt $attempt)" >&2
+    done
+    bare+=("$(measure bare 0 "$BARE" bare)")
   done
   ms_median() { printf '%s\n' "$@" | awk '{print $1}' | median; }
   report() {
@@ -97,4 +110,4 @@ done
 echo
 printf '%-10s %10s %10s %8s\n' contacts "real ms" "bare ms" ratio
 printf '%s\n' "${SUMMARY[@]}"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "runs: $RUNS; load average before: $LOAD_BEFORE; after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -8,6 +8,13 @@
 //                                    waits for the first such map, lets the program paint
 //                                    for MS ms (default 800), saves the window (with
 //                                    --screen the whole screen) as a PNG
+//   map_watch --start MINWIDTH TITLE -- PROGRAM [ARGS...]
+//                                    starts PROGRAM (its output to /dev/null) once the
+//                                    selection holds, prints "pid <pid>", then, once a window
+//                                    so titled and at least MINWIDTH wide is mapped,
+//                                    "mapped <ms>": the time from just before the fork to
+//                                    the map; leaves the program running. "exited" when the
+//                                    program ends first.
 // The time is taken before the title is asked for: the round trip is not counted.
 #include <QImage>
 
@@ -20,6 +27,11 @@
 #include <string>
 #include <thread>
 #include <chrono>
+
+#include <fcntl.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,13 +92,85 @@ bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
     return saved;
 }
 
+int Width(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int width = g ? g->width : 0;
+    std::free(g);
+    return width;
+}
+
+// The launch mode: the program is started by this client, so the start time and the map
+// time are read from one clock with no shell or poll in between.
+int StartAndWatch(int minWidth, const std::string &wanted, char **program)
+{
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "map_watch: cannot reach the X server\n");
+        return 1;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo; ++i)
+        xcb_screen_next(&it);
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(c, xcb_change_window_attributes_checked(c, it.data->root, XCB_CW_EVENT_MASK, &mask));
+    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    std::fflush(stdout);
+    const long long start = MonotonicNs();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        close(xcb_get_file_descriptor(c));
+        execvp(program[0], program);
+        _exit(127);
+    }
+    std::printf("pid %d\n", int(pid));
+    std::fflush(stdout);
+    const int fd = xcb_get_file_descriptor(c);
+    for (;;) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const long long now = MonotonicNs();
+            const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
+            std::free(e);
+            if (map && Title(c, w, netName, utf8) == wanted && Width(c, w) >= minWidth) {
+                std::printf("mapped %.1f\n", double(now - start) / 1e6);
+                xcb_disconnect(c);
+                return 0;
+            }
+        }
+        if (xcb_connection_has_error(c))
+            return 1;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            std::printf("exited\n");
+            return 1;
+        }
+        // Woken by the server's next event, or every 50 ms to see whether the program ended.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval wait{0, 50000};
+        select(fd + 1, &readable, nullptr, nullptr, &wait);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 6 && std::strcmp(argv[1], "--start") == 0 && std::strcmp(argv[4], "--") == 0)
+        return StartAndWatch(std::atoi(argv[2]), argv[3], argv + 5);
     const bool grab = argc >= 4 && std::strcmp(argv[1], "--grab") == 0;
     if (!grab && argc != 2) {
-        std::fprintf(stderr, "usage: map_watch TITLE | map_watch --grab TITLE FILE [MS] [--screen]\n");
+        std::fprintf(stderr, "usage: map_watch TITLE | map_watch --grab TITLE FILE [MS] [--screen]\n"
+                             "       map_watch --start MINWIDTH TITLE -- PROGRAM [ARGS...]\n");
         return 2;
     }
     const std::string wanted = grab ? argv[2] : argv[1];

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -167,6 +168,90 @@ TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
     guard.start(0);
     EXPECT_FALSE(dm->ConnectDatabase(true));
     InstallDataNotices();
+}
+
+// The attach started at launch fails on its own and quietly: the login's connect meets the
+// same failure, tells it once, and leaves the marker, as a start without it does; nothing is
+// made at the path it tried.
+TEST_F(StartupTest, EarlyAttachThatFailsChangesNothingTheStartShows)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray refusingPort = QByteArray::number(closed.serverPort());
+    closed.close();
+    QDir().mkpath(folder->File("Empty"));
+    struct Case
+    {
+        const char *what;
+        QByteArray ini;
+        QString mustNotAppear;
+    } cases[] = {
+        {"no such folder", "database_address_path=" + folder->File("Nowhere").toUtf8(), folder->File("Nowhere")},
+        {"a folder without the database", "database_address_path=" + folder->File("Empty").toUtf8(),
+         folder->File("Empty/tarnwickdb.fdb")},
+        {"a server that refuses", "clientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/" + refusingPort +
+                                      "\r\ndatabasecs_address_path=" + folder->File("Empty").toUtf8() +
+                                      "\r\ndatabase_user=SYSDBA\r\ndatabase_password=x",
+         folder->File("Empty/tarnwickdb.fdb")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteIni("[DATABASE_PATH]\r\n" + c.ini + "\r\n");
+        // Today's start: the connect alone.
+        notices = 0;
+        EXPECT_FALSE(dm->ConnectDatabase(true));
+        const QString today = dm->LastConnectError;
+        EXPECT_FALSE(today.isEmpty());
+        EXPECT_EQ(notices, 1);
+        ASSERT_TRUE(QFile::remove(folder->File("restruct.rbd")));
+
+        const QPointer<QThread> early = StartEarlyAttach();
+        ASSERT_FALSE(early.isNull());
+        QElapsedTimer waited;
+        waited.start();
+        while (!early.isNull() && waited.elapsed() < 15000)
+            QTest::qWait(20);
+        ASSERT_TRUE(early.isNull()) << "the early attach did not end";
+        EXPECT_EQ(notices, 1);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(folder->File("restruct.rbd")));
+        EXPECT_FALSE(QFile::exists(c.mustNotAppear));
+
+        // Started and not waited for, as at launch: the login's connect decides alone.
+        StartEarlyAttach();
+        EXPECT_FALSE(dm->ConnectDatabase(true));
+        EXPECT_EQ(dm->LastConnectError, today);
+        EXPECT_EQ(notices, 2);
+        EXPECT_TRUE(QFile::exists(folder->File("restruct.rbd")));
+        EXPECT_FALSE(QFile::exists(c.mustNotAppear));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        QFile::remove(folder->File("restruct.rbd"));
+    }
+}
+
+// At launch the early attach runs while the login's connect opens the same file on the main
+// thread: both succeed, and the program's connections are its own and work as before.
+TEST_F(StartupTest, EarlyAttachBesideTheLoginsConnect)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QPointer<QThread> early = StartEarlyAttach();
+        ASSERT_TRUE(dm->ConnectDatabase(true)) << dm->LastConnectError.toStdString();
+        QSqlQuery q = dm->fqrTemp();
+        ASSERT_TRUE(q.exec("INSERT INTO ADDR (OID, NAME) VALUES ('early" + QString::number(round) + "', 'beside')"));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM ADDR WHERE OID STARTING WITH 'early'") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), round + 1);
+        q.finish();
+        QElapsedTimer waited;
+        waited.start();
+        while (!early.isNull() && waited.elapsed() < 15000)
+            QTest::qWait(20);
+        EXPECT_TRUE(early.isNull());
+        dm->DisconnectDatabase();
+    }
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder->File("restruct.rbd")));
 }
 
 TEST_F(StartupTest, ConnectWhileConnectedDoesNotRereadThePath)

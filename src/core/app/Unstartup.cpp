@@ -178,6 +178,9 @@ int RunTarnwick(int argc, char *argv[])
             frmAddrmain->CloseWithoutAsking();
     });
 
+    // From here on this is the program that runs: the database's first attach starts now and
+    // goes on while the splash and the rest of the start take their turn.
+    StartEarlyAttach();
     if (QFile::exists(comServer))
         platform::RegisterComServer(comServer);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));

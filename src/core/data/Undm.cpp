@@ -102,6 +102,23 @@ ServerProbe ProbeServer(const DatabasePathSettings &path, const DatabaseLogin &l
 
 } // namespace
 
+QPointer<QThread> StartEarlyAttach()
+{
+    // Read and laid out here, before the worker starts: the environment the client library
+    // reads is set on this thread only.
+    DatabasePathSettings path;
+    LoadDatabasePath(path);
+    const DatabaseLogin login = LoadDatabaseLogin();
+    if (!PrepareFirebirdEnvironment().isEmpty() && path.clientserver_mode == 0)
+        return nullptr;
+    // Never waited for: a server that does not answer keeps it as long as the bounded
+    // connect's own worker; it deletes itself once it ends.
+    QThread *worker = QThread::create([path, login] { ProbeServer(path, login, TDm::kConnectTimeoutMs); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return worker;
+}
+
 TDm::TDm(QObject *parent) : QObject(parent)
 {
     Dm = this;

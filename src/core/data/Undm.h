@@ -11,15 +11,27 @@
 #include "core/settings/Unsubsystemsettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <functional>
 
 class QEventLoop;
 class QTimer;
 class TRowWriter;
+
+// The first attach of a process is the slow part of a start: the client library and the
+// engine load, and the engine looks for its Unicode libraries. Started on a worker as soon
+// as the program knows it runs, it overlaps the splash and the windows built meanwhile; the
+// program's own connections then open as before (on the thread that uses them) and find all
+// of it loaded. The attach reads the stored path and database login, detaches at once and
+// tells no one anything: a missing file or a server that does not answer is found and told
+// by the login's own connect as before. A server is given the same bounded wait as there.
+// The worker, which deletes itself once it ends; null when there is nothing to attach to.
+QPointer<QThread> StartEarlyAttach();
 
 class TDm : public QObject
 {
