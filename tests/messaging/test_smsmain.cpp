@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -282,6 +283,9 @@ public:
     }
     quint16 Port() const { return port_; }
     void Cut() { cut_ = true; }
+    // The server goes the moment the client asks for the queue row after the n-th: a cut in
+    // the middle of a batch however fast the machine sends it.
+    void CutBeforeInsert(int n) { cutBeforeInsert_ = n; }
     bool WasCut() const { return done_; }
 
 private:
@@ -320,6 +324,17 @@ private:
                     const int from = side == 0 ? pairs[i].first : pairs[i].second;
                     const int to = side == 0 ? pairs[i].second : pairs[i].first;
                     const ssize_t n = ::read(from, buffer, sizeof buffer);
+                    if (n > 0 && side == 0 && cutBeforeInsert_ > 0) {
+                        // Each queue row is asked for with its own statement text.
+                        const std::string_view chunk(buffer, size_t(n));
+                        for (size_t at = chunk.find("INSERT INTO msg_queue"); at != std::string_view::npos;
+                             at = chunk.find("INSERT INTO msg_queue", at + 1)) {
+                            if (++inserts_ > cutBeforeInsert_)
+                                cut_ = true;
+                        }
+                        if (cut_)
+                            break;
+                    }
                     if (n > 0) {
                         // A real network's pace, so that a batch is still running when it is cut.
                         ::usleep(300);
@@ -343,6 +358,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
     std::atomic<bool> done_{false};
+    std::atomic<int> cutBeforeInsert_{0};
+    int inserts_ = 0; // touched only on the relay's thread
 };
 
 // Measures how long the event loop stood still while the test waits in a send.
@@ -447,15 +464,9 @@ TEST_F(SmsSendTest, ABatchCutByALostServerNamesTheUnsentAndSendsExactlyThoseAgai
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM msg_queue")) && q.next() ? q.value(0).toInt() : -1;
     };
     // The server goes once 111 rows are in.
-    QTimer killer;
-    QObject::connect(&killer, &QTimer::timeout, [&] {
-        if (queued() >= 111)
-            relay.Cut();
-    });
-    killer.start(1);
+    relay.CutBeforeInsert(111);
     Stillness still;
     QTest::mouseClick(w->sbSend, Qt::LeftButton);
-    killer.stop();
     still.ticker.stop();
     ASSERT_TRUE(relay.WasCut()) << "the batch ended before the server went";
     EXPECT_LT(still.longest, 500) << "the window stood still for " << still.longest << " ms";
