@@ -33,39 +33,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "xwatch/XWatch.h"
+
+using xwatch::Atom;
+using xwatch::MonotonicNs;
+using xwatch::Title;
+using xwatch::Width;
+
 namespace {
-
-long long MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-
-// The window's UTF-8 title (_NET_WM_NAME, which Qt sets), or WM_NAME when it has none.
-std::string Title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
-{
-    for (const auto &[property, type] : {std::pair{netName, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
-        xcb_get_property_reply_t *r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr);
-        if (!r)
-            continue;
-        const int length = xcb_get_property_value_length(r);
-        std::string text(static_cast<const char *>(xcb_get_property_value(r)), length);
-        std::free(r);
-        if (length > 0)
-            return text;
-    }
-    return {};
-}
 
 bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
 {
@@ -90,14 +65,6 @@ bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
     }
     std::free(img);
     return saved;
-}
-
-int Width(xcb_connection_t *c, xcb_window_t w)
-{
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    const int width = g ? g->width : 0;
-    std::free(g);
-    return width;
 }
 
 // The launch mode: the program is started by this client, so the start time and the map

@@ -28,40 +28,14 @@
 #include <map>
 #include <string>
 
+#include "xwatch/XWatch.h"
+
+using xwatch::Atom;
+using xwatch::MonotonicNs;
+using xwatch::Title;
+using xwatch::Width;
+
 namespace {
-
-long long MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-
-std::string Title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
-{
-    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 1024), nullptr);
-    if (!r)
-        return {};
-    std::string text(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-    std::free(r);
-    return text;
-}
-
-int Width(xcb_connection_t *c, xcb_window_t w)
-{
-    xcb_get_geometry_reply_t *r = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    const int width = r ? r->width : 0;
-    std::free(r);
-    return width;
-}
 
 // Grants what a client asks of its top-level window while the watcher holds the redirect;
 // true when the event was such a request.

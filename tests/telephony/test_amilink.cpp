@@ -223,16 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- against the peer
 
-class AmiPeerTest : public CtiDatabaseTest
+// The PC of these tests: an exchange PC of extension 201 whose link reaches the peer at
+// `port`, one known caller in the book, the contact list open.
+class AmiLinkFixture : public CtiDatabaseTest
 {
 protected:
-    void SetUp() override
+    void SetUpExchangePc(quint16 port)
     {
         CtiDatabaseTest::SetUp();
         CtiSettings &cti = Dm->CtiSettings;
         cti.device_offset = 16;
         cti.cti_mypbx_ip = "127.0.0.1";
-        cti.cti_mypbx_port = peer.Port();
+        cti.cti_mypbx_port = port;
         cti.cti_mypbx_id = "admin";
         cti.cti_mypbx_pwd = "mirabelt";
         cti.cti_keyphoneno = "201";
@@ -247,12 +249,23 @@ protected:
         link.reset();
         CtiDatabaseTest::TearDown();
     }
-    void Connect(int logins = 1)
+    template <class Peer>
+    void ConnectTo(Peer &peer, int logins)
     {
         link->Start();
         ASSERT_TRUE(peer.WaitLoggedIn(logins)) << front->labState->text().toStdString();
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
     }
+
+    FakeContactList list;
+    std::unique_ptr<TAmiLink> link;
+};
+
+class AmiPeerTest : public AmiLinkFixture
+{
+protected:
+    void SetUp() override { SetUpExchangePc(peer.Port()); }
+    void Connect(int logins = 1) { ConnectTo(peer, logins); }
     QString Result(const char *callerSid)
     {
         QSqlQuery q(db);
@@ -297,8 +310,6 @@ protected:
     }
 
     AmiPeer peer;
-    FakeContactList list;
-    std::unique_ptr<TAmiLink> link;
 };
 
 struct CallCase
@@ -671,39 +682,17 @@ struct Exchange
 // vocabulary (Dial with SubEvent, one Bridge per pair) and the newer one (DialBegin/DialEnd,
 // one BridgeEnter per channel, with every field an Asterisk 18/20 sends), the dial strings of
 // FreePBX, queue members rung through local channels, transfers, a trunk named by "@".
-class AmiExchangeTest : public CtiDatabaseTest
+class AmiExchangeTest : public AmiLinkFixture
 {
 protected:
     // The exchange greets with the banner of its vocabulary.
     explicit AmiExchangeTest(int vocabulary = 2) : peer(vocabulary) {}
 
-    void SetUp() override
-    {
-        CtiDatabaseTest::SetUp();
-        CtiSettings &cti = Dm->CtiSettings;
-        cti.device_offset = 16;
-        cti.cti_mypbx_ip = "127.0.0.1";
-        cti.cti_mypbx_port = peer.Port();
-        cti.cti_mypbx_id = "admin";
-        cti.cti_mypbx_pwd = "mirabelt";
-        cti.cti_keyphoneno = "201";
-        AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-        Forms()->frmListdata = &list;
-        link = std::make_unique<TAmiLink>();
-        link->Events = &CtiEngine();
-        link->ConnectIntervalMs = 100;
-    }
-    void TearDown() override
-    {
-        link.reset();
-        CtiDatabaseTest::TearDown();
-    }
+    void SetUp() override { SetUpExchangePc(peer.Port()); }
     void Connect(int logins = 1)
     {
         ASSERT_NE(peer.Port(), 0) << "the exchange process did not start";
-        link->Start();
-        ASSERT_TRUE(peer.WaitLoggedIn(logins)) << front->labState->text().toStdString();
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
+        ConnectTo(peer, logins);
     }
     // "SUBAL TELNO CALLEE GUBUN" of the row of a call (by the caller side's unique id).
     QString Row(const QString &sid)
@@ -716,8 +705,6 @@ protected:
     }
 
     AmiPeerProcess peer;
-    FakeContactList list;
-    std::unique_ptr<TAmiLink> link;
 };
 
 struct VocabularyCase
