@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QDateTime>
 #include <QTableView>
 #include <QRandomGenerator>
@@ -227,8 +229,9 @@ void BM_KeyedBareLookupCaller(benchmark::State &state)
 }
 BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
-// The database work of a ring without the program around it: the keyed look-up, then the
-// call row with the columns the ring fills, committed on its own.
+// A ring without the program around it: the keyed look-up, the call row with the columns the
+// ring fills, committed on its own, and a plain window with the caller's name, shown and
+// painted as a pop-up is.
 void BM_BareRingWork(benchmark::State &state)
 {
     QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
@@ -249,6 +252,13 @@ void BM_BareRingWork(benchmark::State &state)
             q.addBindValue(v);
         if (!q.exec())
             qFatal("bare call row failed: %s", qUtf8Printable(q.lastError().text()));
+        QLabel window(U("고객%1  %2").arg(kCaller).arg(number));
+        window.setWindowTitle(U("발신자 정보 확인"));
+        window.resize(360, 240);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the bare window was not shown");
+        window.repaint();
     }
 }
 BENCHMARK(BM_BareRingWork)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
