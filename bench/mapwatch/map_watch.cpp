@@ -71,17 +71,12 @@ bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
 // time are read from one clock with no shell or poll in between.
 int StartAndWatch(int minWidth, const std::string &wanted, char **program)
 {
-    int screenNo = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "map_watch: cannot reach the X server\n");
+    xcb_window_t root = 0;
+    xcb_connection_t *c = xwatch::ConnectDisplay("map_watch", root);
+    if (!c)
         return 1;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNo; ++i)
-        xcb_screen_next(&it);
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(c, xcb_change_window_attributes_checked(c, it.data->root, XCB_CW_EVENT_MASK, &mask));
+    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
     std::fflush(stdout);
@@ -141,16 +136,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string wanted = grab ? argv[2] : argv[1];
-    int screenNo = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "map_watch: cannot reach the X server\n");
+    xcb_window_t root = 0;
+    xcb_connection_t *c = xwatch::ConnectDisplay("map_watch", root);
+    if (!c)
         return 1;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNo; ++i)
-        xcb_screen_next(&it);
-    const xcb_window_t root = it.data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");

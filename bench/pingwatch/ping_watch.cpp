@@ -96,16 +96,10 @@ int main(int argc, char **argv)
     // A program's splash may carry the main window's title; it is smaller.
     const char *minWidthText = std::getenv("PING_WATCH_MIN_WIDTH");
     const int minWidth = minWidthText ? std::atoi(minWidthText) : 600;
-    int screenNo = 0;
-    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "ping_watch: cannot reach the X server\n");
+    xcb_window_t root = 0;
+    xcb_connection_t *c = xwatch::ConnectDisplay("ping_watch", root);
+    if (!c)
         return 1;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNo; ++i)
-        xcb_screen_next(&it);
-    const xcb_window_t root = it.data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
     if (xcb_generic_error_t *error =
             xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask))) {

@@ -3,6 +3,7 @@
 // window's title and width. Header-only: each client is one program of its own.
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -49,6 +50,23 @@ inline int Width(xcb_connection_t *c, xcb_window_t w)
     const int width = g ? g->width : 0;
     std::free(g);
     return width;
+}
+
+// The default display and its root window; null, with a line on stderr naming `who`, when
+// the X server cannot be reached.
+inline xcb_connection_t *ConnectDisplay(const char *who, xcb_window_t &root)
+{
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "%s: cannot reach the X server\n", who);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo; ++i)
+        xcb_screen_next(&it);
+    root = it.data->root;
+    return c;
 }
 
 } // namespace xwatch

@@ -26,6 +26,31 @@ QString HandOverPcName()
 {
     return (QStringLiteral("handover:") + LoginTokenPcName()).left(kPcNameChars);
 }
+
+// One statement with its values on the shared query; a database error is reported.
+bool RunBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        ReportDatabaseError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+// A fresh token of the user for the PC; only its hash is stored. Empty when it could not be.
+QString StoreNewToken(QSqlQuery &q, const QString &userOid, const QString &pc, const QDateTime &created)
+{
+    const QString token = NewToken();
+    if (!RunBound(q, QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) VALUES (?, ?, ?, ?)"),
+                  {LoginTokenHash(token), userOid, pc, created}))
+        return {};
+    return token;
+}
+
 } // namespace
 
 QString LoginTokenHash(const QString &token)
@@ -45,29 +70,11 @@ QString IssueLoginToken(const QString &userOid)
 {
     if (!Dm || userOid.isEmpty() || !Dm->IsDatabaseConnected())
         return {};
-    const QString token = NewToken();
     const QString pc = LoginTokenPcName();
-
     QSqlQuery q = Dm->fqrTemp();
-    if (!q.prepare(QStringLiteral("DELETE FROM LOGINTOKEN WHERE USEROID = ? AND PCNAME = ?")))
+    if (!RunBound(q, QStringLiteral("DELETE FROM LOGINTOKEN WHERE USEROID = ? AND PCNAME = ?"), {userOid, pc}))
         return {};
-    q.addBindValue(userOid);
-    q.addBindValue(pc);
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        return {};
-    }
-    if (!q.prepare(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) VALUES (?, ?, ?, ?)")))
-        return {};
-    q.addBindValue(LoginTokenHash(token));
-    q.addBindValue(userOid);
-    q.addBindValue(pc);
-    q.addBindValue(QDateTime::currentDateTime());
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        return {};
-    }
-    return token;
+    return StoreNewToken(q, userOid, pc, QDateTime::currentDateTime());
 }
 
 QString LoginTokenOwner(const QString &token, const QString &userId, bool *failed)
@@ -141,32 +148,15 @@ QString IssueHandOverToken(const QString &userOid)
 {
     if (!Dm || userOid.isEmpty() || !Dm->IsDatabaseConnected())
         return {};
-    const QString token = NewToken();
     const QString pc = HandOverPcName();
     const QDateTime now = QDateTime::currentDateTime();
     QSqlQuery q = Dm->fqrTemp();
     // The user's earlier hand-overs of this PC, and any of this PC that nobody came back
     // for, go.
-    if (!q.prepare(QStringLiteral("DELETE FROM LOGINTOKEN WHERE PCNAME = ? AND (USEROID = ? OR CREATED < ?)")))
+    if (!RunBound(q, QStringLiteral("DELETE FROM LOGINTOKEN WHERE PCNAME = ? AND (USEROID = ? OR CREATED < ?)"),
+                  {pc, userOid, now.addSecs(-kHandOverTokenMinutes * 60)}))
         return {};
-    q.addBindValue(pc);
-    q.addBindValue(userOid);
-    q.addBindValue(now.addSecs(-kHandOverTokenMinutes * 60));
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        return {};
-    }
-    if (!q.prepare(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) VALUES (?, ?, ?, ?)")))
-        return {};
-    q.addBindValue(LoginTokenHash(token));
-    q.addBindValue(userOid);
-    q.addBindValue(pc);
-    q.addBindValue(now);
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        return {};
-    }
-    return token;
+    return StoreNewToken(q, userOid, pc, now);
 }
 
 QString RedeemHandOverToken(const QString &token, const QString &userId)

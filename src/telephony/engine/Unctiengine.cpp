@@ -115,40 +115,61 @@ SqlCondition CallerLookupCondition(const QString &number)
                         {p, p, p, p, p});
 }
 
-SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+namespace {
+
+// "OID IN ( ?, ... ) " for n keys.
+QString OidIn(qsizetype n)
 {
-    SqlCondition c = CallerLookupCondition(number);
-    const QString digits = GetDigits(number.trimmed()).left(16);
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
+}
+
+// The contacts with a phone search key that starts with (`whole` false) or equals the digits
+// (their first 16), by the keys' index. Nothing when the keys are not there or a statement
+// fails, or when more contacts share the digits than a look-up reads one by one.
+std::optional<QVariantList> SeekKeyCandidates(const QSqlDatabase &db, const QString &digits, bool whole)
+{
     if (digits.isEmpty() || !ContactSeekKeysReady(db))
-        return c;
-    // The candidates first, by the keys' index; then the condition on those rows only.
+        return std::nullopt;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The keys' table is the contact book's and may be absent from an older database (checked
     // above), so its name is put in here rather than written into a fixed statement.
-    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?")
-                       .arg(kSeekTable)))
-        return c;
-    q.addBindValue(digits);
+    const QString op = whole ? QStringLiteral("=") : QStringLiteral("STARTING WITH");
+    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY %2 ?").arg(kSeekTable, op)))
+        return std::nullopt;
+    q.addBindValue(digits.left(16));
     if (!q.exec())
-        return c;
+        return std::nullopt;
     QVariantList oids;
     while (q.next()) {
         oids << q.value(0).toString();
         if (oids.size() > kMaxLookupCandidates)
-            return c; // a number that many contacts share: the plain scan is as good
+            return std::nullopt;
     }
-    if (oids.isEmpty()) {
+    return oids;
+}
+
+} // namespace
+
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+{
+    SqlCondition c = CallerLookupCondition(number);
+    // The candidates first, by the keys' index; then the condition on those rows only. A
+    // number that many contacts share keeps the plain condition: the scan is as good.
+    const std::optional<QVariantList> oids = SeekKeyCandidates(db, GetDigits(number.trimmed()), false);
+    if (!oids)
+        return c;
+    if (oids->isEmpty()) {
         // No contact has the digits: a condition no row meets. The server would test a
         // constant one on every contact; this one it answers from the key's index.
         c.where = QStringLiteral(" OID IS NULL AND ") + c.where;
         return c;
     }
-    QStringList marks;
-    for (qsizetype i = 0; i < oids.size(); ++i)
-        marks << QStringLiteral("?");
-    c.where = QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) AND ") + c.where;
-    c.values = oids + c.values;
+    c.where = OidIn(oids->size()) + QStringLiteral("AND ") + c.where;
+    c.values = *oids + c.values;
     return c;
 }
 
@@ -169,32 +190,16 @@ constexpr int kMinDigitsToMatch = 7;
 std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QString &number, CustomerSummary &summary)
 {
     const QString digits = GetDigits(number.trimmed());
-    if (digits.size() < kMinDigitsToMatch || !ContactSeekKeysReady(db))
+    if (digits.size() < kMinDigitsToMatch)
         return std::nullopt;
-    QSqlQuery keys(db);
-    keys.setForwardOnly(true);
-    if (!keys.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY = ?").arg(kSeekTable)))
+    const std::optional<QVariantList> candidates = SeekKeyCandidates(db, digits, true);
+    if (!candidates || candidates->isEmpty())
         return std::nullopt;
-    keys.addBindValue(digits.left(16));
-    if (!keys.exec())
-        return std::nullopt;
-    QVariantList candidates;
-    while (keys.next()) {
-        candidates << keys.value(0).toString();
-        if (candidates.size() > kMaxLookupCandidates)
-            return std::nullopt;
-    }
-    if (candidates.isEmpty())
-        return std::nullopt;
-    QStringList marks;
-    for (qsizetype i = 0; i < candidates.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString oidIn = QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
     QSqlQuery phones(db);
     phones.setForwardOnly(true);
-    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE ") + oidIn))
+    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE ") + OidIn(candidates->size())))
         return std::nullopt;
-    for (const QVariant &oid : candidates)
+    for (const QVariant &oid : *candidates)
         phones.addBindValue(oid);
     if (!phones.exec())
         return std::nullopt;
@@ -209,11 +214,7 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
     }
     if (matched.isEmpty())
         return std::nullopt;
-    marks.resize(matched.size());
-    return FindCustomer(db, QStringLiteral("ADDR"),
-                        SqlCondition(QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) "),
-                                     matched),
-                        summary);
+    return FindCustomer(db, QStringLiteral("ADDR"), SqlCondition(OidIn(matched.size()), matched), summary);
 }
 
 } // namespace
