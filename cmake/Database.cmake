@@ -8,7 +8,7 @@ endif()
 # two installations share it.
 add_executable(tarnwick_password_hash ${CMAKE_SOURCE_DIR}/tools/passwordhash/main.cpp
                ${CMAKE_SOURCE_DIR}/src/core/users/Unpassword.cpp)
-target_include_directories(tarnwick_password_hash PRIVATE ${CMAKE_SOURCE_DIR}/src)
+tarnwick_include_root(tarnwick_password_hash core/users/Unpassword.h)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core OpenSSL::Crypto)
 

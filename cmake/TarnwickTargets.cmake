@@ -40,3 +40,47 @@ function(tarnwick_glob_sources out dir)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Each library finds the headers of ours through a folder of its own in the build tree that
+# holds links to its sources (a folder of src/, or single headers), and only through the
+# folders of what it links: a folder that may not include another does not find its headers
+# at all, however the include is written. Entries are paths from src/.
+function(tarnwick_include_root target)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(entry IN LISTS ARGN)
+    set(original ${CMAKE_SOURCE_DIR}/src/${entry})
+    if(NOT EXISTS ${original})
+      message(FATAL_ERROR "Include root of ${target} names ${entry}, which is not in src/")
+    endif()
+    set(link ${root}/${entry})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    # A link left by a build of another checkout points elsewhere: make it again.
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} current)
+      if(NOT current STREQUAL original)
+        file(REMOVE ${link})
+      endif()
+    endif()
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${original} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# Links core folders by their names: those the target's headers include PUBLIC (its users
+# compile those headers too), the rest PRIVATE, so that a user of the target does not see
+# the headers of every folder the target stands on.
+function(tarnwick_link_core target)
+  cmake_parse_arguments(arg "" "" "HEADERS;SOURCES" ${ARGN})
+  set(public)
+  set(private)
+  foreach(f IN LISTS arg_HEADERS)
+    list(APPEND public tarnwick_core_${f})
+  endforeach()
+  foreach(f IN LISTS arg_SOURCES)
+    list(APPEND private tarnwick_core_${f})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${public} PRIVATE ${private})
+endfunction()

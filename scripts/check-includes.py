@@ -10,8 +10,9 @@ that include each other, however long. There is no exception list: a rule that n
 fits is changed in the README, where a reader sees it.
 
 Each include is resolved as the compiler resolves it: a quoted name first beside the file
-that includes it, then in the include folders (src/ for the program's sources; src/,
-tests/support and bench for the tests, benchmarks and entry points); a name in angle brackets
+that includes it, then in the include folders (src/ for the program's sources, as each
+library's include root mirrors its part of src/; src/, tests/support and bench for the tests,
+benchmarks and entry points); a name in angle brackets
 only in the include folders. So "../ui/Unmessage.h", <core/ui/Unmessage.h> and a short
 same-folder "Undm.h" are the units they name. A quoted include that resolves to nothing in
 the tree fails (a broken include, or a header of ours moved away). tests/, bench/ and apps/
