@@ -25,7 +25,11 @@
 # The first run fills the benchmark database through bench_ringpopup (several minutes);
 # later runs copy the kept file. TARNWICK_BENCH_DISPLAY (default :94) and
 # TARNWICK_BENCH_AMI_PORT (default 15238) choose the display and the peer's port;
-# TARNWICK_BENCH_LOADS="quiet busy" which runs to make; TARNWICK_BENCH_WRAP a command the
+# TARNWICK_BENCH_LOADS="quiet busy" which runs to make; TARNWICK_BENCH_EVERY the seconds
+# between rings (default 1.5; the first ring comes 6 s after the peer starts, so a run with
+# TARNWICK_BENCH_EVERY=5.5 shows whether a slow first ring is the first or only the one after
+# a quiet spell: on a virtual machine every ring after seconds of idling is slower, however
+# many came before); TARNWICK_BENCH_WRAP a command the
 # measured program runs under (e.g. "strace -f -ttt -o /tmp/ring.strace" to see where a ring
 # waits); TARNWICK_BENCH_KEEP a folder that keeps the logs of the runs.
 set -euo pipefail
@@ -135,7 +139,7 @@ run_rings() {
   PIDS+=("$watch")
   for _ in $(seq 100); do grep -q ready "$out.maps" 2>/dev/null && break; sleep 0.05; done
   "${PRIO[@]}" python3 "$ROOT/tests/peers/ami_peer.py" --port "$PORT" --vocabulary 2 --ring "$RING_LIST" \
-    --calls "$RINGS" --first 6 --ring-for 0.5 --every 1.5 --log "$out.sent" >"$out.peer" 2>&1 &
+    --calls "$RINGS" --first 6 --ring-for 0.5 --every "${TARNWICK_BENCH_EVERY:-1.5}" --log "$out.sent" >"$out.peer" 2>&1 &
   local peer=$!
   PIDS+=("$peer")
   sleep 0.5
