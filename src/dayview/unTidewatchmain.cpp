@@ -339,7 +339,22 @@ bool TfrmTidewatchmain::ConnectDatabase()
     QString problem = PrepareFirebirdEnvironment();
     if (problem.isEmpty() || DatabasePath.clientserver_mode != 0) {
         const DatabaseLogin login = LoadDatabaseLogin();
-        fdbAddr = AddFirebirdConnection(connectionName_, DayViewDatabaseName(DatabasePath), {login.user, login.password});
+        const QString name = DayViewDatabaseName(DatabasePath);
+        if (DatabasePath.clientserver_mode != 0) {
+            // A server gone from the network would keep the client library's connect for
+            // minutes with nothing on the screen and no way to quit: it is asked first, off
+            // this thread and within a bound, as the main program asks.
+            const FirebirdServerProbe probe =
+                WaitForFirebirdServer(name, {login.user, login.password}, kServerConnectTimeoutMs,
+                                      kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
+            if (left_)
+                return false; // closed meanwhile (a quit signal): nothing more to tell
+            if (!probe.answered) {
+                connectErrorNotice(probe.error);
+                return false;
+            }
+        }
+        fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
         if (fdbAddr.open())
             return true;
         const QSqlError error = fdbAddr.lastError();

@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -673,6 +674,71 @@ TEST_F(DayViewDatabase, FailedConnectTellsSavesAndHandsBackOnce)
     w->close();
     EXPECT_EQ(started.size(), 1);
     EXPECT_TRUE(w->fqrData->Rows().empty());
+}
+
+// A server gone from the network (its packets dropped, or a listener that never says a
+// word): the day view gives up within its bound with the connection notice, the window's
+// thread live all along; a quit while it waits ends the wait at once, with no notice, and
+// hands back as a close does.
+TEST_F(DayViewDatabase, VanishedServerIsToldWithinTheBoundAndAQuitEndsTheWait)
+{
+    constexpr qint64 kBoundMs =
+        TfrmTidewatchmain::kServerConnectTimeoutMs + TfrmTidewatchmain::kServerAnswerTimeoutMs + 3000;
+    struct Case
+    {
+        const char *what;
+        UnansweringServer::Kind kind;
+        bool quit;          // a quit signal 300 ms into the wait
+        const char *notice; // what the connection notice must name
+    } cases[] = {
+        {"packets dropped", UnansweringServer::DropsConnects, false, "127.0.0.1"},
+        {"connects and never answers", UnansweringServer::AcceptsSilently, false, "15"},
+        {"packets dropped, quit while waiting", UnansweringServer::DropsConnects, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UnansweringServer server(c.kind);
+        folder->WriteFile("system/Tarnwick.ini",
+                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
+                              + QByteArray::number(server.Port())
+                              + "\r\ndatabasecs_address_path=/srv/tarnwick\r\n[USER_INFO]\r\n"
+                                "is_daily_tidewatch_birthday=1\r\nis_daily_tidewatch_marryday=0\r\n");
+        notices.clear();
+        started.clear();
+        auto w = Window(QDate(2023, 3, 22), "PARAM_TODAY");
+        QElapsedTimer clock;
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            // What the program's quit handler does on SIGTERM.
+            if (c.quit && clock.elapsed() >= 300 && !w->HasLeft()) {
+                w->close();
+                QCoreApplication::exit(0);
+            }
+        });
+        ticker.start(50);
+        clock.start();
+        EXPECT_FALSE(w->FormShow());
+        const qint64 ms = clock.elapsed();
+        ticker.stop();
+        EXPECT_TRUE(w->HasLeft());
+        EXPECT_EQ(started, QStringList{"Tarnwick PARAM_TODAY"});
+        // 50 ms ticks all along: the window's thread was never held.
+        EXPECT_GE(ticks, ms / 50 / 2) << "waited " << ms << " ms";
+        if (c.quit) {
+            EXPECT_LE(ms, 2000);
+            EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+        } else {
+            EXPECT_LE(ms, kBoundMs);
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(QLatin1String(c.notice))) << notices[0].toStdString();
+        }
+        // The stored choice survives.
+        const QMap<QString, QString> keys = UserInfo(folder->File("system/Tarnwick.ini"));
+        EXPECT_EQ(keys.value("is_daily_tidewatch_birthday"), "1");
+        EXPECT_EQ(keys.value("is_daily_tidewatch_marryday"), "0");
+    }
 }
 
 // The main program hands over once a day and never when the companion hands back; the

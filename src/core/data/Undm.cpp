@@ -30,27 +30,6 @@ const QString kReadConnection = QStringLiteral("fdbAddr");
 const QString kUpdateConnection = QStringLiteral("fdbAddr_update");
 const QString kMessageConnection = QStringLiteral("adConnection");
 
-// The host and port of a server database name ("host:path", "host/port:path"); an empty
-// host for a local file.
-bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
-{
-    const int colon = name.indexOf(QLatin1Char(':'));
-    // "C:\..." is a drive, not a host.
-    if (colon <= 1)
-        return false;
-    host = name.left(colon);
-    port = 3050;
-    const int slash = host.indexOf(QLatin1Char('/'));
-    if (slash >= 0) {
-        bool ok = false;
-        const uint p = host.mid(slash + 1).toUInt(&ok);
-        if (ok && p > 0 && p < 65536)
-            port = quint16(p);
-        host = host.left(slash);
-    }
-    return !host.isEmpty();
-}
-
 struct ServerProbe
 {
     bool answered = false;
@@ -58,45 +37,15 @@ struct ServerProbe
     QString error;        // why it did not answer
 };
 
-// Runs on a worker thread: whether the server takes a connect within the timeout and then a
-// login to the database. The host name is resolved here too: the name service may wait as
-// long as a vanished server. Nothing here touches the program's own connections.
+// Runs on a worker thread; nothing here touches the program's own connections.
 ServerProbe ProbeServer(const DatabasePathSettings &path, const DatabaseLogin &login, int timeoutMs)
 {
     ServerProbe out;
     out.databaseName = BuildDatabaseName(path);
-    QString host;
-    quint16 port = 0;
-    if (path.clientserver_mode != 0 && ServerOfDatabaseName(out.databaseName, host, port)) {
-        QTcpSocket probe;
-        probe.connectToHost(host, port);
-        const bool answered = probe.waitForConnected(timeoutMs);
-        if (!answered) {
-            out.error = probe.error() == QAbstractSocket::SocketTimeoutError
-                            ? QString::fromUtf8("서버 %1 (포트 %2)가 %3초 안에 응답하지 않았습니다.")
-                                  .arg(host)
-                                  .arg(port)
-                                  .arg(timeoutMs / 1000)
-                            : QStringLiteral("%1 (%2:%3)").arg(probe.errorString(), host).arg(port);
-            return out;
-        }
-        probe.abort();
-    }
-    const QString connection = QStringLiteral("server_probe_") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-        db.setDatabaseName(out.databaseName);
-        db.setUserName(login.user);
-        db.setPassword(login.password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        out.answered = db.open();
-        if (!out.answered) {
-            const QSqlError error = db.lastError();
-            out.error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    const FirebirdServerProbe probe =
+        ProbeFirebirdServer(out.databaseName, {login.user, login.password}, path.clientserver_mode != 0, timeoutMs);
+    out.answered = probe.answered;
+    out.error = probe.error;
     return out;
 }
 

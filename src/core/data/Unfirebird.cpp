@@ -5,6 +5,13 @@
 #include "core/settings/Unpathfunction.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -14,6 +21,7 @@
 #include "core/platform/PrivateFolder.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -253,4 +261,91 @@ bool IsLostConnectionError(const QSqlError &error)
             return true;
     }
     return false;
+}
+
+bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    // "C:\..." is a drive, not a host.
+    if (colon <= 1)
+        return false;
+    host = name.left(colon);
+    port = 3050;
+    const int slash = host.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        bool ok = false;
+        const uint p = host.mid(slash + 1).toUInt(&ok);
+        if (ok && p > 0 && p < 65536)
+            port = quint16(p);
+        host = host.left(slash);
+    }
+    return !host.isEmpty();
+}
+
+FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const FirebirdLogin &login, bool server,
+                                        int connectTimeoutMs)
+{
+    FirebirdServerProbe out;
+    QString host;
+    quint16 port = 0;
+    if (server && ServerOfDatabaseName(databaseName, host, port)) {
+        QTcpSocket probe;
+        probe.connectToHost(host, port);
+        if (!probe.waitForConnected(connectTimeoutMs)) {
+            out.error = probe.error() == QAbstractSocket::SocketTimeoutError
+                            ? QString::fromUtf8("서버 %1 (포트 %2)가 %3초 안에 응답하지 않았습니다.")
+                                  .arg(host)
+                                  .arg(port)
+                                  .arg(connectTimeoutMs / 1000)
+                            : QStringLiteral("%1 (%2:%3)").arg(probe.errorString(), host).arg(port);
+            return out;
+        }
+        probe.abort();
+    }
+    const QString connection = QStringLiteral("server_probe_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = AddFirebirdConnection(connection, databaseName, login);
+        out.answered = db.open();
+        if (!out.answered) {
+            const QSqlError error = db.lastError();
+            out.error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return out;
+}
+
+FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const FirebirdLogin &login,
+                                          int connectTimeoutMs, int waitMs)
+{
+    struct Shared
+    {
+        QMutex mutex;
+        bool done = false;
+        FirebirdServerProbe probe;
+    };
+    const auto shared = std::make_shared<Shared>();
+    QThread *worker = QThread::create([shared, databaseName, login, connectTimeoutMs] {
+        FirebirdServerProbe probe = ProbeFirebirdServer(databaseName, login, true, connectTimeoutMs);
+        QMutexLocker lock(&shared->mutex);
+        shared->probe = std::move(probe);
+        shared->done = true;
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(waitMs);
+    worker->start();
+    loop.exec();
+    QMutexLocker lock(&shared->mutex);
+    if (!shared->done) {
+        FirebirdServerProbe late;
+        late.error = QString::fromUtf8("서버가 %1초 안에 응답하지 않았습니다.").arg((waitMs + 999) / 1000);
+        return late;
+    }
+    return shared->probe;
 }

@@ -46,3 +46,25 @@ QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString 
 // True when the error means the connection itself is gone (server stopped, network lost),
 // as opposed to an error of the statement.
 bool IsLostConnectionError(const QSqlError &error);
+
+// Whether a database answers: for a server, a TCP connect within `connectTimeoutMs` (the host
+// name is resolved here too: the name service may wait as long as a vanished server), then a
+// login on a connection of its own, closed again at once. Blocks; runs on any thread.
+struct FirebirdServerProbe
+{
+    bool answered = false;
+    QString error; // why not, for the connection notice
+};
+FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const FirebirdLogin &login, bool server,
+                                        int connectTimeoutMs);
+
+// The host and port of a server database name ("host:path", "host/port:path"); false for a
+// local file.
+bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port);
+
+// The probe of a server database on a worker while the calling window thread waits in an
+// event loop, at most `waitMs`: the windows stay painted and a quit is answered. A server
+// gone from the network is then told within the bound, not after the client library's own
+// wait of minutes. The worker may outlive the wait; what it finds then goes nowhere.
+FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const FirebirdLogin &login,
+                                          int connectTimeoutMs, int waitMs);
