@@ -42,6 +42,29 @@ using xwatch::Width;
 
 namespace {
 
+// The display, with every map under the root reported to this client, and the atoms a
+// window's title is read with.
+struct Watch
+{
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t netName = 0;
+    xcb_atom_t utf8 = 0;
+};
+
+Watch OpenWatch()
+{
+    Watch w;
+    w.c = xwatch::ConnectDisplay("map_watch", w.root);
+    if (!w.c)
+        return w;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(w.c, xcb_change_window_attributes_checked(w.c, w.root, XCB_CW_EVENT_MASK, &mask));
+    w.netName = Atom(w.c, "_NET_WM_NAME");
+    w.utf8 = Atom(w.c, "UTF8_STRING");
+    return w;
+}
+
 bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
 {
     xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
@@ -71,14 +94,10 @@ bool Grab(xcb_connection_t *c, xcb_window_t w, const char *file)
 // time are read from one clock with no shell or poll in between.
 int StartAndWatch(int minWidth, const std::string &wanted, char **program)
 {
-    xcb_window_t root = 0;
-    xcb_connection_t *c = xwatch::ConnectDisplay("map_watch", root);
-    if (!c)
+    const Watch watch = OpenWatch();
+    if (!watch.c)
         return 1;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
-    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    xcb_connection_t *c = watch.c;
     std::fflush(stdout);
     const long long start = MonotonicNs();
     const pid_t pid = fork();
@@ -102,7 +121,7 @@ int StartAndWatch(int minWidth, const std::string &wanted, char **program)
             const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
             const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
             std::free(e);
-            if (map && Title(c, w, netName, utf8) == wanted && Width(c, w) >= minWidth) {
+            if (map && Title(c, w, watch.netName, watch.utf8) == wanted && Width(c, w) >= minWidth) {
                 std::printf("mapped %.1f\n", double(now - start) / 1e6);
                 xcb_disconnect(c);
                 return 0;
@@ -136,14 +155,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string wanted = grab ? argv[2] : argv[1];
-    xcb_window_t root = 0;
-    xcb_connection_t *c = xwatch::ConnectDisplay("map_watch", root);
-    if (!c)
+    const Watch watch = OpenWatch();
+    if (!watch.c)
         return 1;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask));
-    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    xcb_connection_t *c = watch.c;
     if (!grab) {
         std::printf("ready\n");
         std::fflush(stdout);
@@ -153,7 +168,7 @@ int main(int argc, char **argv)
         const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
         const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
         std::free(e);
-        if (!map || Title(c, w, netName, utf8) != wanted)
+        if (!map || Title(c, w, watch.netName, watch.utf8) != wanted)
             continue;
         if (!grab) {
             std::printf("map %lld %u\n", now, w);
@@ -162,7 +177,7 @@ int main(int argc, char **argv)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(argc >= 5 ? std::atoi(argv[4]) : 800));
         const bool screen = argc >= 6 && std::strcmp(argv[5], "--screen") == 0;
-        const bool ok = Grab(c, screen ? root : w, argv[3]);
+        const bool ok = Grab(c, screen ? watch.root : w, argv[3]);
         xcb_disconnect(c);
         return ok ? 0 : 1;
     }

@@ -12,6 +12,7 @@
 #include "core/ui/Undbedit.h"
 
 #include "TestSupport.h"
+#include "DesktopFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,37 +262,20 @@ TEST_F(BrowserTest, OnAnXServerTheGlDriverComesWithTheFirstBrowserViewAndThePage
         EXPECT_TRUE(GlDriverMapped());
         return;
     }
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty() || !WebEngineModuleBuilt())
-        GTEST_SKIP() << "needs Xvfb and the web engine module";
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
-    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TARNWICK_BROWSER_ON_X"), QStringLiteral("1"));
+    if (!WebEngineModuleBuilt())
+        GTEST_SKIP() << "needs the web engine module";
     // Only the sandbox is off (the tests may run as root); the engine draws as it chooses.
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BrowserTest.OnAnXServerTheGlDriverComesWithTheFirstBrowserViewAndThePageShows")});
-    const bool finished = child.waitForFinished(180000);
-    const QByteArray output = child.readAll();
-    if (!finished)
-        child.kill();
-    server.terminate();
-    server.waitForFinished(10000);
-    ASSERT_TRUE(finished) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    const TestOnXvfb run = RunTestOnXvfb(
+        QStringLiteral("BrowserTest.OnAnXServerTheGlDriverComesWithTheFirstBrowserViewAndThePageShows"),
+        {{QStringLiteral("TARNWICK_BROWSER_ON_X"), QStringLiteral("1")},
+         {QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")},
+         {QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString()}},
+        180000);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString() << "\n" << run.output.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -52,6 +52,28 @@ def event(name, headers):
     return ("\r\n".join(lines) + "\r\n\r\n").encode()
 
 
+def banner(vocabulary):
+    return b"Asterisk Call Manager/2.10.4\r\n" if vocabulary == 2 else b"Asterisk Call Manager/1.1\r\n"
+
+
+async def actions(reader):
+    """The actions a client sends, each as its headers (names in lower case), until it goes."""
+    buffer = b""
+    while True:
+        data = await reader.read(4096)
+        if not data:
+            return
+        buffer += data
+        while b"\r\n\r\n" in buffer:
+            block, buffer = buffer.split(b"\r\n\r\n", 1)
+            headers = {}
+            for line in block.decode("utf-8", "replace").split("\r\n"):
+                if ":" in line:
+                    k, v = line.split(":", 1)
+                    headers[k.strip().lower()] = v.strip()
+            yield headers
+
+
 def headers_of(args, name, pairs, uid):
     """The newer exchanges name the call's first channel on every channel event."""
     if args.vocabulary == 2:
@@ -421,17 +443,10 @@ class Control:
         self.writer = writer
         self.connections += 1
         self.report(f"connect {self.connections}")
-        writer.write(b"Asterisk Call Manager/2.10.4\r\n" if self.args.vocabulary == 2 else b"Asterisk Call Manager/1.1\r\n")
-        buffer = b""
+        writer.write(banner(self.args.vocabulary))
         try:
-            while True:
-                data = await reader.read(4096)
-                if not data:
-                    break
-                buffer += data
-                while b"\r\n\r\n" in buffer:
-                    block, buffer = buffer.split(b"\r\n\r\n", 1)
-                    self.answer(writer, block)
+            async for headers in actions(reader):
+                self.answer(writer, headers)
                 await writer.drain()
         except (ConnectionError, OSError, asyncio.CancelledError):
             pass  # the client went away, or the peer is told to end (stdin closed)
@@ -440,12 +455,7 @@ class Control:
                 self.writer = None
             writer.close()
 
-    def answer(self, writer, block):
-        headers = {}
-        for line in block.decode("utf-8", "replace").split("\r\n"):
-            if ":" in line:
-                k, v = line.split(":", 1)
-                headers[k.strip().lower()] = v.strip()
+    def answer(self, writer, headers):
         self.report("action " + json.dumps(headers))
         action = headers.get("action", "").lower()
         aid = f"ActionID: {headers['actionid']}\r\n" if "actionid" in headers else ""
@@ -587,44 +597,32 @@ async def play_call(writer, args):
 
 
 async def serve(reader, writer, args):
-    writer.write(b"Asterisk Call Manager/2.10.4\r\n" if args.vocabulary == 2 else b"Asterisk Call Manager/1.1\r\n")
+    writer.write(banner(args.vocabulary))
     challenge = "840415273"
     logged_in = False
-    buffer = b""
     ringer = None
     try:
-        while True:
-            data = await reader.read(4096)
-            if not data:
-                break
-            buffer += data
-            while b"\r\n\r\n" in buffer:
-                block, buffer = buffer.split(b"\r\n\r\n", 1)
-                headers = {}
-                for line in block.decode("utf-8", "replace").split("\r\n"):
-                    if ":" in line:
-                        k, v = line.split(":", 1)
-                        headers[k.strip().lower()] = v.strip()
-                action = headers.get("action", "").lower()
-                aid = f"ActionID: {headers['actionid']}\r\n" if "actionid" in headers else ""
-                if action == "challenge":
-                    writer.write(f"Response: Success\r\n{aid}Challenge: {challenge}\r\n\r\n".encode())
-                elif action == "login":
-                    if headers.get("authtype", "").lower() == "md5":
-                        ok = headers.get("key") == hashlib.md5((challenge + args.secret).encode()).hexdigest()
-                    else:
-                        ok = headers.get("secret") == args.secret
-                    ok = ok and headers.get("username") == args.user
-                    word = "Success" if ok else "Error"
-                    msg = "Authentication accepted" if ok else "Authentication failed"
-                    writer.write(f"Response: {word}\r\n{aid}Message: {msg}\r\n\r\n".encode())
-                    if ok and not logged_in:
-                        logged_in = True
-                        ringer = asyncio.create_task(ring_loop(writer, args))
+        async for headers in actions(reader):
+            action = headers.get("action", "").lower()
+            aid = f"ActionID: {headers['actionid']}\r\n" if "actionid" in headers else ""
+            if action == "challenge":
+                writer.write(f"Response: Success\r\n{aid}Challenge: {challenge}\r\n\r\n".encode())
+            elif action == "login":
+                if headers.get("authtype", "").lower() == "md5":
+                    ok = headers.get("key") == hashlib.md5((challenge + args.secret).encode()).hexdigest()
                 else:
-                    print("action:", headers, flush=True)
-                    writer.write(f"Response: Success\r\n{aid}Message: {action} accepted\r\n\r\n".encode())
-                await writer.drain()
+                    ok = headers.get("secret") == args.secret
+                ok = ok and headers.get("username") == args.user
+                word = "Success" if ok else "Error"
+                msg = "Authentication accepted" if ok else "Authentication failed"
+                writer.write(f"Response: {word}\r\n{aid}Message: {msg}\r\n\r\n".encode())
+                if ok and not logged_in:
+                    logged_in = True
+                    ringer = asyncio.create_task(ring_loop(writer, args))
+            else:
+                print("action:", headers, flush=True)
+                writer.write(f"Response: Success\r\n{aid}Message: {action} accepted\r\n\r\n".encode())
+            await writer.drain()
     finally:
         if ringer:
             ringer.cancel()

@@ -6,6 +6,7 @@
 
 #include "PdfFixture.h"
 #include "PrintFixture.h"
+#include "DesktopFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,38 +378,16 @@ TEST_F(OtherReports, PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWrites
         EXPECT_TRUE(PdfHas(text, U8("거래처 방문"))) << text.toStdString();
         return;
     }
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "needs Xvfb";
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
-    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
-
     // A home of its own, and the user at work in a folder of it.
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString work = home + U8("/문서");
     ASSERT_TRUE(QDir().mkpath(work));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("TARNWICK_PRINT_ON_X"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(work);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OtherReports.PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt")});
-    const bool finished = child.waitForFinished(120000);
-    const QByteArray output = child.readAll();
-    if (!finished)
-        child.kill();
-    server.terminate();
-    server.waitForFinished(10000);
-    ASSERT_TRUE(finished) << output.constData();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    const TestOnXvfb run = RunTestOnXvfb(
+        QStringLiteral("OtherReports.PrintingTheMonthToAFileOffersAPlainFileInTheFolderAndWritesIt"),
+        {{QStringLiteral("HOME"), home}, {QStringLiteral("TARNWICK_PRINT_ON_X"), QStringLiteral("1")}}, 120000, work);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString() << "\n" << run.output.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.output.constData();
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.constData();
 }

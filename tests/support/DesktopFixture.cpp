@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -103,4 +106,52 @@ bool RunEventsUntil(const std::function<bool()> &condition, int limitMs)
         QThread::msleep(10);
     }
     return true;
+}
+
+TestOnXvfb RunTestOnXvfb(const QString &testName, const std::vector<std::pair<QString, QString>> &environment,
+                         int timeoutMs, const QString &workDir)
+{
+    TestOnXvfb out;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        out.skipped = QStringLiteral("needs Xvfb");
+        return out;
+    }
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server.waitForStarted(10000) || !QTest::qWaitFor([&] { return server.canReadLine(); }, 20000)) {
+        out.failed = QStringLiteral("Xvfb gave no display");
+        server.kill();
+        server.waitForFinished(10000);
+        return out;
+    }
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const auto &[name, value] : environment) {
+        if (value.isNull())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
+    child.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        child.setWorkingDirectory(workDir);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
+    const bool finished = child.waitForFinished(timeoutMs);
+    out.output = child.readAll();
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(10000);
+        out.failed = QStringLiteral("the child did not end within %1 s").arg(timeoutMs / 1000);
+    }
+    out.exitCode = child.exitCode();
+    server.terminate();
+    server.waitForFinished(10000);
+    return out;
 }

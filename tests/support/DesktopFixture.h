@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 #include <vector>
 
@@ -54,3 +55,16 @@ private:
 
 // Runs the event loop until `condition` holds; false when it did not within `limitMs`.
 bool RunEventsUntil(const std::function<bool()> &condition, int limitMs = 20000);
+
+// One test of this program run again as a child process on an X server of its own (Xvfb),
+// for what an offscreen process cannot show. The child gets DISPLAY, QT_QPA_PLATFORM=xcb and
+// `environment` (a null value takes the variable away), in `workDir` when one is given.
+struct TestOnXvfb
+{
+    QString skipped; // why it could not run (no Xvfb)
+    QString failed;  // the server gave no display, or the child did not end in time
+    int exitCode = -1;
+    QByteArray output;
+};
+TestOnXvfb RunTestOnXvfb(const QString &testName, const std::vector<std::pair<QString, QString>> &environment,
+                         int timeoutMs, const QString &workDir = QString());
