@@ -339,20 +339,23 @@ bool TfrmTidewatchmain::ConnectDatabase()
     QString problem = PrepareFirebirdEnvironment();
     if (problem.isEmpty() || DatabasePath.clientserver_mode != 0) {
         const DatabaseLogin login = LoadDatabaseLogin();
-        const QString name = DayViewDatabaseName(DatabasePath);
+        QString name;
         if (DatabasePath.clientserver_mode != 0) {
             // A server gone from the network would keep the client library's connect for
             // minutes with nothing on the screen and no way to quit: it is asked first, off
             // this thread and within a bound, as the main program asks.
-            const FirebirdServerProbe probe =
-                WaitForFirebirdServer(name, {login.user, login.password}, kServerConnectTimeoutMs,
-                                      kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
+            const FirebirdServerProbe probe = WaitForFirebirdServer(
+                [path = DatabasePath] { return DayViewDatabaseName(path); }, {login.user, login.password},
+                kServerConnectTimeoutMs, kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
             if (left_)
                 return false; // closed meanwhile (a quit signal): nothing more to tell
             if (!probe.answered) {
                 connectErrorNotice(probe.error);
                 return false;
             }
+            name = probe.databaseName;
+        } else {
+            name = DayViewDatabaseName(DatabasePath);
         }
         fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
         if (fdbAddr.open())

@@ -161,9 +161,6 @@ public:
     // runs once however often it is called.
     void SaveAndLeave();
     bool HasLeft() const { return left_; }
-    // The bounds of the first connect to a server, the main program's own.
-    static constexpr int kServerConnectTimeoutMs = 5000;
-    static constexpr int kServerAnswerTimeoutMs = 10000;
 
     // Puts a day into edDate (as the picker does), which runs the search.
     void SetDay(const QString &day);

@@ -682,8 +682,7 @@ TEST_F(DayViewDatabase, FailedConnectTellsSavesAndHandsBackOnce)
 // hands back as a close does.
 TEST_F(DayViewDatabase, VanishedServerIsToldWithinTheBoundAndAQuitEndsTheWait)
 {
-    constexpr qint64 kBoundMs =
-        TfrmTidewatchmain::kServerConnectTimeoutMs + TfrmTidewatchmain::kServerAnswerTimeoutMs + 3000;
+    constexpr qint64 kBoundMs = kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 3000;
     struct Case
     {
         const char *what;

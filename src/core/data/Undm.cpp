@@ -30,23 +30,12 @@ const QString kReadConnection = QStringLiteral("fdbAddr");
 const QString kUpdateConnection = QStringLiteral("fdbAddr_update");
 const QString kMessageConnection = QStringLiteral("adConnection");
 
-struct ServerProbe
+// Runs on a worker thread; nothing here touches the program's own connections. The name
+// is made here: a server's host name waits for the name service.
+FirebirdServerProbe ProbeServer(const DatabasePathSettings &path, const DatabaseLogin &login, int timeoutMs)
 {
-    bool answered = false;
-    QString databaseName; // with the server's name resolved
-    QString error;        // why it did not answer
-};
-
-// Runs on a worker thread; nothing here touches the program's own connections.
-ServerProbe ProbeServer(const DatabasePathSettings &path, const DatabaseLogin &login, int timeoutMs)
-{
-    ServerProbe out;
-    out.databaseName = BuildDatabaseName(path);
-    const FirebirdServerProbe probe =
-        ProbeFirebirdServer(out.databaseName, {login.user, login.password}, path.clientserver_mode != 0, timeoutMs);
-    out.answered = probe.answered;
-    out.error = probe.error;
-    return out;
+    return ProbeFirebirdServer(BuildDatabaseName(path), {login.user, login.password}, path.clientserver_mode != 0,
+                               timeoutMs);
 }
 
 } // namespace
@@ -130,48 +119,16 @@ TDm::ConnectOutcome TDm::OpenConnectionsBounded()
                                                                          : ConnectOutcome::Failed;
     const DatabaseLogin login = LoadDatabaseLogin();
     PrepareFirebirdEnvironment();
-    // The worker may outlive this wait (a server that never answers holds it); what it finds
-    // then goes nowhere, and it deletes itself once it ends.
-    struct Shared
-    {
-        QMutex mutex;
-        bool done = false;
-        ServerProbe probe;
-    };
-    const auto shared = std::make_shared<Shared>();
-    QThread *worker = QThread::create([shared, path = DatabasePathSettings, login] {
-        ServerProbe probe = ProbeServer(path, login, kConnectTimeoutMs);
-        QMutexLocker lock(&shared->mutex);
-        shared->probe = std::move(probe);
-        shared->done = true;
-    });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     connectCancelled_ = false;
-    connectLoop_ = &loop;
-    bound.start(kConnectTimeoutMs + kLoginAnswerTimeoutMs);
-    worker->start();
     // The window stays live meanwhile: its own code keeps from starting a second connect
     // (a connect asked for during this wait is refused, see ConnectDatabase).
-    loop.exec();
-    connectLoop_ = nullptr;
+    const FirebirdServerProbe probe = WaitForFirebirdServer(
+        [path = DatabasePathSettings] { return BuildDatabaseName(path); }, {login.user, login.password},
+        kConnectTimeoutMs, kConnectTimeoutMs + kLoginAnswerTimeoutMs,
+        [this](QEventLoop *loop) { connectLoop_ = loop; });
     if (connectCancelled_) {
         LastConnectError.clear();
         return ConnectOutcome::Cancelled;
-    }
-    ServerProbe probe;
-    {
-        QMutexLocker lock(&shared->mutex);
-        if (!shared->done) {
-            LastConnectError = QString::fromUtf8("서버가 %1초 안에 응답하지 않았습니다.")
-                                   .arg((kConnectTimeoutMs + kLoginAnswerTimeoutMs) / 1000);
-            return ConnectOutcome::Failed;
-        }
-        probe = shared->probe;
     }
     if (!probe.answered) {
         LastConnectError = probe.error;
@@ -359,7 +316,7 @@ void TDm::TryRestore()
     const int attempt = ++restoreAttempt_;
     QPointer<TDm> self(this);
     QThread *worker = QThread::create([self, path, login, attempt] {
-        const ServerProbe probe = ProbeServer(path, login, kRestoreConnectTimeoutMs);
+        const FirebirdServerProbe probe = ProbeServer(path, login, kRestoreConnectTimeoutMs);
         QMetaObject::invokeMethod(
             qApp,
             [self, probe, attempt] {

@@ -3,6 +3,7 @@
 // the message server, the settings records and the records of the current call. One
 // instance, `Dm`, lives for the whole run. What the user must be told goes through the
 // notifier of Undatanotice; the data module shows no window itself.
+#include "core/data/Unfirebird.h"
 #include "core/data/Unitemlist.h"
 #include "core/data/Undbupgrade.h"
 #include "core/data/Unrecords.h"
@@ -111,8 +112,8 @@ public:
     static constexpr int kRestoreConnectTimeoutMs = 5000;
     // How long a first connect waits for the server to take the connection, and then for
     // its answer to the login.
-    static constexpr int kConnectTimeoutMs = 5000;
-    static constexpr int kLoginAnswerTimeoutMs = 10000;
+    static constexpr int kConnectTimeoutMs = kServerConnectTimeoutMs;
+    static constexpr int kLoginAnswerTimeoutMs = kServerAnswerTimeoutMs;
 
 Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,

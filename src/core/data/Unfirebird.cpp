@@ -286,6 +286,7 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
                                         int connectTimeoutMs)
 {
     FirebirdServerProbe out;
+    out.databaseName = databaseName;
     QString host;
     quint16 port = 0;
     if (server && ServerOfDatabaseName(databaseName, host, port)) {
@@ -316,8 +317,9 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
     return out;
 }
 
-FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const FirebirdLogin &login,
-                                          int connectTimeoutMs, int waitMs)
+FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databaseName, const FirebirdLogin &login,
+                                          int connectTimeoutMs, int waitMs,
+                                          const std::function<void(QEventLoop *)> &waiting)
 {
     struct Shared
     {
@@ -327,7 +329,9 @@ FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const Fir
     };
     const auto shared = std::make_shared<Shared>();
     QThread *worker = QThread::create([shared, databaseName, login, connectTimeoutMs] {
-        FirebirdServerProbe probe = ProbeFirebirdServer(databaseName, login, true, connectTimeoutMs);
+        const QString name = databaseName();
+        FirebirdServerProbe probe = ProbeFirebirdServer(name, login, true, connectTimeoutMs);
+        probe.databaseName = name;
         QMutexLocker lock(&shared->mutex);
         shared->probe = std::move(probe);
         shared->done = true;
@@ -340,7 +344,11 @@ FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const Fir
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     bound.start(waitMs);
     worker->start();
+    if (waiting)
+        waiting(&loop);
     loop.exec();
+    if (waiting)
+        waiting(nullptr);
     QMutexLocker lock(&shared->mutex);
     if (!shared->done) {
         FirebirdServerProbe late;

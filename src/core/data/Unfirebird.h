@@ -4,6 +4,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
+class QEventLoop;
+
 struct DatabasePathSettings;
 
 // The Firebird root the client library reads (FIREBIRD) and the engine's lock folder
@@ -47,13 +51,17 @@ QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString 
 // as opposed to an error of the statement.
 bool IsLostConnectionError(const QSqlError &error);
 
-// Whether a database answers: for a server, a TCP connect within `connectTimeoutMs` (the host
-// name is resolved here too: the name service may wait as long as a vanished server), then a
+// The bounds of a first connect to a server: the connect itself, then the answer to the login.
+inline constexpr int kServerConnectTimeoutMs = 5000;
+inline constexpr int kServerAnswerTimeoutMs = 10000;
+
+// Whether a database answers: for a server, a TCP connect within `connectTimeoutMs`, then a
 // login on a connection of its own, closed again at once. Blocks; runs on any thread.
 struct FirebirdServerProbe
 {
     bool answered = false;
-    QString error; // why not, for the connection notice
+    QString databaseName; // the name probed, its server's name resolved
+    QString error;        // why not, for the connection notice
 };
 FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const FirebirdLogin &login, bool server,
                                         int connectTimeoutMs);
@@ -65,6 +73,10 @@ bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port);
 // The probe of a server database on a worker while the calling window thread waits in an
 // event loop, at most `waitMs`: the windows stay painted and a quit is answered. A server
 // gone from the network is then told within the bound, not after the client library's own
-// wait of minutes. The worker may outlive the wait; what it finds then goes nowhere.
-FirebirdServerProbe WaitForFirebirdServer(const QString &databaseName, const FirebirdLogin &login,
-                                          int connectTimeoutMs, int waitMs);
+// wait of minutes. The name is made on the worker too (`databaseName`): a server's host name
+// waits for the name service, which may be gone as well. `waiting` gets the loop while it
+// runs (and null after), for a caller that may end the wait early. The worker may outlive
+// the wait; what it finds then goes nowhere.
+FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databaseName, const FirebirdLogin &login,
+                                          int connectTimeoutMs, int waitMs,
+                                          const std::function<void(QEventLoop *)> &waiting = {});
