@@ -331,6 +331,23 @@ bool TfrmTidewatchmain::IsConnected() const
     return fdbAddr.isValid() && fdbAddr.isOpen();
 }
 
+bool TfrmTidewatchmain::AskServer(const DatabaseLogin &login, QString &name, QString &problem)
+{
+    if (DatabasePath.clientserver_mode == 0) {
+        name = DayViewDatabaseName(DatabasePath);
+        return true;
+    }
+    // A server gone from the network would keep the client library's connect for minutes
+    // with the window frozen and no way to quit: it is asked first, off this thread and
+    // within a bound, as the main program asks.
+    const FirebirdServerProbe probe =
+        WaitForFirebirdServer([path = DatabasePath] { return DayViewDatabaseName(path); }, {login.user, login.password},
+                              kServerConnectTimeoutMs, kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
+    name = probe.databaseName;
+    problem = probe.error;
+    return probe.answered;
+}
+
 bool TfrmTidewatchmain::ConnectDatabase()
 {
     if (IsConnected())
@@ -340,22 +357,13 @@ bool TfrmTidewatchmain::ConnectDatabase()
     if (problem.isEmpty() || DatabasePath.clientserver_mode != 0) {
         const DatabaseLogin login = LoadDatabaseLogin();
         QString name;
-        if (DatabasePath.clientserver_mode != 0) {
-            // A server gone from the network would keep the client library's connect for
-            // minutes with nothing on the screen and no way to quit: it is asked first, off
-            // this thread and within a bound, as the main program asks.
-            const FirebirdServerProbe probe = WaitForFirebirdServer(
-                [path = DatabasePath] { return DayViewDatabaseName(path); }, {login.user, login.password},
-                kServerConnectTimeoutMs, kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
-            if (left_)
-                return false; // closed meanwhile (a quit signal): nothing more to tell
-            if (!probe.answered) {
-                connectErrorNotice(probe.error);
-                return false;
-            }
-            name = probe.databaseName;
-        } else {
-            name = DayViewDatabaseName(DatabasePath);
+        problem.clear();
+        const bool answered = AskServer(login, name, problem);
+        if (left_)
+            return false; // closed meanwhile (a quit signal): nothing more to tell
+        if (!answered) {
+            connectErrorNotice(problem);
+            return false;
         }
         fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
         if (fdbAddr.open())
@@ -397,8 +405,17 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
     if (query(fdbAddr, error))
         return true;
     if (IsLostConnectionError(error)) {
-        // The server went away and may be back: one fresh connection, one more try.
+        // The server went away and may be back: one fresh connection, one more try, once
+        // the server answers within the bounds.
         fdbAddr.close();
+        QString name, problem;
+        const bool answered = AskServer(LoadDatabaseLogin(), name, problem);
+        if (left_)
+            return false;
+        if (!answered) {
+            showMessage(problem);
+            return false;
+        }
         if (fdbAddr.open() && query(fdbAddr, error))
             return true;
     }

@@ -174,6 +174,9 @@ private:
     // Runs one query; a connection that went away is opened again once and the query
     // repeated. A database error is shown, and the grid stays empty.
     bool RunQuery(const std::function<bool(QSqlDatabase &, QSqlError &)> &query);
+    // In server mode, whether the server answers within the bounds (asked off this thread);
+    // the database name to open, or why not.
+    bool AskServer(const DatabaseLogin &login, QString &name, QString &problem);
     void DisconnectDatabase();
 
     std::function<QDate()> clock_;

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""A loopback TCP proxy to a real server that can vanish, as a server gone from the network
+looks from a client in the middle of its work.
+
+    vanishing_proxy.py --target HOST:PORT
+
+Prints "port N" once it listens on 127.0.0.1. Reads commands on stdin:
+    vanish   every forwarded connection is cut; from then on a connect is taken and never
+             answered (the client's next login waits for good)
+Ends when stdin closes.
+"""
+import argparse
+import asyncio
+import sys
+
+
+class Proxy:
+    def __init__(self, host, port):
+        self.host = host
+        self.port = port
+        self.vanished = False
+        self.writers = set()
+
+    async def serve(self, reader, writer):
+        self.writers.add(writer)
+        try:
+            if self.vanished:
+                await reader.read()  # held, never answered
+                return
+            up_reader, up_writer = await asyncio.open_connection(self.host, self.port)
+            self.writers.add(up_writer)
+            await asyncio.gather(self.pipe(reader, up_writer), self.pipe(up_reader, writer))
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            writer.close()
+
+    async def pipe(self, reader, writer):
+        try:
+            while data := await reader.read(65536):
+                writer.write(data)
+                await writer.drain()
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            writer.close()
+
+    def vanish(self):
+        self.vanished = True
+        for w in list(self.writers):
+            transport = w.transport
+            if transport and not transport.is_closing():
+                transport.abort()
+        self.writers.clear()
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--target", required=True)
+    args = parser.parse_args()
+    host, _, port = args.target.rpartition(":")
+    proxy = Proxy(host or "127.0.0.1", int(port))
+    server = await asyncio.start_server(proxy.serve, "127.0.0.1", 0)
+    print(f"port {server.sockets[0].getsockname()[1]}", flush=True)
+    loop = asyncio.get_running_loop()
+    stdin = asyncio.StreamReader()
+    await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(stdin), sys.stdin)
+    while line := await stdin.readline():
+        if line.strip() == b"vanish":
+            proxy.vanish()
+            print("vanished", flush=True)
+    server.close()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
