@@ -35,7 +35,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -546,10 +545,7 @@ TEST_F(DbUpgradeTest, TwoProgramsUpgradeOneServerDatabaseAtOnce)
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
     const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
     const QString file = CopyBare(dir, kFewerContacts);
-    if (const passwd *fb = ::getpwnam("firebird")) {
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
-    }
+    ASSERT_TRUE(GiveToServerAccount({dir, file}));
     const QString name = host + ":" + file;
     QObject owner;
     QProcess *first = StartUpgradeProcess(name, &owner);
@@ -596,11 +592,8 @@ TEST_F(DbUpgradeTest, TheDatabaseOwnerUpgradesAServerDatabaseWithoutSysdba)
     ASSERT_FALSE(owner.isEmpty() || ownerPassword.isEmpty()) << "the test server has no database owner";
     ASSERT_NE(owner.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive), 0);
 
-    const QString dir = data + "/" + QUuid::createUuid().toString(QUuid::Id128);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    if (const passwd *fb = ::getpwnam("firebird")) {
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
-    }
+    const QString dir = NewServerDataFolder();
+    ASSERT_FALSE(dir.isEmpty());
     const QString file = dir + "/tarnwickdb.fdb";
     ASSERT_EQ(QProcess::execute(control, {QStringLiteral("fb-restore-as-owner"), BareDatabase(kFewerContacts), file}), 0);
 

@@ -32,7 +32,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -504,14 +503,11 @@ protected:
     // settings pointing at it.
     void UseServerDatabase()
     {
-        dir = EnvOrEmpty("TARNWICK_TEST_FB_DATA") + "/" + QUuid::createUuid().toString(QUuid::Id128);
-        QDir().mkpath(dir);
+        dir = NewServerDataFolder();
+        ASSERT_FALSE(dir.isEmpty());
         file = dir + "/tarnwickdb.fdb";
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        if (const passwd *fb = ::getpwnam("firebird")) {
-            ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
-        }
+        ASSERT_TRUE(GiveToServerAccount({file}));
         WriteIni("[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + EnvOrEmpty("TARNWICK_TEST_FB_HOST").toUtf8() +
                  "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password=" +
                  EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");

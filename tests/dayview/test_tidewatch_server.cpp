@@ -13,12 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,14 +38,11 @@ protected:
     // A copy of the empty database on the server, readable by the server's account.
     void UseServerDatabase()
     {
-        dir = EnvOrEmpty("TARNWICK_TEST_FB_DATA") + "/" + QUuid::createUuid().toString(QUuid::Id128);
-        QDir().mkpath(dir);
+        dir = NewServerDataFolder();
+        ASSERT_FALSE(dir.isEmpty());
         const QString file = dir + "/tarnwickdb.fdb";
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        if (const passwd *fb = ::getpwnam("firebird")) {
-            ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), fb->pw_uid, fb->pw_gid), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), fb->pw_uid, fb->pw_gid), 0);
-        }
+        ASSERT_TRUE(GiveToServerAccount({file}));
     }
 
     // The proxy in front of the server; its port.

@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,6 +164,28 @@ QVariant DatabaseTest::Scalar(const QString &sql, const QVariantList &values)
 QString EnvOrEmpty(const char *name)
 {
     return qEnvironmentVariable(name);
+}
+
+bool GiveToServerAccount(const QStringList &paths)
+{
+    const passwd *fb = ::getpwnam("firebird");
+    if (!fb)
+        return true;
+    for (const QString &path : paths)
+        if (::chown(QFile::encodeName(path).constData(), fb->pw_uid, fb->pw_gid) != 0)
+            return false;
+    return true;
+}
+
+QString NewServerDataFolder()
+{
+    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
+    if (data.isEmpty())
+        return QString();
+    const QString dir = data + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(dir) || !GiveToServerAccount({dir}))
+        return QString();
+    return dir;
 }
 
 qint64 ProcessStatusKb(const char *field)

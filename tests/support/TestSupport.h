@@ -97,6 +97,13 @@ QByteArray DatabasePathIni(const TempProgramFolder &folder);
 // skips (with the reason) when it is missing, so a bare ctest run still works.
 QString EnvOrEmpty(const char *name);
 
+// Files and folders handed to the test Firebird server's own account (when the system has
+// one), so that the server can open them; false when one could not be.
+bool GiveToServerAccount(const QStringList &paths);
+// A new folder of its own in the test server's data folder (TARNWICK_TEST_FB_DATA), the
+// server's account its owner; empty when it could not be made.
+QString NewServerDataFolder();
+
 // A size line of /proc/self/status in kB ("VmRSS" now, "VmHWM" the peak); -1 when unreadable.
 qint64 ProcessStatusKb(const char *field);
 
