@@ -247,6 +247,14 @@ SqlCondition PhoneContainsCondition(const QString &number)
                         {pattern, pattern, pattern, pattern, pattern});
 }
 
+QString OidInCondition(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
+}
+
 bool IsKnownTable(const QSqlDatabase &db, const QString &table)
 {
     return IsIdentifier(table) && db.isOpen() && !ColumnsOf(db, table)->names.isEmpty();

@@ -64,6 +64,8 @@ QString LikeContainsPattern(const QString &typed);
 // A condition that matches the contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contains the
 // number, its wildcards taken literally.
 SqlCondition PhoneContainsCondition(const QString &number);
+// "OID IN ( ?, ... ) " for `count` keys, bound in order.
+QString OidInCondition(qsizetype count);
 
 // True when the name is a plain identifier naming a table of the database, or a column of
 // that table (compared without regard to case).

@@ -109,22 +109,10 @@ const QString kSeekTable = QStringLiteral("ADDRSEEK");
 
 SqlCondition CallerLookupCondition(const QString &number)
 {
-    const QString p = LikeContainsPattern(number.trimmed());
-    return SqlCondition(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR TEL2 LIKE ? ESCAPE '\\'"
-                                       " OR TEL3 LIKE ? ESCAPE '\\' OR FAX2 LIKE ? ESCAPE '\\' ) "),
-                        {p, p, p, p, p});
+    return PhoneContainsCondition(number);
 }
 
 namespace {
-
-// "OID IN ( ?, ... ) " for n keys.
-QString OidIn(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("OID IN ( ") + marks.join(QStringLiteral(", ")) + QStringLiteral(" ) ");
-}
 
 // The contacts with a phone search key that starts with (`whole` false) or equals the digits
 // (their first 16), by the keys' index. Nothing when the keys are not there or a statement
@@ -168,7 +156,7 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
         c.where = QStringLiteral(" OID IS NULL AND ") + c.where;
         return c;
     }
-    c.where = OidIn(oids->size()) + QStringLiteral("AND ") + c.where;
+    c.where = OidInCondition(oids->size()) + QStringLiteral("AND ") + c.where;
     c.values = *oids + c.values;
     return c;
 }
@@ -197,7 +185,7 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
         return std::nullopt;
     QSqlQuery phones(db);
     phones.setForwardOnly(true);
-    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE ") + OidIn(candidates->size())))
+    if (!phones.prepare(QStringLiteral("SELECT OID, HPHONE, TEL1, TEL2, TEL3, FAX2 FROM ADDR WHERE ") + OidInCondition(candidates->size())))
         return std::nullopt;
     for (const QVariant &oid : *candidates)
         phones.addBindValue(oid);
@@ -214,7 +202,7 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
     }
     if (matched.isEmpty())
         return std::nullopt;
-    return FindCustomer(db, QStringLiteral("ADDR"), SqlCondition(OidIn(matched.size()), matched), summary);
+    return FindCustomer(db, QStringLiteral("ADDR"), SqlCondition(OidInCondition(matched.size()), matched), summary);
 }
 
 } // namespace

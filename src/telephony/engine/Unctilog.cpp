@@ -327,13 +327,10 @@ bool InChunks(const QStringList &oids, Work work)
 {
     for (int i = 0; i < oids.size(); i += kKeysPerStatement) {
         const QStringList chunk = oids.mid(i, kKeysPerStatement);
-        QStringList marks;
         QVariantList values;
-        for (const QString &oid : chunk) {
-            marks << QStringLiteral("?");
+        for (const QString &oid : chunk)
             values << oid;
-        }
-        if (!work(QStringLiteral("OID IN (") + marks.join(u',') + u')', values))
+        if (!work(OidInCondition(chunk.size()), values))
             return false;
     }
     return true;
