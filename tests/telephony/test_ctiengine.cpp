@@ -452,6 +452,21 @@ TEST_F(CtiDatabaseTest, CallerIsMatchedByDigitsWithoutReadingTheBookRowByRow)
         EXPECT_EQ(record.ADDROID, QString::fromLatin1(c.oid)) << c.number;
         EXPECT_LT(read, 50) << c.number << ": the look-up read " << read << " rows one by one";
     }
+    // The count of earlier contacts with the number, which an automatic message on a ring
+    // asks for after the pop-up, takes the keys too.
+    struct CountCase
+    {
+        const char *number;
+        const char *word;
+    };
+    AddContact("dashes-2", U("김영희"), U("동해물산"), "", "010-9876-5432");
+    const CountCase counts[] = {{"010-9876-5432", "FOUND"}, {"010-5555-0042", "NOTFOUND"}, {"010-1111-2222", "NOTFOUND"}};
+    for (const CountCase &c : counts) {
+        const qint64 before = SequentialReads();
+        EXPECT_EQ(CheckEarlierCalls(QString::fromLatin1(c.number), 0, 0), QString::fromLatin1(c.word)) << c.number;
+        const qint64 read = SequentialReads() - before - quiet;
+        EXPECT_LT(read, 50) << c.number << ": the count read " << read << " rows one by one";
+    }
 }
 
 struct PrefixCase

@@ -140,11 +140,11 @@ std::optional<QVariantList> SeekKeyCandidates(const QSqlDatabase &db, const QStr
     return oids;
 }
 
-} // namespace
-
-SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+// A condition on the contacts' phone columns narrowed to the contacts whose search keys
+// hold the number's digits, so the server reads the candidates by the keys' index instead of
+// every contact. `c` must be whole in itself (in parentheses): it is joined with AND.
+SqlCondition NarrowedByPhoneKeys(const QSqlDatabase &db, const QString &number, SqlCondition c)
 {
-    SqlCondition c = CallerLookupCondition(number);
     // The candidates first, by the keys' index; then the condition on those rows only. A
     // number that many contacts share keeps the plain condition: the scan is as good.
     const std::optional<QVariantList> oids = SeekKeyCandidates(db, GetDigits(number.trimmed()), false);
@@ -159,6 +159,13 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
     c.where = OidInCondition(oids->size()) + QStringLiteral("AND ") + c.where;
     c.values = *oids + c.values;
     return c;
+}
+
+} // namespace
+
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+{
+    return NarrowedByPhoneKeys(db, number, CallerLookupCondition(number));
 }
 
 namespace {
@@ -404,10 +411,10 @@ QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays)
     const QString p = LikeContainsPattern(number.trimmed());
     int count = 0;
     if (seekMode == 0) {
-        count = CountRows(QStringLiteral("ADDR"),
-                          SqlCondition(QStringLiteral("HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR "
-                                                      "TEL2 LIKE ? ESCAPE '\\' OR TEL3 LIKE ? ESCAPE '\\'"),
-                                       {p, p, p, p}));
+        const SqlCondition phones(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR "
+                                                 "TEL2 LIKE ? ESCAPE '\\' OR TEL3 LIKE ? ESCAPE '\\' ) "),
+                                  {p, p, p, p});
+        count = CountRows(QStringLiteral("ADDR"), Dm ? NarrowedByPhoneKeys(Dm->fdbAddr, number, phones) : phones);
     } else if (seekDays > 0) {
         const QString since = QDateTime::currentDateTime().addDays(-seekDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
         count = CountRows(QStringLiteral("CTI"),
