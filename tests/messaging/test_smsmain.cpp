@@ -1056,8 +1056,14 @@ TEST_F(SmsSendTest, ResultsPageExportsTheListedMessages)
         }
         if (LibreOfficeInstalled())
             readings.append({"LibreOffice", LibreOfficeCells(folder->File(c.file), QLatin1String(c.infilter), folder->Path())});
-        for (const auto &[reader, rows] : readings) {
+        for (auto &[reader, rows] : readings) {
             SCOPED_TRACE(reader);
+            if (c.html) {
+                // The page opens with the list's title above the table.
+                ASSERT_FALSE(rows.isEmpty());
+                EXPECT_EQ(rows.first().value(0), U("문자 발송 결과 리스트"));
+                rows.removeFirst();
+            }
             ASSERT_EQ(rows.size(), listed.size());
             for (int r = 0; r < listed.size(); ++r)
                 for (const int col : textColumns)
