@@ -1,4 +1,5 @@
-// Report printing to PDF: 10,000 small address labels and a 10,000-row phone list, laid out
+// Report printing to PDF: 10,000 small address labels (short addresses, and long ones that
+// offices share) and a 10,000-row phone list, laid out
 // by the report engine and painted into the PDF file, with each case's own peak memory.
 // Each case warms up on a few rows first. Beside each, the bare print-out of the same rows: the same texts in the same fonts on the
 // same sheet (labels three across and as many down as fit, or one ruled line per contact
@@ -59,6 +60,21 @@ ContactRows Rows(int n)
     return rows;
 }
 
+// Offices share addresses: 10,000 labels over 40 long road addresses (building, floor and
+// unit), each too long for one line of a small label.
+ContactRows LongAddressRows(int n)
+{
+    ContactRows rows = Rows(n);
+    for (int i = 0; i < n; ++i) {
+        const QString road = U("서울특별시 강남구 테헤란로 %1 강남파이낸스센터").arg(100 + i % 40);
+        rows[size_t(i)].Set("ADD11", road);
+        rows[size_t(i)].Set("ADD21", road);
+        rows[size_t(i)].Set("ADD12", U("25층 2501호"));
+        rows[size_t(i)].Set("ADD22", U("25층 2501호"));
+    }
+    return rows;
+}
+
 struct Sheet
 {
     QTemporaryDir dir;
@@ -70,12 +86,12 @@ void ReportFile(benchmark::State &state, const Sheet &sheet)
     state.counters["file_MB"] = double(QFileInfo(sheet.File()).size()) / (1024 * 1024);
 }
 
-void RunReport(benchmark::State &state, int mode)
+void RunReport(benchmark::State &state, int mode, bool longAddresses = false)
 {
     EnsureBenchApp();
     TempProgramFolder folder;
     Sheet sheet;
-    const ContactRows rows = Rows(kRows);
+    const ContactRows rows = longAddresses ? LongAddressRows(kRows) : Rows(kRows);
     PrintContext ctx;
     LoadPrintTitles(ctx.titles);
     // Once on a few rows first, untimed: fonts and the engine's caches are loaded by whichever
@@ -119,7 +135,8 @@ QRectF ContentRect(const PrintLayoutEntry &e)
 }
 
 // The small labels: postcode, the two address lines, office and branch, name and honorific.
-int BareLabels(const ContactRows &rows, const QString &file)
+// A long address is drawn word-wrapped in its box, as direct drawing would.
+int BareLabels(const ContactRows &rows, const QString &file, bool wrapAddress = false)
 {
     const PrintLayout layout = LoadedPrintLayout();
     const PrintLayoutEntry &e = layout[kLayoutSmall];
@@ -155,8 +172,13 @@ int BareLabels(const ContactRows &rows, const QString &file)
         p.drawText(QRectF(at + QPointF(10, 6), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop,
                    LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
         p.setFont(addr);
-        p.drawText(QRectF(at + QPointF(10, 26), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD11"] : row["ADD21"]);
-        p.drawText(QRectF(at + QPointF(10, 44), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD12"] : row["ADD22"]);
+        if (wrapAddress) {
+            p.drawText(QRectF(at + QPointF(10, 26), QSizeF(width - 20, 54)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       home ? row["ADD11"] + QLatin1Char(' ') + row["ADD12"] : row["ADD21"] + QLatin1Char(' ') + row["ADD22"]);
+        } else {
+            p.drawText(QRectF(at + QPointF(10, 26), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD11"] : row["ADD21"]);
+            p.drawText(QRectF(at + QPointF(10, 44), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD12"] : row["ADD22"]);
+        }
         p.setFont(office);
         if (!home)
             p.drawText(QRectF(at + QPointF(10, 64), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop,
@@ -218,18 +240,18 @@ int BarePhoneList(const ContactRows &rows, const QString &file)
     return pages;
 }
 
-void RunBare(benchmark::State &state, int mode)
+void RunBare(benchmark::State &state, int mode, bool longAddresses = false)
 {
     EnsureBenchApp();
     TempProgramFolder folder;
     Sheet sheet;
-    const ContactRows rows = Rows(kRows);
+    const ContactRows rows = longAddresses ? LongAddressRows(kRows) : Rows(kRows);
     BareLabels(Rows(30), sheet.File()); // warm, as the report case is
     BarePhoneList(Rows(30), sheet.File());
     int pages = 0;
     for (auto _ : state) {
         const CasePeak peak;
-        pages = mode == kSmallLabels ? BareLabels(rows, sheet.File()) : BarePhoneList(rows, sheet.File());
+        pages = mode == kSmallLabels ? BareLabels(rows, sheet.File(), longAddresses) : BarePhoneList(rows, sheet.File());
         peak.Report(state);
     }
     ReportFile(state, sheet);
@@ -244,6 +266,14 @@ void BM_BareSmallLabels10k(benchmark::State &state)
 {
     RunBare(state, kSmallLabels);
 }
+void BM_SmallLabelsLongAddresses10k(benchmark::State &state)
+{
+    RunReport(state, kSmallLabels, true);
+}
+void BM_BareSmallLabelsLongAddresses10k(benchmark::State &state)
+{
+    RunBare(state, kSmallLabels, true);
+}
 void BM_PhoneList10k(benchmark::State &state)
 {
     RunReport(state, kPhoneList);
@@ -254,6 +284,8 @@ void BM_BarePhoneList10k(benchmark::State &state)
 }
 BENCHMARK(BM_SmallLabels10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BareSmallLabels10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SmallLabelsLongAddresses10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareSmallLabelsLongAddresses10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PhoneList10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BarePhoneList10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 } // namespace

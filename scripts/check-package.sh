@@ -43,10 +43,11 @@ for app in tarnwick tidewatch; do
   [ -x "$SCRATCH/root/usr/bin/$app" ] || fail "no launcher $app"
 done
 PROGRAM_DIR="$SCRATCH/root/usr/lib/tarnwick"
-for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system System/cti_bell_00.wav System/cti_bell_03.wav \
-            System/cti_dingdong_00.wav System/alram01.wav tarnwick_webengine.so; do
+for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system system/cti_bell_00.wav system/cti_bell_03.wav \
+            system/cti_dingdong_00.wav system/alram01.wav tarnwick_webengine.so; do
   [ -e "$PROGRAM_DIR/$part" ] || fail "the program folder lacks $part"
 done
+[ ! -e "$PROGRAM_DIR/System" ] || fail "the program folder holds both system/ and System/"
 # Built hardened as Debian builds its packages: read-only relocations bound at start, a stack
 # protector and fortified functions.
 # (Each listing is read whole first: `grep -q` ending a pipe early fails it under pipefail.)
@@ -85,7 +86,8 @@ FOLDER="$SCRATCH/home/.local/share/tarnwick"
 [ -f "$FOLDER/Database/tarnwickdb.fdb" ] || fail "the launcher did not seed the user's program folder"
 [ -w "$FOLDER/Database/tarnwickdb.fdb" ] || fail "the user's database copy is not writable"
 [ "$(stat -c %a "$FOLDER")" = 700 ] || fail "the user's program folder is open to others"
-[ -f "$FOLDER/System/cti_bell_00.wav" ] || fail "the launcher did not give the user the ring sounds"
+[ -f "$FOLDER/system/cti_bell_00.wav" ] || fail "the launcher did not give the user the ring sounds"
+[ ! -e "$FOLDER/System" ] || fail "the user's program folder holds both system/ and System/"
 [ -L "$FOLDER/Tarnwick" ] || fail "the user's program folder has no link to the program"
 # Past the single-instance check: its socket lies in the user's private runtime folder.
 [ -n "$(ls -A "$SCRATCH/run/tarnwick" 2>/dev/null)" ] || fail "the unpacked Tarnwick did not get past its start"

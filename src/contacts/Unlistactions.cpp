@@ -241,6 +241,10 @@ void TfrmListdata::BuildActions()
     N19->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(N19); // the shortcut works while the list has the focus, the menu closed
     N19->setEnabled(sbPrint->isEnabled());
+    N2 = act("검색", [this] { sbSeekviewClick(); });
+    N2->setShortcut(QKeySequence(Qt::Key_F4));
+    N2->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(N2); // F4 anywhere in the list: the grid, the quick-search fields
     nnSms = act("휴대폰 문자 보내기", [this] { tbSmsClick(); });
     nnHangup = act("전화 걸기", [this] { nnHangupClick(); });
     N15 = act("리스트 왼쪽 고정 컬럼 설정", [this] { N15Click(); });

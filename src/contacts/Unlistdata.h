@@ -266,6 +266,7 @@ public:
     QAction *N6 = nullptr;       // "전체 자료 선택" (tag 5)
     QAction *N7 = nullptr;       // "전체 자료 선택해제" (tag 6)
     QAction *N19 = nullptr;      // "인쇄"
+    QAction *N2 = nullptr;       // "검색" (F4): the detailed search
     QAction *nnSms = nullptr;    // "휴대폰 문자 보내기"
     QAction *nnHangup = nullptr; // "전화 걸기"
     QAction *N15 = nullptr;      // "리스트 왼쪽 고정 컬럼 설정"

@@ -54,6 +54,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -863,7 +864,7 @@ void TfrmSmsMain::sbSendClick()
         summary.exec();
     }
 
-    // Exactly the recipients not known to be queued stay in the list, so that "전송" sends
+    // Exactly the recipients not known to be queued stay in the list, so that "보내기" sends
     // those again; the one whose row got no answer is marked, asked about and looked for in
     // the queue first. Those left out of this batch stay as they were.
     QSet<int> keep;
@@ -910,7 +911,7 @@ void TfrmSmsMain::sbSendClick()
                   "다시 보낼 때 먼저 묻습니다.")
                     .arg(unknownName, serverName)
                 + QLatin1Char('\n');
-    text += U("보내지 못한 %1 명이 수신자 목록에 남아 있습니다. [전송]을 누르면 이들에게만 다시 보냅니다.").arg(result.notSent.size());
+    text += U("보내지 못한 %1 명이 수신자 목록에 남아 있습니다. [보내기]를 누르면 이들에게만 다시 보냅니다.").arg(result.notSent.size());
     ShowMessage(text, this);
 }
 
@@ -947,10 +948,8 @@ void TfrmSmsMain::BuildResults()
     rdgResult->setObjectName(QStringLiteral("rdgResult"));
     rdgResult->setModel(resultModel);
     SetupGrid(rdgResult, {.selection = QAbstractItemView::ExtendedSelection, .rowTitles = true});
-    const int widths[9] = {36, 56, 113, 338, 88, 118, 0, 75, 90};
-    for (int i = 0; i < 9; ++i)
-        rdgResult->setColumnWidth(i, widths[i]);
     rdgResult->setColumnHidden(6, true);
+    FitResultColumns();
     layout->addWidget(rdgResult, 1);
     auto *detail = new QGridLayout;
     labResultCode = new QLabel(tsResult);
@@ -1022,9 +1021,26 @@ void TfrmSmsMain::SearchResults()
                 }
                 labResult_count->setText(U("검색: %1건").arg(resultModel->rowCount()));
                 ApplyGridFont(rdgResult);
+                FitResultColumns();
             }
             Q_EMIT resultsSearched();
         });
+}
+
+void TfrmSmsMain::FitResultColumns()
+{
+    // The designed widths are the least; a column whose title or texts need more (a type
+    // and a time in the user's list font) widens, so nothing is cut. The subject keeps its
+    // width: a long one is read below the grid.
+    const int widths[9] = {36, 56, 113, 338, 88, 118, 0, 75, 90};
+    for (int i = 0; i < 9; ++i) {
+        if (rdgResult->isColumnHidden(i))
+            continue;
+        int width = widths[i];
+        if (i != 3)
+            width = std::max({width, rdgResult->horizontalHeader()->sectionSizeHint(i), static_cast<QAbstractItemView *>(rdgResult)->sizeHintForColumn(i)});
+        rdgResult->setColumnWidth(i, width);
+    }
 }
 
 void TfrmSmsMain::ShowResultRow()

@@ -188,6 +188,7 @@ private:
     void AddClick();
     void ChoosePicture();
     void ShowResultRow();
+    void FitResultColumns();
     void SetSending(bool sending);
     QDateTime Now() const;
     QString PickPicture();

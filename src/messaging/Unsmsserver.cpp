@@ -370,6 +370,13 @@ SmsBatchResult RunSmsBatch(QSqlDatabase db, const MessagingAccount &account, con
         if (req.kind == kMms && pictureName.isEmpty()) {
             const TextResult upload = hooks.upload ? hooks.upload(req.picture)
                                                    : TextResult::Failure(QStringLiteral("no upload"));
+            if (!upload.ok && hooks.cancelled && hooks.cancelled()) {
+                // The user stopped the batch during the upload: a stop, not a failure of the
+                // picture server. Nothing was sent and every recipient stays.
+                result.cancelled = true;
+                notSentFrom(i);
+                break;
+            }
             if (!upload.ok) {
                 // No one gets the message: every recipient of the batch failed, and all stay
                 // for a resend.

@@ -10,8 +10,8 @@ using report::Band;
 
 namespace {
 const QColor kLabelBorder(228, 220, 188);
-// A long address on a small label shrinks no further than this (points): the address of
-// three lines still reads at it.
+// A long address shrinks no further than this (points): an address of three lines still
+// reads at it on a small label.
 constexpr double kSmallestAddressPoints = 6.5;
 
 struct Fonts
@@ -40,6 +40,48 @@ void Border(Band &b, LabelSheet sheet, bool on)
     else
         b.Box(QRectF(1, 1, w - 2, h - 6), sheet == LabelSheet::Large ? kLabelBorder : QColor(Qt::black));
 }
+// The border's right and bottom edges in the band (also where no border is drawn).
+QPointF BorderCorner(const Band &b, LabelSheet sheet)
+{
+    if (sheet == LabelSheet::Small)
+        return {b.Width() - 7, b.Height() - 7};
+    return {b.Width() - 1, b.Height() - 5};
+}
+
+// The room of a text placed at `corner`: a few pixels clear of the border's right edge, and
+// down to the border's bottom or the first text or box of the label under the corner that
+// stands in its width.
+QSizeF RoomAt(const Band &b, LabelSheet sheet, QPointF corner)
+{
+    const QPointF edge = BorderCorner(b, sheet);
+    const double right = edge.x() - 4;
+    double bottom = edge.y() - 2;
+    for (const report::ReportItem &item : b.Items()) {
+        if (item.kind != report::ItemKind::Text && item.kind != report::ItemKind::Box)
+            continue;
+        if (item.rect.top() <= corner.y() + 1 || item.rect.right() <= corner.x() || item.rect.left() >= right)
+            continue;
+        if (item.kind == report::ItemKind::Text && item.text.trimmed().isEmpty())
+            continue;
+        bottom = std::min(bottom, item.rect.top() - 1);
+    }
+    return {std::max(right - corner.x(), 1.0), std::max(bottom - corner.y(), 1.0)};
+}
+
+// The fitted lines of a text placed at `corner`, as the band's items from `at` on.
+void PlaceLines(Band &b, size_t at, QPointF corner, double width, const report::FittedLines &fitted)
+{
+    const size_t before = b.Items().size();
+    for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
+        if (fitted.lines.at(i).isEmpty())
+            continue;
+        b.Text(QRectF(corner.x(), corner.y() + double(i) * fitted.lineStep, width, fitted.lineStep), fitted.lines.at(i),
+               fitted.font, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip);
+    }
+    std::vector<report::ReportItem> &items = b.Items();
+    std::rotate(items.begin() + std::ptrdiff_t(at), items.begin() + std::ptrdiff_t(before), items.end());
+}
+
 // The sheet's rows are printed where they stand on the sheet, whatever the margins: the
 // bottom margin (blank paper under the last row) gives way when the rows at the label
 // height would not fit above it. At the defaults (15 mm, 115 px) nine small rows need
@@ -53,6 +95,25 @@ void FitSheetRows(report::TReport &r, int rows, double bandHeightPx)
         r.marginsMm.setBottom(std::max(pageMm - needMm, 0.0));
 }
 } // namespace
+
+size_t qHash(const LabelTextFits::Key &key, size_t seed)
+{
+    return qHashMulti(seed, key.text, key.width, key.height, key.points, key.step);
+}
+
+const report::FittedLines &LabelTextFits::Fit(const QFont &font, const QString &text, const QSizeF &box,
+                                               double designedStep)
+{
+    const auto hundredths = [](double v) { return qint64(std::llround(v * 100)); };
+    const Key key{text, hundredths(box.width()), hundredths(box.height()), hundredths(font.pointSizeF()),
+                  hundredths(designedStep)};
+    const auto hit = fits_.constFind(key);
+    if (hit != fits_.constEnd())
+        return *hit;
+    if (fits_.size() >= 4096)
+        fits_.clear();
+    return *fits_.insert(key, report::FitLines(font, text, box, std::min(kSmallestAddressPoints, font.pointSizeF()), designedStep));
+}
 
 LabelSheetGeometry GeometryOf(LabelSheet sheet)
 {
@@ -81,6 +142,7 @@ TAddressLabels::TAddressLabels(LabelSheet sheet, ContactRows rows) : sheet_(shee
 void TAddressLabels::BeforePrint()
 {
     layout_ = LoadedPrintLayout();
+    fits_.Clear();
     const LabelSheetGeometry g = GeometryOf(sheet_);
     const PrintLayoutEntry &e = layout_[size_t(g.entry)];
     report_.marginsMm = PageMarginsOf(e);
@@ -166,22 +228,28 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const bool showBranch = showCompany && showName;
 
     const double w = width;
-    auto addressLines = [&](double x, double y, double x2lineGap) {
-        if (sheet_ == LabelSheet::Small) {
-            // The lines wrap inside the label's border (its right edge is 7 px in from the
-            // band's), a few pixels clear of it, however narrow the margins make the label.
-            // The box ends where the company and name lines begin; a long address takes a
-            // smaller font rather than losing its last line to the box's edge.
-            const double right = std::min(x + 224, w - 7 - 4);
-            const QSizeF box(right - x, 42);
-            const report::FittedText fitted = report::FitWrappedText(
-                f.addr, QStringLiteral("%1 %2").arg(add1, add2), box,
-                std::min(kSmallestAddressPoints, f.addr.pointSizeF()));
-            b.Text(QRectF(QPointF(x, y), box), fitted.text, fitted.font, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-        } else {
-            b.TextAt(x, y, add1, f.addr);
-            b.TextAt(x, y + x2lineGap, add2, f.addr);
-        }
+    // The address is placed last, in the room the other texts of the label leave it: from
+    // its designed corner to the border's right edge and down to the first text or box under
+    // it. The small label prints both parts as one text; the large and parcel labels print
+    // them as two lines, 18 px apart as designed while they fit.
+    struct PendingAddress
+    {
+        double x = 0, y = 0;
+        size_t at = 0; // its place among the band's items
+        bool set = false;
+    } address;
+    auto addressLines = [&](double x, double y) { address = {x, y, b.Items().size(), true}; };
+    auto placeAddress = [&] {
+        if (!address.set)
+            return;
+        const QString text = sheet_ == LabelSheet::Small ? QStringLiteral("%1 %2").arg(add1, add2)
+                                                         : add1 + QLatin1Char('\n') + add2;
+        if (text.trimmed().isEmpty())
+            return;
+        const QPointF corner(address.x, address.y);
+        const QSizeF room = RoomAt(b, sheet_, corner);
+        PlaceLines(b, address.at, corner, room.width(),
+                   fits_.Fit(f.addr, text, room, sheet_ == LabelSheet::Small ? 0.0 : 18.0));
     };
     auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop) {
         if (showName && !name.isEmpty())
@@ -210,7 +278,6 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     };
 
     const bool layout3 = zp == 3 && layoutKind_ == LabelLayout::Office;
-    const double gap = 18;
     if (sheet_ == LabelSheet::Small || large) {
         const QString companyLine = large ? QStringLiteral(" %1 %2").arg(office, branch)
                                           : QStringLiteral("%1 %2").arg(office, branch);
@@ -223,7 +290,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             } else if (!postcode.isEmpty()) {
                 b.TextAt(large ? 12 : 8, large ? 9 : 7, postcode, f.postcode);
             }
-            addressLines(large ? 20 : 7, large ? 37 : 30, gap);
+            addressLines(large ? 20 : 7, large ? 37 : 30);
             if (showCompany && !companyLine.trimmed().isEmpty())
                 b.TextCentredAt(large ? 130 : 85, large ? 75 : 71, companyLine, f.office);
             if (zp != 1)
@@ -236,13 +303,13 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                 b.TextAt(large ? 13 : 6, large ? 9 : 8, office, f.office);
             if (showBranch && !branch.isEmpty())
                 b.TextRightAt(w - 8, 12, branch, f.branch);
-            addressLines(large ? 19 : 6, large ? 35 : 31, gap);
+            addressLines(large ? 19 : 6, large ? 35 : 31);
             if (!layout3)
                 nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69);
             postcodeBottomRight(large ? 94 : 86);
             break;
         case LabelLayout::Address:
-            addressLines(large ? 11 : 6, large ? 9 : 9, gap);
+            addressLines(large ? 11 : 6, large ? 9 : 9);
             if (showCompany && !office.isEmpty())
                 b.TextRightAt(large ? 223 : 145, large ? 49 : 49, office, f.office);
             if (showBranch && !branch.isEmpty())
@@ -251,6 +318,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             postcodeBottomRight(large ? 94 : 86);
             break;
         }
+        placeAddress();
         return;
     }
 
@@ -265,7 +333,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             b.TextAt(13, 13, office, f.office);
         if (showBranch && !branch.isEmpty())
             b.TextRightAt(w - 8, 13, branch, f.branch);
-        addressLines(24, 42, gap);
+        addressLines(24, 42);
         if (!layout3)
             nameAndHonorific(224, 81, 228, 87);
         if (!zip.isEmpty())
@@ -278,7 +346,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         } else if (!zip.isEmpty()) {
             b.TextAt(17, 13, zip, f.postcode);
         }
-        addressLines(28, 41, gap);
+        addressLines(28, 41);
         const QString companyLine = QStringLiteral(" %1 %2").arg(office, branch);
         if (!home && !companyLine.trimmed().isEmpty())
             b.TextCentredAt(125, 85, companyLine, f.office);
@@ -298,6 +366,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const char *letters[] = {"M", "E", "M", "O"};
     for (int i = 0; i < 4; ++i)
         b.TextAt(40, 158 + i * 14, QLatin1String(letters[i]), memoFont);
+    placeAddress();
 }
 
 TSenderLabels::TSenderLabels(const SenderLabel &label) : label_(label)
@@ -317,6 +386,7 @@ void TSenderLabels::BeforePrint()
     report_.columnSpaceMm = e.lab_space;
     FitSheetRows(report_, GeometryOf(sheet).rows, std::floor(e.lab_height));
     blanks_ = e.skip_labels - 1;
+    fits_.Clear();
     report_.rowCount = blanks_ + std::max(label_.copies, 0);
 }
 
@@ -340,8 +410,7 @@ void TSenderLabels::Label(int slot, double width, std::vector<Band> &out)
     // The texts fit the fields of the label table.
     const QString nameText = CutTextBytes(label_.name, 20);
     const QString jonchingText = CutTextBytes(label_.jonching, 10);
-    b.TextAt(large ? 12 : 8, large ? 10 : 8, CutTextBytes(label_.addr1, 55), addr);
-    b.TextAt(large ? 12 : 8, large ? 28 : 22, CutTextBytes(label_.addr2, 55), addr);
+    const size_t addressAt = b.Items().size();
     if (!label_.sosok.isEmpty())
         b.TextRightAt(w - 14, large ? 50 : 42, CutTextBytes(label_.sosok, 30), sosok);
     const double jw = report::TextWidth(jonching, jonchingText);
@@ -349,4 +418,11 @@ void TSenderLabels::Label(int slot, double width, std::vector<Band> &out)
     b.TextRightAt(nameRight, large ? 72 : 62, nameText, name);
     b.TextAt(nameRight + 4, large ? 78 : 66, jonchingText, jonching);
     b.TextRightAt(w - 14, large ? 96 : 86, LabelPostcodeText(CutTextBytes(label_.zipcode, 7)), zip);
+    // The two address lines in the room the other texts leave them, as on the address labels.
+    const QString address = CutTextBytes(label_.addr1, 55) + QLatin1Char('\n') + CutTextBytes(label_.addr2, 55);
+    if (!address.trimmed().isEmpty()) {
+        const QPointF corner(large ? 12 : 8, large ? 10 : 8);
+        const QSizeF room = RoomAt(b, sheet, corner);
+        PlaceLines(b, addressAt, corner, room.width(), fits_.Fit(addr, address, room, large ? 18 : 14));
+    }
 }

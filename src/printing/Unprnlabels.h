@@ -7,9 +7,33 @@
 #include "printing/Unprnsetup.h"
 #include "printing/Unreport.h"
 
+#include <QHash>
+
 #include <memory>
 
 enum class LabelSheet { Small, Large, Parcel };
+
+// Fitted address texts of one run by text, box and font size: a sheet of many labels
+// measures each distinct address once. A run uses one face, so the face is no part of the
+// key; the owner clears it at the start of every run. Bounded, so a run of a million distinct
+// addresses keeps no million entries.
+class LabelTextFits
+{
+public:
+    const report::FittedLines &Fit(const QFont &font, const QString &text, const QSizeF &box, double designedStep);
+    void Clear() { fits_.clear(); }
+
+    struct Key
+    {
+        QString text;
+        qint64 width, height, points, step; // hundredths
+        bool operator==(const Key &) const = default;
+    };
+
+private:
+    QHash<Key, report::FittedLines> fits_;
+};
+size_t qHash(const LabelTextFits::Key &key, size_t seed = 0);
 
 struct LabelSheetGeometry
 {
@@ -42,6 +66,7 @@ private:
     PrintLayout layout_;
     LabelLayout layoutKind_ = LabelLayout::Plain;
     std::vector<int> slots_; // row index per position, -1 for a blank one
+    LabelTextFits fits_;
 };
 
 // The sender's labels: (skip - 1) empty positions, then `copies` labels.
@@ -59,4 +84,5 @@ private:
     report::TReport report_;
     PrintLayout layout_;
     int blanks_ = 0;
+    LabelTextFits fits_;
 };

@@ -149,37 +149,87 @@ double TextHeight(const QFont &font)
     return QFontMetricsF(font, MeasureDevice()).height();
 }
 
-FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize)
+namespace {
+// One line of a text broken at blanks to the width; a word wider than the width goes between
+// its characters (a surrogate pair stays together).
+QStringList BreakLine(const QFontMetricsF &fm, const QString &text, double width)
+{
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fm.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        while (word.size() > 1 && fm.horizontalAdvance(word) > width) {
+            qsizetype n = word.size() - 1;
+            while (n > 1 && fm.horizontalAdvance(word.left(n)) > width)
+                --n;
+            if (n > 1 && word.at(n).isLowSurrogate())
+                --n;
+            lines << word.left(n);
+            word = word.mid(n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    return lines;
+}
+
+double LinesHeight(const QFontMetricsF &fm, qsizetype lines, double step)
+{
+    return lines <= 0 ? 0 : double(lines - 1) * step + fm.height();
+}
+} // namespace
+
+FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, double minPointSize, double designedStep)
 {
     // Measured a little narrower and lower than the box: the printer lays the lines out at its
     // own resolution, where a line may come out a hair wider than at 96 dpi.
-    const QRectF room(0, 0, std::max(box.width() - 2, 1.0), 1e6);
+    const double width = std::max(box.width() - 2, 1.0);
     const double height = box.height() - 1;
-    auto fits = [&](const QFont &f, const QString &t) {
-        const QRectF need = QFontMetricsF(f, MeasureDevice()).boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
-        return need.height() <= height && need.width() <= room.width();
-    };
-    FittedText out{font, text};
+    const QStringList given = text.split(QLatin1Char('\n'));
+    FittedLines out{font, given, designedStep};
+    {
+        // Most texts fit as they are: one measurement per line.
+        const QFontMetricsF fm(font, MeasureDevice());
+        bool unbroken = true;
+        for (const QString &line : given)
+            unbroken = unbroken && fm.horizontalAdvance(line) <= width;
+        if (unbroken && designedStep > 0 && LinesHeight(fm, given.size(), designedStep) <= height)
+            return out;
+        out.lineStep = fm.lineSpacing();
+        if (unbroken && LinesHeight(fm, given.size(), out.lineStep) <= height)
+            return out;
+    }
+    const double least = std::min(minPointSize, font.pointSizeF());
     double size = font.pointSizeF();
-    while (!fits(out.font, text) && size - 0.5 >= minPointSize - 1e-9) {
+    for (;;) {
+        const QFontMetricsF fm(out.font, MeasureDevice());
+        out.lines.clear();
+        for (const QString &line : given)
+            out.lines += BreakLine(fm, line, width);
+        out.lineStep = fm.lineSpacing();
+        if (LinesHeight(fm, out.lines.size(), out.lineStep) <= height)
+            return out;
+        if (size - 0.5 < least - 1e-9) {
+            // Whole characters are taken off the last line that fits until it holds the ellipsis.
+            const qsizetype fit = std::max<qsizetype>(1, qsizetype((height - fm.height()) / out.lineStep) + 1);
+            out.lines = out.lines.mid(0, fit);
+            QString last = out.lines.last();
+            const QString ellipsis(QChar(0x2026));
+            while (!last.isEmpty() && fm.horizontalAdvance(last.trimmed() + ellipsis) > width)
+                last.chop(last.size() >= 2 && last.back().isLowSurrogate() ? 2 : 1);
+            out.lines.last() = last.trimmed() + ellipsis;
+            return out;
+        }
         size -= 0.5;
         out.font.setPointSizeF(size);
     }
-    if (fits(out.font, text))
-        return out;
-    // Whole characters (a surrogate pair stays together) are taken off the end until the rest
-    // with the ellipsis fits.
-    QString kept = text;
-    while (!kept.isEmpty()) {
-        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
-        const QString cut = kept.trimmed() + QChar(0x2026);
-        if (fits(out.font, cut)) {
-            out.text = cut;
-            return out;
-        }
-    }
-    out.text = QString(QChar(0x2026));
-    return out;
 }
 
 double DocumentHeight(QTextDocument &document, double width)

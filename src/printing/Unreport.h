@@ -24,6 +24,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -52,15 +53,21 @@ QFont ReportFont(const QString &face, double pointSize, bool bold = false, bool 
 // Width and height of a text in report pixels in that font.
 double TextWidth(const QFont &font, const QString &text);
 double TextHeight(const QFont &font);
-// A text wrapped at word boundaries into a box: the font shrunk by half points, not below
-// minPointSize, until every line fits; a text too long even then is cut at its end with "…"
-// so that what is printed is whole lines inside the box, never lines cut by its edge.
-struct FittedText
+// A text laid out in lines inside a box. Each line of the text ('\n' starts one) is broken at
+// its blanks to the box's width (a word wider than the box between its characters); while the
+// lines are higher than the box the font shrinks by half points, not below minPointSize; a
+// text too long even then is cut at the end of the last line that fits, with "…", so that
+// what is printed is whole lines inside the box, never lines cut by its edge. Lines that fit
+// unbroken at the given font keep designedStep between their tops when that fits too (0: the
+// font's own line spacing).
+struct FittedLines
 {
     QFont font;
-    QString text;
+    QStringList lines;
+    double lineStep = 0; // from one line's top to the next one's
 };
-FittedText FitWrappedText(const QFont &font, const QString &text, const QSizeF &box, double minPointSize);
+FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, double minPointSize,
+                     double designedStep = 0);
 // Height of a rich text laid out to a width, in report pixels.
 double DocumentHeight(QTextDocument &document, double width);
 

@@ -21,7 +21,9 @@
 #include "ContactFixture.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
@@ -846,7 +848,7 @@ TEST_F(ContactListTest, ExportButtonHandsTheGridOnAndUnbuiltActionsAreDisabled)
 
 // The detailed search as a person runs it: the modal dialog over the list, answered once it is
 // up by `answer`; true when a detailed search came up at all.
-static bool RunsDetailedSearch(QAbstractButton *button, const std::function<void(TfrmSeekdata &)> &answer)
+static bool RunsDetailedSearch(const std::function<void()> &trigger, const std::function<void(TfrmSeekdata &)> &answer)
 {
     bool opened = false;
     QTimer::singleShot(0, [&] {
@@ -859,11 +861,25 @@ static bool RunsDetailedSearch(QAbstractButton *button, const std::function<void
             other->close();
         }
     });
-    button->click();
+    trigger();
     return opened;
 }
 
-TEST_F(ContactListTest, BothSearchButtonsOpenTheDetailedSearchAgainAfterAnEscape)
+static bool RunsDetailedSearch(QAbstractButton *button, const std::function<void(TfrmSeekdata &)> &answer)
+{
+    return RunsDetailedSearch([button] { button->click(); }, answer);
+}
+
+// The pop-up menu's item of that caption, as the grid's right click shows it.
+static QAction *PopupItem(TfrmListdata &w, const QString &caption)
+{
+    for (QAction *a : w.pmMain->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+TEST_F(ContactListTest, EveryWayToTheDetailedSearchOpensItAgainAfterAnEscape)
 {
     AddNamed({"가영", "나영", "다영"});
     TfrmListdata &w = Open();
@@ -872,14 +888,36 @@ TEST_F(ContactListTest, BothSearchButtonsOpenTheDetailedSearchAgainAfterAnEscape
         d.edName->setText(U("나"));
         d.btnOk->click();
     };
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{w.sbSeekview, w.btnSeekrun}) {
-        SCOPED_TRACE(button->text().toStdString());
-        EXPECT_TRUE(RunsDetailedSearch(button, escape));
+    QAction *popupSearch = PopupItem(w, U("검색"));
+    ASSERT_TRUE(popupSearch) << "the list's pop-up menu has no 검색";
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 3000)); // a key goes to the active window
+    const struct
+    {
+        const char *way;
+        std::function<void()> trigger;
+    } ways[] = {
+        {"the tool button", [&] { w.sbSeekview->click(); }},
+        {"the quick-search button", [&] { w.btnSeekrun->click(); }},
+        {"F4 in the grid", [&] {
+             w.rdgData->setFocus();
+             QTest::keyClick(w.rdgData, Qt::Key_F4);
+         }},
+        {"F4 in a quick-search field", [&] {
+             w.edName->setFocus();
+             QTest::keyClick(w.edName, Qt::Key_F4);
+         }},
+        {"the pop-up menu", [&] { popupSearch->trigger(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        EXPECT_TRUE(RunsDetailedSearch(way.trigger, escape));
         EXPECT_EQ(Names(), (QStringList{U("가영"), U("나영"), U("다영")})); // Escape changed nothing
-        EXPECT_TRUE(RunsDetailedSearch(button, searchNa));
+        EXPECT_TRUE(RunsDetailedSearch(way.trigger, searchNa));
         EXPECT_EQ(Names(), QStringList{U("나영")});
         w.N22Click(); // all rows again
     }
+    EXPECT_EQ(popupSearch->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -3,6 +3,7 @@
 // folder rule, the row limit of the worksheet and the failure message.
 #include "TestSupport.h"
 #include "DesktopFixture.h"
+#include "SheetReaders.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
@@ -146,10 +147,7 @@ TEST_F(ExcelExportTest, WorksheetWithoutMemoOptionKeepsTheColumnAsAMark)
 
 TEST_F(ExcelExportTest, WorksheetReadsBackInASpreadsheetReader)
 {
-    // Debian's own interpreter, where the package installs the reader.
-    QProcess probe;
-    probe.start("/usr/bin/python3", {"-c", "import xlrd"});
-    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+    if (!XlrdInstalled())
         GTEST_SKIP() << "python3-xlrd is not installed";
     ExcelExportOptions options;
     options.title = K("주소 리스트");
@@ -161,53 +159,15 @@ TEST_F(ExcelExportTest, WorksheetReadsBackInASpreadsheetReader)
     ASSERT_TRUE(ExcelBiffFile(file, *source, options));
     file.close();
 
-    QProcess reader;
-    reader.start("/usr/bin/python3", {"-c",
-                             "import sys, xlrd\n"
-                             "b = xlrd.open_workbook(sys.argv[1])\n"
-                             "s = b.sheet_by_index(0)\n"
-                             "for r in range(s.nrows):\n"
-                             "    sys.stdout.buffer.write(('\\t'.join(s.cell_value(r, c) for c in range(s.ncols)) + '\\n').encode('utf-8'))\n",
-                             path});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-    const QStringList rows = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QString error;
+    QStringList rows;
+    for (const QStringList &cells : XlrdCells(path, &error))
+        rows << cells.join(u'\t');
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], "NAME\tOFFICE\tEXT1M\tCASHPOINT\tMEMO\tOID");
     EXPECT_EQ(rows[1], K("홍길동똠\tA&B <본점>\t42\t1.5\t") + QString(249, u'x') + "\t000001");
     EXPECT_EQ(rows[2], K("김민\t\t0\t0\t") + QString(250, u'y') + "\t000002");
-}
-
-// Runs LibreOffice headless on `input` with its own profile under the C.UTF-8 locale (no
-// Korean locale to guess from) and gives the cells of the CSV it writes.
-QList<QStringList> LibreOfficeCells(const QString &input, const QString &infilter, const QString &work)
-{
-    QProcess office;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
-    env.insert("LANG", "C.UTF-8");
-    office.setProcessEnvironment(env);
-    QStringList args{"-env:UserInstallation=file://" + work + "profile", "--headless", "--norestore"};
-    if (!infilter.isEmpty())
-        args << "--infilter=" + infilter;
-    // Comma-separated, double quotes, UTF-8 out: only the reading side is under test.
-    args << "--convert-to" << "csv:Text - txt - csv (StarCalc):44,34,76" << "--outdir" << work + "csv" << input;
-    office.start("soffice", args);
-    EXPECT_TRUE(office.waitForFinished(120000));
-    const QString csv = work + "csv/" + QFileInfo(input).completeBaseName() + ".csv";
-    QFile file(csv);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << office.readAllStandardError().toStdString();
-    QList<QStringList> rows;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        QStringList cells;
-        for (QString cell : line.split(',')) {
-            if (cell.size() >= 2 && cell.startsWith('"') && cell.endsWith('"'))
-                cell = cell.mid(1, cell.size() - 2);
-            cells << cell;
-        }
-        rows << cells;
-    }
-    return rows;
 }
 
 // Both files, made by clicking OK in the export dialog, read back by LibreOffice in a
@@ -215,7 +175,7 @@ QList<QStringList> LibreOfficeCells(const QString &input, const QString &infilte
 // page by its charset and its numeric references.
 TEST_F(ExcelExportTest, LibreOfficeReadsTheKoreanOfBothFiles)
 {
-    if (QStandardPaths::findExecutable("soffice").isEmpty())
+    if (!LibreOfficeInstalled())
         GTEST_SKIP() << "LibreOffice is not installed";
     Exec("UPDATE ADDR SET OFFICE = ? WHERE OID = ?", {K("똠방각하 상사"), "000001"});
     ASSERT_TRUE(dataSet->Refresh());

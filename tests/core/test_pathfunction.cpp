@@ -9,12 +9,16 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
+#include "core/platform/SystemFolder.h"
 #include "core/platform/RemovableDrive.h"
 #include "core/ui/Uncomboitems.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -86,6 +90,82 @@ TEST_F(PathTest, StoredPathsResolveUnderTheProgramFolder)
     EXPECT_EQ(GetExeSubPath("System", "c:\\pics\\Logo.jpg"), root + "system/Logo.jpg");
     EXPECT_EQ(GetExeSubPath(QString(), "Data_Voice"), root + "Data_Voice");
     EXPECT_EQ(BuildExeSubPath(".\\System", "timealram.ini"), root + "system/timealram.ini");
+}
+
+// "system" and "System" are one folder: a twin of another case merges into "system", what
+// cannot move is named and stays, a link is not followed, and a settings folder made anew is
+// spelled "system" whatever case the path was written in.
+TEST_F(PathTest, OneSettingsFolderWhateverItsCase)
+{
+    const QString root = folder.Path();
+    auto reset = [&] {
+        for (const QString &entry : QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            const QFileInfo info(root + entry);
+            if (info.isSymLink() || info.isFile())
+                QFile::remove(root + entry);
+            else
+                QDir(root + entry).removeRecursively();
+        }
+    };
+    auto entries = [&](const QString &sub) {
+        return QDir(root + sub).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(' ');
+    };
+    QTemporaryDir elsewhere;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> prepare;
+        QString top, system, left;
+    } cases[] = {
+        {"sounds beside the settings",
+         [&] {
+             folder.WriteFile("system/Tarnwick.ini", "[A]");
+             folder.WriteFile("system/alram01.wav", "RIFF alarm");
+             folder.WriteFile("System/alram01.wav", "RIFF alarm");
+             folder.WriteFile("System/cti_bell_00.wav", "RIFF bell");
+             folder.WriteFile("System/logo.jpg", "jpg");
+         },
+         "system", "Tarnwick.ini alram01.wav cti_bell_00.wav logo.jpg", ""},
+        {"only the other spelling",
+         [&] { folder.WriteFile("SYSTEM/Tarnwick.ini", "[A]"); }, "system", "Tarnwick.ini", ""},
+        {"a file of that name with other bytes stays where it is",
+         [&] {
+             folder.WriteFile("system/history_temp.txt", "mine");
+             folder.WriteFile("System/History_Temp.txt", "older");
+             folder.WriteFile("System/logo.jpg", "jpg");
+         },
+         "System system", "history_temp.txt logo.jpg", "System/History_Temp.txt"},
+        {"a link of the other spelling is not followed",
+         [&] {
+             folder.WriteFile("system/Tarnwick.ini", "[A]");
+             QFile::link(elsewhere.path(), root + "System");
+             QFile(elsewhere.filePath("x.wav")).open(QIODevice::WriteOnly);
+         },
+         "System system", "Tarnwick.ini", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.prepare();
+        QStringList left = platform::MergeSystemFolders(root);
+        left.replaceInStrings(root, QString());
+        EXPECT_EQ(left.join(' '), c.left);
+        EXPECT_EQ(entries(QString()), c.top);
+        EXPECT_EQ(entries("system"), c.system);
+        EXPECT_EQ(GetExeRelativePath("System\\logo.jpg"), root + "system/logo.jpg");
+    }
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath("x.wav")));
+
+    // No settings folder yet: a file written through either spelling makes "system".
+    reset();
+    QComboBox combo;
+    combo.addItem("0212345678");
+    SaveComboItems(&combo, ".\\System\\history_temp.txt");
+    QFile made(GetExeRelativePath("System\\cti_defaultinfo.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(made).absolutePath()));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    EXPECT_EQ(entries(QString()), "system");
 }
 
 TEST_F(PathTest, SettingsAreFoundFromAnyCurrentDirectory)

@@ -58,7 +58,8 @@ public:
             Write(Installed() + "/" + program,
                   "#!/bin/sh\necho \"$0 $TARNWICK_HOME\" >>\"$LAUNCH_MARK\"\n", 0755);
         Write(Installed() + "/Database/tarnwickdb.fdb", "delivered", 0644);
-        Write(Installed() + "/System/logo.jpg", "logo", 0644);
+        Write(Installed() + "/system/logo.jpg", "logo", 0644);
+        Write(Installed() + "/system/cti_bell_00.wav", "RIFF bell", 0644);
         MakeFolder(root.filePath("home"), 0700);
         MakeFolder(Data(), 0700);
     }
@@ -111,8 +112,26 @@ const LauncherCase kLauncherCases[] = {
      [](const Installation &i) {
          EXPECT_EQ(ModeOf(i.Folder()), 0700u);
          EXPECT_TRUE(QFile::exists(i.Folder() + "/Database/tarnwickdb.fdb"));
+         EXPECT_TRUE(QFile::exists(i.Folder() + "/system/cti_bell_00.wav"));
+         EXPECT_FALSE(QFileInfo::exists(i.Folder() + "/System"));
          EXPECT_EQ(QFileInfo(i.Folder() + "/Tarnwick").symLinkTarget(), i.Installed() + "/Tarnwick");
          EXPECT_TRUE(i.Ran().startsWith(i.Folder() + "/Tarnwick " + i.Folder())) << i.Ran().toStdString();
+     }},
+    {"a folder of an earlier build gets the delivered files its settings folder lacks, never over its own",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         Write(i.Folder() + "/system/Tarnwick.ini", "[USER_INFO]", 0600);
+         Write(i.Folder() + "/system/logo.jpg", "our own logo", 0644);
+     },
+     "", "", false,
+     [](const Installation &i) {
+         QFile logo(i.Folder() + "/system/logo.jpg");
+         ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+         EXPECT_EQ(logo.readAll(), "our own logo");
+         EXPECT_TRUE(QFile::exists(i.Folder() + "/system/cti_bell_00.wav"));
+         EXPECT_TRUE(QFile::exists(i.Folder() + "/system/Tarnwick.ini"));
+         EXPECT_FALSE(QFileInfo::exists(i.Folder() + "/System"));
+         EXPECT_FALSE(i.Ran().isEmpty());
      }},
     {"a folder of an earlier start, its links renewed, data of any mode",
      [](const Installation &i) {
@@ -272,6 +291,18 @@ TEST(ProgramFolderCheck, OwnerIsThisUserOrRoot)
     EXPECT_TRUE(platform::CheckProgramFolderFor(QStringLiteral("/usr/bin"), other).isEmpty());
 }
 
+// The built Tarnwick started offscreen on the program folder `home`, with a runtime folder of
+// its own.
+void StartTarnwick(QProcess &p, const QString &home, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARNWICK_HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick"), {});
+}
+
 // The real program refuses a TARNWICK_HOME open to all before it reads or writes anything of it.
 TEST(ProgramFolderCheck, TarnwickRefusesAFolderOpenToAll)
 {
@@ -280,12 +311,7 @@ TEST(ProgramFolderCheck, TarnwickRefusesAFolderOpenToAll)
     MakeFolder(folder, 0777);
     MakeFolder(dir.path() + "/run", 0700);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARNWICK_HOME", folder);
-    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick"), {});
+    StartTarnwick(p, folder, dir.path() + "/run");
     ASSERT_TRUE(p.waitForStarted());
     QString err;
     QElapsedTimer clock;
@@ -302,6 +328,39 @@ TEST(ProgramFolderCheck, TarnwickRefusesAFolderOpenToAll)
         << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
     EXPECT_TRUE(QDir(dir.path() + "/run").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
         << "it went on to its single-instance check";
+}
+
+// A program folder of an earlier build holds the settings in "system" and the delivered
+// sounds in "System": once Tarnwick has started there is one folder, "system", holding both,
+// the user's settings untouched and a sound delivered twice kept once.
+TEST(ProgramFolderCheck, TarnwickKeepsOneSettingsFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/tarnwick";
+    MakeFolder(folder, 0700);
+    MakeFolder(dir.path() + "/run", 0700);
+    Write(folder + "/system/Tarnwick.ini", "[USER_INFO]\r\nuser_id=kim\r\n", 0600);
+    Write(folder + "/system/cti_bell_00.wav", "RIFF bell", 0644); // copied anew by the launcher
+    Write(folder + "/System/cti_bell_00.wav", "RIFF bell", 0644);
+    Write(folder + "/System/cti_dingdong_00.wav", "RIFF dingdong", 0644);
+    Write(folder + "/System/history_temp.txt", "0212345678\r\n", 0600);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    StartTarnwick(p, folder, dir.path() + "/run");
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo::exists(folder + "/System") && clock.elapsed() < 20000 && p.state() == QProcess::Running)
+        p.waitForFinished(100);
+    p.kill();
+    p.waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/System"));
+    const QStringList held = QDir(folder + "/system").entryList(QDir::Files, QDir::Name);
+    for (const char *name : {"Tarnwick.ini", "cti_bell_00.wav", "cti_dingdong_00.wav", "history_temp.txt"})
+        EXPECT_TRUE(held.contains(QLatin1String(name))) << name << " not in system/: " << held.join(' ').toStdString();
+    QFile ini(folder + "/system/Tarnwick.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("user_id=kim"));
 }
 
 } // namespace

@@ -107,6 +107,11 @@ const Sample kSamples[] = {
      "가", "가"},
     {"plain resets character format", "{\\rtf1 \\b\\i\\fs40 a\\plain b}", "ab", "a|b,i,20pt + b"},
     {"CP949 escapes", "{\\rtf1 \\'c7\\'d1\\'b1\\'db \\'8c\\'63}", "한글 똠", "한글 똠"},
+    // Other writers escape only the bytes above 0x7F: a trail byte in the letter range is
+    // left literal, and the lead byte waits for it.
+    {"CP949 trail bytes left literal", "{\\rtf1 \\'8cc\\'c1d}", "똠햏", "똠햏"},
+    {"CP949 literal trail byte then text", "{\\rtf1 \\'8cc x\\'b0\\'a1y}", "똠 x가y", "똠 x가y"},
+    {"a lead byte before a blank keeps the blank", "{\\rtf1 a\\'8c b}", "a b", "a b"},
     {"upper-case hex", "{\\rtf1 \\'C7\\'D1}", "한", "한"},
     {"unicode with one fallback", "{\\rtf1\\uc1 \\u54620?\\u44544?}", "한글", "한글"},
     {"unicode with two fallback bytes", "{\\rtf1\\uc2 \\u54620\\'c7\\'d1 x}", "한 x", "한 x"},

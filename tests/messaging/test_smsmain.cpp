@@ -8,13 +8,19 @@
 #include "core/shell/Unlistwindow.h"
 
 #include "core/text/Uncodec.h"
+#include "core/ui/Undatatoexcel.h"
 #include "core/ui/Unmessage.h"
 
+#include "SheetReaders.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QTest>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -416,6 +422,42 @@ protected:
         if (!hasServer)
             GTEST_SKIP() << "no MariaDB server: TARNWICK_TEST_MYSQL_* not set (scripts/servers.sh start)";
     }
+
+    // This month: two finished messages in the month's result table and one waiting in the
+    // queue, all of the account; the window open on its results page.
+    TfrmSmsMain *OpenResultsOfTheMonth()
+    {
+        const QDate today = QDate::currentDate();
+        server->CreateResultTable(server->month);
+        for (const auto &[stat, result] : {std::pair<int, QString>{3, QStringLiteral("100")}, {2, QStringLiteral("204")}})
+            server->Run(QStringLiteral("INSERT INTO %1 (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, result, text, ext_smsname) "
+                                       "VALUES ('1', '01012345678', '3', 'ACC-1', ?, ?, ?, ?, 'body', ?)").arg(server->month),
+                        {today.toString(QStringLiteral("yyyy-MM-dd 09:0%1:00")).arg(3 - stat), U("결과 %1").arg(stat), stat, result, U("홍길동")});
+        server->Run(QStringLiteral("INSERT INTO msg_queue (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, text) "
+                                   "VALUES ('1', '01099998888', '1', 'ACC-1', ?, ?, '0', 'waiting')"),
+                    {today.toString(QStringLiteral("yyyy-MM-dd 10:00:00")), U("대기 중")});
+        TfrmSmsMain *w = Open();
+        w->pcSms->setCurrentWidget(w->tsResult);
+        return w;
+    }
+
+    // A small JPEG picture in the program folder.
+    QString NewPicture(const QString &name, Qt::GlobalColor colour)
+    {
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder->File(name);
+        EXPECT_TRUE(image.save(path, "JPEG"));
+        return path;
+    }
+
+    // "검색" clicked; true once the search has come back.
+    static bool SearchResults(TfrmSmsMain *w)
+    {
+        QSignalSpy done(w, &TfrmSmsMain::resultsSearched);
+        QTest::mouseClick(w->bcmdOk, Qt::LeftButton);
+        return done.wait(10000);
+    }
 };
 
 TEST_F(SmsSendTest, SendsOneRowPerRecipientAndLogsIt)
@@ -536,6 +578,9 @@ TEST_F(SmsSendTest, StopButtonEndsTheBatchAndKeepsTheRest)
     EXPECT_EQ(w->Recipients().size(), 300 - sent);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(U("전송을 멈췄습니다."))) << messages[0].toStdString();
+    // The message names the button the user presses to send the rest.
+    EXPECT_EQ(w->sbSend->text(), U("보내기"));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("[%1]").arg(w->sbSend->text()))) << messages[0].toStdString();
 }
 
 // This checkout's MariaDB test server held with SIGSTOP while Stop() is in force: it keeps
@@ -725,10 +770,7 @@ TEST_F(SmsSendTest, APictureServerThatNeverAnswersFailsTheRecipientAndKeepsIt)
     StoppedServer ftp; // accepts and never says a word
     ASSERT_NE(ftp.Port(), 0);
     SetInfoValue("sms_kestrelon_ftpport", QString::number(ftp.Port()));
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    const QString picture = folder->File(QStringLiteral("map.jpg"));
-    ASSERT_TRUE(image.save(picture, "JPEG"));
+    const QString picture = NewPicture(QStringLiteral("map.jpg"), Qt::blue);
     TfrmSmsMain *w = Open();
     w->serverTimeoutSec = 2;
     w->mmData->setPlainText(U("오시는 길 사진입니다"));
@@ -762,6 +804,48 @@ TEST_F(SmsSendTest, APictureServerThatNeverAnswersFailsTheRecipientAndKeepsIt)
     ASSERT_EQ(rows.size(), 1);
     const QString loc = rows[0]["fileloc1"].toString();
     QFile::remove(EnvOrEmpty("TARNWICK_TEST_FTP_ROOT") + QLatin1Char('/') + loc.mid(loc.lastIndexOf(QLatin1Char('\\')) + 1));
+}
+
+// "전송 중지" while the picture goes up to a picture server that says nothing: the batch
+// stops as any stop does, no upload failure is reported, and no recipient counts as failed.
+TEST_F(SmsSendTest, StopDuringThePictureUploadIsAStopNotAnUploadFailure)
+{
+    StoppedServer ftp; // accepts and never says a word: the upload is under way until stopped
+    ASSERT_NE(ftp.Port(), 0);
+    SetInfoValue("sms_kestrelon_ftpport", QString::number(ftp.Port()));
+    const QString picture = NewPicture(QStringLiteral("shop.jpg"), Qt::green);
+    TfrmSmsMain *w = Open();
+    w->serverTimeoutSec = 10; // the stop, not a timeout, ends the upload
+    w->mmData->setPlainText(U("매장 사진입니다"));
+    w->AttachPicture(picture);
+    w->AddRecipient(U("가"), QStringLiteral("01012345678"), true);
+    w->AddRecipient(U("나"), QStringLiteral("01012345679"), true);
+    answer = true;
+    QElapsedTimer uploading;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!w->mmLog->toPlainText().contains(QStringLiteral("Uploading start")))
+            return;
+        if (!uploading.isValid())
+            uploading.start();
+        auto *p = w->findChild<TfrmSmsSending *>();
+        if (p && p->bcmdCancel->isEnabled() && uploading.elapsed() > 300)
+            QTest::mouseClick(p->bcmdCancel, Qt::LeftButton);
+    });
+    user.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w->sbSend, Qt::LeftButton);
+    user.stop();
+    ASSERT_TRUE(uploading.isValid()) << "the upload never started";
+    EXPECT_LT(clock.elapsed(), 8000) << "the stop did not end the upload";
+    EXPECT_EQ(summary, (std::array<int, 3>{2, 0, 0}));
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(messages[0].contains(U("업로드에 실패"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("전송을 멈췄습니다."))) << messages[0].toStdString();
+    EXPECT_TRUE(server->Rows(QStringLiteral("msg_queue")).isEmpty());
+    EXPECT_EQ(w->Recipients().size(), 2);
+    EXPECT_EQ(w->PicturePath(), picture);
 }
 
 TEST_F(SmsSendTest, LongTextAsksFirstAndGoesAsLms)
@@ -861,22 +945,8 @@ TEST_F(SmsSendTest, MmsUploadsThePictureOnceAndNamesIt)
 
 TEST_F(SmsSendTest, ResultsPageListsTheMonth)
 {
-    const QDate today = QDate::currentDate();
-    server->CreateResultTable(server->month);
-    for (const auto &[stat, result] : {std::pair<int, QString>{3, QStringLiteral("100")}, {2, QStringLiteral("204")}})
-        server->Run(QStringLiteral("INSERT INTO %1 (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, result, text, ext_smsname) "
-                                   "VALUES ('1', '01012345678', '3', 'ACC-1', ?, ?, ?, ?, 'body', ?)").arg(server->month),
-                    {today.toString(QStringLiteral("yyyy-MM-dd 09:0%1:00")).arg(3 - stat), U("결과 %1").arg(stat), stat, result, U("홍길동")});
-    server->Run(QStringLiteral("INSERT INTO msg_queue (msg_type, dstaddr, ext_smstype, ext_smspwd, request_time, subject, stat, text) "
-                               "VALUES ('1', '01099998888', '1', 'ACC-1', ?, ?, '0', 'waiting')"),
-                {today.toString(QStringLiteral("yyyy-MM-dd 10:00:00")), U("대기 중")});
-    TfrmSmsMain *w = Open();
-    w->pcSms->setCurrentWidget(w->tsResult);
-    auto search = [w] {
-        QSignalSpy done(w, &TfrmSmsMain::resultsSearched);
-        QTest::mouseClick(w->bcmdOk, Qt::LeftButton);
-        return done.wait(10000);
-    };
+    TfrmSmsMain *w = OpenResultsOfTheMonth();
+    auto search = [w] { return SearchResults(w); };
     ASSERT_TRUE(search());
     EXPECT_EQ(w->labResult_count->text(), U("검색: 3건"));
     QStandardItemModel *m = w->resultModel;
@@ -897,6 +967,111 @@ TEST_F(SmsSendTest, ResultsPageListsTheMonth)
     w->cbResult_year->setCurrentText(QStringLiteral("2013"));
     ASSERT_TRUE(search());
     EXPECT_EQ(w->labResult_count->text(), U("[자료 없음]"));
+}
+
+// Every column but the subject shows its title and its texts whole, in the user's list font:
+// the type and the time of sending are not cut.
+TEST_F(SmsSendTest, ResultsPageShowsEveryColumnWhole)
+{
+    TfrmSmsMain *w = OpenResultsOfTheMonth();
+    w->show();
+    ASSERT_TRUE(SearchResults(w));
+    QTableView *grid = w->rdgResult;
+    QStandardItemModel *m = w->resultModel;
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || c == 3)
+            continue;
+        const QString title = m->headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < m->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c), grid->sizeHintForIndex(m->index(r, c)).width()) << m->item(r, c)->text().toStdString();
+    }
+    EXPECT_GE(grid->columnWidth(3), 338);
+}
+
+// "엑셀로 저장" on the results page writes the listed messages, read back by the programs an
+// office opens the file with.
+TEST_F(SmsSendTest, ResultsPageExportsTheListedMessages)
+{
+    TfrmSmsMain *w = OpenResultsOfTheMonth();
+    ASSERT_TRUE(SearchResults(w));
+    ASSERT_EQ(w->resultModel->rowCount(), 3);
+    auto *excel = w->tsResult->findChild<QPushButton *>(QStringLiteral("sbExcel"));
+    ASSERT_TRUE(excel);
+    QString opened;
+    TfrmDataToExcel::SetFileOpener([&](const QString &path) {
+        opened = path;
+        return true;
+    });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    const struct
+    {
+        const char *what;
+        bool html;
+        const char *file, *infilter;
+    } cases[] = {{"worksheet", false, "excel_temp.xls", ""}, {"html page", true, "excel_temp.htm", "HTML (StarCalc)"}};
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        opened.clear();
+        QFile::remove(folder->File(c.file));
+        // The export dialog as the user answers it: the format, the folder, OK.
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000))
+                return;
+            auto *dialog = qobject_cast<TfrmDataToExcel *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QApplication::activeModalWidget()->close();
+                return;
+            }
+            (c.html ? dialog->rbHtml : dialog->rbExcel)->setChecked(true);
+            QTest::mouseClick(dialog->sbPhoto_path_option, Qt::LeftButton);
+            QTest::mouseClick(dialog->bcmdOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(excel, Qt::LeftButton);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(folder->File(c.file)).canonicalFilePath());
+        ASSERT_TRUE(QFile::exists(folder->File(c.file)));
+
+        // What the grid lists, row by row; the HTML page's reader may take a time or a
+        // number with a leading zero for a number of its own, so there only the texts count.
+        const QList<QStringList> listed = {
+            {U("타입"), U("상태"), U("발송 시각"), U("제목"), U("수신자"), U("전화번호"), U("진행 상태"), U("결과"), U("발신자 ID")},
+            {QStringLiteral("MMS"), U("결과수신"), today + QStringLiteral(" 09:00:00"), U("결과 3"), U("홍길동"),
+             QStringLiteral("01012345678"), QStringLiteral("100"), U("MMSC 전달 성공"), QStringLiteral("ACC-1")},
+            {QStringLiteral("MMS"), U("송신완료"), today + QStringLiteral(" 09:01:00"), U("결과 2"), U("홍길동"),
+             QStringLiteral("01012345678"), QStringLiteral("204"), QString(), QStringLiteral("ACC-1")},
+            {QStringLiteral("SMS"), U("전송대기"), today + QStringLiteral(" 10:00:00"), U("대기 중"), QString(),
+             QStringLiteral("01099998888"), QString(), QString(), QStringLiteral("ACC-1")},
+        };
+        const QList<int> textColumns = c.html ? QList<int>{0, 1, 3, 4, 7, 8} : QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+        QList<std::pair<const char *, QList<QStringList>>> readings;
+        if (!c.html && XlrdInstalled()) {
+            QString error;
+            readings.append({"xlrd", XlrdCells(folder->File(c.file), &error)});
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        if (LibreOfficeInstalled())
+            readings.append({"LibreOffice", LibreOfficeCells(folder->File(c.file), QLatin1String(c.infilter), folder->Path())});
+        for (auto &[reader, rows] : readings) {
+            SCOPED_TRACE(reader);
+            if (c.html) {
+                // The page opens with the list's title above the table.
+                ASSERT_FALSE(rows.isEmpty());
+                EXPECT_EQ(rows.first().value(0), U("문자 발송 결과 리스트"));
+                rows.removeFirst();
+            }
+            ASSERT_EQ(rows.size(), listed.size());
+            for (int r = 0; r < listed.size(); ++r)
+                for (const int col : textColumns)
+                    EXPECT_EQ(rows[r].value(col), listed[r].value(col)) << "row " << r << " column " << col;
+        }
+    }
+    TfrmDataToExcel::SetFileOpener({});
+    TfrmDataToExcel::SetFolderChooser({});
 }
 
 TEST_F(SmsWindowTest, LeavingTheSettingsPageSavesTheTermsAndNumbers)
@@ -1109,7 +1284,7 @@ TEST_F(SmsWindowTest, AutoResultNoticeCanBeSilenced)
 
 TEST_F(SmsWindowTest, ScreenMessageWindowWithRecipients)
 {
-    folder->WriteFile(QStringLiteral("System/sms_license.txt"), "");
+    folder->WriteFile(QStringLiteral("system/sms_license.txt"), "");
     TfrmSmsMain *w = Open();
     w->edTitle->setText(U("12월 정기 점검 안내"));
     w->mmData->setPlainText(U("{받는분}님, 안녕하세요.\n12월 15일(화) 오전 10시에 정기 점검이 있습니다.\n문의: 02-1234-5678"));

@@ -285,6 +285,31 @@ TEST_F(WorkLogTest, DeleteAsksAndRefusesAnothersEntry)
     EXPECT_EQ(w.entryCount[15], 2);
 }
 
+// The delete button follows the user's delete right: without it the button is off on the
+// user's own entry, after a new entry is started and cancelled, and a click deletes nothing;
+// with it the button is on whenever no entry is being typed.
+TEST_F(WorkLogTest, DeleteIsOffWithoutTheDeleteRight)
+{
+    for (const int deleteOk : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "DELETEOK " << deleteOk);
+        TfrmDailyDoc &w = Open(WorkLogRightsOf(QStringLiteral("kim"), U("김철수"), deleteOk, kAll));
+        ASSERT_TRUE(w.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("E1")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.sbDelete->isEnabled(), deleteOk == 1);
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        EXPECT_FALSE(w.sbDelete->isEnabled());
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton); // "취소"
+        EXPECT_EQ(w.sbDelete->isEnabled(), deleteOk == 1);
+        if (deleteOk == 0) {
+            ASSERT_TRUE(w.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("E1")));
+            QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+            EXPECT_TRUE(questions.isEmpty());
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE OID = 'E1'")).toInt(), 1);
+        }
+        window.reset();
+    }
+}
+
 TEST_F(WorkLogTest, NewEntryIsDatedTodayAndClosingSavesOrDropsIt)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

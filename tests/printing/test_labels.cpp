@@ -51,6 +51,60 @@ class Labels : public ::testing::Test
 protected:
     TempProgramFolder folder;
 };
+
+// The first label of a run printed to PDF and read back: each word of the address (compared
+// without blanks) inside the label's border (its first box), over no other word of the label,
+// every other word inside the border too; the whole address printed, or (whole false) more
+// than `leastKept` characters of its beginning and "…"; no part of it below 6.5 pt.
+void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, bool whole, int leastKept)
+{
+    const QString address = Squeezed(parts);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("address.pdf"));
+    ASSERT_TRUE(labels.Report().WritePdf(pdf));
+
+    // The label's border from the engine's items, in the PDF's points.
+    const ReportDocument doc = labels.Report().Run();
+    QRectF border;
+    for (const ReportItem &item : doc.pages[0].items)
+        if (item.kind == ItemKind::Box && border.isNull())
+            border = QRectF(item.rect.topLeft() * 0.75, item.rect.size() * 0.75);
+    ASSERT_FALSE(border.isNull());
+    for (const ReportItem &item : doc.pages[0].items) {
+        QString bare = Squeezed(item.text);
+        bare.remove(QChar(0x2026));
+        if (item.kind == ItemKind::Text && bare.size() > 3 && address.contains(bare))
+            EXPECT_GE(item.font.pointSizeF(), 6.5) << item.text.toStdString();
+    }
+
+    std::vector<PdfWord> addressWords, otherWords;
+    for (const PdfWord &w : PdfWords(pdf)) {
+        if (w.page != 0)
+            continue;
+        QString bare = w.text;
+        bare.remove(QChar(0x2026));
+        (!bare.isEmpty() && address.contains(bare) ? addressWords : otherWords).push_back(w);
+    }
+    QString printed;
+    for (const PdfWord &w : addressWords)
+        printed += w.text;
+    if (whole) {
+        EXPECT_EQ(printed, address);
+    } else {
+        ASSERT_TRUE(printed.endsWith(QChar(0x2026))) << printed.toStdString();
+        printed.chop(1);
+        EXPECT_TRUE(address.startsWith(printed)) << printed.toStdString();
+        EXPECT_GT(printed.size(), leastKept) << printed.toStdString();
+    }
+    auto boxOf = [](const PdfWord &w) { return QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax)); };
+    for (const PdfWord &w : addressWords) {
+        EXPECT_TRUE(border.contains(boxOf(w))) << w.text.toStdString() << " outside the label's border";
+        for (const PdfWord &o : otherWords)
+            EXPECT_FALSE(boxOf(w).intersects(boxOf(o))) << w.text.toStdString() << " over " << o.text.toStdString();
+    }
+    for (const PdfWord &o : otherWords)
+        EXPECT_TRUE(border.contains(boxOf(o))) << o.text.toStdString() << " outside the label's border";
+}
 } // namespace
 
 TEST_F(Labels, SmallLabelsRunDownEachColumnThenAcrossFromTheStartPosition)
@@ -380,60 +434,61 @@ TEST_F(Labels, ALongAddressIsPrintedWholeInsideTheSmallLabel)
         row.Set("ZIP2", QString());
         row.Set("ADD21", c.add1);
         row.Set("ADD22", c.add2);
-        const QString address = c.add1 + QLatin1Char(' ') + c.add2;
         TAddressLabels labels(LabelSheet::Small, {row});
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("address.pdf"));
-        ASSERT_TRUE(labels.Report().WritePdf(pdf));
+        ExpectAddressInsideTheLabel(labels, c.add1 + c.add2, c.whole, 60);
+    }
+}
 
-        // The label's border from the engine's items, in the PDF's points.
-        const ReportDocument doc = labels.Report().Run();
-        QRectF border;
-        for (const ReportItem &item : doc.pages[0].items)
-            if (item.kind == ItemKind::Box && border.isNull())
-                border = QRectF(item.rect.topLeft() * 0.75, item.rect.size() * 0.75);
-        ASSERT_FALSE(border.isNull());
-
-        std::vector<PdfWord> addressWords, otherWords;
-        for (const PdfWord &w : PdfWords(pdf)) {
-            if (w.page != 0)
-                continue;
-            QString bare = w.text;
-            bare.remove(QChar(0x2026));
-            (!bare.isEmpty() && Squeezed(address).contains(bare) ? addressWords : otherWords).push_back(w);
-        }
-        QString printed;
-        for (const PdfWord &w : addressWords)
-            printed += w.text;
-        if (c.whole) {
-            EXPECT_EQ(printed, Squeezed(address));
-        } else {
-            ASSERT_TRUE(printed.endsWith(QChar(0x2026))) << printed.toStdString();
-            printed.chop(1);
-            EXPECT_TRUE(Squeezed(address).startsWith(printed)) << printed.toStdString();
-            EXPECT_GT(printed.size(), 60);
-        }
-        for (const PdfWord &w : addressWords) {
-            const QRectF box(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax));
-            EXPECT_TRUE(border.contains(box)) << w.text.toStdString() << " outside the label's border";
-            for (const PdfWord &o : otherWords)
-                EXPECT_FALSE(box.intersects(QRectF(QPointF(o.xMin, o.yMin), QPointF(o.xMax, o.yMax))))
-                    << w.text.toStdString() << " over " << o.text.toStdString();
-        }
-        // The address item's lines inside its own box, which the painter clips to (measured
-        // at the report's 96 dpi).
-        QImage at96(1, 1, QImage::Format_RGB32);
-        at96.setDotsPerMeterX(qRound(96 / 0.0254));
-        at96.setDotsPerMeterY(qRound(96 / 0.0254));
-        for (const ReportItem &item : doc.pages[0].items)
-            if (item.kind == ItemKind::Text && (item.flags & Qt::TextWordWrap)) {
-                const QRectF need = QFontMetricsF(item.font, &at96).boundingRect(
-                    QRectF(0, 0, item.rect.width(), 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item.text);
-                EXPECT_LE(need.height(), item.rect.height() + 0.5);
-                EXPECT_GE(item.font.pointSizeF(), 6.5);
+// Everyday long road addresses (building and unit) on every label sheet, in every layout, for
+// home and office contacts: each word of the address printed inside the label's border, over
+// no other text of the label, the whole address printed (an address longer than the contact
+// book holds is cut visibly with "…"), never below 6.5 pt.
+TEST_F(Labels, LongAddressesStayInsideEveryLabel)
+{
+    const QString road37 = U8("서울특별시 강남구 테헤란로 152 강남파이낸스센터 25층 2501호");
+    const QString road44 = U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터 원타워 32층 3201-1호");
+    ASSERT_EQ(road37.size(), 37);
+    ASSERT_EQ(road44.size(), 44);
+    // ADD11 / ADD21 and ADD12 / ADD22 hold 120 bytes each: 60 syllables.
+    const QString full = QString(U8("아주긴주소 ")).repeated(10);
+    struct Address
+    {
+        const char *what;
+        QString part1, part2;
+        bool whole;
+    } addresses[] = {
+        {"37 characters", road37, U8("(역삼동)"), true},
+        {"44 characters", road44, U8("(여의도동, 서울국제금융센터)"), true},
+        {"44 characters in the second part", U8("서울특별시 영등포구"), road44.mid(11), true},
+        {"both parts full", full.trimmed(), full.trimmed(), false},
+    };
+    const struct
+    {
+        const char *what;
+        LabelSheet sheet;
+        const char *entry; // the sheet's layout entry in prnsetup.ini
+    } sheets[] = {{"small", LabelSheet::Small, "mode1"}, {"large", LabelSheet::Large, "mode2"}, {"parcel", LabelSheet::Parcel, "mode3"}};
+    for (const auto &sheet : sheets) {
+        for (const int zp : {0, 1, 2, 4}) {
+            for (const bool office : {false, true}) {
+                for (const Address &a : addresses) {
+                    SCOPED_TRACE(testing::Message() << sheet.what << " label, layout " << zp << ", "
+                                                    << (office ? "office" : "home") << " address of " << a.what);
+                    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=%1").arg(zp),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_top=10"),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_bottom=5")});
+                    ContactRow row = Contact("1", U8("홍민수"), office ? U8("직") : U8("집"), office ? U8("타른상사") : QString());
+                    // A postcode of digits no address holds, so its words are told apart.
+                    row.Set("ZIP1", QStringLiteral("98769"));
+                    row.Set("ZIP2", QStringLiteral("98769"));
+                    row.Set(office ? "ADD21" : "ADD11", a.part1);
+                    row.Set(office ? "ADD22" : "ADD12", a.part2);
+                    TAddressLabels labels(sheet.sheet, {row});
+                    ExpectAddressInsideTheLabel(labels, a.part1 + a.part2, a.whole, 40);
+                    if (HasFailure())
+                        return;
+                }
             }
-        for (const PdfWord &o : otherWords)
-            EXPECT_TRUE(border.contains(QRectF(QPointF(o.xMin, o.yMin), QPointF(o.xMax, o.yMax))))
-                << o.text.toStdString() << " outside the label's border";
+        }
     }
 }

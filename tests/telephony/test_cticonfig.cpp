@@ -561,7 +561,7 @@ TEST_F(CtiConfigTest, RecordingNoticeWithAndWithoutItsFile)
         EXPECT_FALSE(d->cbRecord_checkup->isEnabled());
         EXPECT_TRUE(messages.isEmpty());
     }
-    folder->WriteFile("System/rec_license.txt", ToCp949(U("통화 녹음은 상대방에게 알린 후에 하십시오.")));
+    folder->WriteFile("system/rec_license.txt", ToCp949(U("통화 녹음은 상대방에게 알린 후에 하십시오.")));
     auto d = Open();
     EXPECT_EQ(d->mmRecord_checkup->toPlainText(), U("통화 녹음은 상대방에게 알린 후에 하십시오."));
     EXPECT_TRUE(d->cbRecord_checkup->isEnabled());

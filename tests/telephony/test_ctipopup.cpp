@@ -106,13 +106,13 @@ TEST_F(CtiDatabaseTest, CallerListKeepsTwoHundredAndItsHistoryFile)
     EXPECT_TRUE(front->cbTel->itemText(0).contains("1000200"));
     EXPECT_TRUE(front->cbTel->itemText(199).contains("1000001"));
     front->SaveCallHistory();
-    const QByteArray file = folder->ReadFile("System/history_temp.txt").isEmpty()
+    const QByteArray file = folder->ReadFile("system/history_temp.txt").isEmpty()
                                 ? [] {
                                       QFile f(GetExeRelativePath(TCtiFront::HistoryFile()));
                                       f.open(QIODevice::ReadOnly);
                                       return f.readAll();
                                   }()
-                                : folder->ReadFile("System/history_temp.txt");
+                                : folder->ReadFile("system/history_temp.txt");
     EXPECT_TRUE(file.contains(ToCp949(U("홍길동")))); // CP949 on disk
     TCtiFront other;
     other.LoadCallHistory();

@@ -106,10 +106,10 @@ TEST_F(SoundTest, WavAndMp3PlayOnceToTheirEnd)
 // and the alarm name files that are there, and each plays to its end.
 TEST_F(SoundTest, DeliveredDefaultSoundsArePresentAndPlay)
 {
-    const QDir delivered(QStringLiteral(TARNWICK_SOURCE_DIR "/data/program/System"));
-    QDir().mkpath(folder->File("System"));
+    const QDir delivered(QStringLiteral(TARNWICK_SOURCE_DIR "/data/program/system"));
+    QDir().mkpath(folder->File("system"));
     for (const QString &name : delivered.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(delivered.filePath(name), folder->File("System/" + name))) << name.toStdString();
+        ASSERT_TRUE(QFile::copy(delivered.filePath(name), folder->File("system/" + name))) << name.toStdString();
     CtiSettings settings;
     LoadCtiSettings(settings);
     for (const QString &file : {settings.cti_connect_sound_file, settings.cti_connect_sound_file2,

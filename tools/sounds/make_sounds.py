@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the delivered sounds of the program folder's System directory: two ring bells
+"""Writes the delivered sounds of the program folder's system directory: two ring bells
 (a known and an unknown caller), the lift-the-handset prompt and the alarm. They are plain
 synthesized tones, 16-bit mono wav, small enough to keep in the repository.
-    tools/sounds/make_sounds.py data/program/System
+    tools/sounds/make_sounds.py data/program/system
 """
 import math
 import struct

@@ -17,6 +17,7 @@
 #include "core/platform/ComServer.h"
 #include "core/platform/PrivateFolder.h"
 #include "core/platform/ProgramFolder.h"
+#include "core/platform/SystemFolder.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SingleInstance.h"
 #include "core/services/Dayview.h"
@@ -169,6 +170,9 @@ int RunTarnwick(int argc, char *argv[])
         platform::SingleInstance::Send(QStringLiteral("Tarnwick"), platform::UM_BRINGTOFRONT);
         return 0;
     }
+    // Earlier builds left "System" beside "system": one folder from now on.
+    for (const QString &left : platform::MergeSystemFolders(platform::ProgramFolder()))
+        qWarning("%s", qUtf8Printable(QStringLiteral("not moved into the settings folder: %1").arg(left)));
     QObject::connect(&instance, &platform::SingleInstance::MessageReceived, [](int message) {
         if (!frmAddrmain)
             return;

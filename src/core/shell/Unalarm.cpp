@@ -1,5 +1,7 @@
 #include "core/shell/Unalarm.h"
 
+#include "core/platform/ProgramFolder.h"
+#include "core/platform/SystemFolder.h"
 #include "core/text/Uncodec.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
@@ -27,15 +29,11 @@ QString AlarmIniPath()
 
 namespace {
 // Builds before this one kept the alarm beside the sounds in "System": a user's alarm found
-// only there moves to the settings folder once, so it is neither lost nor kept twice.
+// only there moves to the settings folder with the rest of that folder, so it is neither
+// lost nor kept twice (also when the alarm is read before Tarnwick's start merged them).
 void MoveAlarmFromSoundFolder()
 {
-    const QString settings = AlarmIniPath();
-    const QString older = BuildExeSubPath(QStringLiteral(".\\System"), QStringLiteral("timealram.ini"));
-    if (older == settings || QFileInfo::exists(settings) || !QFileInfo::exists(older))
-        return;
-    QDir().mkpath(QFileInfo(settings).path());
-    QFile::rename(older, settings);
+    platform::MergeSystemFolders(platform::ProgramFolder());
 }
 } // namespace
 

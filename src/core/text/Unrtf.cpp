@@ -387,12 +387,28 @@ private:
     {
         if (overflow_ > 0)
             return;
+        // Writers that escape only bytes above 0x7F leave a double-byte character's ASCII
+        // trail byte as it is: "\'8cc" is the two bytes 8C 63, one syllable.
+        if (skipLeft_ == 0 && AwaitsTrailByte() && IsAsciiTrailByte(c)) {
+            bytes_.append(char(c.unicode()));
+            awaitingTrail_ = false;
+            return;
+        }
         FlushBytes();
         if (skipLeft_ > 0) {
             --skipLeft_;
             return;
         }
         Append(QString(c));
+    }
+
+    // The collected bytes end in a lead byte of CP949 that still lacks its trail byte.
+    bool AwaitsTrailByte() const { return awaitingTrail_; }
+
+    static bool IsAsciiTrailByte(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
     }
 
     void Symbol(QChar c)
@@ -413,10 +429,13 @@ private:
             return;
         }
         bytes_.append(b);
+        const auto u = static_cast<unsigned char>(b);
+        awaitingTrail_ = !awaitingTrail_ && u >= 0x81 && u <= 0xFE;
     }
 
     void FlushBytes()
     {
+        awaitingTrail_ = false;
         if (bytes_.isEmpty())
             return;
         const QString text = FromCp949(bytes_);
@@ -521,6 +540,7 @@ private:
     bool bullet_ = false;
     int skipLeft_ = 0;
     QByteArray bytes_;
+    bool awaitingTrail_ = false; // bytes_ ends in a CP949 lead byte without its trail byte
     int fontEntry_ = -1;
     QString fontName_;
     int colourParts_[3] = {0, 0, 0};

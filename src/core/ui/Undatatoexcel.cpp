@@ -151,6 +151,46 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
+// The source of any other grid: its model's rows as the grid shows them. The texts are taken
+// when the export starts, so a list searched again while the file is written (the gauge lets
+// events through) cannot mix two lists in one file.
+
+class ModelRowSource : public ExcelRowSource
+{
+public:
+    explicit ModelRowSource(const QAbstractItemModel &model)
+    {
+        const int columns = model.columnCount();
+        for (int c = 0; c < columns; ++c) {
+            // No field names behind such a grid: the column's title stands for one.
+            const QString title = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            columns_.append({title, title, ExcelFieldKind::Text});
+        }
+        const int rows = model.rowCount();
+        rows_.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
+            rows_.append(row);
+        }
+    }
+
+    QList<ExcelColumn> Columns() const override { return columns_; }
+    qint64 RowCount() override { return rows_.size(); }
+    bool Next() override { return ++at_ < rows_.size(); }
+    QVariant Value(int column) const override { return rows_.at(at_).value(column); }
+    QString Oid() const override { return QString(); }
+    QString ErrorText() const override { return QString(); }
+
+private:
+    QList<ExcelColumn> columns_;
+    QList<QStringList> rows_;
+    qsizetype at_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------
 // Writers.
 
 class Sink
@@ -285,8 +325,13 @@ QByteArray BiffCellBytes(const QString &text)
 
 std::unique_ptr<ExcelRowSource> ExcelSourceOfGrid(QTableView *grid)
 {
-    auto *model = grid ? qobject_cast<DataSetModel *>(grid->model()) : nullptr;
-    SqlDataSet *dataSet = model ? model->DataSet() : nullptr;
+    QAbstractItemModel *shown = grid ? grid->model() : nullptr;
+    if (!shown)
+        return nullptr;
+    auto *model = qobject_cast<DataSetModel *>(shown);
+    if (!model)
+        return std::make_unique<ModelRowSource>(*shown);
+    SqlDataSet *dataSet = model->DataSet();
     if (!dataSet || !dataSet->IsActive())
         return nullptr;
     QList<DataSetModel::Column> columns = model->Columns();

@@ -4,8 +4,9 @@
 // or "excel_temp.xls" (a minimal BIFF worksheet of text cells) and opens the file.
 //
 // The writers read the rows from an `ExcelRowSource`, one row at a time, and write each
-// row as it comes: a list of a million rows never sits in memory. The source of a grid runs
-// the grid's own select again as a forward-only query, so the grid's cache is not filled.
+// row as it comes: a list of a million rows never sits in memory. The source of a grid over a
+// dataset runs the grid's own select again as a forward-only query, so the grid's cache is
+// not filled; a grid over any other model gives the rows it holds.
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -47,9 +48,11 @@ public:
     virtual QString ErrorText() const = 0;
 };
 
-// The grid's columns as the export takes them: a column without a field name is left out,
-// and so is a calculated column (not in the table) whose kind is none of text, integer and
-// floating-point. Null when the grid does not show a dataset.
+// The grid's columns as the export takes them. A grid over a dataset: a column without a
+// field name is left out, and so is a calculated column (not in the table) whose kind is none
+// of text, integer and floating-point; its rows come from the dataset's select run again.
+// Any other grid model: every column of the model under its title, as text, its rows as the
+// grid shows them. Null when the grid has no model or its dataset is closed.
 std::unique_ptr<ExcelRowSource> ExcelSourceOfGrid(QTableView *grid);
 
 struct ExcelExportOptions

@@ -566,7 +566,8 @@ void TfrmDailyDoc::ReloadDocuments()
 void TfrmDailyDoc::UpdateButtons()
 {
     const bool pending = Pending();
-    sbDelete->setEnabled(!pending);
+    // Without the delete right the button stays off, as the contact list's delete does.
+    sbDelete->setEnabled(rights_.mayDelete && !pending);
     sbPrint->setEnabled(!pending);
     sbSave->setEnabled(pending);
     sbAppend->setText(pending ? U("취소(&C)") : U("신규(&N)"));
