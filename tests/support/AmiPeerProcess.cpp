@@ -45,6 +45,8 @@ void AmiPeerProcess::ReadLines()
             logins = line.mid(6).toInt();
         else if (line.startsWith(QLatin1String("action ")))
             actions << QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
+        else if (line.startsWith(QLatin1String("expect ")))
+            expects << qMakePair(line.section(u' ', 1, 1), line.section(u' ', 2, 2));
         else if (line.startsWith(QLatin1String("error ")))
             errors += line + u'\n';
     }
