@@ -14,7 +14,8 @@ AmiPeerProcess::AmiPeerProcess(int vocabulary)
                     QStringLiteral("0"), QStringLiteral("--vocabulary"), QString::number(vocabulary)});
     if (!process_.waitForStarted(10000))
         return;
-    AmiPeer::WaitFor([this] { return port_ != 0 || process_.state() == QProcess::NotRunning; }, 10000);
+    // A loaded machine can take many seconds to start an interpreter.
+    AmiPeer::WaitFor([this] { return port_ != 0 || process_.state() == QProcess::NotRunning; }, 30000);
 }
 
 AmiPeerProcess::~AmiPeerProcess()
