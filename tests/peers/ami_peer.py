@@ -88,14 +88,17 @@ class Exchange:
     SubEvent, one Bridge per pair) or 2 (Asterisk 13 and later: DialBegin/DialEnd, one
     BridgeEnter per channel, with the fields an Asterisk 18/20 sends)."""
 
-    def __init__(self, vocabulary, ext="201", uid="900"):
+    def __init__(self, vocabulary, ext="201", uid="900", line="0000"):
         self.v = vocabulary
         self.ext = ext
         self.uid = uid
+        self.line = line  # the channels' sequence head: calls played together differ in it
         self.tech = "SIP" if vocabulary == 1 else "PJSIP"
+        self.seq = itertools.count(1)
+        self.expected = []  # (caller side's unique id, result word) of the rows a generated call leaves
 
     def ch(self, name, seq):
-        return f"{self.tech}/{name}-0000{seq}"
+        return f"{self.tech}/{name}-{self.line}{seq}"
 
     def id(self, n):
         return f"{self.uid}.{n}"
@@ -169,7 +172,7 @@ class Exchange:
                      + self.chan_fields("Dest", dst, dst_id, dst_cid, linked, "from-internal", "s", "5")
                      + [("DialStatus", "RINGING")])
 
-    CAUSES = {"16": "Normal Clearing", "17": "User busy", "26": "Answered elsewhere"}
+    CAUSES = {"16": "Normal Clearing", "17": "User busy", "19": "No user responding", "26": "Answered elsewhere"}
 
     def hangup(self, ch, uid, cid="<unknown>", linked=None, cause="16"):
         why = [("Cause", cause), ("Cause-txt", self.CAUSES[cause])]
@@ -183,7 +186,8 @@ class Exchange:
         number, the newer ones the PJSIP endpoint unless told otherwise."""
         form = form or ("plain" if self.v == 1 else "pjsip")
         return {"plain": ext, "sip": f"SIP/{ext}", "pjsip": f"PJSIP/{ext}",
-                "freepbx": f"{ext}/sip:{ext}@192.168.0.21:5060"}[form]
+                "freepbx": f"{ext}/sip:{ext}@192.168.0.21:5060",
+                "softphone": f"{ext}/sip:{ext}@10.8.0.5:5062;transport=udp"}[form]
 
     # -- shapes: each returns the events of one call
 
@@ -370,11 +374,17 @@ class Exchange:
             s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
         return s
 
-    def trunk_out(self, number="01077778888"):
-        """The own extension dials out through a PJSIP trunk ("number@trunk"); the callee answers."""
-        own, out = self.ch(self.ext, "4a"), self.ch("kt-trunk", "4b")
+    def trunk_out(self, number="01077778888", trunk="kt-trunk", form=None):
+        """The own extension dials out through a trunk the admin named `trunk`: a PJSIP trunk
+        ("number@trunk"), a chan_sip peer ("trunk/number") or a DAHDI group ("g0/number"); or,
+        with form=ext, another extension of the exchange (FreePBX's contact dial string)."""
+        form = form or ("pjsip" if self.v == 2 else "sip")
+        own = self.ch(self.ext, "4a")
+        out = {"pjsip": f"PJSIP/{trunk}-{self.line}4b", "sip": f"SIP/{trunk}-{self.line}4b", "dahdi": "DAHDI/1-1",
+               "ext": f"PJSIP/{number}-{self.line}4b"}[form]
         a, b = self.id(1), self.id(2)
-        dialstring = f"{number}@kt-trunk" if self.v == 2 else f"kt-trunk/{number}"
+        dialstring = {"pjsip": f"{number}@{trunk}", "sip": f"{trunk}/{number}", "dahdi": f"g0/{number}",
+                      "ext": f"{number}/sip:{number}@192.168.0.22:5060"}[form]
         s = [self.newchannel(own, a, "from-internal", number, self.ext),
              self.dial_begin(own, a, self.ext, out, b, dialstring, "<unknown>")]
         if self.v == 2:
@@ -385,13 +395,315 @@ class Exchange:
             s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
         return s
 
+    # -- shapes of the calls an extension takes beside others (the newer exchanges)
+
+    def leg(self, name):
+        """A new channel of the call: (channel, unique id, its number)."""
+        n = next(self.seq)
+        return self.ch(name, f"{n:x}{n:x}"), self.id(10 + n), name
+
+    def local(self, ext, context="from-queue"):
+        """The two halves of a local channel to `ext`: ;1 is dialled, ;2 dials the phone."""
+        n = next(self.seq)
+        head = f"Local/{ext}@{context}-{self.line}{n:04x}"
+        return (head + ";1", self.id(10 + n), ext), (head + ";2", self.id(10 + n) + "1", ext)
+
+    def dial(self, src, dst, dialstring, caller, linked):
+        return self.dial_begin(src[0], src[1], caller, dst[0], dst[1], dialstring, dst[2], linked)
+
+    def end(self, src, dst, status, caller, linked):
+        return self.dial_end(src[0], src[1], caller, dst[0], dst[1], status, dst[2], linked)
+
+    def bye(self, leg, linked, cause="16"):
+        return self.hangup(leg[0], leg[1], leg[2], linked, cause)
+
+    def trunk_call(self, caller):
+        trunk = (self.ch("trunk1", "1a"), self.id(1), caller)
+        return trunk, [self.newchannel(trunk[0], trunk[1], "from-trunk", "025880000", caller)]
+
+    def offer(self, src, ext, caller, linked, phones=1, via="direct"):
+        """`src` rings the extension: its phone (FreePBX rings every contact of the endpoint),
+        or a queue's local channel whose second half rings the phones. Returns the events and
+        the ringing: (dials as (src, dst) pairs, phones, the legs that go when it ends)."""
+        forms = ["freepbx", "softphone"][:phones]
+        s, dials, legs = [], [], []
+        dialler = src
+        if via == "queue":
+            l1, l2 = self.local(ext)
+            s.append(self.dial(src, l1, f"{ext}@from-queue/n", caller, linked))
+            s.append(self.newchannel(l2[0], l2[1], "from-queue", ext, caller, linked))
+            dials.append((src, l1))
+            legs += [l2, l1]
+            dialler = l2
+        ring = []
+        for form in forms:
+            phone = self.leg(ext)
+            s.append(self.dial(dialler, phone, self.dialstring(ext, form), caller, linked))
+            dials.append((dialler, phone))
+            ring.append(phone)
+        return s, (dials, ring, legs)
+
+    def unanswered(self, ringing, status, caller, linked, cause):
+        dials, phones, legs = ringing
+        s = [self.end(a, b, status, caller, linked) for a, b in dials]
+        return s + [self.bye(p, linked, cause) for p in phones] + [self.bye(l, linked, cause) for l in legs]
+
+    def answer(self, ringing, phone, caller, linked, bridge):
+        """`phone` answers: every other phone of the ringing is cancelled ("answered
+        elsewhere"); returns the events and the bridged pairs, innermost first."""
+        dials, phones, legs = ringing
+        s = [self.end(a, b, "ANSWER", caller, linked) for a, b in dials if b == phone or b in legs or b[0].endswith(";1")]
+        s += [self.end(a, b, "CANCEL", caller, linked) for a, b in dials if b in phones and b != phone]
+        s += [self.bye(p, linked, "26") for p in phones if p != phone]
+        pairs = [(a, b) for a, b in dials if b == phone]
+        if legs:
+            pairs.append((dials[0][0], dials[0][1]))
+        n = 0
+        for a, b in pairs:
+            n += 1
+            s += self.link(f"{bridge}-{n}", a[0], a[1], caller if a[2] != self.ext else a[2], b[0], b[1], b[2], linked)
+        return s, [(f"{bridge}-{i + 1}", a, b) for i, (a, b) in enumerate(pairs)]
+
+    def teardown(self, bridged, caller, linked):
+        s = []
+        for bridge, a, b in bridged:
+            s += self.unlink(bridge, a[0], a[1], caller, b[0], b[1], b[2], linked) + [self.bye(b, linked)]
+        return s + [self.bye(a, linked) for _, a, _ in bridged]
+
+    def call_waiting(self, caller="01012345678", second="01012345678", outcome="answer"):
+        """201 talks to a caller; a second caller rings 201 on a second channel of the same
+        endpoint (a phone with line keys) and is answered, not answered or gives up."""
+        trunk, s = self.trunk_call(caller)
+        a = trunk[1]
+        first, ringing = self.offer(trunk, self.ext, caller, a)
+        s += first
+        talk, bridged = self.answer(ringing, ringing[1][0], caller, a, "br-" + self.uid)
+        s += talk
+        other = Exchange(self.v, self.ext, self.uid + "9", "0001")
+        s += other.single(second, outcome)
+        s += self.teardown(bridged, caller, a)
+        return s
+
+    def single(self, caller, outcome, phones=1, form_phone=0):
+        """One trunk call to the own extension: answered (by phone `form_phone`), not answered, or
+        given up by the caller."""
+        trunk, s = self.trunk_call(caller)
+        a = trunk[1]
+        ring, ringing = self.offer(trunk, self.ext, caller, a, phones)
+        s += ring
+        if outcome == "answer":
+            talk, bridged = self.answer(ringing, ringing[1][form_phone], caller, a, "br-" + self.uid)
+            s += talk + self.teardown(bridged, caller, a)
+        else:
+            status = {"none": "NOANSWER", "cancel": "CANCEL", "busy": "BUSY"}[outcome]
+            s += self.unanswered(ringing, status, caller, a, {"none": "19", "busy": "17"}.get(outcome, "16"))
+            s.append(self.bye(trunk, a))
+        return s
+
+    def two_phones(self, caller="01012345678", answers="desk"):
+        """FreePBX rings both contacts of the endpoint 201 (desk phone and softphone) for one
+        call; one answers and the other is cancelled, or nobody answers."""
+        if answers == "nobody":
+            return self.single(caller, "none", 2)
+        return self.single(caller, "answer", 2, 0 if answers == "desk" else 1)
+
+    def follow_me(self, caller="01012345678", answers="desk", fm_cid="201"):
+        """FreePBX follow-me: the trunk dials Local/FMPR-201 and the mobile through another
+        local channel; app_dial gives the local leg `fm_cid` as its caller id; the ;2 halves dial
+        PJSIP/201 and the mobile through the trunk. The desk phone or the mobile answers, or nobody."""
+        trunk, s = self.trunk_call(caller)
+        a = trunk[1]
+        fm1, fm2 = self.local(f"FMPR-{self.ext}", "from-internal")
+        mob1, mob2 = self.local("01099990000#", "from-internal")
+        fm1, mob1 = (fm1[0], fm1[1], fm_cid), (mob1[0], mob1[1], fm_cid)
+        desk = self.leg(self.ext)
+        mobile = (self.ch("kt-trunk", "9m"), self.id(90), "01099990000")
+        s += [self.dial(trunk, fm1, f"FMPR-{self.ext}@from-internal/n", caller, a),
+              self.dial(trunk, mob1, "01099990000#@from-internal/n", caller, a),
+              self.newchannel(fm2[0], fm2[1], "from-internal", f"FMPR-{self.ext}", caller, a),
+              self.newchannel(mob2[0], mob2[1], "from-internal", "01099990000#", caller, a),
+              self.dial(fm2, desk, self.dialstring(self.ext, "freepbx"), caller, a),
+              self.dial(mob2, mobile, "01099990000@kt-trunk", caller, a)]
+        pairs = {"desk": (fm1, fm2, desk, mob1, mob2, mobile), "mobile": (mob1, mob2, mobile, fm1, fm2, desk)}
+        if answers == "nobody":
+            s += [self.end(fm2, desk, "NOANSWER", caller, a), self.end(mob2, mobile, "NOANSWER", caller, a),
+                  self.end(trunk, fm1, "NOANSWER", caller, a), self.end(trunk, mob1, "NOANSWER", caller, a)]
+            s += [self.bye(x, a, "19") for x in (desk, mobile, fm2, mob2, fm1, mob1)] + [self.bye(trunk, a)]
+            return s
+        w1, w2, wphone, l1, l2, lphone = pairs[answers]
+        s += [self.end(w2, wphone, "ANSWER", caller, a), self.end(trunk, w1, "ANSWER", caller, a),
+              self.end(trunk, l1, "CANCEL", caller, a), self.end(l2, lphone, "CANCEL", caller, a)]
+        s += [self.bye(x, a, "26") for x in (lphone, l2, l1)]
+        s += self.link("br-f" + self.uid, w2[0], w2[1], caller, wphone[0], wphone[1], wphone[2], a)
+        s += self.link("br-t" + self.uid, trunk[0], trunk[1], caller, w1[0], w1[1], w1[2], a)
+        s += self.unlink("br-f" + self.uid, w2[0], w2[1], caller, wphone[0], wphone[1], wphone[2], a)
+        s += [self.bye(wphone, a), self.bye(w2, a)]
+        s += self.unlink("br-t" + self.uid, trunk[0], trunk[1], caller, w1[0], w1[1], w1[2], a)
+        s += [self.bye(w1, a), self.bye(trunk, a)]
+        return s
+
+    def park(self, caller="01012345678", ends="caller"):
+        """202 answers, parks the caller (blind transfer to 70, slot 71); 201 dials 71 and takes
+        the call from the lot, with no Dial towards 201. The caller or 201 hangs up."""
+        trunk, s = self.trunk_call(caller)
+        a = trunk[1]
+        p202 = self.leg("202")
+        s += [self.dial(trunk, p202, self.dialstring("202"), caller, a), self.end(trunk, p202, "ANSWER", caller, a)]
+        br, lot, take = "br-p" + self.uid, "br-lot" + self.uid, "br-r" + self.uid
+        s += self.link(br, trunk[0], a, caller, p202[0], p202[1], "202", a)
+        s.append(event("BlindTransfer", [("Result", "Success")] + self.chan_fields("Transferer", p202[0], p202[1], "202", a)
+                       + self.bridge_fields("", br, 2) + self.chan_fields("Transferee", trunk[0], a, caller, a, "from-trunk")
+                       + [("IsExternal", "No"), ("Context", "from-internal"), ("Extension", "70")]))
+        s += [event("BridgeLeave", self.bridge_fields("", br, 1) + self.chan_fields("", p202[0], p202[1], "202", a)),
+              event("BridgeLeave", self.bridge_fields("", br, 0) + self.chan_fields("", trunk[0], a, caller, a)),
+              self.bye(p202, a),
+              event("BridgeCreate", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
+                                     ("BridgeTechnology", "holding_bridge"), ("BridgeCreator", "Parking"),
+                                     ("BridgeName", "default"), ("BridgeNumChannels", "0")]),
+              event("BridgeEnter", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
+                                    ("BridgeTechnology", "holding_bridge"), ("BridgeNumChannels", "1")]
+                    + self.chan_fields("", trunk[0], a, caller, a, "from-trunk")),
+              event("ParkedCall", self.chan_fields("Parkee", trunk[0], a, caller, a, "from-trunk")
+                    + self.chan_fields("ParkerDial", p202[0], p202[1], "202", a)
+                    + [("ParkingLot", "default"), ("ParkingSpace", "71"), ("ParkingTimeout", "45"),
+                       ("ParkingDuration", "0")])]
+        me = self.leg(self.ext)
+        s.append(self.newchannel(me[0], me[1], "from-internal", "71", self.ext))
+        s += [event("UnParkedCall", self.chan_fields("Parkee", trunk[0], a, caller, a, "from-trunk")
+                    + self.chan_fields("Retriever", me[0], me[1], self.ext, me[1])
+                    + [("ParkingLot", "default"), ("ParkingSpace", "71"), ("ParkingTimeout", "45"),
+                       ("ParkingDuration", "12")]),
+              event("BridgeLeave", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
+                                    ("BridgeNumChannels", "0")] + self.chan_fields("", trunk[0], a, caller, a)),
+              event("BridgeDestroy", [("BridgeUniqueid", lot), ("BridgeType", "parking"), ("BridgeNumChannels", "0")])]
+        # Entering the bridge makes the retriever's channel take the older call's Linkedid.
+        s += [event("BridgeEnter", self.bridge_fields("", take, 1) + self.chan_fields("", me[0], me[1], self.ext, me[1])),
+              event("BridgeEnter", self.bridge_fields("", take, 2) + self.chan_fields("", trunk[0], a, caller, a))]
+        first, second = ((trunk, caller), (me, self.ext)) if ends == "caller" else ((me, self.ext), (trunk, caller))
+        s += [event("BridgeLeave", self.bridge_fields("", take, 1) + self.chan_fields("", first[0][0], first[0][1], first[1], a)),
+              self.hangup(first[0][0], first[0][1], first[1], a),
+              event("BridgeLeave", self.bridge_fields("", take, 0) + self.chan_fields("", second[0][0], second[0][1], second[1], a)),
+              self.hangup(second[0][0], second[0][1], second[1], a)]
+        return s
+
+    def combo(self, group=0, via="direct", rounds=1, phones=1, answer="own", transfer="none", second="none",
+              caller="01012345678"):
+        """One generated call: a ring group of the own extension and `group` others (direct, or a
+        queue through local channels), `rounds` rounds (all but the last unanswered), `phones`
+        contacts on the own endpoint, who answers (the own extension's first or second phone,
+        another extension, nobody, or the caller giving up), what the other extension then does
+        (a blind or attended transfer to the own extension), and a second caller ringing the own
+        extension meanwhile. `expected` says the rows the call must leave."""
+        if answer == "other" and group == 0:
+            answer = "none"
+        if answer != "other":
+            transfer = "none"
+        trunk, s = self.trunk_call(caller)
+        a = trunk[1]
+        members = [self.ext] + ["202", "203"][:group]
+        for r in range(rounds):
+            ringings = []
+            for ext in members:
+                ring, ringing = self.offer(trunk, ext, caller, a, phones if ext == self.ext else 1, via)
+                s += ring
+                ringings.append((ext, ringing))
+            last = r == rounds - 1
+            if not last or answer in ("none", "cancel"):
+                status = "CANCEL" if last and answer == "cancel" else "NOANSWER"
+                for _, ringing in ringings:
+                    s += self.unanswered(ringing, status, caller, a, "16" if status == "CANCEL" else "19")
+                continue
+        word = {"own": "answered", "own2": "answered", "none": "missed", "cancel": "cancelled", "other": "cancelled"}[answer]
+        bridged = []
+        if answer in ("own", "own2", "other"):
+            taker = self.ext if answer != "other" else "202"
+            ringing = dict(ringings)[taker]
+            phone = ringing[1][min(len(ringing[1]) - 1, 1 if answer == "own2" else 0)]
+            talk, bridged = self.answer(ringing, phone, caller, a, "br-" + self.uid)
+            s += talk
+            for ext, other in ringings:
+                if ext != taker:
+                    s += self.unanswered(other, "CANCEL", caller, a, "26")
+        if transfer == "blind":
+            # 202 sends the caller on to the own extension: the channel it talked to dials it.
+            _, partner, p202 = bridged[0]
+            s.append(event("BlindTransfer", [("Result", "Success")]
+                           + self.chan_fields("Transferer", p202[0], p202[1], "202", a)
+                           + self.chan_fields("Transferee", partner[0], partner[1], caller, a)
+                           + [("IsExternal", "No"), ("Context", "from-internal"), ("Extension", self.ext)]))
+            s += [event("BridgeLeave", self.bridge_fields("", bridged[0][0], 1) + self.chan_fields("", p202[0], p202[1], "202", a)),
+                  event("BridgeLeave", self.bridge_fields("", bridged[0][0], 0) + self.chan_fields("", partner[0], partner[1], caller, a)),
+                  self.bye(p202, a)]
+            ring, ringing = self.offer(partner, self.ext, caller, a, phones)
+            talk, again = self.answer(ringing, ringing[1][0], caller, a, "br-b" + self.uid)
+            s += ring + talk
+            bridged = again + bridged[1:]
+            word = "answered"
+        elif transfer == "attended":
+            # 202 consults the own extension from a second channel, then joins it to the caller.
+            bridge, partner, p202 = bridged[0]
+            x2 = self.leg("202")
+            c = x2[1]
+            s += [event("Hold", self.chan_fields("", p202[0], p202[1], "202", a) + [("MusicClass", "default")]),
+                  self.newchannel(x2[0], c, "from-internal", self.ext, "202")]
+            ring, ringing = self.offer(x2, self.ext, "202", c, phones)
+            talk, consult = self.answer(ringing, ringing[1][0], "202", c, "br-c" + self.uid)
+            s += ring + talk
+            _, _, mine = consult[0]
+            s.append(event("AttendedTransfer", [("Result", "Success")]
+                           + self.chan_fields("OrigTransferer", p202[0], p202[1], "202", a)
+                           + self.bridge_fields("Orig", bridge, 2)
+                           + self.chan_fields("SecondTransferer", x2[0], c, "202", c)
+                           + self.bridge_fields("Second", consult[0][0], 2)
+                           + self.chan_fields("Transferee", partner[0], partner[1], caller, a)
+                           + self.chan_fields("TransferTarget", mine[0], mine[1], self.ext, c)
+                           + [("IsExternal", "No"), ("DestType", "Bridge"), ("DestBridgeUniqueid", bridge)]))
+            s += [event("BridgeLeave", self.bridge_fields("", bridge, 1) + self.chan_fields("", p202[0], p202[1], "202", a)),
+                  event("BridgeLeave", self.bridge_fields("", consult[0][0], 1) + self.chan_fields("", x2[0], c, "202", c)),
+                  event("BridgeLeave", self.bridge_fields("", consult[0][0], 0) + self.chan_fields("", mine[0], mine[1], self.ext, c)),
+                  event("BridgeEnter", self.bridge_fields("", bridge, 2) + self.chan_fields("", mine[0], mine[1], self.ext, a)),
+                  self.bye(x2, c), self.bye(p202, a)]
+            bridged = [(bridge, partner, mine)] + bridged[1:]
+            self.expected.append((c, "answered"))
+        if second != "none":
+            other = Exchange(self.v, self.ext, self.uid + "9", self.line[:-1] + "9")
+            s += other.single(caller, second)
+            other.expected.append((other.id(1), {"answer": "answered", "none": "missed", "cancel": "cancelled"}[second]))
+            self.expected += other.expected
+        s += self.teardown(bridged, caller, a)
+        # The first legs of a queue's ringing go with the call.
+        if not bridged:
+            s.append(self.bye(trunk, a))
+        elif via == "queue" or transfer != "none":
+            s += [self.bye(leg, a) for leg in self.leftover(s)]
+        self.expected.insert(0, (a, word))
+        return s
+
+    def leftover(self, events):
+        """Channels a generated call opened and never hung up (the trunk behind a queue's local
+        channels, the halves a transfer left), in the order they came."""
+        opened, closed = [], set()
+        for block in events:
+            text = block.decode()
+            fields = dict(line.split(": ", 1) for line in text.split("\r\n") if ": " in line)
+            name = fields.get("Event")
+            if name in ("Newchannel", "DialBegin", "BridgeEnter"):
+                for prefix in ("", "Dest"):
+                    uid = fields.get(prefix + "Uniqueid")
+                    if uid and uid not in [o[1] for o in opened]:
+                        opened.append((fields[prefix + "Channel"], uid, fields.get(prefix + "CallerIDNum", "")))
+            elif name == "Hangup":
+                closed.add(fields["Uniqueid"])
+        return [o for o in opened if o[1] not in closed]
+
 
 def caller(kw):
     return kw.get("caller", "01012345678")
 
 
-# play <shape> <vocabulary> [key=value ...]; every shape also takes ext= (the own extension) and
-# uid= (the call's unique ids, uid.1 for the caller's side).
+# play <shape> <vocabulary> [key=value ...]; every shape also takes ext= (the own extension),
+# uid= (the call's unique ids, uid.1 for the caller's side) and line= (the head of its channels'
+# sequence numbers).
 SHAPES = {
     # the own extension rung from a trunk and answered; form=plain|sip|pjsip|freepbx
     "answered": lambda x, kw: x.answered(caller(kw), kw.get("form")),
@@ -413,7 +725,19 @@ SHAPES = {
                                                          kw.get("unlink", "yes")),
     # calls out: the dial pad's (the last Originate's channel and ActionID), and one dialled on the phone
     "originate": lambda x, kw: x.originate(kw.get("number", "01099998888"), kw.get("channel"), kw.get("actionid")),
-    "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888")),
+    "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888"), kw.get("trunk", "kt-trunk"), kw.get("form")),
+    # beside other calls (the newer exchanges): a second caller while 201 talks (outcome=answer|none|cancel);
+    # both contacts of the endpoint rung (answers=desk|softphone|nobody); FreePBX follow-me
+    # (answers=desk|mobile|nobody, fmcid= the local leg's caller id); a call parked by 202 and taken by 201
+    # (ends=caller|own)
+    "call-waiting": lambda x, kw: x.call_waiting(caller(kw), kw.get("second", "01012345678"), kw.get("outcome", "answer")),
+    "two-phones": lambda x, kw: x.two_phones(caller(kw), kw.get("answers", "desk")),
+    "follow-me": lambda x, kw: x.follow_me(caller(kw), kw.get("answers", "desk"), kw.get("fmcid", "201")),
+    "park": lambda x, kw: x.park(caller(kw), kw.get("ends", "caller")),
+    # a generated call (see Exchange.combo); the peer reports "expect <unique id> <word>" for each row it must leave
+    "combo": lambda x, kw: x.combo(int(kw.get("group", 0)), kw.get("via", "direct"), int(kw.get("rounds", 1)),
+                                   int(kw.get("phones", 1)), kw.get("answer", "own"), kw.get("transfer", "none"),
+                                   kw.get("second", "none"), caller(kw)),
 }
 
 
@@ -502,13 +826,16 @@ class Control:
         if verb == "play":
             shape, vocabulary = words[1], int(words[2])
             kw = dict(w.split("=", 1) for w in words[3:])
-            x = Exchange(vocabulary, kw.pop("ext", self.args.ext), kw.pop("uid", "900"))
+            x = Exchange(vocabulary, kw.pop("ext", self.args.ext), kw.pop("uid", "900"), kw.pop("line", "0000"))
             if shape == "originate" and self.last_originate:
                 # The call the last Originate asked for, unless the command says otherwise.
                 o = self.last_originate
                 kw = {"number": o.get("exten", ""), "channel": o.get("channel", ""), "actionid": o.get("actionid", ""),
                       **kw}
-            for block in SHAPES[shape](x, kw):
+            blocks = SHAPES[shape](x, kw)
+            for uid, word in x.expected:
+                self.report(f"expect {uid} {word}")
+            for block in blocks:
                 if self.writer:
                     self.writer.write(block)
                     await self.writer.drain()

@@ -14,7 +14,8 @@ AmiPeerProcess::AmiPeerProcess(int vocabulary)
                     QStringLiteral("0"), QStringLiteral("--vocabulary"), QString::number(vocabulary)});
     if (!process_.waitForStarted(10000))
         return;
-    AmiPeer::WaitFor([this] { return port_ != 0 || process_.state() == QProcess::NotRunning; }, 10000);
+    // A loaded machine can take many seconds to start an interpreter.
+    AmiPeer::WaitFor([this] { return port_ != 0 || process_.state() == QProcess::NotRunning; }, 30000);
 }
 
 AmiPeerProcess::~AmiPeerProcess()
@@ -45,6 +46,8 @@ void AmiPeerProcess::ReadLines()
             logins = line.mid(6).toInt();
         else if (line.startsWith(QLatin1String("action ")))
             actions << QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
+        else if (line.startsWith(QLatin1String("expect ")))
+            expects << qMakePair(line.section(u' ', 1, 1), line.section(u' ', 2, 2));
         else if (line.startsWith(QLatin1String("error ")))
             errors += line + u'\n';
     }

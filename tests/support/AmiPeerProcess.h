@@ -5,6 +5,7 @@
 // logins, the actions it got) are read as they come.
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 
@@ -26,6 +27,9 @@ public:
     int logins = 0;
     QList<QJsonObject> actions; // headers lower-cased by name
     QString errors;             // what the peer said went wrong
+    // The rows the calls it played must leave, as the peer reported them: the caller side's
+    // unique id and "answered", "missed" or "cancelled".
+    QList<QPair<QString, QString>> expects;
 
     bool WaitLoggedIn(int count = 1, int ms = 10000);
     int CountActions(const QString &action) const;

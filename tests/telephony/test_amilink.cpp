@@ -22,9 +22,12 @@
 #include <QMessageBox>
 #include <QUrl>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 
 #include <cmath>
+#include <random>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -703,6 +706,41 @@ protected:
         q.addBindValue(sid);
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
     }
+    QString Result(const QString &callerSid)
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT GUBUN FROM CTI WHERE CALLERSID = ?");
+        q.addBindValue(callerSid);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+    // What is wrong once the exchange has gone quiet; empty when nothing: the link keeps
+    // nothing of its calls, and every call that reached the own extension has one row with a
+    // result word, linked to its contact when the caller is in the book.
+    QString QuietProblems()
+    {
+        QStringList problems;
+        if (link->HoldsCallState())
+            problems << QStringLiteral("the link still holds %1 call(s) or the own extension").arg(link->CallsHeld());
+        QSqlQuery q(db);
+        q.exec("SELECT CALLERSID, COUNT(*), MIN(COALESCE(GUBUN, '')), MAX(COALESCE(GUBUN, '')), "
+               "MIN(COALESCE(ADDROID, '')), MIN(TRIM(COALESCE(TELNO, ''))) FROM CTI GROUP BY CALLERSID");
+        static const QStringList words = {U("통화"), U("부재"), U("취소"), U("기타")};
+        while (q.next()) {
+            const QString sid = q.value(0).toString();
+            if (q.value(1).toInt() != 1)
+                problems << QStringLiteral("%1 rows for call %2").arg(q.value(1).toInt()).arg(sid);
+            if (!words.contains(q.value(2).toString()) || q.value(2) != q.value(3))
+                problems << QStringLiteral("call %1 has the result '%2'").arg(sid, q.value(2).toString());
+            if (q.value(5).toString() == U("010)1234-5678") && q.value(4).toString() != "addr-1")
+                problems << QStringLiteral("call %1 is not linked to its contact").arg(sid);
+        }
+        return problems.join("; ");
+    }
+    void ExpectQuietInvariant(const char *what)
+    {
+        AmiPeer::WaitFor([&] { return QuietProblems().isEmpty(); }, 3000);
+        EXPECT_EQ(QuietProblems().toStdString(), "") << what;
+    }
 
     AmiPeerProcess peer;
 };
@@ -718,6 +756,8 @@ struct VocabularyCase
     int popups;
     const char *line;  // the newest line of the caller list, its time left out
     const char *sid = "900.1"; // the unique id the row is kept under: its caller side's
+    const char *sid2 = nullptr; // another call's row and what it must say
+    const char *row2 = nullptr;
 };
 
 void PrintTo(const VocabularyCase &c, std::ostream *os)
@@ -752,18 +792,22 @@ TEST_P(AmiVocabularies, CallLeavesItsRowCallerLineAndPopup)
     }
     ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row(c.sid) == U(c.row); }, 3000)) << c.what << ": " << Row(c.sid).toStdString();
+    if (c.sid2) {
+        EXPECT_TRUE(AmiPeer::WaitFor([&] { return Row(c.sid2) == U(c.row2); }, 3000)) << c.what << ": " << Row(c.sid2).toStdString();
+    }
     EXPECT_EQ(Rows(), c.rows) << c.what;
     const QStringList lines = front->CallerListLines();
     ASSERT_EQ(lines.size(), c.rows) << c.what;
     static const QRegularExpression time(QStringLiteral(" \\[[^]]*\\]"));
-    EXPECT_EQ(QString(lines.first()).remove(time), U(c.line)) << c.what;
+    if (c.rows) {
+        EXPECT_EQ(QString(lines.first()).remove(time), U(c.line)) << c.what;
+    }
     EXPECT_EQ(Open<TCtiPopup>().size(), c.popups) << c.what;
     if (c.popups) {
         EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("홍길동")) << c.what;
     }
     // The call is over on the link: nothing of it holds the own extension for the next one.
-    EXPECT_TRUE(AmiPeer::WaitFor([&] { return link->State.own.channel.isEmpty() && link->Extensions[0].key.isEmpty(); }, 3000))
-        << c.what << ": " << link->State.own.channel.toStdString() << " " << link->Extensions[0].key.toStdString();
+    ExpectQuietInvariant(c.what);
 }
 
 // The caller list's line of a call from the contact in the book.
@@ -818,8 +862,115 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"older call out through a trunk", 1, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0,
                        "걸기 ☎ 010)7777-8888  。미확인  。 "},
         VocabularyCase{"newer call out through a PJSIP trunk", 2, "trunk-out", "", "걸기 010)7777-8888 201 통화", 1, 0,
-                       "걸기 ☎ 010)7777-8888  。미확인  。 "}),
+                       "걸기 ☎ 010)7777-8888  。미확인  。 "},
+        // Trunks named by the office's admin: outside is what the dial says, not the name.
+        VocabularyCase{"newer call out through a PJSIP trunk named KT_SIP", 2, "trunk-out", "trunk=KT_SIP",
+                       "걸기 010)7777-8888 201 통화", 1, 0, "걸기 ☎ 010)7777-8888  。미확인  。 "},
+        VocabularyCase{"newer call out through a chan_sip peer named KT_SIP", 2, "trunk-out", "trunk=KT_SIP form=sip",
+                       "걸기 010)7777-8888 201 통화", 1, 0, "걸기 ☎ 010)7777-8888  。미확인  。 "},
+        VocabularyCase{"newer call out to a short number through a named trunk", 2, "trunk-out", "trunk=KT_SIP number=1588",
+                       "걸기 1588 201 통화", 1, 0, "걸기 ☎       1588  。내선  。 "},
+        VocabularyCase{"newer call to extension 202 is left out of the log", 2, "trunk-out", "trunk=202 number=202 form=ext",
+                       "(no row)", 0, 0, ""},
+        // A second caller while 201 talks rings on a second channel of the same endpoint.
+        VocabularyCase{"newer second caller answered while talking", 2, "call-waiting", "outcome=answer",
+                       "수신 010)1234-5678 201 통화", 2, 1, kKnownCaller, "9009.1", "900.1", "수신 010)1234-5678 201 통화"},
+        VocabularyCase{"newer second caller not answered while talking", 2, "call-waiting", "outcome=none",
+                       "수신 010)1234-5678 201 부재", 2, 1, kKnownCaller, "9009.1", "900.1", "수신 010)1234-5678 201 통화"},
+        VocabularyCase{"newer second caller gives up while 201 talks", 2, "call-waiting", "outcome=cancel",
+                       "수신 010)1234-5678 201 취소", 2, 1, kKnownCaller, "9009.1", "900.1", "수신 010)1234-5678 201 통화"},
+        // Both contacts of the endpoint ring for one call.
+        VocabularyCase{"newer two phones, the desk phone answers", 2, "two-phones", "answers=desk", "수신 010)1234-5678 201 통화",
+                       1, 1, kKnownCaller},
+        VocabularyCase{"newer two phones, the softphone answers", 2, "two-phones", "answers=softphone",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer two phones, nobody answers", 2, "two-phones", "answers=nobody", "수신 010)1234-5678 201 부재", 1,
+                       1, kKnownCaller},
+        // FreePBX follow-me through local channels.
+        VocabularyCase{"newer follow-me answered at the desk", 2, "follow-me", "answers=desk", "수신 010)1234-5678 201 통화", 1,
+                       1, kKnownCaller},
+        VocabularyCase{"newer follow-me whose local leg says FM201", 2, "follow-me", "answers=desk fmcid=FM201",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer follow-me answered on the mobile", 2, "follow-me", "answers=mobile",
+                       "수신 010)1234-5678 201 취소", 1, 1, kKnownCaller},
+        VocabularyCase{"newer follow-me not answered", 2, "follow-me", "answers=nobody", "수신 010)1234-5678 201 부재", 1, 1,
+                       kKnownCaller},
+        // 202 parks the caller; 201 takes the call from the lot with no Dial towards it.
+        VocabularyCase{"newer parked call taken by the own extension, the caller hangs up", 2, "park", "ends=caller",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller},
+        VocabularyCase{"newer parked call taken by the own extension, which hangs up", 2, "park", "ends=own",
+                       "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller}),
     NameFromWhat());
+
+// A parked call taken by the own extension leaves nothing behind: with automatic recording on,
+// the next call to the own extension is recorded on its own channel.
+class AmiParkedCall : public AmiExchangeTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(AmiParkedCall, NextCallIsRecordedAutomatically)
+{
+    Dm->CtiSettings.auto_recording = 1;
+    Connect();
+    ASSERT_TRUE(peer.Play("park", 2, QStringLiteral("ends=%1").arg(GetParam())));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U("수신 010)1234-5678 201 통화"); }, 3000)) << Row("900.1").toStdString();
+    // The taken call is recorded on the channel of the phone that took it.
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }, 3000));
+    EXPECT_TRUE(peer.actions.last().value("channel").toString().startsWith("pjsip/201-"));
+    ExpectQuietInvariant(GetParam());
+    const int before = peer.CountActions("monitor");
+    ASSERT_TRUE(peer.Play("answered", 2, "uid=901 line=0009 caller=0215881234"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 3000)) << Row("901.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == before + 1; }, 3000))
+        << before << " " << QJsonDocument(QJsonArray::fromVariantList([&] {
+               QVariantList all;
+               for (const QJsonObject &a : peer.actions)
+                   all << a.toVariantMap();
+               return all;
+           }())).toJson().toStdString();
+    EXPECT_EQ(peer.actions.last().value("channel").toString(), "pjsip/201-00091b");
+    ExpectQuietInvariant(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AmiParkedCall, ::testing::Values("caller", "own"));
+
+// Calls made of the shapes side by side: a ring group of the own extension and others, direct
+// or through a queue's local channels, one or two rounds, one or two phones on the endpoint,
+// who answers, a transfer by the extension that answered, a second caller meanwhile. A few
+// hundred, from a fixed seed, through one exchange session; after each the link must hold
+// nothing and every row the exchange's calls must leave is there once, with its word.
+TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
+{
+    Connect();
+    std::mt19937 random(43);
+    const auto pick = [&](const QStringList &from) { return from.at(int(random() % unsigned(from.size()))); };
+    static const QHash<QString, QString> words = {{"answered", U("통화")}, {"missed", U("부재")}, {"cancelled", U("취소")}};
+    int rows = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QString args = QStringLiteral("uid=%1 line=%2 group=%3 via=%4 rounds=%5 phones=%6 answer=%7 transfer=%8 second=%9")
+                                 .arg(3000 + i)
+                                 .arg(i % 1000, 4, 10, QChar(u'0'))
+                                 .arg(pick({"0", "1", "2"}), pick({"direct", "queue"}), pick({"1", "1", "2"}),
+                                      pick({"1", "2"}), pick({"own", "own2", "other", "other", "none", "cancel"}),
+                                      pick({"none", "blind", "attended"}), pick({"none", "none", "answer", "none", "cancel"}));
+        peer.expects.clear();
+        ASSERT_TRUE(peer.Play("combo", 2, args)) << peer.errors.toStdString();
+        ASSERT_FALSE(peer.expects.isEmpty()) << args.toStdString();
+        rows += int(peer.expects.size());
+        const std::string what = args.toStdString();
+        for (const auto &[sid, word] : std::as_const(peer.expects)) {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 3000))
+                << what << ": the row of " << sid.toStdString() << " says " << Result(sid).toStdString() << ", not "
+                << word.toStdString();
+        }
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !link->HoldsCallState(); }, 3000))
+            << what << ": the link still holds " << link->CallsHeld() << " call(s)";
+        ASSERT_EQ(Rows(), rows) << what;
+        if (i % 20 == 19)
+            CloseAllPopups();
+    }
+    ExpectQuietInvariant("all generated calls");
+}
 
 // The link drops between the answer and the hang-up of a call (the exchange restarts, the
 // network goes away, the link is stopped and started): the interrupted call keeps its row, and
@@ -864,6 +1015,7 @@ TEST_P(AmiCutMidCall, NextCallToTheOwnExtensionRingsAndIsLogged)
     EXPECT_NE(Row("900.1"), "(no row)") << "the interrupted call keeps its row";
     EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
     EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1) << c.what;
+    ExpectQuietInvariant(c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, AmiCutMidCall,

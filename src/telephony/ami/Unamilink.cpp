@@ -225,14 +225,26 @@ void TAmiLink::ScheduleReconnect()
 void TAmiLink::ForgetCalls()
 {
     // A call cut off with the link is never heard of again: nothing of it may hold the own
-    // extension on the next connection (its row stays as it was written).
+    // extension on the next connection. Its row keeps what was known of it: answered, or how
+    // the own phone stopped ringing, else that it ended some other way.
+    if (!State.calling.uniqueid.isEmpty())
+        SetCallResultBySid(State.calling.uniqueid, U(State.ownAnswered ? "통화" : "기타"));
+    for (AmiLeg &leg : legs_)
+        leg.ringing = false;
+    for (AmiCall &call : calls_) {
+        if (!call.ownAnswered && call.ownEnd.isEmpty())
+            call.ownEnd = U("기타");
+        WriteOwnResult(call);
+        if (!call.monitorChannel.isEmpty() && Events)
+            Events->ShowRecordState(kRecordIdle);
+    }
     ResetAmiCallState(0);
     for (AmiExtensionRow &row : Extensions)
         row = AmiExtensionRow();
-    bridges_.clear();
-    dialSource_.clear();
-    numbers_.clear();
-    answeredDials_.clear();
+    calls_.clear();
+    legs_.clear();
+    callBridges_.clear();
+    ownCall_.clear();
     lastResponseError_ = false;
     monitorChannel_.clear();
     originates_.clear();
@@ -416,8 +428,8 @@ bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, con
         return false;
     State.monitorFileBase =
         AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
-    State.monitoredUniqueId = State.own.uniqueid;
-    State.monitoredChannel = State.own.channel;
+    State.monitoredUniqueId = uniqueid;
+    State.monitoredChannel = channel;
     monitorChannel_ = channel;
     return SendAmiText(ToCp949(MonitorAction(mixMonitor_, channel, State.monitorFileBase)));
 }
@@ -519,6 +531,21 @@ bool TAmiLink::HandleAnswer(const QByteArray &block)
 
 bool TAmiLink::RecordOwnCall()
 {
+    if (calls_.contains(ownCall_)) {
+        AmiCall &call = calls_[ownCall_];
+        for (const AmiLeg &leg : legs_) {
+            if (!leg.own || !leg.answered || leg.rowCall != ownCall_)
+                continue;
+            const AmiLeg caller = legs_.value(call.legs.value(0));
+            if (!AmiMonitor(leg.uniqueid, caller.number, ChannelNumber(leg.channel), leg.channel))
+                return false;
+            call.monitorChannel = leg.channel;
+            call.monitorUniqueId = leg.uniqueid;
+            call.monitorFileBase = State.monitorFileBase;
+            return true;
+        }
+        return false;
+    }
     if (State.own.channel.isEmpty())
         return false;
     return AmiMonitor(State.own.uniqueid, State.calling.number, State.called.number, State.own.channel);
@@ -526,6 +553,9 @@ bool TAmiLink::RecordOwnCall()
 
 bool TAmiLink::StopOwnRecording()
 {
+    for (const AmiCall &call : std::as_const(calls_))
+        if (call.monitorRunning)
+            return AmiStopMonitor(call.monitorChannel);
     if (State.monitoredUniqueId.isEmpty())
         return false;
     return AmiStopMonitor(State.monitoredChannel);
@@ -554,7 +584,7 @@ void TAmiLink::ResetAmiCallState(int part)
     if (part == 0)
         State = AmiCallState();
     if (part == 1)
-        State.own = AmiSide();
+        State.own = AmiSide(), State.ownAnswered = false;
     if (part == 2)
         State.calling = AmiSide();
     if (part == 3)
@@ -611,43 +641,17 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     }
     if (r.flag != 3)
         return;
-    if (!RewriteNewVocabulary(r))
+    if (IsCallModelEvent(r)) {
+        HandleCallEvent(r);
         return;
+    }
     ClassifyAmiEvent(r);
     const QString &subevent = r.H(AmiHeader::subevent);
     const QString &channel = r.H(AmiHeader::channel);
     bool track = false;
     switch (r.kind) {
     case 0:
-        if (subevent == QLatin1String("end") && r.vocabulary == 2) {
-            // The newer exchanges end a dial when it is answered, not when the call is over,
-            // and name the extension it went to.
-            const QString &dest = r.H(AmiHeader::destination);
-            if (!IsOwnChannel(channel) && !IsOwnChannel(dest)) {
-                // Another extension's dial (one of a queue's, say): only its row goes, and not
-                // when it answered, as its caller may yet be passed on.
-                if (r.state != 2)
-                    ClearAmiExtension(QString(), dest, true);
-            } else if (r.state == 2) {
-                // Each answered dial of the own extension ends when its own side hangs up: a
-                // consultation from a second line must not take the place of the call on hold.
-                const QString ownSide = IsOwnChannel(dest) ? dest : channel;
-                if (answeredDials_.size() > kChannelMemoryCap)
-                    answeredDials_.clear();
-                answeredDials_.insert(ownSide, r);
-                if (Events)
-                    Events->RingingStopped();
-            } else {
-                if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
-                    HandleAmiCallEnd(r);
-                else
-                    ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
-                if (Events) {
-                    Events->RingingStopped();
-                    Events->FreeTrunkChannel(channel);
-                }
-            }
-        } else if (subevent == QLatin1String("end")) {
+        if (subevent == QLatin1String("end")) {
             if (!channel.isEmpty() && (channel == State.calling.channel || channel == State.called.channel))
                 HandleAmiCallEnd(r);
             else
@@ -670,15 +674,7 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     case 12:
         if (Events && IsOwnChannel(channel))
             Events->RingingStopped(); // the own phone no longer rings, whatever ended it
-        if (const auto answered = answeredDials_.constFind(channel); !channel.isEmpty() && answered != answeredDials_.cend()) {
-            const AmiEventRecord end = *answered;
-            answeredDials_.erase(answered);
-            HandleAmiCallEnd(end);
-            if (Events)
-                Events->FreeTrunkChannel(end.H(AmiHeader::channel));
-        }
         ClearAmiExtension(QString(), channel, true);
-        ForgetChannel(channel);
         track = true;
         break;
     case 10:
@@ -697,97 +693,6 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     }
     if (track && subevent != QLatin1String("end") && r.state != 17)
         TrackAmiExtension(r);
-}
-
-void TAmiLink::NoteDialChannels(const AmiEventRecord &r)
-{
-    if (dialSource_.size() > kChannelMemoryCap || numbers_.size() > kChannelMemoryCap) {
-        dialSource_.clear(); // channels whose hangup never came
-        numbers_.clear();
-    }
-    const QString &from = r.H(AmiHeader::channel);
-    const QString &to = r.H(AmiHeader::destchannel);
-    if (from.isEmpty() || to.isEmpty())
-        return;
-    dialSource_.insert(to, from);
-    if (!numbers_.contains(from) && !r.H(AmiHeader::calleridnum).isEmpty())
-        numbers_.insert(from, r.H(AmiHeader::calleridnum));
-    const QString dialled = DialledNumber(r);
-    if (!dialled.isEmpty())
-        numbers_.insert(to, dialled);
-}
-
-void TAmiLink::ForgetChannel(const QString &channel)
-{
-    dialSource_.remove(channel);
-    numbers_.remove(channel);
-}
-
-bool TAmiLink::RewriteNewVocabulary(AmiEventRecord &r)
-{
-    QString &event = r.H(AmiHeader::event);
-    if (event == QLatin1String("dialbegin") || event == QLatin1String("dialend")) {
-        const bool begin = event == QLatin1String("dialbegin");
-        r.vocabulary = 2;
-        event = QStringLiteral("dial");
-        r.H(AmiHeader::subevent) = begin ? QStringLiteral("begin") : QStringLiteral("end");
-        r.H(AmiHeader::destination) = r.H(AmiHeader::destchannel);
-        if (begin)
-            NoteDialChannels(r);
-        return true;
-    }
-    if (event == QLatin1String("bridgeenter") || event == QLatin1String("bridgeleave")) {
-        // One event per channel: the second channel into a bridge makes the pair the older
-        // exchanges announced as one Bridge "Link". Leaving only updates the bookkeeping.
-        const QString bridge = r.H(AmiHeader::bridgeuniqueid);
-        const QString channel = r.H(AmiHeader::channel);
-        if (bridge.isEmpty() || channel.isEmpty())
-            return false;
-        QList<BridgeMember> &members = bridges_[bridge];
-        members.removeIf([&](const BridgeMember &m) { return m.channel == channel; });
-        if (event == QLatin1String("bridgeleave")) {
-            if (members.isEmpty())
-                bridges_.remove(bridge);
-            return false;
-        }
-        if (bridges_.size() > kChannelMemoryCap)
-            bridges_.clear();
-        const BridgeMember me{channel, r.H(AmiHeader::uniqueid), numbers_.value(channel, r.H(AmiHeader::calleridnum))};
-        QList<BridgeMember> &here = bridges_[bridge];
-        if (here.size() != 1) {
-            here << me;
-            return false;
-        }
-        const BridgeMember other = here.first();
-        here << me;
-        // Channel 1 is the calling side: the one that dialled the other, else a trunk.
-        bool meFirst;
-        if (dialSource_.value(other.channel) == channel)
-            meFirst = true;
-        else if (dialSource_.value(channel) == other.channel)
-            meFirst = false;
-        else
-            meFirst = IsTrunk(channel) && !IsTrunk(other.channel);
-        const BridgeMember &a = meFirst ? me : other;
-        const BridgeMember &b = meFirst ? other : me;
-        r.vocabulary = 2;
-        event = QStringLiteral("bridge");
-        r.H(AmiHeader::bridgestate) = QStringLiteral("link");
-        r.H(AmiHeader::channel) = a.channel;
-        r.H(AmiHeader::uniqueid) = a.uniqueid;
-        r.H(AmiHeader::channel1) = a.channel;
-        r.H(AmiHeader::channel2) = b.channel;
-        r.H(AmiHeader::uniqueid1) = a.uniqueid;
-        r.H(AmiHeader::uniqueid2) = b.uniqueid;
-        r.H(AmiHeader::callerid1) = a.number;
-        r.H(AmiHeader::callerid2) = b.number;
-        return true;
-    }
-    if (event == QLatin1String("mixmonitorstart") || event == QLatin1String("mixmonitorstop")) {
-        r.vocabulary = 2;
-        event = event.mid(3);
-    }
-    return true;
 }
 
 void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
@@ -927,6 +832,7 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
         } else if (r.state == 2) {
             if (!dial && State.own.channel.isEmpty())
                 StoreAmiCallSides(r, true);
+            State.ownAnswered = true;
             if (!ExtensionHeld(r.H(AmiHeader::callerid2)))
                 PostAmiRing(r);
             if (cti.auto_recording == 1 && State.called.channel == r.H(AmiHeader::channel2) && r.callingNumber.size() > 4)
@@ -936,6 +842,7 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             if (Events)
                 Events->RingingStopped(); // also the sound of a ring posted only now
         } else if (r.state == 17) {
+            State.ownAnswered = true;
             if (Events)
                 Events->RingingStopped();
             if (cti.auto_recording == 1 && r.callingNumber.size() > 4)
@@ -958,6 +865,7 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             } else if (Events) {
                 Events->ShowRecordState(kRecordNotStarted);
             }
+            State.ownAnswered = true;
             if (Dm)
                 Dm->CurrentCallRecord.GUBUN = U("통화");
         }
@@ -1090,4 +998,471 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
     }
     if (r.kind == 12)
         ClearAmiExtension(r.H(AmiHeader::uniqueid), r.H(AmiHeader::channel), false);
+}
+
+// ---------------------------------------------------------------- the calls of the newer exchanges
+
+namespace {
+
+bool IsTrunkContext(const QString &context)
+{
+    return context.startsWith(QLatin1String("from-trunk")) || context.startsWith(QLatin1String("from-pstn"));
+}
+
+// The result word of a dial of the own extension that ended unanswered.
+const char *UnansweredWord(const QString &dialStatus)
+{
+    if (dialStatus == QLatin1String("cancel"))
+        return "취소";
+    if (dialStatus == QLatin1String("noanswer"))
+        return "부재";
+    return "기타";
+}
+
+// Extensions are numbered with three or four digits; a longer number is outside.
+constexpr int kExtensionDigitsMax = 4;
+
+} // namespace
+
+bool TAmiLink::IsCallModelEvent(const AmiEventRecord &r)
+{
+    const QString &event = r.H(AmiHeader::event);
+    static const QStringList newer = {QStringLiteral("dialbegin"),   QStringLiteral("dialend"),
+                                      QStringLiteral("bridgeenter"), QStringLiteral("bridgeleave"),
+                                      QStringLiteral("bridgedestroy"), QStringLiteral("mixmonitorstart"),
+                                      QStringLiteral("mixmonitorstop"), QStringLiteral("dialstate"),
+                                      QStringLiteral("attendedtransfer"), QStringLiteral("blindtransfer")};
+    return newer.contains(event) || !r.H(AmiHeader::linkedid).isEmpty();
+}
+
+bool TAmiLink::HoldsCallState() const
+{
+    return !calls_.isEmpty() || !legs_.isEmpty() || !callBridges_.isEmpty() || !ownCall_.isEmpty()
+        || !State.own.channel.isEmpty() || !State.calling.channel.isEmpty() || !State.called.channel.isEmpty()
+        || !State.monitoredChannel.isEmpty() || !Extensions[0].key.isEmpty();
+}
+
+AmiLeg &TAmiLink::TakeLeg(const QString &uniqueid, const QString &channel, const QString &linkedid, const QString &number)
+{
+    if (legs_.size() > kChannelMemoryCap && !legs_.contains(uniqueid)) {
+        // Channels whose hang-ups never came: nothing of them may hold the calls to come.
+        calls_.clear();
+        legs_.clear();
+        callBridges_.clear();
+        ownCall_.clear();
+    }
+    auto found = legs_.find(uniqueid);
+    if (found == legs_.end()) {
+        AmiLeg leg;
+        leg.uniqueid = uniqueid;
+        leg.call = linkedid.isEmpty() ? uniqueid : linkedid;
+        AmiCall &call = calls_[leg.call];
+        call.linkedid = leg.call;
+        call.legs << uniqueid;
+        found = legs_.insert(uniqueid, leg);
+    }
+    AmiLeg &leg = *found;
+    if (leg.channel.isEmpty() && !channel.isEmpty()) {
+        leg.channel = channel;
+        leg.own = IsOwnChannel(channel);
+    }
+    if (leg.number.isEmpty())
+        leg.number = number;
+    return leg;
+}
+
+void TAmiLink::HandleCallEvent(AmiEventRecord &r)
+{
+    const QString &event = r.H(AmiHeader::event);
+    const QString &uniqueid = r.H(AmiHeader::uniqueid);
+    if (event == QLatin1String("dialbegin")) {
+        CallDialBegin(r);
+    } else if (event == QLatin1String("dialend")) {
+        CallDialEnd(r);
+    } else if (event == QLatin1String("bridgeenter")) {
+        CallBridgeEnter(r);
+    } else if (event == QLatin1String("bridgeleave")) {
+        const QString bridge = r.H(AmiHeader::bridgeuniqueid);
+        auto members = callBridges_.find(bridge);
+        if (members != callBridges_.end()) {
+            members->removeAll(uniqueid);
+            if (members->isEmpty())
+                callBridges_.erase(members);
+        }
+    } else if (event == QLatin1String("bridgedestroy")) {
+        callBridges_.remove(r.H(AmiHeader::bridgeuniqueid));
+    } else if (event == QLatin1String("hangup")) {
+        CallHangup(r);
+    } else if (event == QLatin1String("newchannel")) {
+        if (uniqueid.isEmpty())
+            return;
+        AmiLeg &leg = TakeLeg(uniqueid, r.H(AmiHeader::channel), r.H(AmiHeader::linkedid), r.H(AmiHeader::calleridnum));
+        leg.trunk = IsTrunkContext(r.H(AmiHeader::context));
+        const bool own = leg.own;
+        // The exchange calls the own phone for a dial-pad call: it is under way.
+        if (!originates_.isEmpty() && own)
+            emit DialUnderWay();
+        RecordTrunkChannel(r);
+    } else if (event.endsWith(QLatin1String("monitorstart")) || event.endsWith(QLatin1String("monitorstop"))) {
+        CallMonitor(r, event.endsWith(QLatin1String("start")));
+    }
+}
+
+bool TAmiLink::IsOutsideDial(const AmiEventRecord &r) const
+{
+    // Decided from what the exchange says, never from what its admin named a trunk: a number
+    // longer than the extensions, a channel of a trunk's context, "number@trunk", or
+    // "peer/number" through a named peer.
+    if (DialledNumber(r).size() > kExtensionDigitsMax || IsTrunkContext(r.H(AmiHeader::destcontext)))
+        return true;
+    if (r.H(AmiHeader::destchannel).startsWith(QLatin1String("local/")))
+        return false;
+    QString dialstring = r.H(AmiHeader::dialstring);
+    static const QStringList techs = {QStringLiteral("sip"),   QStringLiteral("pjsip"), QStringLiteral("iax2"),
+                                      QStringLiteral("dahdi"), QStringLiteral("local"), QStringLiteral("motif")};
+    if (const qsizetype slash = dialstring.indexOf(u'/'); slash > 0 && techs.contains(dialstring.left(slash)))
+        dialstring = dialstring.mid(slash + 1);
+    const QStringList parts = dialstring.split(u'/');
+    if (parts.size() == 1)
+        return dialstring.contains(u'@') && !DialPartNumber(dialstring).isEmpty();
+    const QString &peer = parts.first();
+    return DialPartNumber(peer).isEmpty() && !peer.contains(u'@') && !peer.contains(u':')
+        && !DialPartNumber(parts.last()).isEmpty();
+}
+
+QString TAmiLink::OutsideCallerOf(const QString &extension, const QString &exceptCall) const
+{
+    // A call an extension passes on names the extension as its caller: the outside number
+    // is that of another call the extension is on.
+    for (auto call = calls_.cbegin(); call != calls_.cend(); ++call) {
+        if (call.key() == exceptCall || call->legs.isEmpty())
+            continue;
+        bool onIt = false;
+        for (const QString &id : call->legs) {
+            const AmiLeg &leg = legs_[id];
+            onIt = onIt || leg.number == extension || ChannelNumber(leg.channel) == extension;
+        }
+        const QString first = legs_.value(call->legs.first()).number;
+        if (onIt && first.size() > kExtensionDigitsMax)
+            return first;
+    }
+    return {};
+}
+
+void TAmiLink::RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own)
+{
+    AmiEventRecord r;
+    r.kind = 0;
+    r.state = 1;
+    r.H(AmiHeader::channel) = caller.channel;
+    r.H(AmiHeader::channel1) = caller.channel;
+    r.H(AmiHeader::uniqueid1) = caller.uniqueid;
+    r.H(AmiHeader::callerid1) = caller.number;
+    r.H(AmiHeader::channel2) = own.channel;
+    r.H(AmiHeader::uniqueid2) = own.uniqueid;
+    r.H(AmiHeader::callerid2) = ChannelNumber(own.channel).isEmpty() ? own.number : ChannelNumber(own.channel);
+    r.callingNumber = caller.number;
+    r.calledNumber = r.H(AmiHeader::callerid2);
+    if (caller.number.size() == 3 || caller.number.size() == 4) {
+        const QString outside = OutsideCallerOf(caller.number, call.linkedid);
+        if (!outside.isEmpty())
+            r.callingNumber = outside;
+    }
+    call.row = 1;
+    call.rowSid = caller.uniqueid;
+    call.rowChannel = caller.channel;
+    own.rowCall = call.linkedid;
+    PostAmiRing(r);
+}
+
+void TAmiLink::CallDialBegin(const AmiEventRecord &r)
+{
+    const QString &sourceId = r.H(AmiHeader::uniqueid);
+    const QString &destId = r.H(AmiHeader::destuniqueid);
+    if (sourceId.isEmpty() || destId.isEmpty())
+        return;
+    const QString linkedid = r.H(AmiHeader::linkedid);
+    AmiLeg &source = TakeLeg(sourceId, r.H(AmiHeader::channel), linkedid, r.H(AmiHeader::calleridnum));
+    source.dialling = true;
+    const QString callId = source.call;
+    AmiLeg &dest = TakeLeg(destId, r.H(AmiHeader::destchannel), callId, DialledNumber(r));
+    dest.dialled = true;
+    dest.ringing = true;
+    const AmiLeg sourceCopy = legs_.value(sourceId);
+    AmiCall &call = calls_[callId];
+    if (dest.own) {
+        if (call.row == 0) {
+            // The call's first channel is its caller (the trunk, or the extension that passes
+            // it on), whichever local half or queue round dials the own phone.
+            const AmiLeg caller = legs_.value(call.legs.value(0), sourceCopy);
+            RingOwnCall(call, caller.uniqueid.isEmpty() ? sourceCopy : caller, dest);
+        } else if (call.row == 1) {
+            dest.rowCall = callId; // another phone of the extension, or the next round
+        }
+        return;
+    }
+    if (!sourceCopy.own || call.row != 0)
+        return;
+    AmiLeg &own = legs_[sourceId];
+    own.rowCall = callId;
+    call.rowSid = sourceId;
+    call.rowChannel = own.channel;
+    const bool outside = IsOutsideDial(r);
+    if (!outside && CurrentCtiSettings().cti_is_in2in_skip == 1) {
+        call.row = 3;
+        return;
+    }
+    call.row = 2;
+    CallSides sides;
+    sides.callerId = own.number;
+    sides.calleeId = DialledNumber(r);
+    sides.callerSid = sourceId;
+    sides.calleeSid = destId;
+    sides.callerChannel = own.channel;
+    sides.calleeChannel = r.H(AmiHeader::destchannel);
+    if (Events)
+        Events->OutgoingCall(sides.calleeId, sides);
+}
+
+void TAmiLink::CallDialEnd(const AmiEventRecord &r)
+{
+    const auto dest = legs_.find(r.H(AmiHeader::destuniqueid));
+    const auto source = legs_.find(r.H(AmiHeader::uniqueid));
+    if (dest == legs_.end() || source == legs_.end())
+        return;
+    const QString &status = r.H(AmiHeader::dialstatus);
+    const bool answered = status == QLatin1String("answer");
+    dest->ringing = false;
+    dest->answered = answered;
+    if (dest->own && !dest->rowCall.isEmpty()) {
+        AmiCall &call = calls_[dest->rowCall];
+        if (answered) {
+            call.ownAnswered = true;
+            ownCall_ = call.linkedid;
+        } else {
+            call.ownEnd = U(UnansweredWord(status));
+        }
+        if (!OwnRinging() && Events)
+            Events->RingingStopped();
+        WriteOwnResult(call);
+    } else if (source->own && source->rowCall == source->call) {
+        AmiCall &call = calls_[source->call];
+        if (answered) {
+            call.ownAnswered = true;
+            ownCall_ = call.linkedid;
+            if (Dm && call.row == 2)
+                Dm->CurrentCallRecord.GUBUN = U("통화");
+        } else {
+            call.ownEnd = U(UnansweredWord(status));
+            WriteOwnResult(call);
+        }
+    }
+}
+
+void TAmiLink::CallBridgeEnter(const AmiEventRecord &r)
+{
+    const QString &bridge = r.H(AmiHeader::bridgeuniqueid);
+    const QString &uniqueid = r.H(AmiHeader::uniqueid);
+    if (bridge.isEmpty() || uniqueid.isEmpty())
+        return;
+    TakeLeg(uniqueid, r.H(AmiHeader::channel), r.H(AmiHeader::linkedid), r.H(AmiHeader::calleridnum));
+    QStringList &members = callBridges_[bridge];
+    members.removeAll(uniqueid);
+    members << uniqueid;
+    if (members.size() < 2)
+        return;
+    const QStringList here = members;
+    for (const QString &ownId : here) {
+        AmiLeg &own = legs_[ownId];
+        if (!own.own)
+            continue;
+        for (const QString &otherId : here) {
+            const AmiLeg other = legs_.value(otherId);
+            if (otherId == ownId || other.own)
+                continue;
+            if (own.rowCall.isEmpty() && !own.dialled && !own.dialling && calls_.value(own.call).row == 0) {
+                // No dial rang the own phone into this call: it took a parked or picked-up call.
+                AmiCall &taken = calls_[other.call];
+                if (taken.row == 0) {
+                    const AmiLeg caller = legs_.value(taken.legs.value(0), other);
+                    RingOwnCall(taken, caller, own);
+                } else if (taken.row == 1) {
+                    own.rowCall = taken.linkedid;
+                }
+                calls_[own.call].row = qMax(calls_[own.call].row, 3);
+                own.answered = true;
+                if (!own.rowCall.isEmpty()) {
+                    calls_[own.rowCall].ownAnswered = true;
+                    ownCall_ = own.rowCall;
+                }
+            }
+            if (own.rowCall.isEmpty())
+                continue;
+            AmiCall &call = calls_[own.rowCall];
+            if (call.row == 1 || call.row == 2) {
+                if (Events && call.row == 1)
+                    Events->RingingStopped(); // also the sound of a ring posted only now
+                DecideRecording(call, own, other);
+            }
+            WriteOwnResult(call);
+        }
+    }
+}
+
+void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other)
+{
+    if (call.recordDecided)
+        return;
+    call.recordDecided = true;
+    const AmiLeg caller = legs_.value(call.legs.value(0), other);
+    QString outside = call.row == 2 ? other.number : caller.number;
+    if (outside.size() <= kExtensionDigitsMax)
+        outside = OutsideCallerOf(outside, call.linkedid);
+    const QString id1 = call.row == 2 ? own.number : caller.number;
+    const QString id2 = call.row == 2 ? other.number : ChannelNumber(own.channel);
+    if (CurrentCtiSettings().auto_recording == 1 && outside.size() > kExtensionDigitsMax
+        && AmiMonitor(own.uniqueid, id1, id2, own.channel)) {
+        call.monitorChannel = own.channel;
+        call.monitorUniqueId = own.uniqueid;
+        call.monitorFileBase = State.monitorFileBase;
+    } else if (Events) {
+        Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+    }
+}
+
+void TAmiLink::WriteOwnResult(AmiCall &call)
+{
+    if (call.row != 1 && call.row != 2)
+        return;
+    // Final once an own channel answered; else the word of the own side's last unanswered
+    // dial, which a later round of a queue may still turn into an answer.
+    QString word;
+    if (call.ownAnswered) {
+        word = U("통화");
+    } else if (!call.ownEnd.isEmpty()) {
+        for (const AmiLeg &leg : legs_)
+            if (leg.ringing && leg.rowCall == call.linkedid)
+                return; // another phone of the extension still rings
+        word = call.ownEnd;
+    }
+    if (word.isEmpty() || word == call.written)
+        return;
+    call.written = word;
+    SetCallResultBySid(call.rowSid, word);
+}
+
+void TAmiLink::FinishRecording(AmiCall &call)
+{
+    if (call.monitorChannel.isEmpty())
+        return;
+    if (Events)
+        Events->ShowRecordState(kRecordIdle);
+    if (!call.monitorFileBase.isEmpty()) {
+        SetCallRecFileBySid(call.rowSid, call.rowChannel, call.monitorFileBase + QStringLiteral(".wav"));
+        // The merge program fetches the recording from the exchange.
+        if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+            FileMergeJob(call.monitorFileBase);
+        else
+            FileDownloadJob(call.monitorFileBase);
+    }
+    if (State.monitoredChannel == call.monitorChannel) {
+        ResetAmiCallState(4);
+        monitorChannel_.clear();
+    }
+    call.monitorChannel.clear();
+    call.monitorUniqueId.clear();
+    call.monitorFileBase.clear();
+    call.monitorRunning = false;
+}
+
+void TAmiLink::CallMonitor(const AmiEventRecord &r, bool started)
+{
+    const AmiLeg leg = legs_.value(r.H(AmiHeader::uniqueid));
+    const QString callId = leg.rowCall.isEmpty() ? leg.call : leg.rowCall;
+    if (callId.isEmpty() || !calls_.contains(callId))
+        return;
+    AmiCall &call = calls_[callId];
+    if (call.monitorChannel.isEmpty() && leg.own && started) {
+        // A recording the exchange or the user started on the own phone.
+        call.monitorChannel = leg.channel;
+        call.monitorUniqueId = leg.uniqueid;
+    }
+    if (call.monitorChannel != leg.channel)
+        return;
+    if (started) {
+        call.monitorRunning = true;
+        if (Events)
+            Events->ShowRecordState(kRecordRecording);
+    } else {
+        FinishRecording(call);
+    }
+}
+
+bool TAmiLink::OwnRinging() const
+{
+    for (const AmiLeg &leg : legs_)
+        if (leg.own && leg.ringing)
+            return true;
+    return false;
+}
+
+void TAmiLink::CallHangup(const AmiEventRecord &r)
+{
+    const QString &channel = r.H(AmiHeader::channel);
+    auto found = legs_.find(r.H(AmiHeader::uniqueid));
+    if (found == legs_.end()) {
+        if (Events && IsOwnChannel(channel) && !OwnRinging())
+            Events->RingingStopped();
+        return;
+    }
+    const AmiLeg leg = *found;
+    legs_.erase(found);
+    for (auto bridge = callBridges_.begin(); bridge != callBridges_.end();) {
+        bridge->removeAll(leg.uniqueid);
+        bridge = bridge->isEmpty() ? callBridges_.erase(bridge) : std::next(bridge);
+    }
+    if (leg.own && !leg.rowCall.isEmpty() && calls_.contains(leg.rowCall)) {
+        AmiCall &call = calls_[leg.rowCall];
+        if (leg.ringing && call.ownEnd.isEmpty()) {
+            // Hung up while ringing with no dial end: answered elsewhere, busy or given up.
+            const QString &cause = r.H(AmiHeader::cause);
+            call.ownEnd = U(cause == QLatin1String("17") ? "기타" : cause == QLatin1String("19") ? "부재" : "취소");
+        }
+        if (!leg.answered)
+            WriteOwnResult(call);
+        // The own side of a recorded call is gone: so is the recording.
+        if (call.monitorChannel == leg.channel && call.monitorRunning)
+            AmiStopMonitor(leg.channel);
+    }
+    if (Events) {
+        if (leg.own && !OwnRinging())
+            Events->RingingStopped(); // the own phone no longer rings, whatever ended it
+        Events->FreeTrunkChannel(leg.channel);
+    }
+    auto call = calls_.find(leg.call);
+    if (call == calls_.end())
+        return;
+    call->legs.removeAll(leg.uniqueid);
+    if (call->legs.isEmpty())
+        EndCall(leg.call);
+}
+
+void TAmiLink::EndCall(const QString &linkedid)
+{
+    auto found = calls_.find(linkedid);
+    if (found == calls_.end())
+        return;
+    AmiCall &call = *found;
+    // The own side never answered nor said why: the caller gave up.
+    if ((call.row == 1 || call.row == 2) && !call.ownAnswered && call.ownEnd.isEmpty())
+        call.ownEnd = U("취소");
+    WriteOwnResult(call);
+    FinishRecording(call);
+    // Its channels that another call's row took over (a parked call) go with it.
+    for (auto leg = legs_.begin(); leg != legs_.end(); ++leg)
+        if (leg->rowCall == linkedid)
+            leg->rowCall.clear();
+    calls_.erase(found);
+    if (ownCall_ == linkedid)
+        ownCall_.clear();
 }

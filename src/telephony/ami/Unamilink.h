@@ -4,8 +4,11 @@
 // works out which calls involve this PC's extension, raises the ring of an incoming call,
 // starts the row of an outgoing call, notes the trunk a call came in on, sets each call's
 // result when it ends, starts and stops recordings and dials out (Originate). It reads both
-// event vocabularies: Dial/Bridge of the older exchanges and DialBegin/DialEnd/BridgeEnter of
-// Asterisk 13 and later, which are rewritten into the older shape before the call rules run.
+// event vocabularies: Dial/Bridge of the older exchanges, followed per extension, and
+// DialBegin/DialEnd/BridgeEnter of Asterisk 13 and later, followed per call: each call is
+// known by its Linkedid and each of its channels by its Uniqueid, so an extension may be on
+// several calls at once, a channel's end ends only that channel, and a call leaves one row
+// for the own extension whatever number of phones, rounds or transfers it went through.
 // A dropped link, a refused login, a peer that never greets or answers the login, and a peer
 // that leaves a keep-alive Ping unanswered all reconnect with a growing pause (3 s first, at
 // most 60 s). Rings, dialled calls and the link's state go to its call event sink.
@@ -36,6 +39,7 @@ struct AmiCallState
     QString monitoredUniqueId;
     QString monitorFileBase;
     QString ownPrefix; // "sip/<own extension>-"
+    bool ownAnswered = false; // the own side of the current call was linked
     AmiSide own;
     AmiSide calling;
     AmiSide called;
@@ -51,6 +55,37 @@ struct AmiExtensionRow
     QString callerid1, callerid2, channel1, channel2, uniqueid1, uniqueid2;
 };
 inline constexpr int kAmiExtensionRows = 100;
+
+// One channel of a call on the newer exchanges.
+struct AmiLeg
+{
+    QString uniqueid;
+    QString channel;
+    QString call;   // the Linkedid of the call it was first seen in; it stays there
+    QString number; // the number a dial named it by, else its own caller id
+    QString rowCall; // the call whose own row this channel rings or answers for
+    bool own = false;   // a channel of the own extension (a phone, or a queue's local half)
+    bool trunk = false; // came in from a trunk
+    bool ringing = false;
+    bool answered = false;
+    bool dialled = false;  // some dial rang it
+    bool dialling = false; // it dialled someone
+};
+
+// One call on the newer exchanges: its channels, and the own extension's row and recording.
+struct AmiCall
+{
+    QString linkedid;
+    QStringList legs; // unique ids, in the order they were seen
+    int row = 0;      // the own extension's row: 0 none yet, 1 rung, 2 dialled out, 3 none to write
+    QString rowSid, rowChannel; // the row's caller side (its key in the log)
+    bool ownAnswered = false;
+    QString ownEnd;  // the word of the own extension's last dial that ended unanswered
+    QString written; // the result word last written into the row
+    bool recordDecided = false;
+    QString monitorChannel, monitorUniqueId, monitorFileBase;
+    bool monitorRunning = false;
+};
 
 // A recording base name "yyyymmdd_hhnnss.<caller>.<callee>" with every character that is
 // not a digit, a letter, '_', '-' or '.' taken out of the two ids, so no name leaves its
@@ -109,6 +144,10 @@ public:
     void HandleBlock(const QByteArray &block);
     // The classification of an event record in place (needs the own prefix and the table).
     void ClassifyAmiEvent(AmiEventRecord &r);
+    // True while the link keeps anything of a call: a call of the newer exchanges, or the
+    // older exchanges' own call and extension table.
+    bool HoldsCallState() const;
+    int CallsHeld() const { return int(calls_.size()); }
 
     AmiCallState State;
     std::array<AmiExtensionRow, kAmiExtensionRows> Extensions;
@@ -145,12 +184,26 @@ private:
     bool ExtensionHeld(const QString &callerid2) const;
     void RecordTrunkChannel(const AmiEventRecord &r);
     void HandleAmiCallEnd(const AmiEventRecord &r);
-    bool RewriteNewVocabulary(AmiEventRecord &r);
     bool HandleAnswer(const QByteArray &block);
     bool HandleOriginateOutcome(const QByteArray &block);
     void OriginateFailed(const QString &channel, const QString &why);
-    void NoteDialChannels(const AmiEventRecord &r);
-    void ForgetChannel(const QString &channel);
+    // The newer exchanges' events, followed per call.
+    static bool IsCallModelEvent(const AmiEventRecord &r);
+    void HandleCallEvent(AmiEventRecord &r);
+    AmiLeg &TakeLeg(const QString &uniqueid, const QString &channel, const QString &linkedid, const QString &number);
+    void CallDialBegin(const AmiEventRecord &r);
+    void CallDialEnd(const AmiEventRecord &r);
+    void CallBridgeEnter(const AmiEventRecord &r);
+    void CallHangup(const AmiEventRecord &r);
+    void CallMonitor(const AmiEventRecord &r, bool started);
+    void RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own);
+    void DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other);
+    void WriteOwnResult(AmiCall &call);
+    void FinishRecording(AmiCall &call);
+    void EndCall(const QString &linkedid);
+    bool OwnRinging() const;
+    QString OutsideCallerOf(const QString &extension, const QString &exceptCall) const;
+    bool IsOutsideDial(const AmiEventRecord &r) const;
     void DropSilentLink(const QString &why);
     void LinkLog(const QString &text);
     void ShowState(const QString &text, const QColor &colour = Qt::white);
@@ -163,16 +216,12 @@ private:
     QTimer *pingTimeout_ = nullptr;
     int retryMs_ = kConnectIntervalMs;
 
-    // Manager protocol 2 and later: who is in which bridge, who dialled whom, the numbers the
-    // dials named, and the answered dial of the own extension (its call ends at its hangup).
-    struct BridgeMember
-    {
-        QString channel, uniqueid, number;
-    };
-    QHash<QString, QList<BridgeMember>> bridges_;
-    QHash<QString, QString> dialSource_; // destination channel -> dialling channel
-    QHash<QString, QString> numbers_;    // channel -> its number as the dial named it
-    QHash<QString, AmiEventRecord> answeredDials_; // the own side's channel -> its answered dial
+    // Manager protocol 2 and later: the calls by Linkedid, their channels by Uniqueid, the
+    // channels in each bridge, and the call the record buttons act on.
+    QHash<QString, AmiCall> calls_;
+    QHash<QString, AmiLeg> legs_;
+    QHash<QString, QStringList> callBridges_;
+    QString ownCall_;
     // Recording on exchanges without Monitor.
     bool mixMonitor_ = false;
     bool lastResponseError_ = false;

@@ -10,7 +10,8 @@ const char *const kHeaderNames[kAmiHeaderCount] = {
     "destuniqueid: ", "dialstatus: ", "cause: ", "cause-txt: ", "dialstring: ", "accountcode: ",
     "destination: ", "cid-callingpres: ", "channel1: ", "channel2: ", "callerid1: ", "callerid2: ",
     "uniqueid1: ", "uniqueid2: ", "bridgestate: ", "bridgetype: ",
-    "destchannel: ", "destcalleridnum: ", "bridgeuniqueid: ", "linkedid: ",
+    "destchannel: ", "destcalleridnum: ", "bridgeuniqueid: ", "linkedid: ", "destlinkedid: ",
+    "destcontext: ",
 };
 
 constexpr int kValueCap = 80;

@@ -18,9 +18,9 @@ enum class AmiHeader {
     accountcode, destination, cid_callingpres, channel1, channel2, callerid1, callerid2, uniqueid1,
     uniqueid2, bridgestate, bridgetype,
     // the names of manager protocol 2 and later
-    destchannel, destcalleridnum, bridgeuniqueid, linkedid,
+    destchannel, destcalleridnum, bridgeuniqueid, linkedid, destlinkedid, destcontext,
 };
-inline constexpr int kAmiHeaderCount = 33;
+inline constexpr int kAmiHeaderCount = 35;
 const char *AmiHeaderName(AmiHeader header); // "event: ", "cause-txt: ", ...
 
 // One parsed block.
