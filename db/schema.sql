@@ -820,15 +820,18 @@ INSERT INTO ADDRINFO (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, 
 -- and opens a newer one unchanged); row 2 is the lock that keeps two programs from
 -- upgrading one database at once. A new database starts at the current version.
 -- The upgrade takes every table, column, index, procedure, trigger and generator of this
--- file (the build embeds it); raise the version below with every change of them, so that
--- databases of the earlier form are brought up to it.
+-- file (the build embeds it), and takes the script's body for a procedure or trigger whose
+-- body differs; raise the version below with every change of the statements, so that
+-- databases of the earlier form are brought up to it, then record the new version's digest
+-- with "python3 scripts/schema-digest.py --write" (the tests fail until both agree).
 -- ---------------------------------------------------------------------------
 CREATE TABLE SCHEMAVERSION (
   ID       INTEGER NOT NULL,
   VERSION  INTEGER NOT NULL,
   CONSTRAINT PK_SCHEMAVERSION PRIMARY KEY (ID)
 );
-INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (1, 5);
+-- schema digest at version 6: eda581bff89e3266a153df5fb8262e35c8cf41fccaaf72a18ade23bed5e4d4d5
+INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (1, 6);
 INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (2, 0);
 
 COMMIT;

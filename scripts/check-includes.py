@@ -23,13 +23,27 @@ The links follow the same rules: a subsystem's CMakeLists.txt links the library 
 top-level folder (`tarnwick_<folder>`) only when a README of the subsystem lets it include
 something of that folder; a library linked for nothing drags a subsystem into another.
 
+Comments are stripped before an include is read (`#include /**/ "../ui/X.h"` is the include it
+looks like to the compiler), and an #include line that is not one plain quoted or angled name
+after `#` fails: a computed include, or one written with the digraph `%:`, is an include the
+check cannot follow. A name that climbs out of a folder with `..` (`core/data/../ui/X.h`) fails too:
+each include root is made of links to the source folders, so the compiler would walk out of
+the root through them. Only a quoted name that starts with `../` and names a file beside the
+including one is the relative path it looks like. Every C and C++ source and header is read,
+whatever its extension; only a build tree (a folder holding CMakeCache.txt) is skipped.
+
 Usage: scripts/check-includes.py [repository root, default: the folder above this script]
 """
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+# A preprocessing directive that takes in a file, in any spelling the compiler accepts: `#` or
+# the digraph `%:` (and the trigraph `??=`, for a compiler that reads trigraphs).
+DIRECTIVE = re.compile(r'^[ \t\f\v]*(#|%:|\?\?=)[ \t\f\v]*(include_next|include|import)\b(.*)$', re.M)
+PLAIN_NAME = re.compile(r'^[ \t\f\v]*(?:"([^"\n]+)"|<([^>\n]+)>)[ \t\f\v]*$')
+SOURCE_EXTENSIONS = ('.h', '.hh', '.hpp', '.hxx', '.h++', '.inc', '.inl', '.ipp', '.tpp', '.tcc',
+                     '.c', '.cc', '.cpp', '.cxx', '.c++', '.cp', '.ixx', '.cppm', '.mpp')
 OUTSIDE_SRC = ('tests', 'bench', 'apps')
 TOKEN = re.compile(r'`([^`]+)`')
 
@@ -37,6 +51,96 @@ TOKEN = re.compile(r'`([^`]+)`')
 def read(path):
     with open(path, encoding='utf-8') as f:
         return f.read()
+
+
+def strip_comments(text):
+    """The text as the preprocessor sees it before directives: line splices joined, each comment
+    one blank, string and character literals kept (a raw string's body dropped, its lines kept,
+    so that a directive written inside one is not read as one)."""
+    text = text.replace('\\\r\n', '').replace('\\\n', '')
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith('//', i):
+            end = text.find('\n', i)
+            i = n if end < 0 else end
+            out.append(' ')
+        elif text.startswith('/*', i):
+            end = text.find('*/', i + 2)
+            end = n if end < 0 else end + 2
+            out.append(' ')
+            i = end
+        elif c == 'R' and text.startswith('"', i + 1) and _raw_prefix(text, i):
+            m = re.match(r'R"([^()\\ \t\n]{0,16})\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            close = ')' + m.group(1) + '"'
+            end = text.find(close, i + m.end())
+            end = n if end < 0 else end + len(close)
+            out.append('""' + '\n' * text.count('\n', i, end))
+            i = end
+        elif c in '"\'':
+            if c == "'" and i and _in_number(text, i):
+                out.append(c)
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def _raw_prefix(text, i):
+    """Whether the R at i with its prefix is a raw string's (R, uR, UR, LR, u8R), not the end of
+    a longer name."""
+    j = i
+    while j > 0 and (text[j - 1].isalnum() or text[j - 1] == '_'):
+        j -= 1
+    return text[j:i + 1] in ('R', 'uR', 'UR', 'LR', 'u8R')
+
+
+def _in_number(text, i):
+    """Whether the ' at i is a digit separator (1'000'000) rather than a character literal."""
+    j = i
+    while j > 0 and (text[j - 1].isalnum() or text[j - 1] in "_.'"):
+        j -= 1
+    return j < i and text[j].isdigit()
+
+
+def includes(text):
+    """The includes of a source as (kind, name), and the #include lines that are no plain name."""
+    found, unreadable = [], []
+    for m in DIRECTIVE.finditer(strip_comments(text)):
+        name = PLAIN_NAME.match(m.group(3))
+        if m.group(2) == 'import' and not name:
+            continue  # a module import names no file
+        if not name or m.group(1) != '#':
+            unreadable.append(m.group(0).strip())
+        elif name.group(1) is not None:
+            found.append(('"', name.group(1)))
+        else:
+            found.append(('<', name.group(2)))
+    return found, unreadable
+
+
+def climbs_out(kind, name):
+    """Whether the name walks out of a folder with `..`; only a quoted name may start with
+    `../` (the folder beside the including file), and nothing may climb after a folder."""
+    parts = name.replace('\\', '/').split('/')
+    leading = 0
+    while leading < len(parts) and parts[leading] == '..':
+        leading += 1
+    if '..' in parts[leading:]:
+        return True
+    return leading > 0 and kind != '"'
 
 
 def may_include_paragraph(readme_text):
@@ -142,12 +246,17 @@ def link_failures(src, rules):
     return failures
 
 
+def is_source(name):
+    return name.lower().endswith(SOURCE_EXTENSIONS)
+
+
 def sources(root, top):
     base = os.path.join(root, top)
     for dirpath, dirnames, filenames in os.walk(base):
-        dirnames[:] = sorted(d for d in dirnames if not d.startswith('build'))
+        dirnames[:] = sorted(d for d in dirnames
+                             if not os.path.isfile(os.path.join(dirpath, d, 'CMakeCache.txt')))
         for name in sorted(filenames):
-            if name.endswith(('.h', '.cpp', '.inc')):
+            if is_source(name):
                 yield os.path.relpath(os.path.join(dirpath, name), root)
 
 
@@ -159,7 +268,8 @@ def resolve_include(root, including, kind, name):
     candidates = []
     if kind == '"':
         candidates.append(os.path.join(os.path.dirname(including), name))
-    candidates += [os.path.join(f, name) for f in folders]
+    if not name.startswith('..'):
+        candidates += [os.path.join(f, name) for f in folders]
     for c in candidates:
         c = os.path.normpath(c)
         if c.startswith('..'):
@@ -242,7 +352,13 @@ def main():
             continue
         if in_src:
             rules.load(folder)
-        for kind, name in INCLUDE.findall(read(os.path.join(root, rel))):
+        found, unreadable = includes(read(os.path.join(root, rel)))
+        for line in unreadable:
+            failures.append(f'{rel}: "{line}" is an include this check cannot read; write one plain "name" or <name>')
+        for kind, name in found:
+            if climbs_out(kind, name):
+                failures.append(f'{rel}: includes {kind}{name}{">" if kind == "<" else kind}, which climbs out of a folder with ".."')
+                continue
             target = resolve_include(root, rel, kind, name)
             if target is None:
                 if kind == '"':

@@ -368,8 +368,7 @@ bool TfrmTidewatchmain::ConnectDatabase()
         fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
         if (fdbAddr.open())
             return true;
-        const QSqlError error = fdbAddr.lastError();
-        problem = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        problem = ConnectErrorText(fdbAddr.lastError());
     }
     connectErrorNotice(problem);
     return false;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -53,8 +54,6 @@ TEST(GroupFilter, TextsForTickedGroups)
     const GroupFilterTexts ab = BuildGroupFilter({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("CONCERNS"));
     EXPECT_EQ(ab.filter, " (  CONCERNS LIKE '%A%'  OR  CONCERNS LIKE '%B%'  ) ");
     EXPECT_EQ(ab.list, "A, B");
-    EXPECT_EQ(ab.condition.where, " (  CONCERNS LIKE ?  OR  CONCERNS LIKE ?  ) ");
-    EXPECT_EQ(ab.condition.values, (QVariantList{QStringLiteral("%A%"), QStringLiteral("%B%")}));
 
     const GroupFilterTexts none = BuildGroupFilter({}, QStringLiteral("CONCERNS"));
     EXPECT_TRUE(none.filter.isEmpty());
@@ -65,7 +64,57 @@ TEST(GroupFilter, TextsForTickedGroups)
     const GroupFilterTexts quoted = BuildGroupFilter({QStringLiteral("O'Neil %1")}, QStringLiteral("CONCERNS"));
     EXPECT_EQ(quoted.filter, " (  CONCERNS LIKE '%O''Neil %1%'  ) ");
     EXPECT_EQ(quoted.list, "O'Neil %1");
-    EXPECT_EQ(quoted.condition.values, QVariantList{QStringLiteral("%O'Neil %1%")});
+}
+
+// The condition picks the contacts of the ticked groups from a real table: a contact in any of
+// them, wherever the group stands among its lines, and no other; a group's own quote, '%' or
+// '_' is that character, not a wildcard.
+class GroupFilterRows : public DatabaseTest
+{
+};
+
+TEST_F(GroupFilterRows, ConditionFindsTheContactsOfTheTickedGroups)
+{
+    const struct
+    {
+        const char *oid;
+        const char *concerns;
+    } contacts[] = {
+        {"g-a", "A"}, {"g-bc", "C\r\nB"}, {"g-c", "C"}, {"g-none", nullptr},
+        {"g-oneil", "O'Neil %1"}, {"g-oneilx", "O'Neil X1"}, {"g-under", "a_b"}, {"g-aXb", "aXb"},
+        {"g-ko", "동창회\r\n거래처"},
+    };
+    for (const auto &c : contacts)
+        Exec(QStringLiteral("INSERT INTO ADDR (OID, NAME, CONCERNS) VALUES (?, ?, ?)"),
+             {QString::fromLatin1(c.oid), QString::fromLatin1(c.oid),
+              c.concerns ? QVariant(U(c.concerns)) : QVariant(QMetaType(QMetaType::QString))});
+    const struct
+    {
+        QStringList groups;
+        QStringList oids;
+    } cases[] = {
+        {{QStringLiteral("A"), QStringLiteral("B")}, {"g-a", "g-bc"}},
+        {{QStringLiteral("C")}, {"g-bc", "g-c"}},
+        {{QStringLiteral("O'Neil %1")}, {"g-oneil"}},
+        {{QStringLiteral("a_b")}, {"g-under"}},
+        {{U("거래처")}, {"g-ko"}},
+        {{QStringLiteral("Z")}, {}},
+    };
+    for (const auto &c : cases) {
+        const GroupFilterTexts t = BuildGroupFilter(c.groups, QStringLiteral("CONCERNS"));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT OID FROM ADDR WHERE %1 ORDER BY OID").arg(t.condition.where)))
+            << q.lastError().text().toStdString();
+        for (const QVariant &v : t.condition.values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toString();
+        QStringList wanted = c.oids;
+        wanted.sort();
+        EXPECT_EQ(got, wanted) << c.groups.join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST(GroupFilter, StopsGrowingAtSixHundredBytes)

@@ -782,6 +782,75 @@ TEST(DbUpgradeLaterSchema, AdditionsOfTheScriptAreTakenAlong)
         QSqlDatabase::removeDatabase(QString::fromLatin1(n) + tag);
 }
 
+// A database made by an earlier build holds procedures and triggers of the same names with
+// other bodies, parameters or positions (the search keys once written by one procedure, before
+// ADDRSEEK_ADD): the upgrade writes the script's forms over them, so a contact added afterwards
+// gets every key the script gives it, and its delete removes them.
+TEST(DbUpgradeChangedRoutines, OlderBodiesParametersAndPositionsTakeTheScriptsForm)
+{
+    QString older = QString::fromUtf8(SchemaScript());
+    auto change = [&older](const QString &from, const QString &to) {
+        ASSERT_TRUE(older.contains(from)) << from.toStdString();
+        older.replace(from, to);
+    };
+    const qsizetype addStart = older.indexOf(QStringLiteral("CREATE PROCEDURE ADDRSEEK_ADD "));
+    const qsizetype addEnd = older.indexOf(QStringLiteral("END^"), addStart);
+    ASSERT_TRUE(addStart > 0 && addEnd > addStart);
+    older.remove(addStart, addEnd + 4 - addStart);
+    // Names only: the earlier body wrote no phone keys.
+    change(QStringLiteral("  DELETE FROM ADDRSEEK WHERE ADDROID = :AOID;\n"
+                          "  EXECUTE PROCEDURE ADDRSEEK_ADD :AOID, :ANAME, :AOFFICE, :P1, :P2, :P3, :P4, :P5;\n"),
+           QStringLiteral("  DELETE FROM ADDRSEEK WHERE ADDROID = :AOID;\n"
+                          "  EXECUTE PROCEDURE ADDRSEEK_SUFFIXES :AOID, 'N', UPPER(:ANAME);\n"));
+    change(QStringLiteral("      EXECUTE PROCEDURE ADDRSEEK_ADD :AOID,"), QStringLiteral("      EXECUTE PROCEDURE ADDRSEEK_FILL :AOID,"));
+    change(QStringLiteral("ADDRSEEK_DIGITS (ATEXT VARCHAR(28))"), QStringLiteral("ADDRSEEK_DIGITS (ATEXT VARCHAR(20))"));
+    change(QStringLiteral("FOR ADDR AFTER DELETE POSITION 0"), QStringLiteral("FOR ADDR AFTER DELETE POSITION 3"));
+    change(QStringLiteral("VALUES (1, %1);").arg(kSchemaVersion), QStringLiteral("VALUES (1, %1);").arg(kSchemaVersion - 1));
+
+    TempProgramFolder folder;
+    const QString file = folder.Path() + QStringLiteral("older.fdb");
+    MakeDatabase(file, older);
+    const QString wantedFile = CopyEmptyDatabase(folder.Path() + QStringLiteral("wanted"));
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase work = OpenTestDatabase(file, QStringLiteral("work") + tag);
+        QSqlDatabase lock = OpenTestDatabase(file, QStringLiteral("lock") + tag);
+        QSqlDatabase wanted = OpenTestDatabase(wantedFile, QStringLiteral("wanted") + tag);
+        const UpgradeResult r = UpgradeDatabase(work, lock);
+        EXPECT_EQ(r.kind, UpgradeResult::Upgraded) << r.failedStep.toStdString() << ": " << r.databaseText.toStdString();
+        EXPECT_EQ(ReadSchemaVersion(work), kSchemaVersion);
+        ExpectSameObjects(work, wanted);
+        QSqlQuery q(work);
+        ASSERT_TRUE(q.exec("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F "
+                           "ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE P.RDB$PROCEDURE_NAME = 'ADDRSEEK_DIGITS' "
+                           "AND P.RDB$PARAMETER_NAME = 'ATEXT'") && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toInt(), 28);
+        ASSERT_TRUE(q.exec("SELECT RDB$TRIGGER_SEQUENCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ADDR_SEEK_D'") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        ASSERT_TRUE(q.exec(U("INSERT INTO ADDR (OID, NAME, OFFICE, HPHONE) VALUES ('routine-new', '홍길동', '한빛상사', '010-2345-6789')")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("SELECT KIND, COUNT(*) FROM ADDRSEEK WHERE ADDROID = 'routine-new' GROUP BY KIND ORDER BY KIND"));
+        QStringList kinds;
+        while (q.next())
+            kinds << q.value(0).toString().trimmed() + QLatin1Char(':') + q.value(1).toString();
+        EXPECT_EQ(kinds.join(QLatin1Char(' ')), QStringLiteral("N:7 T:11"));
+        ASSERT_TRUE(q.exec("DELETE FROM ADDR WHERE OID = 'routine-new'"));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM ADDRSEEK WHERE ADDROID = 'routine-new'") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        // Run again over the script's own forms, the upgrade leaves them as they are.
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE SCHEMAVERSION SET VERSION = %1 WHERE ID = 1").arg(kSchemaVersion - 1)));
+        const QStringList before = Objects(work);
+        const UpgradeResult again = UpgradeDatabase(work, lock);
+        EXPECT_EQ(again.kind, UpgradeResult::Upgraded) << again.databaseText.toStdString();
+        EXPECT_EQ(Objects(work), before);
+        work.close();
+        lock.close();
+        wanted.close();
+    }
+    for (const char *n : {"work", "lock", "wanted"})
+        QSqlDatabase::removeDatabase(QString::fromLatin1(n) + tag);
+}
+
 // The long part of the upgrade, writing the contacts' search keys, shows in the real box how
 // many contacts of all are done, while the window keeps being served.
 TEST_F(DbUpgradeTest, BoxShowsContactsDoneOfAll)

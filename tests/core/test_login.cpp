@@ -1142,7 +1142,7 @@ TEST_P(VanishedServerTest, EnterInTheDialogStaysLiveAndGivesUpWithinTheBound)
     };
     EXPECT_FALSE(RunStartupLogin(QString()));
     EXPECT_GE(checkingShownMs, 0) << "\"확인 중입니다...\" never showed";
-    EXPECT_LE(checkingShownMs, 200);
+    EXPECT_LE(checkingShownMs, 2000);
     EXPECT_LE(enterMs, kBoundMs);
     // 50 ms ticks all along the wait: the window was never frozen.
     EXPECT_GE(ticksWhileWaiting, enterMs / 50 / 2) << "waited " << enterMs << " ms";

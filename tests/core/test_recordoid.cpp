@@ -30,17 +30,15 @@ TEST(RecordOid, UniqueWithinOneSecondAndAcrossTheWrap)
 
 TEST(RecordOid, TwoGeneratorsInOneSecondDoNotShareAStart)
 {
-    // Two windows (or PCs) each start the second at their own random point.
-    quint32 seed = 1;
-    auto random = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    RecordOidGenerator a([] { return kFixed; }, random);
-    RecordOidGenerator b([] { return kFixed; }, random);
-    QSet<QString> seen;
-    for (int i = 0; i < 100; ++i) {
-        seen.insert(a.Next());
-        seen.insert(b.Next());
+    // Two windows (or PCs) each start the second at their own random point: each generator
+    // with the random source it gets by default, made one after the other in the same second.
+    // A source seeded alike (by the time, or not at all) gives both the same start; two
+    // independent starts meet once in a million, so ten pairs all differ.
+    for (int pair = 0; pair < 10; ++pair) {
+        RecordOidGenerator a([] { return kFixed; });
+        RecordOidGenerator b([] { return kFixed; });
+        EXPECT_NE(a.Next(), b.Next()) << "pair " << pair;
     }
-    EXPECT_EQ(seen.size(), 200);
 }
 
 TEST(RecordOid, NewSecondNewStart)

@@ -169,6 +169,45 @@ TEST_F(StartupTest, FailedConnectReachesTheUserThroughTheInstalledNotices)
     InstallDataNotices();
 }
 
+// A database file of Firebird 2.x (on-disk structure 11, as older Windows installations left
+// them) is refused by the engine in English; the user reads in Korean what it is and the way
+// over (gbak -b with the old server, gbak -c with this one), the engine's words below it. The
+// file is the test database with the structure version of its header page set back to 11.
+TEST_F(StartupTest, DatabaseOfAnOlderFirebirdIsToldInKoreanWithTheWayOver)
+{
+    const QString old = folder->File("Old");
+    QDir().mkpath(old);
+    const QString file = old + QStringLiteral("/tarnwickdb.fdb");
+    ASSERT_TRUE(QFile::copy(dbPath, file));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // The header page: its page header (16 bytes), the page size, then the structure
+        // version with the Firebird flag (0x8000).
+        ASSERT_TRUE(f.seek(18));
+        const QByteArray version = f.read(2);
+        ASSERT_EQ(version, QByteArray::fromHex("0c80"));
+        ASSERT_TRUE(f.seek(18));
+        ASSERT_EQ(f.write(QByteArray::fromHex("0b80")), 2);
+    }
+    WriteIni("[DATABASE_PATH]\r\ndatabase_address_path=" + old.toUtf8() + "\r\n");
+    dm->connectErrorNotice = nullptr;
+    QString shown;
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *notice = qobject_cast<TfrmDatabase_connect_error *>(QApplication::activeModalWidget());
+        ASSERT_NE(notice, nullptr) << "no connection notice came up";
+        shown = notice->labDetail->isVisibleTo(notice) ? notice->labDetail->text() : QString();
+        notice->findChild<QPushButton *>(QStringLiteral("bcmdClose"))->click();
+    });
+    user.start(0);
+    EXPECT_FALSE(dm->ConnectDatabase(true));
+    for (const char *part : {"Firebird 2.x", "ODS 11", "gbak -b", "gbak -c", "옛 Firebird 서버", "unsupported on-disk structure"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part << " missing in:\n" << shown.toStdString();
+    EXPECT_LT(shown.indexOf(QString::fromUtf8("gbak -b")), shown.indexOf(QString::fromUtf8("gbak -c")));
+}
+
 // The attach started at launch fails on its own and quietly: the login's connect meets the
 // same failure, tells it once, and leaves the marker, as a start without it does; nothing is
 // made at the path it tried.

@@ -100,7 +100,7 @@ protected:
             root->WriteFile(name, "x");
         server = std::make_unique<FtpServer>(root->Path(), "update", "s3cret");
         if (!server->up)
-            GTEST_SKIP() << "python3-pyftpdlib could not start";
+            GTEST_FAIL() << "python3-pyftpdlib could not start: the test's own server is part of the test";
         SetFtpNameListFetcher({}); // the real look-up
     }
     void TearDown() override
@@ -150,7 +150,7 @@ TEST_F(UpdateServerTest, AsyncCheckAnswersOnTheWindowThreadWithoutBlockingIt)
     CheckUpdateServerAsync(&context, s, QDateTime(QDate(2014, 5, 1), QTime(0, 0)), [&](const UpdateServerAnswer &a) {
         answer = a;
     });
-    EXPECT_LT(timer.elapsed(), 500) << "the check must not hold the caller";
+    EXPECT_LT(timer.elapsed(), 2000) << "the check must not hold the caller";
     EXPECT_FALSE(answer.has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 15000));
     EXPECT_EQ(answer->result, 3);

@@ -28,6 +28,24 @@ CASES = [
      '#include "core/date/Ungone.h"', 'no file of the tree'),
     ('the program reaching into the tests by a path', 'src/core/date/Undate.cpp',
      '#include "../../../tests/support/TestSupport.h"', "outside the program's sources"),
+    ('a breach behind a comment', 'src/core/data/Unrecordoid.cpp',
+     '#include /**/ "../ui/Unmessage.h"', 'core/data/README.md does not allow'),
+    ('a breach split over two lines', 'src/core/data/Unrecordoid.cpp',
+     '#include \\\n  "../ui/Unmessage.h"', 'core/data/README.md does not allow'),
+    ('a walk out of an allowed folder through its link', 'src/core/text/Uncodec.cpp',
+     '#include/* c */<core/text/../ui/Unmessage.h>', 'climbs out of a folder'),
+    ('a quoted walk out of an allowed folder', 'src/core/text/Uncodec.cpp',
+     '#include "core/text/../ui/Unmessage.h"', 'climbs out of a folder'),
+    ('a computed include', 'src/core/text/Uncodec.cpp',
+     '#define TARNWICK_PLANTED <core/ui/Unmessage.h>\n#include TARNWICK_PLANTED', 'cannot read'),
+    ('an include written with a digraph', 'src/core/text/Uncodec.cpp',
+     '%:include "../ui/Unmessage.h"', 'cannot read'),
+    ('a breach in a .hpp header', 'src/core/data/Unplanted.hpp',
+     '#include "../ui/Unmessage.h"', 'core/data/README.md does not allow'),
+    ('a breach in a .cc source', 'src/core/text/Unplanted.cc',
+     '#include <core/ui/Unmessage.h>', 'core/text/README.md does not allow'),
+    ('a broken include in a folder whose name starts with "build"', 'tests/buildaid/test_planted.cpp',
+     '#include "core/date/Ungone.h"', 'no file of the tree'),
 ]
 
 
@@ -48,15 +66,25 @@ def main():
             faults.append('the untouched tree fails:\n' + out)
         for what, rel, line, expected in CASES:
             path = os.path.join(tree, rel)
-            with open(path, encoding='utf-8') as f:
-                before = f.read()
+            folder = os.path.dirname(path)
+            made_folder = not os.path.isdir(folder)
+            os.makedirs(folder, exist_ok=True)
+            before = None
+            if os.path.isfile(path):
+                with open(path, encoding='utf-8') as f:
+                    before = f.read()
             with open(path, 'a', encoding='utf-8') as f:
                 f.write('\n' + line + '\n')
             code, out = run(tree)
             if code == 0 or expected not in out:
                 faults.append(f'{what}: not caught ({line} in {rel})\n{out}')
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(before)
+            if before is None:
+                os.remove(path)
+                if made_folder:
+                    os.rmdir(folder)
+            else:
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write(before)
     for f in faults:
         print(f)
     print('the include check misses something' if faults else f'all {len(CASES)} faults caught')

@@ -2,8 +2,8 @@
 """A library cannot find the headers of a folder that its README does not let it include.
 
 Each library of src/ is compiled with its own include root and the roots of what it links.
-For every library this asks its own compiler, with the flags the build gave one of its
-sources, whether it finds a header of each other folder of src/ (the core folders and the
+For every source this asks the compiler, with the flags the build gave that source (sources
+compiled alike are asked once), whether it finds a header of each other folder of src/ (the core folders and the
 subsystems), written both "core/ui/Unmessage.h" and <core/ui/Unmessage.h>:
   - a folder that no README of the library names, not even one unit of it: not found, and
     an #include of it stops the compiler with "No such file";
@@ -100,7 +100,7 @@ def reached(library_dir, allowed):
         seen.add(h)
         with open(os.path.join(SRC, h), encoding='utf-8') as f:
             text = f.read()
-        for kind, name in check_includes.INCLUDE.findall(text):
+        for kind, name in check_includes.includes(text)[0]:
             target = check_includes.resolve_include(ROOT, os.path.join('src', h), kind, name)
             if target and target.startswith('src' + os.sep):
                 inner = os.path.relpath(target, 'src')
@@ -144,7 +144,9 @@ def preprocess(command, text, cwd):
 def main():
     with open(os.path.join(BUILD, 'compile_commands.json')) as f:
         entries = json.load(f)
-    libraries = {}
+    # Every source is asked with its own flags: a source of a library may have include folders
+    # of its own. Sources compiled alike are asked once.
+    flag_sets = {}
     for e in entries:
         if not os.path.abspath(e['file']).startswith(SRC + os.sep) or '/pch/' in e['file']:
             continue
@@ -153,24 +155,28 @@ def main():
         if not roots:
             print(f'{e["file"]}: compiled without an include root of its own')
             return 1
-        libraries.setdefault(roots[0], e)
+        key = (roots[0], library_folder(e['file']), tuple(probe_command(e)), e.get('directory', BUILD))
+        flag_sets.setdefault(key, e)
+    libraries = {key[0] for key in flag_sets}
     wanted = folders()
     headers = {f: header_of(f) for f in wanted}
     failures = []
     checked = 0
     jobs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        for library, entry in sorted(libraries.items()):
-            own = library_folder(entry['file'])
-            command = probe_command(entry)
-            cwd = entry.get('directory', BUILD)
+        for (root_name, own, command, cwd), entry in sorted(flag_sets.items()):
+            command = list(command)
+            library = root_name
+            if sum(1 for k in flag_sets if k[0] == root_name) > 1:
+                library = f'{root_name} ({os.path.relpath(entry["file"], ROOT)})'
             expect = {}
-            allowed = [] if library in STANDS_ALONE else allowed_of(own)
-            through_headers = set() if library in STANDS_ALONE else reached(own, allowed)
+            alone = root_name in STANDS_ALONE
+            allowed = [] if alone else allowed_of(own)
+            through_headers = set() if alone else reached(own, allowed)
             for folder in wanted:
                 if headers[folder] is None:
                     continue
-                if library in STANDS_ALONE:
+                if alone:
                     verdict = 'none'
                 elif folder == own:
                     verdict = 'whole'

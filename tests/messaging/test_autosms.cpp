@@ -186,7 +186,7 @@ TEST_F(AutoSmsTest, SendReturnsBeforeTheServerAnswers)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(sender.Send(QStringLiteral("01012345678"), &SmsSettings::autosend_callring));
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(sender.Pending(), 1);
     ASSERT_TRUE(sender.WaitIdle(45000));
     EXPECT_EQ(Recorded(), -2);

@@ -401,7 +401,7 @@ protected:
         http = std::make_unique<PythonServer>(
             QStringList{"-m", "http.server", "--bind", "127.0.0.1", "--directory", served.path(), QString::number(port)}, port);
         if (!http->up)
-            GTEST_SKIP() << "python3 http.server could not start";
+            GTEST_FAIL() << "python3 http.server could not start: the test's own server is part of the test";
         Dm->CtiSettings.voip_ftp_upload_mode = 1;
         Dm->CtiSettings.voip_ftp_upload_url = QStringLiteral("http://127.0.0.1:%1/voice/").arg(port);
     }
@@ -473,7 +473,7 @@ protected:
                                                          served.path(), "-u", "rec", "-P", "s3cret"},
                                              port);
         if (!ftp->up)
-            GTEST_SKIP() << "python3-pyftpdlib could not start";
+            GTEST_FAIL() << "python3-pyftpdlib could not start: the test's own server is part of the test";
         CtiSettings &cti = Dm->CtiSettings;
         cti.voip_ftp_upload_mode = 1;
         cti.voip_ftp_upload_domain = "127.0.0.1";

@@ -49,6 +49,30 @@ struct ScriptObject
     QList<ScriptConstraint> constraints;
 };
 
+// One past the quoted text of SQL that starts at i (its closing quote, or the end).
+qsizetype QuotedEnd(const QString &text, qsizetype i)
+{
+    const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+    return end < 0 ? text.size() : end + 1;
+}
+
+// The end of a comment of SQL that starts at i (a line comment ends before its line break),
+// or -1 when none starts there.
+qsizetype SqlCommentEnd(const QString &text, qsizetype i)
+{
+    if (i + 1 >= text.size())
+        return -1;
+    if (text[i] == QLatin1Char('-') && text[i + 1] == QLatin1Char('-')) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+        return end < 0 ? text.size() : end;
+    }
+    if (text[i] == QLatin1Char('/') && text[i + 1] == QLatin1Char('*')) {
+        const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? text.size() : end + 2;
+    }
+    return -1;
+}
+
 // Statements of an isql script: comments dropped, split at the terminator, which SET TERM
 // changes; quoted texts are kept whole.
 QStringList SplitScript(const QString &text)
@@ -60,20 +84,13 @@ QStringList SplitScript(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'')) {
-            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
-            const qsizetype stop = end < 0 ? n : end + 1;
+            const qsizetype stop = QuotedEnd(text, i);
             statement += text.mid(i, stop - i);
             i = stop - 1;
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? n : end) - 1;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
-            i = (end < 0 ? n : end + 2) - 1;
+        if (const qsizetype end = SqlCommentEnd(text, i); end >= 0) {
+            i = end - 1;
             continue;
         }
         if (text.mid(i, terminator.size()) == terminator) {
@@ -383,6 +400,8 @@ struct Catalogue
 {
     QSet<QString> tables, indexes, procedures, triggers, generators, constraints, tablesWithPrimaryKey;
     QHash<QString, QHash<QString, DbColumn>> columns;
+    // What a procedure or trigger of the database is, in the form RoutineForm gives the script's.
+    QHash<QString, QString> procedureForms, triggerForms;
 
     bool Has(ObjectKind kind, const QString &name) const
     {
@@ -419,8 +438,182 @@ QString DefaultText(const QVariant &source)
     return text;
 }
 
+// SQL text with its comments dropped and every run of blanks one space: how a body is
+// compared, as the engine keeps a body as it was sent (with the comments an isql script had).
+QString NormalisedSql(const QString &text)
+{
+    QString out;
+    bool blank = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (const qsizetype end = SqlCommentEnd(text, i); end >= 0) {
+            i = end - 1;
+            blank = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += QLatin1Char(' ');
+        blank = false;
+        const qsizetype stop = c == QLatin1Char('\'') ? QuotedEnd(text, i) : i + 1;
+        out += text.mid(i, stop - i);
+        i = stop - 1;
+    }
+    return out;
+}
+
+// The parameters of a procedure as one text: direction, name and, for texts, type and length.
+QString ParameterForm(bool output, const QString &name, int type, int textLength)
+{
+    const bool text = type == 14 || type == 37;
+    return QStringLiteral("%1 %2 %3;").arg(output ? QStringLiteral("O") : QStringLiteral("I"), name.trimmed().toUpper(),
+                                            text ? QStringLiteral("%1(%2)").arg(type).arg(textLength) : QStringLiteral("-"));
+}
+
+// A trigger's table, kind and position as one text; RDB$TRIGGER_TYPE counts BEFORE/AFTER in its
+// lowest bit and each of up to three events in two bits above it.
+QString TriggerHeaderForm(const QString &table, int type, int position, bool active)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(table.trimmed().toUpper()).arg(type).arg(position).arg(active ? 1 : 0);
+}
+
+// The form of the script's procedure or trigger that the database's is compared with: its
+// header (parameters; table, events, position) and its body (from AS), or an empty text when
+// the header is not one this reads, so that the object is always written again.
+QString RoutineForm(ObjectKind kind, const QString &sql)
+{
+    static const QRegularExpression as = Pattern("\\bAS\\b");
+    const auto m = as.match(sql);
+    if (!m.hasMatch())
+        return {};
+    const QString header = sql.left(m.capturedStart());
+    QString body = sql.mid(m.capturedEnd());
+    if (kind == ObjectKind::Procedure) {
+        static const QRegularExpression name = Pattern("^CREATE\\s+(?:OR\\s+ALTER\\s+)?PROCEDURE\\s+\\w+\\s*");
+        static const QRegularExpression returns = Pattern("^RETURNS\\s*");
+        static const QRegularExpression parameter = Pattern("^(\\w+)\\s+(.*)$");
+        static const QRegularExpression text = Pattern("^(VAR)?CHAR(?:ACTER)?(?:\\s+VARYING)?\\s*\\(\\s*(\\d+)\\s*\\)");
+        const QString trimmed = header.trimmed();
+        const auto n = name.match(trimmed);
+        if (!n.hasMatch())
+            return {};
+        // The bracketed input list, then RETURNS and the bracketed output list, each optional.
+        QString rest = trimmed.mid(n.capturedEnd());
+        QStringList lists(2);
+        for (int output = 0; output < 2 && !rest.isEmpty(); ++output) {
+            if (!output && !rest.startsWith(QLatin1Char('(')))
+                continue;
+            if (output) {
+                const auto r = returns.match(rest);
+                if (!r.hasMatch())
+                    return {};
+                rest = rest.mid(r.capturedEnd());
+            }
+            if (!rest.startsWith(QLatin1Char('(')))
+                return {};
+            int depth = 0;
+            qsizetype close = -1;
+            for (qsizetype i = 0; i < rest.size() && close < 0; ++i) {
+                if (rest[i] == QLatin1Char('('))
+                    ++depth;
+                else if (rest[i] == QLatin1Char(')') && --depth == 0)
+                    close = i;
+            }
+            if (close < 0)
+                return {};
+            lists[output] = rest.mid(1, close - 1);
+            rest = rest.mid(close + 1).trimmed();
+        }
+        if (!rest.isEmpty())
+            return {};
+        QString form;
+        for (int output = 0; output < 2; ++output) {
+            for (const QString &item : SplitTopLevel(lists[output])) {
+                const auto p = parameter.match(item);
+                if (!p.hasMatch())
+                    return {};
+                const auto t = text.match(p.captured(2).trimmed());
+                form += t.hasMatch() ? ParameterForm(output, p.captured(1), t.captured(1).isEmpty() ? 14 : 37, t.captured(2).toInt())
+                                     : ParameterForm(output, p.captured(1), 0, 0);
+            }
+        }
+        return form + QLatin1Char('|') + NormalisedSql(body);
+    }
+    static const QRegularExpression shape = Pattern(
+        "^CREATE\\s+(?:OR\\s+ALTER\\s+)?TRIGGER\\s+\\w+\\s+FOR\\s+(\\w+)\\s+(?:(ACTIVE|INACTIVE)\\s+)?(BEFORE|AFTER)\\s+"
+        "((?:INSERT|UPDATE|DELETE)(?:\\s+OR\\s+(?:INSERT|UPDATE|DELETE)){0,2})(?:\\s+POSITION\\s+(\\d+))?\\s*$");
+    const auto h = shape.match(header.trimmed());
+    if (!h.hasMatch())
+        return {};
+    int type = h.captured(3).compare(QLatin1String("AFTER"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    int slot = 1;
+    for (const QString &event : h.captured(4).split(Pattern("\\s+OR\\s+"))) {
+        const QString e = event.trimmed().toUpper();
+        const int action = e == QLatin1String("INSERT") ? 1 : e == QLatin1String("UPDATE") ? 2 : 3;
+        type += action << (2 * slot - 1);
+        ++slot;
+    }
+    const bool active = h.captured(2).compare(QLatin1String("INACTIVE"), Qt::CaseInsensitive) != 0;
+    return TriggerHeaderForm(h.captured(1), type - 1, h.captured(5).toInt(), active) + QLatin1Char('|') + NormalisedSql(body);
+}
+
+QString SourceText(const QVariant &source)
+{
+    return source.typeId() == QMetaType::QByteArray ? QString::fromUtf8(source.toByteArray()) : source.toString();
+}
+
+bool ReadRoutineForms(const QSqlDatabase &db, Catalogue &c, QString &error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QHash<QString, QString> parameters;
+    if (!q.exec(QStringLiteral(
+            "SELECT P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NAME, F.RDB$FIELD_TYPE, "
+            "COALESCE(F.RDB$CHARACTER_LENGTH, 0) FROM RDB$PROCEDURE_PARAMETERS P "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+            "ORDER BY P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER"))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        parameters[q.value(0).toString().trimmed().toUpper()] +=
+            ParameterForm(q.value(1).toInt() != 0, q.value(2).toString(), q.value(3).toInt(), q.value(4).toInt());
+    if (!q.exec(QStringLiteral("SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        const QString name = q.value(0).toString().trimmed().toUpper();
+        c.procedureForms.insert(name, parameters.value(name) + QLatin1Char('|') + NormalisedSql(SourceText(q.value(1))));
+    }
+    if (!q.exec(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
+                               "COALESCE(RDB$TRIGGER_INACTIVE, 0), RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
+                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    static const QRegularExpression leadingAs = Pattern("^\\s*AS\\b");
+    while (q.next()) {
+        QString body = SourceText(q.value(5));
+        const auto m = leadingAs.match(body);
+        if (m.hasMatch())
+            body = body.mid(m.capturedEnd());
+        c.triggerForms.insert(q.value(0).toString().trimmed().toUpper(),
+                              TriggerHeaderForm(q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                                                q.value(4).toInt() == 0) +
+                                  QLatin1Char('|') + NormalisedSql(body));
+    }
+    return true;
+}
+
 bool ReadCatalogue(const QSqlDatabase &db, Catalogue &c, QString &error)
 {
+    if (!ReadRoutineForms(db, c, error))
+        return false;
     if (!ReadNames(db, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", c.tables, error) ||
         !ReadNames(db, "SELECT RDB$INDEX_NAME FROM RDB$INDICES", c.indexes, error) ||
         !ReadNames(db, "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES", c.procedures, error) ||
@@ -639,6 +832,20 @@ bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, Q
     return Commit(db, error);
 }
 
+bool SameRoutine(const ScriptObject &o, const Catalogue &catalogue)
+{
+    const QString form = RoutineForm(o.kind, o.sql);
+    const QHash<QString, QString> &have = o.kind == ObjectKind::Procedure ? catalogue.procedureForms : catalogue.triggerForms;
+    return !form.isEmpty() && have.value(o.name) == form;
+}
+
+QString CreateOrAlter(const QString &sql)
+{
+    static const QRegularExpression create = Pattern("^CREATE\\s+(?!OR\\s+ALTER\\b)");
+    QString out = sql;
+    return out.replace(create, QStringLiteral("CREATE OR ALTER "));
+}
+
 UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, const QList<ScriptObject> &objects,
                          int target, const UpgradeProgressFn &onProgress)
 {
@@ -717,6 +924,11 @@ UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, con
         }
         if (has) {
             if (o.kind == ObjectKind::Table && !CompleteTable(work, o, catalogue, changes, error))
+                return failStructure(o.name, error);
+            // A procedure or trigger the script has changed since the database got it takes the
+            // script's form: a body that differs never reaches a database by its name alone.
+            if ((o.kind == ObjectKind::Procedure || o.kind == ObjectKind::Trigger) && !SameRoutine(o, catalogue) &&
+                !Run(work, CreateOrAlter(o.sql), error))
                 return failStructure(o.name, error);
             continue;
         }

@@ -100,8 +100,7 @@ bool TDm::OpenConnections(const QString &name)
     fdbAddr = AddFirebirdConnection(kReadConnection, name, {login.user, login.password});
     fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
     if (!fdbAddr.open() || !fdbAddr_update.open()) {
-        const QSqlError error = fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError();
-        LastConnectError = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        LastConnectError = ConnectErrorText(fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError());
         fdbAddr.close();
         fdbAddr_update.close();
         return false;

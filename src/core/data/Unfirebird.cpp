@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
 
@@ -263,6 +264,33 @@ bool IsLostConnectionError(const QSqlError &error)
     return false;
 }
 
+QString ConnectErrorText(const QSqlError &error)
+{
+    const QString engine = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // isc_wrong_ods: "unsupported on-disk structure for file ...; found 11.2, support 12.2".
+    static const QRegularExpression ods(QStringLiteral("unsupported on-disk structure.*found (\\d+)\\.(\\d+)"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = ods.match(engine);
+    if (error.nativeErrorCode() != QLatin1String("335544379") && !m.hasMatch())
+        return engine;
+    const int found = m.hasMatch() ? m.captured(1).toInt() : 0;
+    QString advice;
+    if (found > 0 && found < 12) {
+        const QString made = found == 11 ? QStringLiteral("Firebird 2.x") : QStringLiteral("Firebird 1.x");
+        advice = QString::fromUtf8("이 데이터베이스 파일은 %1에서 만든 옛 형식(ODS %2)이라 이 프로그램의 Firebird 3으로는 "
+                                   "열 수 없습니다.\n옮기는 방법: 옛 Firebird 서버에서 gbak -b 로 백업 파일(.fbk)을 만든 뒤, "
+                                   "이 PC(또는 새 서버)의 Firebird 3에서 gbak -c 로 새 데이터베이스 파일에 복원하고 그 파일을 "
+                                   "쓰도록 설정해 주세요. 원래 파일은 그대로 두십시오.")
+                     .arg(made)
+                     .arg(found);
+    } else {
+        advice = QString::fromUtf8("이 데이터베이스 파일은 이 프로그램의 Firebird 3이 읽지 못하는 형식(ODS %1)입니다. "
+                                   "그 파일을 만든 Firebird에서 gbak -b 로 백업한 뒤 Firebird 3의 gbak -c 로 복원해 주세요.")
+                     .arg(found > 0 ? QString::number(found) : QStringLiteral("?"));
+    }
+    return advice + QStringLiteral("\n(") + engine + QLatin1Char(')');
+}
+
 bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
 {
     const int colon = name.indexOf(QLatin1Char(':'));
@@ -308,8 +336,7 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
         QSqlDatabase db = AddFirebirdConnection(connection, databaseName, login);
         out.answered = db.open();
         if (!out.answered) {
-            const QSqlError error = db.lastError();
-            out.error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+            out.error = ConnectErrorText(db.lastError());
         }
         db.close();
     }

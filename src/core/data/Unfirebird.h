@@ -51,6 +51,11 @@ QSqlDatabase AddFirebirdConnection(const QString &connectionName, const QString 
 // as opposed to an error of the statement.
 bool IsLostConnectionError(const QSqlError &error);
 
+// What a failed connect tells the user: the engine's own words, and before them, for a failure
+// an office can mend itself, what it is and the way out in Korean (a database file of another
+// Firebird version's on-disk structure: the way over by backup and restore).
+QString ConnectErrorText(const QSqlError &error);
+
 // The bounds of a first connect to a server: the connect itself, then the answer to the login.
 inline constexpr int kServerConnectTimeoutMs = 5000;
 inline constexpr int kServerAnswerTimeoutMs = 10000;

@@ -2,6 +2,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undataset.h"
+#include "core/data/Unsubdatabase.h"
 #include "core/ui/Unmessage.h"
 
 #include <QHBoxLayout>
@@ -60,8 +61,9 @@ GroupFilterTexts BuildGroupFilter(const QStringList &groups, const QString &fiel
         QString quoted = group;
         quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
         t.filter += QStringLiteral("%1 %2 LIKE '%3%4%5' ").arg(prefix, field, QStringLiteral("%"), quoted, QStringLiteral("%"));
-        marks << QStringLiteral(" %1 LIKE ? ").arg(field);
-        t.condition.values << QStringLiteral("%") + group + QStringLiteral("%");
+        // A '%' or '_' in a group's name is that character: the bound pattern escapes it.
+        marks << QStringLiteral(" %1 LIKE ? ESCAPE '\\' ").arg(field);
+        t.condition.values << LikeContainsPattern(group);
         prefix = QStringLiteral(" OR ");
         if (!t.list.isEmpty())
             t.list += QStringLiteral(", ");

@@ -9,7 +9,6 @@
 #include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
 #include "core/text/Unsubfunction.h"
-#include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctilog.h"
 #include "telephony/engine/Unctiscreen.h"
 
