@@ -44,13 +44,13 @@ for app in tarnwick tidewatch; do
 done
 PROGRAM_DIR="$SCRATCH/root/usr/lib/tarnwick"
 for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system System/cti_bell_00.wav System/cti_bell_03.wav \
-            System/cti_dingdong_00.wav System/alram01.wav tarnwick_webengine.so; do
+            System/cti_dingdong_00.wav System/alram01.wav tarnwick_webengine.so tarnwick_sound.so; do
   [ -e "$PROGRAM_DIR/$part" ] || fail "the program folder lacks $part"
 done
 # Built hardened as Debian builds its packages: read-only relocations bound at start, a stack
 # protector and fortified functions.
 # (Each listing is read whole first: `grep -q` ending a pipe early fails it under pipefail.)
-for binary in Tarnwick Tidewatch tarnwick_webengine.so; do
+for binary in Tarnwick Tidewatch tarnwick_webengine.so tarnwick_sound.so; do
   segments=$(readelf -lW "$PROGRAM_DIR/$binary")
   dynamic=$(readelf -dW "$PROGRAM_DIR/$binary")
   grep -q GNU_RELRO <<<"$segments" || fail "$binary has no read-only relocations"
