@@ -9,8 +9,7 @@ endif()
 add_executable(tarnwick_password_hash ${CMAKE_SOURCE_DIR}/tools/passwordhash/main.cpp
                ${CMAKE_SOURCE_DIR}/src/core/users/Unpassword.cpp)
 tarnwick_include_root(tarnwick_password_hash core/users/Unpassword.h)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core OpenSSL::Crypto)
+target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core Qt6::Network)
 
 set(TARNWICK_EMPTY_DB ${CMAKE_BINARY_DIR}/db/tarnwickdb.fdb)
 add_custom_command(

@@ -10,11 +10,14 @@ set(TARNWICK_INSTALL_PROGRAM_DIR lib/tarnwick)
 file(RELATIVE_PATH program_dir_from_bin /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${TARNWICK_INSTALL_PROGRAM_DIR})
 
 install(TARGETS Tarnwick Tidewatch RUNTIME DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR})
-# The embedded browser's engine: a module the program loads from its own folder.
-if(TARGET tarnwick_webengine)
-  install(TARGETS tarnwick_webengine LIBRARY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}
-          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endif()
+# The modules the program loads from its own folder on first use: the embedded browser's
+# engine and the sound player.
+foreach(module tarnwick_webengine tarnwick_sound)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()
 install(FILES ${TARNWICK_EMPTY_DB} DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/Database
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY DESTINATION ${TARNWICK_INSTALL_PROGRAM_DIR}/system)
@@ -87,12 +90,13 @@ if(deb_arch_rc EQUAL 0 AND deb_arch)
 endif()
 # The libraries the programs and the browser module link are read off the binaries by
 # dpkg-shlibdeps; what they load at run time by name is listed here: the Qt SQL drivers and
-# platform plugins, the SVG icon plugin, the embedded Firebird engine, the GStreamer plugins
-# sounds play through, the fonts, and Qt's own Korean texts of its dialogs (print, file).
+# platform plugins, the SVG icon plugin, the embedded Firebird engine, the transfer library
+# (libcurl) and libcrypto's key derivation, the GStreamer plugins sounds play through, the
+# fonts, and Qt's own Korean texts of its dialogs (print, file).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-ibase (>= 6.4), libqt6sql6-mysql (>= 6.4), qt6-qpa-plugins, libqt6svg6 (>= 6.4), \
-firebird3.0-server-core (>= 3.0), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-nanum, \
+firebird3.0-server-core (>= 3.0), libcurl4 (>= 7.85), libssl3, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-nanum, \
 qt6-translations-l10n")
 # Qt 6.4 plays sounds through GStreamer: the base and good plugins hold the player, wav, mp3
 # and the PulseAudio output; a PC without PulseAudio plays through ALSA.

@@ -44,14 +44,14 @@ for app in tarnwick tidewatch; do
 done
 PROGRAM_DIR="$SCRATCH/root/usr/lib/tarnwick"
 for part in Tarnwick Tidewatch Database/tarnwickdb.fdb system system/cti_bell_00.wav system/cti_bell_03.wav \
-            system/cti_dingdong_00.wav system/alram01.wav tarnwick_webengine.so; do
+            system/cti_dingdong_00.wav system/alram01.wav tarnwick_webengine.so tarnwick_sound.so; do
   [ -e "$PROGRAM_DIR/$part" ] || fail "the program folder lacks $part"
 done
 [ ! -e "$PROGRAM_DIR/System" ] || fail "the program folder holds both system/ and System/"
 # Built hardened as Debian builds its packages: read-only relocations bound at start, a stack
 # protector and fortified functions.
 # (Each listing is read whole first: `grep -q` ending a pipe early fails it under pipefail.)
-for binary in Tarnwick Tidewatch tarnwick_webengine.so; do
+for binary in Tarnwick Tidewatch tarnwick_webengine.so tarnwick_sound.so; do
   segments=$(readelf -lW "$PROGRAM_DIR/$binary")
   dynamic=$(readelf -dW "$PROGRAM_DIR/$binary")
   grep -q GNU_RELRO <<<"$segments" || fail "$binary has no read-only relocations"

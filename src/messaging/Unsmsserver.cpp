@@ -1,5 +1,6 @@
 #include "messaging/Unsmsserver.h"
 
+#include "core/platform/LibCurl.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unnetworktext.h"
 #include "core/text/Unsubfunction.h"
@@ -13,7 +14,6 @@
 #include <QSqlQuery>
 #include <QUrl>
 
-#include <curl/curl.h>
 
 namespace {
 const QString kNameMark = QString::fromUtf8("{받는분}");
@@ -75,11 +75,6 @@ int StopCheck(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return (*stop && (*stop)()) ? 1 : 0;
 }
 
-void CurlGlobalInit()
-{
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    Q_UNUSED(done);
-}
 } // namespace
 
 int SmsKindOf(const QString &text, bool hasPicture)
@@ -151,8 +146,11 @@ TextResult UploadMmsPicture(const FtpTarget &target, const QString &accountId, c
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return TextResult::Failure(file.errorString());
-    CurlGlobalInit();
-    CURL *curl = curl_easy_init();
+    QString loadError;
+    const platform::CurlApi *lib = platform::Curl(&loadError);
+    if (!lib)
+        return TextResult::Failure(loadError);
+    CURL *curl = lib->easy_init();
     if (!curl)
         return TextResult::Failure(QStringLiteral("no transfer handle"));
     const QString host = ResolveHostAddress(target.host);
@@ -167,40 +165,40 @@ TextResult UploadMmsPicture(const FtpTarget &target, const QString &accountId, c
     const QByteArray password = target.password.toUtf8();
 
     say(U("< Image 업로드 서버에 (FTP) 연결중 ... >"));
-    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, IgnoreBytes);
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // type I
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(target.connectTimeoutSec));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(target.totalTimeoutSec));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
+    lib->easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    lib->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    lib->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    lib->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    lib->easy_setopt(curl, CURLOPT_READFUNCTION, ReadFromFile);
+    lib->easy_setopt(curl, CURLOPT_READDATA, &file);
+    lib->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, IgnoreBytes);
+    lib->easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // type I
+    lib->easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(target.connectTimeoutSec));
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, long(target.totalTimeoutSec));
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
     // A server that accepts and then says nothing is given up after the connect timeout, also
     // between the commands of the login and the store.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(target.connectTimeoutSec));
+    lib->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(target.connectTimeoutSec));
     if (target.stop) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopCheck);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &target.stop);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopCheck);
+        lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &target.stop);
+        lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
     say(QStringLiteral("Uploading start"));
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = lib->easy_perform(curl);
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    lib->easy_cleanup(curl);
     const bool loggedIn = rc == CURLE_OK || rc == CURLE_UPLOAD_FAILED || rc == CURLE_REMOTE_ACCESS_DENIED
                           || rc == CURLE_REMOTE_DISK_FULL || rc == CURLE_QUOTE_ERROR;
     if (loggedIn)
         say(U("< Imsge 업로드 서버에 연결됨 >"));
     if (rc != CURLE_OK)
-        return TextResult::Failure(QString::fromUtf8(curl_easy_strerror(rc)));
+        return TextResult::Failure(QString::fromUtf8(lib->easy_strerror(rc)));
     say(QStringLiteral("Upload ok"));
     say(U("< Image 업로드 작업 완료 >"));
     return TextResult::Success(name);

@@ -29,9 +29,10 @@ BUILD = os.path.abspath(sys.argv[2])
 SRC = os.path.join(ROOT, 'src')
 
 # Libraries built from part of a folder, that stand on nothing of ours: the report engine
-# (the companion program prints with it), the web engine module (it sees the browser view
-# it implements, and nothing else) and the build's password tool (the one unit it compiles).
-STANDS_ALONE = {'tarnwick_report', 'tarnwick_webengine', 'tarnwick_password_hash'}
+# (the companion program prints with it), the modules loaded on first use (each sees the
+# interface it implements, and nothing else) and the build's password tool (the one unit it
+# compiles).
+STANDS_ALONE = {'tarnwick_report', 'tarnwick_webengine', 'tarnwick_sound', 'tarnwick_password_hash'}
 
 spec = importlib.util.spec_from_file_location('check_includes', os.path.join(ROOT, 'scripts', 'check-includes.py'))
 check_includes = importlib.util.module_from_spec(spec)

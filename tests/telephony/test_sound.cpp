@@ -56,7 +56,12 @@ protected:
         QFile file(CtiLogPath("cti_trace.txt"));
         return file.open(QIODevice::ReadOnly) ? FromCp949(file.readAll()) : QString();
     }
-    QMediaPlayer *Player() { return sound->Player(); }
+    // The player lives in the sound module, held by the object the sound hands out.
+    QMediaPlayer *Player()
+    {
+        QObject *holder = sound->Player();
+        return holder ? holder->findChild<QMediaPlayer *>() : nullptr;
+    }
     bool Playing(const QString &file)
     {
         return Player() && Player()->source() == QUrl::fromLocalFile(file)

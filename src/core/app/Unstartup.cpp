@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 bool ApplyRestructMarker(const QString &markerName)
 {
@@ -213,6 +214,7 @@ int RunTarnwick(int argc, char *argv[])
 
     int code = 0;
     const auto quitAsked = [&quitSignals] { return quitSignals.Received() != 0; };
+    dm.DeferUpdateConnection();
     if (!quitAsked() && RunStartupLogin(first) && !quitAsked() && !RunDailyHandOver(first)) {
         if (Dm->ConnectDatabase(true) && !quitAsked()) {
             auto *mainWindow = new TfrmAddrmain();
@@ -221,6 +223,7 @@ int RunTarnwick(int argc, char *argv[])
             if (frmLogo) {
                 frmLogo->hide();
             }
+            QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnections(); });
             code = app.exec();
         }
         Dm->DisconnectDatabase();

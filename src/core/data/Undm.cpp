@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QUuid>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <memory>
@@ -99,14 +100,36 @@ bool TDm::OpenConnections(const QString &name)
     databasePassword_ = login.password;
     fdbAddr = AddFirebirdConnection(kReadConnection, name, {login.user, login.password});
     fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
-    if (!fdbAddr.open() || !fdbAddr_update.open()) {
+    const bool deferred = deferUpdate_;
+    deferUpdate_ = false;
+    if (!fdbAddr.open() || (!deferred && !fdbAddr_update.open())) {
         LastConnectError = ConnectErrorText(fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError());
         fdbAddr.close();
         fdbAddr_update.close();
         return false;
     }
-    rowWriter_->SetDatabase(name, {login.user, login.password});
+    rowWriter_->SetDatabase(name, {login.user, login.password}, !deferred);
     LastConnectError.clear();
+    return true;
+}
+
+QSqlQuery TDm::fqrTemp()
+{
+    if (IsDatabaseConnected() && !fdbAddr_update.isOpen())
+        OpenDeferredConnections();
+    return QSqlQuery(fdbAddr_update);
+}
+
+bool TDm::OpenDeferredConnections()
+{
+    if (!IsDatabaseConnected())
+        return false;
+    if (!fdbAddr_update.isOpen() && !fdbAddr_update.open()) {
+        // Gone since the read connection opened: the lost-connection path takes it from here.
+        ReportDatabaseError(fdbAddr_update.lastError());
+        return false;
+    }
+    rowWriter_->SetDatabase(databaseName_, {databaseUser_, databasePassword_});
     return true;
 }
 

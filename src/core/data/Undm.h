@@ -71,6 +71,12 @@ public:
     // notice and no marker (the user gave up; the server did not fail).
     void CancelConnect();
     void DisconnectDatabase();
+    // The start opens only the read connection before its main window shows; the update
+    // connection and the row writer's open once the window is up (OpenDeferredConnections),
+    // so that one attach, not three, stands between the launch and the window. Only the next
+    // connect waits so; a reconnect opens all at once.
+    void DeferUpdateConnection() { deferUpdate_ = true; }
+    bool OpenDeferredConnections();
     bool IsDatabaseConnected() const;
     bool IsConnectionLost() const { return lost_; }
     bool ConnectMessageServer(bool showError);
@@ -85,7 +91,8 @@ public:
 
     // The shared query for one-off statements: on the update connection, each statement
     // committed on its own.
-    QSqlQuery fqrTemp() const { return QSqlQuery(fdbAddr_update); }
+    // On the update connection, opened first when the start still defers it.
+    QSqlQuery fqrTemp();
 
     // The error handler: a lost connection is silenced (true) and its restoring started.
     bool fibErrorFIBErrorEvent(const QSqlError &error);
@@ -133,6 +140,7 @@ private:
     QTimer *restoreTimer_ = nullptr;
     TRowWriter *rowWriter_ = nullptr;
     bool lost_ = false;
+    bool deferUpdate_ = false;
     QString databaseName_;
     QString databaseUser_;
     QString databasePassword_;

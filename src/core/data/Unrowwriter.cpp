@@ -31,12 +31,12 @@ TRowWriter::~TRowWriter()
     RunFailures();
 }
 
-void TRowWriter::SetDatabase(const QString &databaseName, const FirebirdLogin &login)
+void TRowWriter::SetDatabase(const QString &databaseName, const FirebirdLogin &login, bool openNow)
 {
     QMutexLocker lock(&mutex_);
     databaseName_ = databaseName;
     login_ = login;
-    openNow_ = true;
+    openNow_ = openNow_ || openNow;
     wake_.wakeAll();
 }
 

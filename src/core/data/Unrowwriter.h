@@ -51,8 +51,9 @@ public:
     ~TRowWriter() override; // drains (bounded) and ends the thread
 
     // The database the writes go to; the writer's connection opens at once (off the window's
-    // thread), so the first write does not wait for it.
-    void SetDatabase(const QString &databaseName, const FirebirdLogin &login);
+    // thread), so the first write does not wait for it, or with `openNow` false at the first
+    // write (or the next SetDatabase).
+    void SetDatabase(const QString &databaseName, const FirebirdLogin &login, bool openNow = true);
     void Enqueue(RowWrite write);
     // Lets the database go (logout): the writer's connection is closed, and opened again only
     // by the next SetDatabase. Call after Drain.

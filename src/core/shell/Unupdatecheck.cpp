@@ -1,6 +1,7 @@
 #include "core/shell/Unupdatecheck.h"
 
 #include "core/date/Undate.h"
+#include "core/platform/LibCurl.h"
 #include "core/settings/Unsettings.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Unnetworktext.h"
@@ -16,11 +17,9 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
-#include <curl/curl.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -58,12 +57,6 @@ size_t AppendBounded(char *data, size_t size, size_t count, void *target)
     return n;
 }
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 UpdateServerAnswer JudgeUpdateListing(const QStringList &names, const QString &installedVersion,
@@ -99,8 +92,10 @@ UpdateServerAnswer JudgeUpdateListing(const QStringList &names, const QString &i
 bool FetchFtpNameList(const FtpAccount &account, QStringList &names, QString *errorText)
 {
     names.clear();
-    InitCurlOnce();
-    CURL *curl = curl_easy_init();
+    const platform::CurlApi *lib = platform::Curl(errorText);
+    if (!lib)
+        return false;
+    CURL *curl = lib->easy_init();
     if (!curl)
         return false;
     const QString host = account.host.contains(u':') ? u'[' + account.host + u']' : account.host;
@@ -108,20 +103,20 @@ bool FetchFtpNameList(const FtpAccount &account, QStringList &names, QString *er
     const QByteArray user = account.user.toUtf8();
     const QByteArray password = account.password.toUtf8();
     QByteArray listing;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(account.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(account.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBounded);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib->easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+    lib->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    lib->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(account.timeoutSeconds));
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, long(account.timeoutSeconds));
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBounded);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_cleanup(curl);
     if (code != CURLE_OK) {
         if (errorText)
-            *errorText = QString::fromUtf8(curl_easy_strerror(code));
+            *errorText = QString::fromUtf8(lib->easy_strerror(code));
         return false;
     }
     for (QByteArray line : listing.split('\n')) {
@@ -158,7 +153,6 @@ void SetFtpNameListFetcher(std::function<bool(const FtpAccount &, QStringList &)
 void CheckUpdateServerAsync(QObject *context, const UserSettings &settings, const QDateTime &now,
                             std::function<void(const UpdateServerAnswer &)> done)
 {
-    InitCurlOnce();
     const UserSettings copy = settings;
     const QString installed = settings.version;
     const QString lastNotice =

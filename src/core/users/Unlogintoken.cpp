@@ -83,8 +83,10 @@ QString LoginTokenOwner(const QString &token, const QString &userId, bool *faile
         *failed = false;
     if (!Dm || token.isEmpty())
         return {};
-    // The update connection: it sees the tokens it wrote itself.
-    QSqlQuery q = Dm->fqrTemp();
+    // The update connection: it sees the tokens it wrote itself. At the start, when no token
+    // was written yet and that connection is not open, the read connection answers, so a
+    // stored login does not wait for a second attach.
+    QSqlQuery q = Dm->fdbAddr_update.isOpen() ? Dm->fqrTemp() : QSqlQuery(Dm->fdbAddr);
     q.setForwardOnly(true);
     const bool ok = q.prepare(QStringLiteral("SELECT T.USEROID FROM LOGINTOKEN T JOIN USERINFO U ON U.OID = T.USEROID "
                                              "WHERE T.TOKENHASH = ? AND T.PCNAME = ? AND U.USERID = ?"));

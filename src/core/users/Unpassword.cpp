@@ -1,11 +1,13 @@
 #include "core/users/Unpassword.h"
 
+#include <QCryptographicHash>
+#include <QLibrary>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <openssl/evp.h>
-
 #include <atomic>
+#include <mutex>
 
 namespace {
 // OWASP's figure for PBKDF2-HMAC-SHA256 (2023). Older hashes carry their own count and
@@ -16,14 +18,46 @@ constexpr int kKeyLength = 32;
 std::atomic<int> g_testIterations{0};
 
 // libcrypto's derivation runs about four times faster than QPasswordDigestor's for the same
-// result, which is most of what a login costs. An empty result means it failed.
+// result, which is most of what a login costs. It is loaded with the first password to check,
+// not linked: a start with a stored login never needs it. Without it Qt's derivation gives
+// the same key, only slower.
+using Pbkdf2Fn = int (*)(const char *, int, const unsigned char *, int, int, const void *, int, unsigned char *);
+using DigestFn = const void *(*)();
+
+struct LibCrypto
+{
+    Pbkdf2Fn pbkdf2 = nullptr;
+    DigestFn sha256 = nullptr;
+};
+
+const LibCrypto &Crypto()
+{
+    static LibCrypto loaded;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QLibrary library(QStringLiteral("crypto"), 3);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load())
+            return;
+        const auto pbkdf2 = reinterpret_cast<Pbkdf2Fn>(library.resolve("PKCS5_PBKDF2_HMAC"));
+        const auto sha256 = reinterpret_cast<DigestFn>(library.resolve("EVP_sha256"));
+        if (pbkdf2 && sha256)
+            loaded = {pbkdf2, sha256};
+    });
+    return loaded;
+}
+
+// An empty result means it failed.
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray secret = password.toUtf8();
+    const LibCrypto &crypto = Crypto();
+    if (!crypto.pbkdf2)
+        return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret, salt, iterations, kKeyLength);
     QByteArray key(kKeyLength, '\0');
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), kKeyLength, reinterpret_cast<unsigned char *>(key.data()))
+    if (crypto.pbkdf2(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                      int(salt.size()), iterations, crypto.sha256(), kKeyLength,
+                      reinterpret_cast<unsigned char *>(key.data()))
         != 1)
         return {};
     return key;

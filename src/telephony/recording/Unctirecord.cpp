@@ -4,6 +4,7 @@
 #include "telephony/recording/Unctirecord.h"
 
 #include "core/data/Undm.h"
+#include "core/platform/LibCurl.h"
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/ProgramStart.h"
@@ -25,10 +26,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -108,41 +107,43 @@ bool HandOffToMerger()
 
 TextResult DownloadRecording(const RecordingDownload &job)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    QString loadError;
+    const platform::CurlApi *lib = platform::Curl(&loadError);
+    if (!lib)
+        return TextResult::Failure(loadError);
     const QString folder = QFileInfo(job.target).absolutePath();
     if (!QDir().mkpath(folder))
         return TextResult::Failure(QStringLiteral("cannot make %1").arg(folder));
     QTemporaryFile part(QDir(folder).filePath(QStringLiteral("download_XXXXXX.part")));
     if (!part.open())
         return TextResult::Failure(part.errorString());
-    CURL *curl = curl_easy_init();
+    CURL *curl = lib->easy_init();
     if (!curl)
         return TextResult::Failure(QStringLiteral("no transfer handle"));
     const QByteArray url = job.url.toUtf8();
     const QByteArray user = job.user.toUtf8();
     const QByteArray password = job.password.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib->easy_setopt(curl, CURLOPT_URL, url.constData());
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
 #else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP | CURLPROTO_FTPS));
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FTP | CURLPROTO_FTPS));
 #endif
     if (!job.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        lib->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        lib->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(job.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(job.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxRecordingBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<QFile *>(&part));
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(job.timeoutSeconds));
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, long(job.timeoutSeconds));
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxRecordingBytes));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<QFile *>(&part));
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_cleanup(curl);
     if (code != CURLE_OK)
-        return TextResult::Failure(QString::fromUtf8(curl_easy_strerror(code)));
+        return TextResult::Failure(QString::fromUtf8(lib->easy_strerror(code)));
     if (!part.flush())
         return TextResult::Failure(part.errorString());
     QFile::remove(job.target);

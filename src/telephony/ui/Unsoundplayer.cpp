@@ -1,14 +1,12 @@
 #include "telephony/ui/Unsoundplayer.h"
 
+#include "core/platform/ProgramModule.h"
 #include "telephony/engine/Unctirecords.h"
+#include "telephony/ui/Unsoundbackend.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,15 +70,11 @@ QString MissingSoundBackend()
 
 TSoundPlayer::TSoundPlayer(QObject *parent) : QObject(parent) {}
 
-TSoundPlayer::~TSoundPlayer()
-{
-    delete player_.data();
-    delete output_.data();
-}
+TSoundPlayer::~TSoundPlayer() = default;
 
-QMediaPlayer *TSoundPlayer::Player() const
+QObject *TSoundPlayer::Player() const
 {
-    return player_;
+    return backend_ ? backend_->Holder() : nullptr;
 }
 
 void TSoundPlayer::Trace(const QString &text)
@@ -113,33 +107,31 @@ void TSoundPlayer::StopSound()
 {
     ++generation_;
     pending_.clear();
-    if (player_)
-        player_->stop();
+    if (backend_)
+        backend_->Stop();
 }
 
 bool TSoundPlayer::EnsurePlayer()
 {
-    if (player_)
+    if (backend_)
         return true;
+    if (backendMissing_)
+        return false;
     const QString missing = MissingSoundBackend();
     if (!missing.isEmpty()) {
         Trace(QStringLiteral("no sound: %1 is not installed").arg(missing));
         return false;
     }
-    output_ = new QAudioOutput(this);
-    player_ = new QMediaPlayer(this);
-    player_->setAudioOutput(output_);
-    if (QMediaDevices::defaultAudioOutput().isNull())
-        Trace(QStringLiteral("no audio output device: sounds play to no speaker"));
-    connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        // The backend reports one failure in several words; the first tells it.
-        if (error == QMediaPlayer::NoError || errorTraced_)
-            return;
-        errorTraced_ = true;
-        Trace(QStringLiteral("%1 : %2").arg(player_->source().toLocalFile(), text));
-        // The backend still says it plays a file it gave up.
-        player_->stop();
-    });
+    QString error;
+    const auto make = reinterpret_cast<SoundBackendFactory>(
+        platform::ResolveProgramModule(QStringLiteral(TARNWICK_SOUND_MODULE), TARNWICK_SOUND_FACTORY, &error));
+    if (!make) {
+        // Said once: the module will not appear while the program runs.
+        backendMissing_ = true;
+        Trace(QStringLiteral("no sound: %1").arg(error));
+        return false;
+    }
+    backend_.reset(make([this](const QString &text) { Trace(text); }));
     return true;
 }
 
@@ -149,12 +141,5 @@ void TSoundPlayer::StartPending()
     pending_.clear();
     if (file.isEmpty() || !EnsurePlayer())
         return;
-    player_->stop();
-    errorTraced_ = false;
-    const QUrl url = QUrl::fromLocalFile(file);
-    // The same source again would not be loaded anew: its previous error or end stays.
-    if (player_->source() == url)
-        player_->setSource(QUrl());
-    player_->setSource(url);
-    player_->play();
+    backend_->Play(QUrl::fromLocalFile(file));
 }

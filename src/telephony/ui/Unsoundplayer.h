@@ -1,17 +1,17 @@
 #pragma once
 // The main window's sound: the ring sounds of the telephony settings, the handset prompt's
 // chime and the alarm of the clock, wav or mp3, one at a time. The media player and its audio
-// output are made on the first sound that is really played, so a program that never plays
-// one never loads the multimedia backend. A file that is missing or unreadable, a file the
+// output are made on the first sound that is really played, from a module of their own
+// (`Unsoundbackend.h`), so a program that never plays one never loads Qt Multimedia. A file that is missing or unreadable, a file the
 // backend cannot play, a machine without an audio device or without the backend's plugins
 // are written to the telephony trace; none of them shows a message, as a ring must never
 // stop the office with an error box.
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <memory>
+
+class TSoundBackend;
 
 class TSoundPlayer : public QObject
 {
@@ -27,8 +27,8 @@ public:
     // Stops the sound that plays and one that is about to.
     void StopSound();
 
-    // The player, or nullptr while no sound was played.
-    QMediaPlayer *Player() const;
+    // The object that holds the media player, or nullptr while no sound was played.
+    QObject *Player() const;
     // The file asked for last, played or not.
     QString LastFile() const { return lastFile_; }
 
@@ -40,12 +40,11 @@ private:
     bool EnsurePlayer();
     void Trace(const QString &text);
 
-    QPointer<QMediaPlayer> player_;
-    QPointer<QAudioOutput> output_;
+    std::unique_ptr<TSoundBackend> backend_;
+    bool backendMissing_ = false;
     QString pending_;
     QString lastFile_;
     quint64 generation_ = 0;
-    bool errorTraced_ = false;
 };
 
 // Whether the media backend of this Qt can make a player here. Qt 6.4 on Linux plays through
