@@ -12,6 +12,7 @@
 #include "core/shell/Unlistwindow.h"
 #include "core/text/Unrtf.h"
 #include "core/ui/Undbedit.h"
+#include "office/cash/Uncashitem.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Ununsavedwork.h"
 #include "office/Unofficetools.h"
@@ -30,6 +31,7 @@
 #include <QInputMethodEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -256,6 +258,8 @@ TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
     main.resize(1280, 800);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // The logged-in user as the login leaves it; the main window's show reads the settings file.
+    SetUpOfficeUser(dm->UserSettings);
     bool running = true;
     int rows = -1;
     int unsaved = -1;
@@ -277,7 +281,7 @@ TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
     });
     EXPECT_EQ(running, c.runs);
     EXPECT_EQ(saveQuestions.size(), c.asks ? 1 : 0) << saveQuestions.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(rows, c.rows) << messages.join(QStringLiteral(" | ")).toStdString();
     // Kept, the work stays where it was typed, to be saved later by its own button.
     EXPECT_EQ(unsaved, c.runs ? 1 : 0);
 }
@@ -330,6 +334,8 @@ TEST(LeavingChild, TermWhileTyping)
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->resize(1280, 800);
     main->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+    SetUpOfficeUser(dm.UserSettings);
     const auto ready = [marker] {
         QFile file(marker + ".ready");
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
