@@ -70,6 +70,11 @@ constexpr int kEditorWidth = 800;
 const char kCloseCaption[] = "닫기(&X)";
 const char kCancelCaption[] = "취소(&X)";
 
+QString SaveQuestionText()
+{
+    return QString::fromUtf8("입력(수정) 중인 자료가 있습니다. 저장 하시겠습니까 ?");
+}
+
 std::function<void(TfrmEditdata &)> &EditorRunner()
 {
     static std::function<void(TfrmEditdata &)> runner;
@@ -1515,19 +1520,48 @@ bool TfrmEditdata::FormClose()
 {
     if (closing_)
         return true;
-    if (Editing() || Inserting()) {
-        // Typed input is not dropped silently: the user says whether it is kept.
-        if (AskYesNo(U("입력(수정) 중인 자료가 있습니다. 저장 하시겠습니까 ?"), this)) {
-            SaveRecord();
-            if (Editing() || Inserting())
-                return false; // refused by the save rules: the window stays with the input
-        } else {
-            CancelEdit();
-        }
-    }
+    // Typed input is not dropped silently: the user says whether it is kept.
+    if (HasUnsavedWork() && !SettleInput(AskYesNo(SaveQuestionText(), this) ? SaveAnswer::Save : SaveAnswer::Drop))
+        return false;
     closing_ = true;
     pcEditChanging(enteredPage_);
     return true;
+}
+
+bool TfrmEditdata::SettleInput(SaveAnswer answer)
+{
+    switch (answer) {
+    case SaveAnswer::Save:
+        SaveRecord();
+        // Refused by the save rules: the window stays with the input.
+        return !HasUnsavedWork();
+    case SaveAnswer::Drop:
+        CancelEdit();
+        return true;
+    case SaveAnswer::Keep:
+        break;
+    }
+    return false;
+}
+
+bool TfrmEditdata::HasUnsavedWork() const
+{
+    return Editing() || Inserting();
+}
+
+bool TfrmEditdata::SettleUnsavedWork()
+{
+    return SettleInput(AskSave(SaveQuestionText(), this));
+}
+
+bool TfrmEditdata::SaveUnsavedWork()
+{
+    return SettleInput(SaveAnswer::Save);
+}
+
+QString TfrmEditdata::UnsavedWorkName() const
+{
+    return U("고객 자료 입력");
 }
 
 void TfrmEditdata::closeEvent(QCloseEvent *event)

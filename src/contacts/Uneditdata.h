@@ -6,6 +6,8 @@
 // that their subsystems register by name (core/ui/Uneditorpage.h).
 #include "core/data/Unrecords.h"
 #include "core/data/Unsubdatabase.h"
+#include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
 
 #include <QDialog>
 #include <QHash>
@@ -69,7 +71,7 @@ struct ResidentNumber
 };
 std::optional<ResidentNumber> ParseResidentNumber(const QString &text);
 
-class TfrmEditdata : public QDialog
+class TfrmEditdata : public QDialog, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -222,6 +224,11 @@ public:
     void FormShow();
     // False when the window must stay open (input the save rules refused).
     bool FormClose();
+    // The row being typed at the end of the program, asked for as the window's close does.
+    bool HasUnsavedWork() const override;
+    bool SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
     void reject() override;
     void bcmdAppendClick();
     void bcmdCopyClick();
@@ -300,6 +307,8 @@ private:
     bool WriteField(const QString &field, const QString &value);
     bool Editing() const;
     bool Inserting() const;
+    // Saves or drops the typed row as answered; false while it stays (kept, or refused).
+    bool SettleInput(SaveAnswer answer);
     bool CallRegistrationPending() const;
     void FindDuplicates(const QString &column, const QString &value, int mode, const QString &word);
     void PickInto(const QString &field);

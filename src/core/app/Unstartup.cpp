@@ -10,6 +10,7 @@
 #include "core/app/Unlogo.h"
 #include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
 #include "core/users/Unconfig.h"
 #include "core/users/Unlogintoken.h"
 #include "core/users/Unpassword.h"
@@ -139,8 +140,10 @@ void CloseProgramOnSignal()
     // The main window goes through its own close path (telephony stopped, the program
     // folder recorded, the database disconnected) without the exit question; every open
     // dialog's loop ends with the main loop; a connect waiting for its server ends too.
+    // Typed, unsaved work is saved first, also that of a dialog open over the main window.
     if (Dm)
         Dm->CancelConnect();
+    unsavedwork::SaveAll();
     if (frmAddrmain)
         frmAddrmain->CloseWithoutAsking();
     QCoreApplication::exit(0);
@@ -225,6 +228,9 @@ int RunTarnwick(int argc, char *argv[])
             }
             QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnections(); });
             code = app.exec();
+            // A loop ended by something other than the main window's close leaves typed work
+            // in the windows.
+            unsavedwork::SaveAll();
         }
         Dm->DisconnectDatabase();
     }

@@ -24,7 +24,8 @@ bool RunDailyHandOver(const QString &firstParameter, const QDate &today = QDate:
 // meet what the program's windows meet.
 void InstallStartServices(const QString &firstParameter);
 
-// SIGTERM, SIGINT or SIGHUP: the program ends as its own exit does, without questions.
+// SIGTERM, SIGINT or SIGHUP: the program ends as its own exit does, without questions; what
+// was typed and not saved in any window is saved.
 void CloseProgramOnSignal();
 
 // The message of a start refused because of the program folder (see CheckProgramFolder).

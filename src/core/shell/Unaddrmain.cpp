@@ -17,6 +17,7 @@
 #include "core/shell/Unerror_clear.h"
 #include "core/shell/Unupdatecheck.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
 #include "core/data/Unsubdatabase.h"
@@ -48,6 +49,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -287,6 +289,18 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
     SetClockColor(Qt::white);
     SetClockPicture(false);
     setWindowState(Qt::WindowMaximized);
+
+    // The desktop's logout asks first whether the session may end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!manager.allowsInteraction()) {
+            unsavedwork::SaveAll();
+            return;
+        }
+        const bool mayEnd = QueryEndSession();
+        manager.release();
+        if (!mayEnd)
+            manager.cancel();
+    });
 }
 
 TfrmAddrmain::~TfrmAddrmain()
@@ -838,8 +852,13 @@ bool TfrmAddrmain::Dispatch(int message, int wParam)
 {
     switch (message) {
     case WM_ENDSESSION_MESSAGE:
-        if (wParam == 1 && Dm)
-            Dm->DisconnectDatabase();
+        if (wParam == 1) {
+            // The session ends now, with no one left to answer: what is still typed is saved
+            // before the database goes.
+            unsavedwork::SaveAll();
+            if (Dm)
+                Dm->DisconnectDatabase();
+        }
         return true;
     case UM_BRINGTOFRONT:
         BringToFront();
@@ -855,6 +874,11 @@ bool TfrmAddrmain::Dispatch(int message, int wParam)
 void TfrmAddrmain::BringToFront()
 {
     aeEventRestore();
+}
+
+bool TfrmAddrmain::QueryEndSession()
+{
+    return unsavedwork::SettleAll();
 }
 
 void TfrmAddrmain::CloseWithoutAsking()
@@ -902,8 +926,11 @@ void TfrmAddrmain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // FormCloseQuery.
-    if (CloseWithoutAskingFlag != 1 && AskExit() != 1) {
+    // FormCloseQuery. The windows' typed work ends with the program only as each window's
+    // own close would let it; a close that cannot ask saves it.
+    if (CloseWithoutAskingFlag == 1) {
+        unsavedwork::SaveAll();
+    } else if (AskExit() != 1 || !unsavedwork::SettleAll()) {
         event->ignore();
         return;
     }

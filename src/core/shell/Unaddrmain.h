@@ -218,8 +218,12 @@ public:
     bool Dispatch(int message, int wParam = 0);
     // UM_BRINGTOFRONT: restore from the tray or the task bar and come to the front.
     void BringToFront();
-    // UM_CLOSEAPP: close without the exit question.
+    // UM_CLOSEAPP: close without the exit question; typed, unsaved work is saved.
     void CloseWithoutAsking();
+    // The session is about to end (logout, shut-down): every window with typed, unsaved work
+    // asks as its own close does; false when one keeps its work, and the session must not end.
+    // WM_ENDSESSION then saves what is left and lets the database go.
+    bool QueryEndSession();
 
     void nnUserClick();
     void tbSmsClick();

@@ -11,6 +11,8 @@
 namespace {
 std::function<void(const QString &)> g_sink;
 std::function<bool(const QString &)> g_answerer;
+std::function<SaveAnswer(const QString &)> g_saveAnswerer;
+int g_quiet = 0;
 
 QString CaptionOr(const QString &caption)
 {
@@ -20,6 +22,10 @@ QString CaptionOr(const QString &caption)
 
 void ShowMessage(const QString &text, QWidget *parent, const QString &caption)
 {
+    if (g_quiet > 0) {
+        qWarning("%s", qUtf8Printable(text));
+        return;
+    }
     if (g_sink) {
         g_sink(text);
         return;
@@ -29,10 +35,50 @@ void ShowMessage(const QString &text, QWidget *parent, const QString &caption)
 
 bool AskYesNo(const QString &text, QWidget *parent, const QString &caption)
 {
+    if (g_quiet > 0) {
+        qWarning("%s", qUtf8Printable(text));
+        return false;
+    }
     if (g_answerer)
         return g_answerer(text);
     return QMessageBox::question(parent, CaptionOr(caption), text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+SaveAnswer AskSave(const QString &text, QWidget *parent, const QString &caption)
+{
+    if (g_quiet > 0) {
+        qWarning("%s", qUtf8Printable(text));
+        return SaveAnswer::Keep;
+    }
+    if (g_saveAnswerer)
+        return g_saveAnswerer(text);
+    if (g_answerer)
+        return g_answerer(text) ? SaveAnswer::Save : SaveAnswer::Drop;
+    switch (QMessageBox::question(parent, CaptionOr(caption), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Save;
+    case QMessageBox::No:
+        return SaveAnswer::Drop;
+    default:
+        return SaveAnswer::Keep;
+    }
+}
+
+void SetSaveAnswerer(std::function<SaveAnswer(const QString &)> answerer)
+{
+    g_saveAnswerer = std::move(answerer);
+}
+
+QuietMessages::QuietMessages()
+{
+    ++g_quiet;
+}
+
+QuietMessages::~QuietMessages()
+{
+    --g_quiet;
 }
 
 void SetMessageSink(std::function<void(const QString &)> sink)
@@ -47,6 +93,8 @@ void SetQuestionAnswerer(std::function<bool(const QString &)> answerer)
 
 std::optional<bool> AnswerByTest(const QString &text)
 {
+    if (g_quiet > 0)
+        return false;
     if (g_answerer)
         return g_answerer(text);
     return std::nullopt;

@@ -14,6 +14,11 @@ void ShowMessage(const QString &text, QWidget *parent = nullptr, const QString &
 // Asks a yes/no question; true for yes.
 bool AskYesNo(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
 
+// The answers to whether typed work is saved as something ends: yes saves, no drops the
+// work, cancel keeps it and stops what was ending.
+enum class SaveAnswer { Save, Drop, Keep };
+SaveAnswer AskSave(const QString &text, QWidget *parent = nullptr, const QString &caption = QString());
+
 // A box that says work is under way until it is called with an empty text; a later text
 // replaces the earlier one. Its bar shows done of total, or runs when total is below 0.
 // Without a widget application it does nothing.
@@ -23,6 +28,19 @@ void ShowProgressNotice(const QString &text, qint64 done = -1, qint64 total = -1
 // empty function restores the real boxes.
 void SetMessageSink(std::function<void(const QString &)> sink);
 void SetQuestionAnswerer(std::function<bool(const QString &)> answerer);
+// AskSave's answerer; without one the question answerer's yes or no answers it.
+void SetSaveAnswerer(std::function<SaveAnswer(const QString &)> answerer);
+
+// While one lives, no box is shown and nothing asked: the texts go to the log and every
+// question gets no. For an end that no one is there to answer (a quit signal).
+class QuietMessages
+{
+public:
+    QuietMessages();
+    ~QuietMessages();
+    QuietMessages(const QuietMessages &) = delete;
+    QuietMessages &operator=(const QuietMessages &) = delete;
+};
 
 // The answerer's answer to a question that a form asks with a dialog of its own (the exit
 // question); nullopt when no answerer is set and the form must ask the user.

@@ -32,6 +32,11 @@ TfrmCashEdit *frmCashEdit = nullptr;
 
 namespace {
 
+QString SaveQuestionText()
+{
+    return QString::fromUtf8("작업중인 내용이 있습니다\n작업한 내용을 저장 하시겠습니까 ? ");
+}
+
 void SetButtonPicture(QPushButton *button, const char *file)
 {
     const QString path = GetExeRelativePath(QStringLiteral("System\\") + QLatin1String(file));
@@ -413,30 +418,53 @@ void TfrmCashEdit::bcmdCloseClick()
         UpdateButtons();
         return;
     }
-    if (Pending()) {
-        if (AskYesNo(U("작업중인 내용이 있습니다\n작업한 내용을 저장 하시겠습니까 ? "), this, U("확인"))) {
-            if (!bcmdSaveClick())
-                return;
-        } else {
-            dsCash_->Cancel();
-        }
-    }
+    if (Pending() && !SettleInput(AskYesNo(SaveQuestionText(), this, U("확인")) ? SaveAnswer::Save : SaveAnswer::Drop))
+        return;
     closing_ = true;
     accept();
+}
+
+bool TfrmCashEdit::SettleInput(SaveAnswer answer)
+{
+    switch (answer) {
+    case SaveAnswer::Save:
+        return bcmdSaveClick();
+    case SaveAnswer::Drop:
+        dsCash_->Cancel();
+        return true;
+    case SaveAnswer::Keep:
+        break;
+    }
+    return false;
+}
+
+bool TfrmCashEdit::HasUnsavedWork() const
+{
+    return Pending();
+}
+
+bool TfrmCashEdit::SettleUnsavedWork()
+{
+    return SettleInput(AskSave(SaveQuestionText(), this, U("확인")));
+}
+
+bool TfrmCashEdit::SaveUnsavedWork()
+{
+    return SettleInput(SaveAnswer::Save);
+}
+
+QString TfrmCashEdit::UnsavedWorkName() const
+{
+    return U("금전출납 자료 추가/편집");
 }
 
 void TfrmCashEdit::closeEvent(QCloseEvent *event)
 {
     // Closing by the window's button asks as "닫기" does.
-    if (!closing_ && Pending()) {
-        if (AskYesNo(U("작업중인 내용이 있습니다\n작업한 내용을 저장 하시겠습니까 ? "), this, U("확인"))) {
-            if (!bcmdSaveClick()) {
-                event->ignore();
-                return;
-            }
-        } else {
-            dsCash_->Cancel();
-        }
+    if (!closing_ && Pending()
+        && !SettleInput(AskYesNo(SaveQuestionText(), this, U("확인")) ? SaveAnswer::Save : SaveAnswer::Drop)) {
+        event->ignore();
+        return;
     }
     QDialog::closeEvent(event);
 }

@@ -2,6 +2,9 @@
 // "자료 추가/편집": adds and changes one CASH entry of a dataset its opener owns (the cash
 // book's list or the record editor's cash page). The amount follows quantity x unit price
 // until the user types an amount of their own; date, item and amount are required.
+#include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -17,7 +20,7 @@ class QToolButton;
 class SqlDataSet;
 class TfrmCashItem;
 
-class TfrmCashEdit : public QDialog
+class TfrmCashEdit : public QDialog, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -73,6 +76,12 @@ public:
     std::function<bool(TfrmCashItem &dialog)> runItemDialog;
     std::function<bool(QString &oid, QString &office, QString &name)> chooseCustomer;
 
+    // The entry being typed at the end of the program, asked for as "닫기" does.
+    bool HasUnsavedWork() const override;
+    bool SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
+
     // The pay mode that the buttons give: "현금", "카드", "이체", "모바일" or "기타".
     QString PayMode() const;
     // True while the shown amount is one the user typed (price and quantity leave it alone).
@@ -89,6 +98,8 @@ private:
     void LoadQuantity();
     void WriteQuantity(const QString &text);
     bool Pending() const;
+    // Saves or drops the typed entry as answered; false while it stays (kept, or refused).
+    bool SettleInput(SaveAnswer answer);
     void PayModeClicked();
 
     QPointer<SqlDataSet> dsCash_;

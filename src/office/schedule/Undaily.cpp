@@ -1040,6 +1040,38 @@ void TfrmDaily::ConfirmDayMemo()
     UpdateMemoButtons();
 }
 
+bool TfrmDaily::HasUnsavedWork() const
+{
+    return rdbMemo && rdbMemo->HasPendingChange();
+}
+
+bool TfrmDaily::SettleUnsavedWork()
+{
+    switch (AskSave(U("변경된 메모를 저장하시겠습니까?"), this)) {
+    case SaveAnswer::Save:
+        // A refused save keeps the text: the program does not end over it.
+        return SaveDayMemo();
+    case SaveAnswer::Drop:
+        fqrDailymm->Cancel();
+        rdbMemo->Reload();
+        UpdateMemoButtons();
+        return true;
+    case SaveAnswer::Keep:
+        break;
+    }
+    return false;
+}
+
+bool TfrmDaily::SaveUnsavedWork()
+{
+    return SaveDayMemo();
+}
+
+QString TfrmDaily::UnsavedWorkName() const
+{
+    return U("일정관리 메모 ") + ShownDateText();
+}
+
 void TfrmDaily::sbSavemmClick()
 {
     if (fqrDailymm->GetState() != SqlDataSet::State::Browse)

@@ -3,6 +3,7 @@
 // page with the small calendar, the day's appointments and its rich-text memo, and the month
 // page with every day's birthdays, wedding days, user dates, appointments, memos and holidays.
 #include "core/shell/Unlistwindow.h"
+#include "core/ui/Ununsavedwork.h"
 #include "office/schedule/Undailymonth.h"
 
 #include <QAbstractTableModel>
@@ -52,7 +53,7 @@ private:
     QVector<daily::MonthRow> rows_;
 };
 
-class TfrmDaily : public QWidget, public TListWindow
+class TfrmDaily : public QWidget, public TListWindow, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -142,6 +143,12 @@ public:
     bool SaveDayMemo();
     // Asks whether to save a pending day memo; the answer no drops it.
     void ConfirmDayMemo();
+
+    // The typed day memo at the end of the program.
+    bool HasUnsavedWork() const override;
+    bool SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
 
     // Appointments.
     void bcmdAppendClick();

@@ -665,21 +665,45 @@ void TfrmDailyDoc::sbPrintClick()
     previewReport(report);
 }
 
+bool TfrmDailyDoc::HasUnsavedWork() const
+{
+    return Pending()
+           && !(rdbMemo->toPlainText().trimmed().isEmpty() && rdbMemo_nextday->toPlainText().trimmed().isEmpty()
+                && rdMemo_master->toPlainText().trimmed().isEmpty());
+}
+
+bool TfrmDailyDoc::SettleUnsavedWork()
+{
+    if (!HasUnsavedWork()) {
+        // An entry without text is dropped.
+        if (Pending())
+            fqrList->Cancel();
+        return true;
+    }
+    if (sbSaveClick())
+        return true;
+    // The save said why it failed; the typed text goes only when the user says so.
+    if (!AskYesNo(U("업무일지를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this))
+        return false;
+    fqrList->Cancel();
+    return true;
+}
+
+bool TfrmDailyDoc::SaveUnsavedWork()
+{
+    return sbSaveClick();
+}
+
+QString TfrmDailyDoc::UnsavedWorkName() const
+{
+    return U("업무일지");
+}
+
 void TfrmDailyDoc::closeEvent(QCloseEvent *event)
 {
-    if (Pending()) {
-        const bool empty = rdbMemo->toPlainText().trimmed().isEmpty() && rdbMemo_nextday->toPlainText().trimmed().isEmpty()
-                           && rdMemo_master->toPlainText().trimmed().isEmpty();
-        if (empty) {
-            fqrList->Cancel();
-        } else if (!sbSaveClick()) {
-            // The save said why it failed; the typed text goes only when the user says so.
-            if (!AskYesNo(U("업무일지를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this)) {
-                event->ignore();
-                return;
-            }
-            fqrList->Cancel();
-        }
+    if (!SettleUnsavedWork()) {
+        event->ignore();
+        return;
     }
     fqrList->Close();
     QWidget::closeEvent(event);

@@ -9,6 +9,7 @@
 // without the right to other users' logs reads only their own. Authors are told apart by
 // USERID; the name is only shown.
 #include "core/shell/Unlistwindow.h"
+#include "core/ui/Ununsavedwork.h"
 #include "office/schedule/Undailymonth.h"
 
 #include <QString>
@@ -51,7 +52,7 @@ QString WorkLogAuthorFilter(const WorkLogRights &rights, const QString &chosenUs
 // a delete needs the delete right and must be the author's or the administrator's.
 void InstallWorkLogRules(SqlDataSet &dataSet, const WorkLogRights &rights);
 
-class TfrmDailyDoc : public QWidget, public TListWindow
+class TfrmDailyDoc : public QWidget, public TListWindow, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -107,6 +108,12 @@ public:
     void sbDeleteClick();
     void sbWdateClick();
     void sbPrintClick();
+
+    // A new or changed entry with text at the end of the program: its own close saves it.
+    bool HasUnsavedWork() const override;
+    bool SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
 
     // Tests replace the date picker and the preview.
     std::function<bool(const QString &start, QString &chosen)> pickDate;

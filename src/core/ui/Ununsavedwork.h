@@ -1,0 +1,40 @@
+#pragma once
+// The windows that hold typed work not yet in the database: a day memo, a work log entry, a
+// contact being edited, a cash entry, a message being written. Every way the program ends
+// walks them, not only each window's own close: the main window's close and the end of the
+// session ask each as its own close does (yes saves, no drops, cancel keeps the work and the
+// program running); a quit signal, where no one is there to answer, saves what was typed.
+#include <QString>
+
+class TUnsavedWork
+{
+public:
+    TUnsavedWork(const TUnsavedWork &) = delete;
+    TUnsavedWork &operator=(const TUnsavedWork &) = delete;
+
+    // True while typed work is not saved.
+    virtual bool HasUnsavedWork() const = 0;
+    // Asks as the window's own close does, then saves or drops as answered. False when the
+    // work stays (kept by the user, or its save was refused): what was ending goes on.
+    virtual bool SettleUnsavedWork() = 0;
+    // Saves what was typed without a question; false when it could not be saved.
+    virtual bool SaveUnsavedWork() = 0;
+    // The window as the log names it when its work could not be saved.
+    virtual QString UnsavedWorkName() const = 0;
+
+protected:
+    // Walked from its construction to its destruction.
+    TUnsavedWork();
+    virtual ~TUnsavedWork();
+};
+
+namespace unsavedwork {
+// Settles each window's unsaved work, the window opened last first (a dialog before the
+// window under it); false as soon as one keeps its work.
+bool SettleAll();
+// Saves every window's unsaved work without a box or a question (messages go to the log);
+// returns how many windows could not save.
+int SaveAll();
+// How many windows hold unsaved work now.
+int Count();
+} // namespace unsavedwork

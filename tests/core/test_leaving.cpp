@@ -1,0 +1,398 @@
+// Typed, unsaved work at every way the program ends, through the real main window: its close
+// (the "x", answered "종료"), the end of the desktop session (logout) and SIGTERM to the program
+// in a process of its own. The rows are read back from the database afterwards.
+#include "contacts/Uneditdata.h"
+#include "contacts/Unlistdata.h"
+#include "core/app/Unstartup.h"
+#include "core/data/Undataset.h"
+#include "core/data/Undm.h"
+#include "core/platform/QuitSignals.h"
+#include "core/settings/Unsettings.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/shell/Unlistwindow.h"
+#include "core/text/Unrtf.h"
+#include "core/ui/Undbedit.h"
+#include "office/cash/Uncashitem.h"
+#include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
+#include "office/Unofficetools.h"
+#include "office/cash/Uncash.h"
+#include "office/cash/Uncashedit.h"
+#include "office/richtext/Unrichedit.h"
+#include "office/schedule/Undaily.h"
+#include "office/schedule/Undaycalendar.h"
+#include "office/worklog/Undailydoc.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Korean text arrives through the input method, as the commit of composed syllables.
+void TypeKorean(QWidget *widget, const QString &text)
+{
+    widget->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+enum class Kind { DayMemo, WorkLog, Contact, CashEntry };
+enum class Way { MainClose, Logout, Term };
+
+const char *KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::DayMemo:
+        return "DayMemo";
+    case Kind::WorkLog:
+        return "WorkLog";
+    case Kind::Contact:
+        return "Contact";
+    case Kind::CashEntry:
+        return "CashEntry";
+    }
+    return "";
+}
+
+// What each window gets typed into it; the rows are looked for by it.
+const char kMemoText[] = "거래처 김 부장 회신 call back";
+const char kWorkText[] = "오늘 한 일: 견적서 발송";
+const char kContactName[] = "홍길동똠";
+const char kCashItem[] = "퇴근 전 매출";
+
+void SetUpOfficeUser(UserSettings &s)
+{
+    s.user_id = QStringLiteral("admin");
+    s.officeid = QStringLiteral("HQ");
+    s.name = U("관리자");
+    s.DUTY = 1;
+    s.READOK = s.WRITEOK = s.DELETEOK = 1;
+    s.SHARE = QStringLiteral("1111111111111111111111111");
+    s.is_daily_show_month = 0;
+}
+
+void RegisterWindows()
+{
+    RegisterContactBook();
+    RegisterSchedule();
+    RegisterOfficeTools();
+}
+
+// Opens the window of `kind` in the main window as a person does, types into it and then runs
+// `whileOpen`: for the dialogs (the contact editor, the cash entry) while they are up, since
+// they are modal and the program ends under them; it gets the dialog then.
+void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QDialog *)> &whileOpen)
+{
+    switch (kind) {
+    case Kind::DayMemo: {
+        main.OpenChildForm(listwindow::kSchedule);
+        auto *w = dynamic_cast<TfrmDaily *>(main.OpenListWindow());
+        ASSERT_TRUE(w);
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w->sgCalender->CellOfDay(12, row, column));
+        QTest::mouseClick(w->sgCalender, Qt::LeftButton, {}, w->sgCalender->CellRect(row, column).center());
+        QTest::mouseClick(w->rdbMemo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        TypeKorean(w->rdbMemo, U(kMemoText));
+        ASSERT_TRUE(w->HasUnsavedWork());
+        whileOpen(nullptr);
+        return;
+    }
+    case Kind::WorkLog: {
+        main.OpenChildForm(listwindow::kWorkLog);
+        auto *w = dynamic_cast<TfrmDailyDoc *>(main.OpenListWindow());
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->sbAppend, Qt::LeftButton);
+        TypeKorean(w->rdbMemo, U(kWorkText));
+        ASSERT_TRUE(w->HasUnsavedWork());
+        whileOpen(nullptr);
+        return;
+    }
+    case Kind::Contact: {
+        main.OpenChildForm(listwindow::kContactList);
+        auto *list = dynamic_cast<TfrmListdata *>(main.OpenListWindow());
+        ASSERT_TRUE(list);
+        bool ran = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            ran = true;
+            e.show();
+            TypeKorean(e.dbeName, U(kContactName));
+            EXPECT_TRUE(e.HasUnsavedWork());
+            whileOpen(&e);
+        });
+        list->sbAppendClick();
+        SetEditorRunner({});
+        EXPECT_TRUE(ran);
+        return;
+    }
+    case Kind::CashEntry: {
+        main.OpenChildForm(listwindow::kCashBook);
+        auto *book = dynamic_cast<TfrmCash *>(main.OpenListWindow());
+        ASSERT_TRUE(book);
+        bool ran = false;
+        book->runEntryDialog = [&](TfrmCashEdit &d) {
+            ran = true;
+            d.show();
+            TypeKorean(d.dbeItem, U(kCashItem));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("15000"));
+            EXPECT_TRUE(d.HasUnsavedWork());
+            whileOpen(&d);
+        };
+        book->bcmdNewincomeClick();
+        EXPECT_TRUE(ran);
+        return;
+    }
+    }
+}
+
+QString PlainOfRtf(const QVariant &stored)
+{
+    QTextDocument doc;
+    RtfToDocument(stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString(),
+                  doc);
+    return doc.toPlainText();
+}
+
+// How many rows hold what the window of `kind` got typed.
+int SavedRows(const QSqlDatabase &db, Kind kind)
+{
+    int rows = 0;
+    {
+        QSqlQuery q(db);
+        switch (kind) {
+        case Kind::DayMemo:
+            q.exec(QStringLiteral("SELECT MEMO FROM DAILYMM"));
+            while (q.next())
+                rows += PlainOfRtf(q.value(0)).contains(U(kMemoText)) ? 1 : 0;
+            break;
+        case Kind::WorkLog:
+            q.exec(QStringLiteral("SELECT WORKDOC FROM DAILYDOC"));
+            while (q.next())
+                rows += PlainOfRtf(q.value(0)).contains(U(kWorkText)) ? 1 : 0;
+            break;
+        case Kind::Contact:
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"));
+            q.addBindValue(U(kContactName));
+            if (q.exec() && q.next())
+                rows = q.value(0).toInt();
+            break;
+        case Kind::CashEntry:
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ? AND INMONEY = 15000"));
+            q.addBindValue(U(kCashItem));
+            if (q.exec() && q.next())
+                rows = q.value(0).toInt();
+            break;
+        }
+        EXPECT_FALSE(q.lastError().isValid()) << q.lastError().text().toStdString();
+    }
+    return rows;
+}
+
+struct LeavingCase
+{
+    const char *what;
+    Kind kind;
+    Way way;
+    SaveAnswer answer; // to the window's question, where it asks one
+    bool asks;         // the window asks at this way of ending
+    int rows;          // rows with the typed text afterwards
+    bool runs;         // the program goes on (the user kept the work)
+};
+
+std::ostream &operator<<(std::ostream &os, const LeavingCase &c)
+{
+    return os << c.what;
+}
+
+class Leaving : public DataModuleTest, public ::testing::WithParamInterface<LeavingCase>
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        LoadUserSettings(dm->UserSettings);
+        SetUpOfficeUser(dm->UserSettings);
+        RegisterWindows();
+        // The exit question "종료 확인" is answered "종료"; the windows' questions as the case says.
+        answer = true;
+        SetSaveAnswerer([this](const QString &text) {
+            saveQuestions << text;
+            return GetParam().answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetSaveAnswerer({});
+        SetEditorRunner({});
+        DataModuleTest::TearDown();
+    }
+
+    QStringList saveQuestions;
+};
+
+TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
+{
+    const LeavingCase &c = GetParam();
+    ASSERT_NE(c.way, Way::Term);
+    TfrmAddrmain main;
+    main.resize(1280, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // The logged-in user as the login leaves it; the main window's show reads the settings file.
+    SetUpOfficeUser(dm->UserSettings);
+    bool running = true;
+    int rows = -1;
+    int unsaved = -1;
+    TypeInto(main, c.kind, [&](QDialog *) {
+        if (c.way == Way::MainClose) {
+            // The "x" beside the clock.
+            QTest::mouseClick(main.sbClose, Qt::LeftButton);
+            running = main.isVisible();
+        } else {
+            running = !main.QueryEndSession();
+            if (!running)
+                main.Dispatch(TfrmAddrmain::WM_ENDSESSION_MESSAGE, 1);
+        }
+        // Read while the window is still up: what the test does afterwards is no way of ending.
+        rows = SavedRows(db, c.kind);
+        unsaved = unsavedwork::Count();
+        answer = false;
+        SetSaveAnswerer({});
+    });
+    EXPECT_EQ(running, c.runs);
+    EXPECT_EQ(saveQuestions.size(), c.asks ? 1 : 0) << saveQuestions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(rows, c.rows) << messages.join(QStringLiteral(" | ")).toStdString();
+    // Kept, the work stays where it was typed, to be saved later by its own button.
+    EXPECT_EQ(unsaved, c.runs ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Leaving,
+    ::testing::Values(
+        LeavingCase{"day memo, main window closed, saved", Kind::DayMemo, Way::MainClose, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"day memo, main window closed, dropped", Kind::DayMemo, Way::MainClose, SaveAnswer::Drop, true, 0, false},
+        LeavingCase{"day memo, main window closed, kept", Kind::DayMemo, Way::MainClose, SaveAnswer::Keep, true, 0, true},
+        LeavingCase{"day memo, logout, saved", Kind::DayMemo, Way::Logout, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"day memo, logout, kept", Kind::DayMemo, Way::Logout, SaveAnswer::Keep, true, 0, true},
+        // The work log's own close saves a new entry without a question.
+        LeavingCase{"work log, main window closed", Kind::WorkLog, Way::MainClose, SaveAnswer::Keep, false, 1, false},
+        LeavingCase{"work log, logout", Kind::WorkLog, Way::Logout, SaveAnswer::Keep, false, 1, false},
+        // The dialogs are modal: the main window's "x" cannot be reached while they are up.
+        LeavingCase{"contact editor, logout, saved", Kind::Contact, Way::Logout, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"contact editor, logout, dropped", Kind::Contact, Way::Logout, SaveAnswer::Drop, true, 0, false},
+        LeavingCase{"contact editor, logout, kept", Kind::Contact, Way::Logout, SaveAnswer::Keep, true, 0, true},
+        LeavingCase{"cash entry, logout, saved", Kind::CashEntry, Way::Logout, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"cash entry, logout, kept", Kind::CashEntry, Way::Logout, SaveAnswer::Keep, true, 0, true}),
+    NameFromWhat());
+
+// --- SIGTERM ------------------------------------------------------------------------------
+
+// The child: the program as its start-up builds it (quit signals on top of the database
+// client's, the main window), the window typed into, then SIGTERM from the parent.
+TEST(LeavingChild, TermWhileTyping)
+{
+    const QString marker = EnvOrEmpty("TARNWICK_CHILD_LEAVING_MARKER");
+    if (marker.isEmpty())
+        GTEST_SKIP() << "run by LeavingOnTerm.TypedWorkIsSaved";
+    const Kind kind = Kind(EnvOrEmpty("TARNWICK_CHILD_LEAVING_KIND").toInt());
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    platform::QuitSignals quitSignals;
+    quitSignals.Install();
+    QObject::connect(&quitSignals, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    QObject::connect(&dm, &TDm::ConnectionLabelChanged, &quitSignals, [&quitSignals] { quitSignals.Install(); });
+    ASSERT_TRUE(dm.ConnectDatabase(true)) << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    SetUpOfficeUser(dm.UserSettings);
+    RegisterWindows();
+    // A question here would hold the end forever: every one fails the child.
+    SetQuestionAnswerer([](const QString &text) {
+        ADD_FAILURE() << "asked: " << text.toStdString();
+        return false;
+    });
+    auto *main = new TfrmAddrmain();
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->resize(1280, 800);
+    main->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+    SetUpOfficeUser(dm.UserSettings);
+    const auto ready = [marker] {
+        QFile file(marker + ".ready");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    // Typed inside the main loop, as a person types; a dialog's own loop runs inside it.
+    QTimer::singleShot(0, main, [main, kind, ready] {
+        TypeInto(*main, kind, [ready](QDialog *dialog) {
+            ready();
+            if (dialog)
+                dialog->exec();
+        });
+    });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(7); });
+    const int code = QCoreApplication::exec();
+    dm.DisconnectDatabase();
+    SetQuestionAnswerer({});
+    QFile closed(marker + ".closed");
+    ASSERT_TRUE(closed.open(QIODevice::WriteOnly));
+    closed.write(QByteArray::number(code));
+}
+
+class LeavingOnTerm : public DataModuleTest, public ::testing::WithParamInterface<Kind>
+{
+};
+
+TEST_P(LeavingOnTerm, TypedWorkIsSaved)
+{
+    const Kind kind = GetParam();
+    // The child opens the same program folder and database (the engine shares the file).
+    QTemporaryDir dir;
+    const QString marker = dir.path() + "/child";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_CHILD_LEAVING_MARKER"), marker);
+    env.insert(QStringLiteral("TARNWICK_CHILD_LEAVING_KIND"), QString::number(int(kind)));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LeavingChild.TermWhileTyping")});
+    ASSERT_TRUE(child.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(marker + ".ready") && waited.elapsed() < 60000 && child.state() == QProcess::Running)
+        QTest::qWait(50);
+    ASSERT_TRUE(QFileInfo::exists(marker + ".ready")) << child.readAll().toStdString();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    QFile closed(marker + ".closed");
+    ASSERT_TRUE(closed.open(QIODevice::ReadOnly)) << output.toStdString();
+    EXPECT_EQ(closed.readAll(), "0") << "the child was not ended by the signal";
+    EXPECT_EQ(SavedRows(db, kind), 1) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LeavingOnTerm,
+                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry),
+                         [](const ::testing::TestParamInfo<Kind> &info) { return std::string(KindName(info.param)); });
+
+} // namespace
