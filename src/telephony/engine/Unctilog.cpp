@@ -447,9 +447,12 @@ QString QueuedCallRowOid(const QString &callId)
 {
     if (!Dm || callId.isEmpty())
         return QString();
-    const QVariant sid = Col(callId, 70);
+    // Compared as the database compares texts: trailing blanks (a padded field) do not count.
+    const QString sid = Col(callId, 70).toString().trimmed();
     const std::optional<RowWrite> w = Dm->RowWriter().FindQueued([&sid](const RowWrite &w) {
-        return w.sql == kInsert && (w.values.at(kCallerSidIndex) == sid || w.values.at(kCalleeSidIndex) == sid);
+        return w.sql == kInsert
+               && (w.values.at(kCallerSidIndex).toString().trimmed() == sid
+                   || w.values.at(kCalleeSidIndex).toString().trimmed() == sid);
     });
     return w ? w->values.at(0).toString() : QString();
 }
