@@ -62,6 +62,12 @@ public:
         return job->done;
     }
 
+    bool OpenFor(const QString &name)
+    {
+        QMutexLocker lock(&mutex_);
+        return !name.isEmpty() && readyName_ == name;
+    }
+
     bool Done(const std::shared_ptr<CallerLookupJob> &job, CallerAnswer &answer)
     {
         return Wait(job, 0, answer);
@@ -140,12 +146,18 @@ private:
             return QSqlDatabase();
         openName_ = name;
         openUser_ = login.user;
+        QMutexLocker lock(&mutex_);
+        readyName_ = name;
         return db;
     }
 
     void Drop()
     {
         openName_.clear();
+        {
+            QMutexLocker lock(&mutex_);
+            readyName_.clear();
+        }
         if (!QSqlDatabase::contains(connection_))
             return;
         {
@@ -161,6 +173,7 @@ private:
     std::deque<std::shared_ptr<CallerLookupJob>> queue_;
     bool stop_ = false;
     bool ended_ = false;
+    QString readyName_; // the database the thread's connection is open to
     // The thread's own.
     const QString connection_ = QStringLiteral("tarnwick-caller-lookup");
     QString openName_;
@@ -207,6 +220,11 @@ void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *co
         return;
     }
     job->waiters.emplace_back(QPointer<QObject>(context), std::move(then));
+}
+
+bool CallerLookupReady()
+{
+    return Dm && Dm->IsDatabaseConnected() && LookupThread::Instance()->OpenFor(Dm->fdbAddr.databaseName());
 }
 
 void PrepareCallerLookup()

@@ -40,5 +40,10 @@ bool WaitForCaller(const std::shared_ptr<CallerLookupJob> &job, int timeoutMs, C
 // Dropped when `context` is gone by then.
 void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *context,
                         std::function<void(const CallerAnswer &answer)> then);
+// Whether the look-up's connection is open to the data module's database. Until it is (the
+// first ring of a session whose link did not open it ahead), a ring waits for the connect too,
+// within kRingFirstWaitMs.
+bool CallerLookupReady();
+inline constexpr int kRingFirstWaitMs = 7000;
 // Opens the look-up's connection ahead of the first ring (the telephone link's start).
 void PrepareCallerLookup();

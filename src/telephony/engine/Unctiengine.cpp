@@ -501,12 +501,13 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
     }
     // The look-up runs on its own thread and connection; the ring waits for it a moment only.
     CallerAnswer answer;
+    const int waitMs = CallerLookupReady() ? kRingWaitMs : kRingFirstWaitMs;
     const std::shared_ptr<CallerLookupJob> job =
         StartOnLookupThread([number](const QSqlDatabase &db, CallerAnswer &found) {
             if (db.isValid() && db.isOpen())
                 found.others = FindCaller(db, number, found.summary, &found.reached);
         });
-    if (!WaitForCaller(job, kRingWaitMs, answer)) {
+    if (!WaitForCaller(job, waitMs, answer)) {
         if (late)
             *late = job;
         KeepNumberForNewContact(summary, number);
