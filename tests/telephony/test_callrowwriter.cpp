@@ -279,7 +279,7 @@ TEST_F(CallRowWriterTest, WindowsGoOnWhileTheDatabaseHoldsTheRows)
     clock.start();
     EXPECT_EQ(QueuedCallRowOid(QStringLiteral("2100.1")), oid);
     EXPECT_EQ(LinkCallsOn(Dm->fdbAddr_update, QStringLiteral("addr-9"), U("김새로"), U("새로상사"),
-                          {QStringLiteral("031)111-2222"), QStringLiteral("0311112222")}),
+                          {Dm->CurrentCallRecord.TELNO}),
               0);
     EXPECT_LE(clock.elapsed(), 3000) << "the link waited for the held row";
     EXPECT_TRUE(holder.Holding());

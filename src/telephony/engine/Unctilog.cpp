@@ -141,9 +141,12 @@ bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &
     w.keyTable = QStringLiteral("CTI");
     w.spareKey = NewRecordOid();
     // A row of the key that holds this call's id, number, start and user is this row, written
-    // by an earlier try whose answer the network lost.
-    w.sameRowWhere = QStringLiteral("CALLERSID = ? AND TELNO = ? AND CSTIME = ? AND USERID = ?");
-    w.sameRowValues = {w.values.at(kCallerSidIndex), w.values.at(12), w.values.at(16), w.values.at(2)};
+    // by an earlier try whose answer the network lost. Without a call id (a caller-ID box) two
+    // calls of one number in one second cannot be told apart: the spare key keeps both.
+    if (!w.values.at(kCallerSidIndex).toString().trimmed().isEmpty()) {
+        w.sameRowWhere = QStringLiteral("CALLERSID = ? AND TELNO = ? AND CSTIME = ? AND USERID = ?");
+        w.sameRowValues = {w.values.at(kCallerSidIndex), w.values.at(12), w.values.at(16), w.values.at(2)};
+    }
     w.failed = DumpOnFailure(w.sql, w.values, dump);
     Dm->RowWriter().Enqueue(std::move(w));
     return true;
