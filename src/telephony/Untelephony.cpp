@@ -11,6 +11,7 @@
 #include "telephony/ctiserver/Unctiserver.h"
 #include "telephony/engine/Unctiengine.h"
 #include "telephony/engine/Unctilog.h"
+#include "telephony/engine/Unctirecords.h"
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unipphonepanel.h"
 #include "telephony/ipphone/Unphonestates.h"
@@ -232,6 +233,15 @@ void TTelephonySubsystem::CtiCreateHook()
     Front();
 }
 
+void TTelephonySubsystem::TellUnwrittenCallRows()
+{
+    // Rows that a stalled or lost server kept out of the table (the count is cleared once told).
+    if (const int n = TakeUnwrittenCallRowCount(); n > 0) {
+        const QString path = CtiLogPath(kUnwrittenCallRowsFile);
+        QTimer::singleShot(0, Front(), [this, n, path] { Front()->TellUnwrittenCallRows(n, path); });
+    }
+}
+
 void TTelephonySubsystem::StartCti()
 {
     StopCti();
@@ -239,7 +249,9 @@ void TTelephonySubsystem::StartCti()
         return;
     ::LoadCtiSettings(Dm->CtiSettings);
     Front()->UpdateDialAction();
+    TellUnwrittenCallRows();
     if (Dm->CtiSettings.autorun == 1) {
+        PrepareCallerLookup();
         // Once a run, right after the main window stands: the first ring's pop-up then costs
         // what every later one does.
         static bool popupsPrepared = false;

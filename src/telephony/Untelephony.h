@@ -82,6 +82,8 @@ public:
     TPhoneLink *RunningPhone() override;
 
 private:
+    // Tells the user of the call rows kept out of the table since last told (count and file).
+    void TellUnwrittenCallRows();
     void Ensure();
     QPointer<TCtiFront> front_;
     QPointer<TAmiLink> ami_;

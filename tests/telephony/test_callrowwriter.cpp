@@ -1,21 +1,28 @@
 // A ring's row is written by the call rows' writer, on a connection and a thread of its own:
 // the pop-up comes up while the database still keeps the row waiting, the row and the
 // updates that follow it land in the order they came, the queue is written out at logout and
-// at the end of the program, and a row the database refuses reaches the failure dump.
+// at the end of the program, and a row the database refuses reaches the failure dump. The
+// windows never wait for rows the database holds back, a row held at the end is kept and told
+// of, and an insert sent again never writes its row twice.
 //
 // The database keeps a row waiting the way a busy office database does: another connection
 // holds a lock the row's insert needs (a trigger of the test's database touches a row that
 // the other connection has changed and not yet committed).
 #include "core/data/Unrowwriter.h"
 #include "core/services/OpenWindows.h"
+#include "telephony/calllog/Unctilink.h"
 #include "telephony/engine/Unctilog.h"
+#include "telephony/engine/Unctirecords.h"
 
 #include "CtiFixture.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -255,4 +262,122 @@ TEST_F(CallRowWriterTest, RefusedRowReachesTheFailureDumpAndTheNextRingIsWritten
     EXPECT_TRUE(event.contains("025550000")) << event.toStdString();
     EXPECT_TRUE(event.contains("refused.2000.1"));
     EXPECT_FALSE(event.contains("2000.2"));
+}
+
+// What the window does with rows the database holds back: it reads the table as it is and
+// leaves the rest to the writer, never waiting for it. Linking a contact's earlier calls
+// reaches the ring's row once it is in; the IP phone's row look-up finds it on its way.
+TEST_F(CallRowWriterTest, WindowsGoOnWhileTheDatabaseHoldsTheRows)
+{
+    LockHolder holder(dbPath, 20000);
+    ASSERT_TRUE(holder.Holding());
+    OnCtiRing(nullptr, SidRing(QStringLiteral("0311112222"), "2100.1"));
+    const QString oid = Dm->CurrentCallRecord.OID;
+    ASSERT_FALSE(oid.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(QueuedCallRowOid(QStringLiteral("2100.1")), oid);
+    EXPECT_EQ(LinkCallsOn(Dm->fdbAddr_update, QStringLiteral("addr-9"), U("김새로"), U("새로상사"),
+                          {Dm->CurrentCallRecord.TELNO}),
+              0);
+    EXPECT_LE(clock.elapsed(), 3000) << "the link waited for the held row";
+    EXPECT_TRUE(holder.Holding());
+
+    holder.Release();
+    ASSERT_TRUE(Dm->RowWriter().Flush());
+    EXPECT_EQ(Read("ADDROID", "2100.1"), QStringLiteral("addr-9")) << "the row written later was not linked";
+    EXPECT_EQ(Read("NAME", "2100.1"), U("김새로"));
+    EXPECT_TRUE(QueuedCallRowOid(QStringLiteral("2100.1")).isEmpty());
+}
+
+// The end of the program while the database holds a row: the writer's object goes within its
+// bound, the row is kept in the file of unwritten rows, the thread (let go) finishes its
+// statement later without touching the object, and the next start tells the user how many
+// rows were kept and where.
+TEST_F(CallRowWriterTest, EndWhileARowIsHeldKeepsTheRowAndTellsAtTheNextStart)
+{
+    QFile::remove(CtiLogPath(kUnwrittenCallRowsFile));
+    QFile::remove(CtiLogPath(kUnwrittenCallRowsCountFile));
+    LockHolder holder(dbPath, 60000);
+    ASSERT_TRUE(holder.Holding());
+    OnCtiRing(nullptr, SidRing(kKnown, "2200.1"));
+    CloseAllPopups();
+    Forms()->frmListdata = nullptr;
+    const UserSettings saved = Dm->UserSettings;
+    const CtiSettings savedCti = Dm->CtiSettings;
+    QElapsedTimer clock;
+    clock.start();
+    dm.reset();
+    const qint64 endMs = clock.elapsed();
+    EXPECT_LE(endMs, TRowWriter::kDrainMs + TRowWriter::kEndWaitMs + 3000);
+    // The held statement returns to a thread whose object is gone.
+    holder.Release();
+    QThread::msleep(500);
+
+    QFile kept(CtiLogPath(kUnwrittenCallRowsFile));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the held row was not kept";
+    EXPECT_TRUE(kept.readAll().contains("2200.1"));
+
+    dm = std::make_unique<TDm>();
+    Dm->connectErrorNotice = [] {};
+    Dm->UserSettings = saved;
+    Dm->CtiSettings = savedCti;
+    ASSERT_TRUE(Dm->ConnectDatabase(false));
+    Forms()->frmListdata = list;
+    messages.clear();
+    Telephony().StartCti();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.isEmpty(); }, 3000)) << "nothing told at the next start";
+    EXPECT_TRUE(messages.last().contains(U("1건"))) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(QDir::toNativeSeparators(CtiLogPath(kUnwrittenCallRowsFile))))
+        << messages.last().toStdString();
+    Telephony().StopCti();
+    // Told once.
+    messages.clear();
+    Telephony().StartCti();
+    QTest::qWait(200);
+    EXPECT_TRUE(messages.isEmpty());
+    Telephony().StopCti();
+}
+
+// An insert sent again after the network lost the server's answer finds its row committed:
+// the row of its key with its call id, number, start and user is its own, and no second row
+// is written under the spare key. A row of the key that holds another call still gives way.
+TEST_F(CtiDatabaseTest, InsertSentAgainFindsItsCommittedRow)
+{
+    const struct
+    {
+        const char *what;
+        const char *committedSid; // the call id of the row already under the key
+        int ownRows;              // rows of the call afterwards
+        bool keyKept;
+    } cases[] = {
+        {"the server committed it before the answer was lost", "2300.1", 1, true},
+        {"another call's row holds the key", "other.1", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("DELETE FROM CTI");
+        const QString sid = QStringLiteral("2300.1");
+        CurrentCallRecord record;
+        // The committed row must carry the start the insert stamps (whole seconds): a case
+        // that straddles a second is run again.
+        bool same = false;
+        for (int attempt = 0; attempt < 5 && !same; ++attempt) {
+            Exec("DELETE FROM CTI");
+            NewCallRecord(record, U("수신"));
+            record.TELNO = QStringLiteral("010)2222-3333");
+            record.CALLERSID = sid;
+            const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            Exec(QStringLiteral("INSERT INTO CTI (OID, USERID, TELNO, CALLERSID, CSTIME) VALUES (?, ?, ?, ?, ?)"),
+                 {record.OID, Dm->UserSettings.user_id.isNull() ? QStringLiteral("") : Dm->UserSettings.user_id, record.TELNO, QString::fromLatin1(c.committedSid), stamp});
+            ASSERT_TRUE(WriteCallLog(record, kCallLogInsert));
+            ASSERT_TRUE(Dm->RowWriter().Flush());
+            same = record.CSTIME == stamp;
+        }
+        ASSERT_TRUE(same);
+        EXPECT_EQ(Rows(QStringLiteral("CALLERSID = ?"), {sid}), c.ownRows);
+        EXPECT_EQ(Rows(QStringLiteral("OID = ? AND CALLERSID = ?"), {record.OID, sid}), c.keyKept ? 1 : 0);
+        EXPECT_EQ(Rows(), QString::fromLatin1(c.committedSid) == sid ? 1 : 2);
+    }
 }

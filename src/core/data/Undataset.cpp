@@ -1,6 +1,7 @@
 #include "core/data/Undataset.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -244,8 +245,11 @@ private:
     {
         Post([this] { Drop(); });
         thread_.quit();
-        thread_.wait();
+        // A count the server holds does not hold the program's end: the thread and what it
+        // touches are never freed, so it is let go.
+        thread_.wait(QDeadlineTimer(kStopWaitMs));
     }
+    static constexpr int kStopWaitMs = 2000;
 
     bool Connect(const CountSource &source, QSqlError &error)
     {

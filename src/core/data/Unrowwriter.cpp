@@ -1,254 +1,406 @@
 #include "core/data/Unrowwriter.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <deque>
+#include <thread>
 
-TRowWriter::TRowWriter(QObject *parent) : QObject(parent)
+// What the thread and the object share. The thread holds it to its own end, so a thread let
+// go at the object's end still finds its queue, its lock and its connection's name.
+struct TRowWriter::Shared
 {
-    connection_ = QStringLiteral("rowwriter-%1").arg(quintptr(this), 0, 16);
-    thread_ = QThread::create([this] { Loop(); });
-    thread_->setObjectName(QStringLiteral("row writer"));
-    thread_->start();
+    mutable QMutex mutex;
+    QWaitCondition wake; // the thread: work or stop
+    QWaitCondition done; // Flush: a write finished; the end: the thread ended
+    std::deque<RowWrite> queue;
+    quint64 handed = 0;   // writes handed over
+    quint64 finished = 0; // writes written or given up
+    bool stop = false;
+    quint64 giveUpThrough = 0; // writes up to this one are given up (the drain's)
+    bool openNow = false;
+    bool closeNow = false;
+    bool inFlight = false; // the queue's first write is in the thread's hands
+    bool ended = false;
+    QString databaseName;
+    FirebirdLogin login;
+    std::vector<std::pair<std::function<void(const QString &)>, QString>> failures;
+    // The object to tell on its own thread; cleared under the lock when it ends.
+    TRowWriter *owner = nullptr;
+
+    // The thread's own.
+    QString connection;
+    QString openName;
+    QHash<QString, QString> renamed;
+
+    enum class Outcome { Written, Failed, Lost };
+    void Loop();
+    Outcome Write(RowWrite &write, QString &error);
+    // 1 written, 0 the statement failed, -1 the connection was lost.
+    int Run(const RowWrite &write, QString &error);
+    // For an insert that failed: 1 its row is already there (a re-sent insert), 0 another
+    // row holds its key, -1 neither (or it could not be told).
+    int KeyHolder(const RowWrite &write);
+    bool EnsureOpen();
+    void CloseConnection();
+    void TellOwner(); // under the lock
+};
+
+TRowWriter::TRowWriter(QObject *parent) : QObject(parent), shared_(std::make_shared<Shared>())
+{
+    shared_->connection = QStringLiteral("rowwriter-%1").arg(quintptr(shared_.get()), 0, 16);
+    shared_->owner = this;
+    std::thread([shared = shared_] { shared->Loop(); }).detach();
 }
 
 TRowWriter::~TRowWriter()
 {
     Drain(kDrainMs);
+    bool ended = false;
     {
-        QMutexLocker lock(&mutex_);
-        stop_ = true;
-        wake_.wakeAll();
+        QMutexLocker lock(&shared_->mutex);
+        shared_->owner = nullptr;
+        shared_->stop = true;
+        shared_->wake.wakeAll();
+        // A statement the database never answers must not keep the program from ending: the
+        // thread is let go with the shared part, which it holds to its own end.
+        QDeadlineTimer deadline(kEndWaitMs);
+        while (!shared_->ended && !deadline.hasExpired())
+            shared_->done.wait(&shared_->mutex, deadline);
+        ended = shared_->ended;
     }
-    // A statement the database never answers must not keep the program from ending: the
-    // thread is left to the end of the process then.
-    if (thread_->wait(QDeadlineTimer(kDrainMs)))
-        delete thread_;
+    if (!ended)
+        qWarning("The row writer's statement did not end; the writer is let go");
     RunFailures();
 }
 
 void TRowWriter::SetDatabase(const QString &databaseName, const FirebirdLogin &login, bool openNow)
 {
-    QMutexLocker lock(&mutex_);
-    databaseName_ = databaseName;
-    login_ = login;
-    openNow_ = openNow_ || openNow;
-    wake_.wakeAll();
+    QMutexLocker lock(&shared_->mutex);
+    shared_->databaseName = databaseName;
+    shared_->login = login;
+    shared_->openNow = shared_->openNow || openNow;
+    shared_->wake.wakeAll();
 }
 
 void TRowWriter::CloseDatabase()
 {
-    QMutexLocker lock(&mutex_);
-    databaseName_.clear();
-    closeNow_ = true;
-    wake_.wakeAll();
+    QMutexLocker lock(&shared_->mutex);
+    shared_->databaseName.clear();
+    shared_->closeNow = true;
+    shared_->wake.wakeAll();
     QDeadlineTimer deadline(kDrainMs);
-    while (closeNow_ && !deadline.hasExpired())
-        done_.wait(&mutex_, deadline);
+    while (shared_->closeNow && !deadline.hasExpired())
+        shared_->done.wait(&shared_->mutex, deadline);
 }
 
 void TRowWriter::Enqueue(RowWrite write)
 {
-    QMutexLocker lock(&mutex_);
-    queue_.push_back(std::move(write));
-    ++handed_;
-    wake_.wakeAll();
+    QMutexLocker lock(&shared_->mutex);
+    shared_->queue.push_back(std::move(write));
+    ++shared_->handed;
+    shared_->wake.wakeAll();
 }
 
 int TRowWriter::Pending() const
 {
-    QMutexLocker lock(&mutex_);
-    return int(handed_ - finished_);
+    QMutexLocker lock(&shared_->mutex);
+    return int(shared_->handed - shared_->finished);
+}
+
+std::optional<RowWrite> TRowWriter::FindQueued(const std::function<bool(const RowWrite &)> &match) const
+{
+    QMutexLocker lock(&shared_->mutex);
+    for (auto it = shared_->queue.crbegin(); it != shared_->queue.crend(); ++it)
+        if (match(*it))
+            return *it;
+    return std::nullopt;
 }
 
 bool TRowWriter::Flush(int timeoutMs)
 {
     bool empty = false;
     {
-        QMutexLocker lock(&mutex_);
-        const quint64 target = handed_;
+        QMutexLocker lock(&shared_->mutex);
+        const quint64 target = shared_->handed;
         QDeadlineTimer deadline(timeoutMs);
-        while (finished_ < target && !deadline.hasExpired())
-            done_.wait(&mutex_, deadline);
-        empty = finished_ >= target;
+        while (shared_->finished < target && !deadline.hasExpired())
+            shared_->done.wait(&shared_->mutex, deadline);
+        empty = shared_->finished >= target;
     }
     RunFailures();
     return empty;
 }
 
+void TRowWriter::WhenWritten(QObject *context, std::function<void()> then)
+{
+    quint64 target = 0;
+    {
+        QMutexLocker lock(&shared_->mutex);
+        if (shared_->finished >= shared_->handed) {
+            lock.unlock();
+            then();
+            return;
+        }
+        target = shared_->handed;
+    }
+    waiters_.push_back({target, QPointer<QObject>(context), std::move(then)});
+}
+
+void TRowWriter::Progress()
+{
+    RunFailures();
+    quint64 finished = 0;
+    bool all = false;
+    {
+        QMutexLocker lock(&shared_->mutex);
+        finished = shared_->finished;
+        all = finished >= shared_->handed;
+    }
+    std::vector<Waiter> due;
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->target <= finished) {
+            due.push_back(std::move(*it));
+            it = waiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Waiter &w : due)
+        if (w.context)
+            w.then();
+    if (all)
+        Q_EMIT AllWritten();
+}
+
 void TRowWriter::Drain(int timeoutMs)
 {
-    if (Flush(timeoutMs))
+    const QDeadlineTimer deadline(timeoutMs);
+    if (Flush(timeoutMs / 2))
         return;
     {
-        QMutexLocker lock(&mutex_);
+        QMutexLocker lock(&shared_->mutex);
         // What waits behind the write in hand is given up at once; the write in hand (a
-        // statement the database holds) gets one more wait of the same length.
-        giveUp_ = true;
-        const std::size_t keep = inFlight_ ? 1 : 0;
-        while (queue_.size() > keep) {
-            failures_.emplace_back(queue_.back().failed, QStringLiteral("not written before the database was closed"));
-            queue_.pop_back();
-            ++finished_;
+        // statement the database holds) gets the rest of the wait.
+        shared_->giveUpThrough = shared_->handed;
+        const std::size_t keep = shared_->inFlight ? 1 : 0;
+        while (shared_->queue.size() > keep) {
+            shared_->failures.emplace_back(shared_->queue.back().failed,
+                                           QStringLiteral("not written before the database was closed"));
+            shared_->queue.pop_back();
+            ++shared_->finished;
         }
-        wake_.wakeAll();
-        const quint64 target = handed_;
-        QDeadlineTimer deadline(timeoutMs);
-        while (finished_ < target && !deadline.hasExpired())
-            done_.wait(&mutex_, deadline);
-        giveUp_ = false;
+        shared_->wake.wakeAll();
+        const quint64 target = shared_->handed;
+        while (shared_->finished < target && !deadline.hasExpired())
+            shared_->done.wait(&shared_->mutex, deadline);
+        if (shared_->finished < target) {
+            // The statement in hand is still the database's: its row goes to the failure
+            // dump now, and the thread drops it when (if ever) the statement returns.
+            shared_->failures.emplace_back(shared_->queue.front().failed,
+                                           QStringLiteral("not written before the database was closed"));
+            shared_->queue.front().failed = nullptr;
+        }
     }
-    RunFailures();
+    Progress();
 }
 
 void TRowWriter::RunFailures()
 {
-    decltype(failures_) failures;
+    decltype(shared_->failures) failures;
     {
-        QMutexLocker lock(&mutex_);
-        failures.swap(failures_);
+        QMutexLocker lock(&shared_->mutex);
+        failures.swap(shared_->failures);
     }
     for (auto &[handler, error] : failures)
         if (handler)
             handler(error);
 }
 
-void TRowWriter::CloseConnection()
+// ---------------------------------------------------------------- the thread
+
+void TRowWriter::Shared::TellOwner()
 {
-    if (QSqlDatabase::contains(connection_)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection_);
-    }
-    openName_.clear();
+    if (owner)
+        QMetaObject::invokeMethod(owner, &TRowWriter::Progress, Qt::QueuedConnection);
 }
 
-bool TRowWriter::EnsureOpen()
+void TRowWriter::Shared::CloseConnection()
+{
+    if (QSqlDatabase::contains(connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    openName.clear();
+}
+
+bool TRowWriter::Shared::EnsureOpen()
 {
     QString name;
-    FirebirdLogin login;
+    FirebirdLogin loginNow;
     {
-        QMutexLocker lock(&mutex_);
-        name = databaseName_;
-        login = login_;
+        QMutexLocker lock(&mutex);
+        name = databaseName;
+        loginNow = login;
     }
     if (name.isEmpty())
         return false;
-    if (openName_ == name && QSqlDatabase::database(connection_, false).isOpen())
+    if (openName == name && QSqlDatabase::database(connection, false).isOpen())
         return true;
     CloseConnection();
-    QSqlDatabase db = AddFirebirdConnection(connection_, name, login);
+    QSqlDatabase db = AddFirebirdConnection(connection, name, loginNow);
     if (!db.open())
         return false;
-    openName_ = name;
+    openName = name;
     return true;
 }
 
-TRowWriter::Outcome TRowWriter::Write(RowWrite &write, QString &error)
+int TRowWriter::Shared::Run(const RowWrite &write, QString &error)
+{
+    if (!EnsureOpen()) {
+        error = QSqlDatabase::database(connection, false).lastError().text();
+        return -1;
+    }
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (q.prepare(write.sql)) {
+        for (const QVariant &v : write.values)
+            q.addBindValue(v);
+        if (q.exec())
+            return 1;
+    }
+    error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+    return IsLostConnectionError(q.lastError()) ? -1 : 0;
+}
+
+int TRowWriter::Shared::KeyHolder(const RowWrite &write)
+{
+    if (write.keyIndex < 0 || write.keyTable.isEmpty())
+        return -1;
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.setForwardOnly(true);
+    // The table is the caller's constant; the key and the content are bound.
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OID = ?").arg(write.keyTable);
+    if (!q.prepare(sql))
+        return -1;
+    q.addBindValue(write.values.at(write.keyIndex));
+    if (!q.exec() || !q.next() || q.value(0).toInt() == 0)
+        return -1;
+    q.finish();
+    if (write.sameRowWhere.isEmpty())
+        return 0;
+    sql += QStringLiteral(" AND ( ") + write.sameRowWhere + QStringLiteral(" )");
+    if (!q.prepare(sql))
+        return 0;
+    q.addBindValue(write.values.at(write.keyIndex));
+    for (const QVariant &v : write.sameRowValues)
+        q.addBindValue(v);
+    return q.exec() && q.next() && q.value(0).toInt() > 0 ? 1 : 0;
+}
+
+TRowWriter::Shared::Outcome TRowWriter::Shared::Write(RowWrite &write, QString &error)
 {
     if (write.keyIndex >= 0 && write.keyIndex < write.values.size()) {
-        const auto it = renamed_.constFind(write.values.at(write.keyIndex).toString());
-        if (it != renamed_.cend())
+        const auto it = renamed.constFind(write.values.at(write.keyIndex).toString());
+        if (it != renamed.cend())
             write.values[write.keyIndex] = *it;
     }
-    auto run = [&]() -> int { // 1 written, 0 statement failed, -1 connection lost
-        if (!EnsureOpen()) {
-            error = QSqlDatabase::database(connection_, false).lastError().text();
-            return -1;
+    auto attempt = [&]() -> int {
+        int r = Run(write, error);
+        if (r != 0)
+            return r;
+        switch (KeyHolder(write)) {
+        case 1:
+            // Its own row: the server committed it and the answer was lost on the way.
+            return 1;
+        case 0:
+            if (write.spareKey.isEmpty())
+                return 0;
+            {
+                // Another row has the key: once with the spare one.
+                const QString key = write.values.at(write.keyIndex).toString();
+                write.values[write.keyIndex] = write.spareKey;
+                renamed.insert(key, write.spareKey);
+                write.spareKey.clear();
+            }
+            r = Run(write, error);
+            return r == 0 && KeyHolder(write) == 1 ? 1 : r;
+        default:
+            return 0;
         }
-        QSqlQuery q(QSqlDatabase::database(connection_, false));
-        if (q.prepare(write.sql)) {
-            for (const QVariant &v : write.values)
-                q.addBindValue(v);
-            if (q.exec())
-                return 1;
-        }
-        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-        return IsLostConnectionError(q.lastError()) ? -1 : 0;
     };
-    int r = run();
+    int r = attempt();
     if (r == 1)
         return Outcome::Written;
-    if (r == 0 && !write.spareKey.isEmpty() && write.keyIndex >= 0 && !write.keyTable.isEmpty()) {
-        // A clash on the key: once more with the spare one.
-        QSqlQuery q(QSqlDatabase::database(connection_, false));
-        const QString key = write.values.at(write.keyIndex).toString();
-        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OID = ?").arg(write.keyTable))) {
-            q.addBindValue(key);
-            if (q.exec() && q.next() && q.value(0).toInt() > 0) {
-                q.finish();
-                write.values[write.keyIndex] = write.spareKey;
-                renamed_.insert(key, write.spareKey);
-                write.spareKey.clear();
-                r = run();
-                if (r == 1)
-                    return Outcome::Written;
-            }
-        }
-    }
     // Once more on a fresh connection.
     CloseConnection();
-    r = run();
+    r = attempt();
     if (r == 1)
         return Outcome::Written;
     return r < 0 ? Outcome::Lost : Outcome::Failed;
 }
 
-void TRowWriter::Loop()
+void TRowWriter::Shared::Loop()
 {
     int retryMs = kRetryFirstMs;
     for (;;) {
         RowWrite write;
-        bool giveUp = false;
+        bool givingUp = false;
         {
-            QMutexLocker lock(&mutex_);
-            while (queue_.empty() && !stop_ && !openNow_ && !closeNow_)
-                wake_.wait(&mutex_);
-            if (closeNow_) {
+            QMutexLocker lock(&mutex);
+            while (queue.empty() && !stop && !openNow && !closeNow)
+                wake.wait(&mutex);
+            if (closeNow) {
                 lock.unlock();
                 CloseConnection();
                 lock.relock();
-                closeNow_ = false;
-                done_.wakeAll();
+                closeNow = false;
+                done.wakeAll();
                 continue;
             }
-            if (queue_.empty() && stop_)
+            if (queue.empty() && stop)
                 break;
-            if (queue_.empty()) {
-                openNow_ = false;
+            if (queue.empty()) {
+                openNow = false;
                 lock.unlock();
                 EnsureOpen();
                 continue;
             }
-            openNow_ = false;
-            write = queue_.front();
-            giveUp = giveUp_;
-            inFlight_ = true;
+            openNow = false;
+            write = queue.front();
+            givingUp = finished < giveUpThrough;
+            inFlight = true;
         }
         QString error = QStringLiteral("the database could not be reached");
-        const Outcome outcome = giveUp ? Outcome::Failed : Write(write, error);
-        QMutexLocker lock(&mutex_);
-        inFlight_ = false;
-        if (outcome == Outcome::Lost && !giveUp_ && !stop_) {
+        const Outcome outcome = givingUp ? Outcome::Failed : Write(write, error);
+        QMutexLocker lock(&mutex);
+        inFlight = false;
+        if (outcome == Outcome::Lost && finished >= giveUpThrough && !stop) {
             // Kept, in its place: the database comes back or the drain gives it up.
-            wake_.wait(&mutex_, retryMs);
+            wake.wait(&mutex, retryMs);
             retryMs = std::min(retryMs * 2, kRetryCapMs);
             continue;
         }
         retryMs = kRetryFirstMs;
-        queue_.pop_front();
-        ++finished_;
-        if (outcome != Outcome::Written) {
-            failures_.emplace_back(write.failed, error);
-            QMetaObject::invokeMethod(this, &TRowWriter::RunFailures, Qt::QueuedConnection);
-        }
-        done_.wakeAll();
+        // The drain may have given the write up (its handler already ran) while it was out.
+        const bool stillOwnHandler = bool(queue.front().failed) || !write.failed;
+        queue.pop_front();
+        ++finished;
+        if (outcome != Outcome::Written && stillOwnHandler)
+            failures.emplace_back(write.failed, error);
+        done.wakeAll();
+        TellOwner();
     }
     CloseConnection();
+    QMutexLocker lock(&mutex);
+    ended = true;
+    done.wakeAll();
 }

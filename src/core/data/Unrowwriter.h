@@ -9,25 +9,30 @@
 // - the connection went (server stopped, network lost): the writer opens it again and runs
 //   the write once more; while the database stays away it keeps the write and all that
 //   follow, in order, and tries again (1 s, doubling, at most 60 s);
+// - an insert sent again after its answer was lost may find its row already committed: a
+//   row of its key with the same content is its own, and counts as written;
 // - the statement failed: once more after a fresh connection; an insert whose key clashed
-//   takes its spare key (later writes of the old key follow it); failing again, the write
-//   is given up and its `failed` handler runs on the owner's thread (the failure dump).
+//   with another row takes its spare key (later writes of the old key follow it); failing
+//   again, the write is given up and its `failed` handler runs on the owner's thread (the
+//   failure dump).
 // Drain (logout, program end) waits for the queue; what the database cannot take within
 // the wait is given up through the same handlers, never dropped silently.
+//
+// A window that reads the rows waits for them at most a moment (WaitShortly) and otherwise
+// reads them once the writer says they are in (WhenWritten). The thread keeps only what it
+// shares with the object alive; when a statement the database never answers outlives the
+// end of the object, the thread is let go and touches nothing of the object again.
 #include "core/data/Unfirebird.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <QWaitCondition>
 
-#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
-
-class QThread;
 
 struct RowWrite
 {
@@ -39,6 +44,10 @@ struct RowWrite
     // An insert: the table its key is checked in, and the key to take once when it clashed.
     QString keyTable;
     QString spareKey;
+    // An insert: what makes a row of its key this very row ("CALLERSID = ? AND ..." and its
+    // values), so that an insert sent again after a lost answer is not written twice.
+    QString sameRowWhere;
+    QVariantList sameRowValues;
     // Runs on the owner's thread when the write is given up, with the database's message.
     std::function<void(const QString &error)> failed;
 };
@@ -48,7 +57,7 @@ class TRowWriter : public QObject
     Q_OBJECT
 public:
     explicit TRowWriter(QObject *parent = nullptr);
-    ~TRowWriter() override; // drains (bounded) and ends the thread
+    ~TRowWriter() override; // drains (bounded) and lets the thread go
 
     // The database the writes go to; the writer's connection opens at once (off the window's
     // thread), so the first write does not wait for it, or with `openNow` false at the first
@@ -61,41 +70,43 @@ public:
 
     // Waits until every write handed over before the call is written or given up, at most
     // `timeoutMs`; then runs the handlers of the writes given up. True when nothing is left.
+    // Not for the window's thread: it uses WaitShortly and WhenWritten.
     bool Flush(int timeoutMs = 30000);
-    // Flush; what is still queued after the wait is given up (its handlers run).
+    // Flush bounded by kWindowWaitMs: what the window may wait for rows it is about to read.
+    bool WaitShortly() { return Flush(kWindowWaitMs); }
+    // Runs `then` on the owner's thread once every write handed over before the call is
+    // written or given up: at once when none is left. Dropped when `context` goes first.
+    void WhenWritten(QObject *context, std::function<void()> then);
+    // Flush; what is still queued after the wait is given up (its handlers run). The whole
+    // call takes at most `timeoutMs`.
     void Drain(int timeoutMs);
     int Pending() const;
+    // The newest write still on its way (the one in hand included) that `match` accepts: a
+    // window that looks for a row finds it here before it is in the table.
+    std::optional<RowWrite> FindQueued(const std::function<bool(const RowWrite &)> &match) const;
 
     static constexpr int kDrainMs = 15000;
+    static constexpr int kWindowWaitMs = 1000;
     static constexpr int kRetryFirstMs = 1000;
     static constexpr int kRetryCapMs = 60000;
+    // How long the end of the object waits for the thread after the drain.
+    static constexpr int kEndWaitMs = 2000;
+
+Q_SIGNALS:
+    // Every write handed over so far is written or given up.
+    void AllWritten();
 
 private:
-    enum class Outcome { Written, Failed, Lost };
-    void Loop();
-    Outcome Write(RowWrite &write, QString &error);
-    bool EnsureOpen();
-    void CloseConnection();
+    struct Shared;
+    void Progress();
     void RunFailures();
 
-    mutable QMutex mutex_;
-    QWaitCondition wake_; // the thread: work or stop
-    QWaitCondition done_; // Flush: a write finished
-    std::deque<RowWrite> queue_;
-    quint64 handed_ = 0;   // writes handed over
-    quint64 finished_ = 0; // writes written or given up
-    bool stop_ = false;
-    bool giveUp_ = false;
-    bool openNow_ = false;
-    bool closeNow_ = false;
-    bool inFlight_ = false; // the queue's first write is in the thread's hands
-    QString databaseName_;
-    FirebirdLogin login_;
-    std::vector<std::pair<std::function<void(const QString &)>, QString>> failures_;
-
-    // The writer thread's own.
-    QString connection_;
-    QString openName_;
-    QHash<QString, QString> renamed_;
-    QThread *thread_ = nullptr;
+    std::shared_ptr<Shared> shared_;
+    struct Waiter
+    {
+        quint64 target;
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    std::vector<Waiter> waiters_;
 };

@@ -8,6 +8,8 @@
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QHash>
@@ -89,10 +91,23 @@ bool Execute(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return q.exec();
 }
 
+// A worker's statement (the caller's look-up) is its own connection's: the window's
+// connections and the user are not told from there; its caller hears of the failure.
+bool OffTheWindowsThread(const QSqlError &error, const char *what)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return false;
+    qWarning("%s (off the window's thread): %s", what, qPrintable(error.text()));
+    return true;
+}
+
 // A failed read reaches the user as the database's own text, unless the connection went
 // away, which the data module deals with quietly.
 void ReportReadFailure(const QSqlError &error)
 {
+    if (OffTheWindowsThread(error, "read"))
+        return;
     if (!ReportDatabaseError(error))
         DataNotices().Message(error.text());
 }
@@ -101,6 +116,8 @@ void ReportReadFailure(const QSqlError &error)
 // module so that it starts restoring.
 void ReportQuietFailure(const QSqlError &error, const char *what)
 {
+    if (OffTheWindowsThread(error, what))
+        return;
     if (!ReportDatabaseError(error))
         qWarning("%s: %s", what, qPrintable(error.text()));
 }

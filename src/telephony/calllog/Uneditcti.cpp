@@ -325,9 +325,9 @@ void TEditCtiPage::LoadCallRows()
     fqrCti->Close();
     fqrCti->SetSelectSql(QStringLiteral("SELECT * FROM CTI WHERE ") + where + QStringLiteral(" ORDER BY CSTIME, RSTIME"), values);
     loading_ = true;
-    // The rows of a call that just rang may still be on their way to the table.
-    if (Dm)
-        Dm->RowWriter().Flush();
+    // The rows of a call that just rang may still be on their way to the table: what is in
+    // is shown now, and read again once the writer has the rest in.
+    const bool onTheWay = Dm && !Dm->RowWriter().WaitShortly();
     const bool opened = !oid.isEmpty() && fqrCti->Open();
     loading_ = false;
     ListedOids = opened ? ListedCallOids(*fqrCti) : QStringList();
@@ -338,6 +338,14 @@ void TEditCtiPage::LoadCallRows()
     FollowRow();
     UpdateButtons();
     QApplication::restoreOverrideCursor();
+    if (onTheWay) {
+        labCSTime->setText(U("통화 기록을 저장하는 중입니다"));
+        Dm->RowWriter().WhenWritten(this, [this] {
+            // An edit in progress is the user's: the list is read again at the next load.
+            if (fqrCti->GetState() == SqlDataSet::State::Browse)
+                LoadCallRows();
+        });
+    }
 }
 
 void TEditCtiPage::FollowRow()

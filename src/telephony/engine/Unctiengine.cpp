@@ -4,7 +4,6 @@
 #include "telephony/engine/Unctiengine.h"
 
 #include "core/data/Undm.h"
-#include "core/data/Unrowwriter.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
@@ -12,8 +11,12 @@
 #include "telephony/engine/Unctilog.h"
 #include "telephony/engine/Unctiscreen.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -233,14 +236,123 @@ void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 namespace {
 QString firstCallWord;
 QString ringRowOid; // the key of the row the last ring handed to the writer
+quint64 ringSerial = 0; // counts the rings: a late answer is shown only while its ring is the last
+
+// What late answers are delivered to: lives on the window's thread for the run.
+QObject *LateAnswers()
+{
+    static QObject *context = new QObject(QCoreApplication::instance());
+    return context;
 }
+
+void ShowLookupLate(const QString &text)
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->ShowCallerLookupLate(text);
+}
+
+const char *const kLookupWaiting = "고객 정보를 찾는 중입니다.";
+const char *const kLookupFailed = "서버에 연결할 수 없어 고객 정보를 찾지 못했습니다.";
+const char *const kLookupLate = "서버의 응답이 늦어 고객 정보를 아직 찾지 못했습니다. 응답이 오면 표시합니다.";
+
+// The pop-up of a ring while the contact list is open, as the settings ask.
+void OpenListRingPopup(bool known, const CustomerSummary &summary, const QStringList &others)
+{
+    const CtiSettings &cti = CurrentCtiSettings();
+    if (cti.cti_popup_mode <= 0 || !Dm)
+        return;
+    if (InTray() && !ListOpen()) {
+        OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
+    } else if (ListOpen() && !Forms()->frmEditdata && !Forms()->frmCtiNew && cti.cti_popup_mode != 2) {
+        CtiScreen *screen = CallScreen();
+        if (known) {
+            if (cti.maninfo_mode == 0) {
+                if (screen)
+                    screen->OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others);
+            } else if (cti.maninfo_mode == 1) {
+                if (Forms()->frmListdata)
+                    Forms()->frmListdata->ShowCustomerByOid(summary.OID);
+            }
+        } else if (screen) {
+            screen->OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
+        }
+    }
+}
+
+// The late answer of a ring's look-up: the caller list, the row, the current call, and the
+// pop-up while it still shows this ring.
+void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, const QString &rowOid,
+                    const CallerAnswer &answer)
+{
+    if (!Dm)
+        return;
+    CurrentCallRecord found;
+    CustomerSummary summary;
+    const std::optional<QStringList> others = TakeCallerAnswer(number, answer, found, summary);
+    const bool known = others.has_value();
+    if (known && !rowOid.isEmpty())
+        SetCallRowContact(rowOid, found);
+    const bool current = !rowOid.isEmpty() && Dm->CurrentCallRecord.OID == rowOid;
+    if (known && current) {
+        TakeContact(Dm->CurrentCallRecord, summary);
+        ShowInPanel(U("수신"), Dm->CurrentCallRecord);
+    }
+    if (serial != ringSerial)
+        return;
+    if (!known) {
+        // No contact has the number, or the server could not be asked: the pop-up says which.
+        ShowLookupLate(answer.reached ? QString() : U(kLookupFailed));
+        return;
+    }
+    // The number's pop-up gives way to the caller's; a notice takes the caller in.
+    if (listHandling && Forms()->frmCtiViewNoManinfo) {
+        CloseCallerPopups();
+        OpenListRingPopup(true, summary, *others);
+    } else if (CtiScreen *screen = CallScreen()) {
+        screen->ShowCallerInNotice(current ? Dm->CurrentCallRecord : found);
+    }
+}
+
+// A ring whose look-up has not answered: the pop-up says so, and takes the answer in when it
+// comes.
+void AwaitLateAnswer(const std::shared_ptr<CallerLookupJob> &job, bool listHandling, const QString &number,
+                     const QString &rowOid)
+{
+    const quint64 serial = ringSerial;
+    ShowLookupLate(U(kLookupWaiting));
+    WhenCallerAnswered(job, LateAnswers(), [serial, listHandling, number, rowOid](const CallerAnswer &answer) {
+        TakeLateAnswer(serial, listHandling, number, rowOid, answer);
+    });
+    QTimer::singleShot(kRingLateNoticeMs, LateAnswers(), [serial, job] {
+        CallerAnswer answer;
+        if (serial == ringSerial && !WaitForCaller(job, 0, answer))
+            ShowLookupLate(U(kLookupLate));
+    });
+}
+
+// The count's word for the ring: kept for the end of the call, and the ring message.
+void TakeEarlierCallCount(quint64 serial, const QString &number, int count)
+{
+    if (!Dm)
+        return;
+    const QString word = count >= 2 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+    if (serial == ringSerial)
+        firstCallWord = word;
+    const SmsSettings &sms = Dm->SmsSettings;
+    if (sms.autosend_callring.flag != 1)
+        return;
+    if (word == QLatin1String("NOTFOUND") || sms.autosend_firstcall != 1)
+        Messaging().SendAutoSmsOnRing(number);
+}
+
+} // namespace
 
 const QString &FirstCallWord()
 {
     return firstCallWord;
 }
 
-void SendRingMessage(const QString &number)
+void SendRingMessage(const QString &number, int waitMs)
 {
     if (!Dm)
         return;
@@ -249,17 +361,29 @@ void SendRingMessage(const QString &number)
     // messages, so it is skipped while none of them is on.
     if (sms.autosend_callring.flag != 1 && sms.autosend_callafter.flag != 1 && sms.autosend_ringafter.flag != 1)
         return;
-    // Counting earlier calls in the log counts the ring's own row as well (two or more rows
-    // are an earlier call): the rows handed over so far are written first. The pop-up is
-    // open by now.
-    if (sms.autosend_already_seek_mode != 0)
-        Dm->RowWriter().Flush();
-    firstCallWord = CheckEarlierCalls(number, sms.autosend_already_seek_mode,
-                                      sms.autosend_already_seek_days.trimmed().toInt());
-    if (sms.autosend_callring.flag != 1)
-        return;
-    if (firstCallWord == QLatin1String("NOTFOUND") || sms.autosend_firstcall != 1)
-        Messaging().SendAutoSmsOnRing(number);
+    // Counted on the look-up thread. The ring's own row is on its way to the table or already
+    // in it: it is left out of the count and counted here, so the count never waits for the
+    // writer.
+    const int mode = sms.autosend_already_seek_mode;
+    const int days = sms.autosend_already_seek_days.trimmed().toInt();
+    const QString own = mode != 0 ? ringRowOid : QString();
+    const int ownRows = own.isEmpty() ? 0 : 1;
+    const std::shared_ptr<CallerLookupJob> job =
+        StartOnLookupThread([number, mode, days, own](const QSqlDatabase &db, CallerAnswer &answer) {
+            if (!db.isValid() || !db.isOpen())
+                return;
+            answer.count = CountEarlierCalls(db, number, mode, days, own);
+            answer.reached = answer.count >= 0;
+        });
+    const quint64 serial = ringSerial;
+    auto take = [serial, number, ownRows](const CallerAnswer &answer) {
+        TakeEarlierCallCount(serial, number, std::max(0, answer.count) + ownRows);
+    };
+    CallerAnswer answer;
+    if (WaitForCaller(job, waitMs, answer))
+        take(answer);
+    else
+        WhenCallerAnswered(job, LateAnswers(), take);
 }
 
 void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
@@ -267,6 +391,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     const CtiSettings &cti = CurrentCtiSettings();
     firstCallWord.clear();
     ringRowOid.clear();
+    ++ringSerial;
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) before"), QString());
     const QString number = GetEventNumber(event);
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
@@ -292,7 +417,8 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...)"), QString());
     CurrentCallRecord record;
     CustomerSummary summary;
-    const std::optional<QStringList> others = LookupCaller(event, sides, record, summary);
+    std::shared_ptr<CallerLookupJob> late;
+    const std::optional<QStringList> others = LookupCaller(event, sides, record, summary, &late);
     WriteCallTrace(QStringLiteral("phone_ring_popup_seek_info(...) out"), QString());
     if (!Dm)
         return;
@@ -306,51 +432,42 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     if (cti.cti_connect_sound == 1)
         PlaySound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
     CloseCallerPopups();
-    if (cti.cti_popup_mode > 0) {
-        if (InTray() && !ListOpen()) {
-            OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
-        } else if (ListOpen() && !Forms()->frmEditdata && !Forms()->frmCtiNew && cti.cti_popup_mode != 2) {
-            CtiScreen *screen = CallScreen();
-            if (known) {
-                if (cti.maninfo_mode == 0) {
-                    if (screen)
-                        screen->OpenKnownCallerPopup(Dm->CurrentCallRecord, summary, others.value_or(QStringList()));
-                } else if (cti.maninfo_mode == 1) {
-                    if (Forms()->frmListdata)
-                        Forms()->frmListdata->ShowCustomerByOid(summary.OID);
-                }
-            } else if (screen) {
-                screen->OpenUnregisteredCallerPopup(Dm->CurrentCallRecord, summary);
-            }
-        }
-    }
+    OpenListRingPopup(known, summary, others.value_or(QStringList()));
+    if (late)
+        AwaitLateAnswer(late, true, number.trimmed(), ringRowOid);
     // The caller panel of the main window after the pop-up: the pop-up is what the user waits for.
     ShowInPanel(U("수신"), Dm->CurrentCallRecord);
-    SendRingMessage(number.trimmed());
+    // The count shares the look-up's thread: behind a look-up that is late it is not waited for.
+    SendRingMessage(number.trimmed(), late ? 0 : kRingWaitMs);
 }
 
 void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
     ringRowOid.clear();
+    ++ringSerial;
     const QString number = GetEventNumber(event);
     if (number.trimmed().size() < 7 || !Dm)
         return;
     CurrentCallRecord record;
     CustomerSummary summary;
-    LookupCaller(event, sides, record, summary);
+    std::shared_ptr<CallerLookupJob> late;
+    LookupCaller(event, sides, record, summary, &late);
     if ((cti.is_autoip != 1 || cti.is_info_save != 0) && WriteCallLog(record, kCallLogInsert, event.Bytes()))
         ringRowOid = record.OID;
     if (Dm->CurrentCallRecord.OID.isEmpty())
         Dm->CurrentCallRecord = record;
     if (cti.cti_popup_mode > 0)
         OpenCallNotice(record.ADDROID.isEmpty() ? 2 : 1, record, summary);
+    if (late)
+        AwaitLateAnswer(late, false, number.trimmed(), ringRowOid);
     if (cti.cti_connect_sound == 1)
         PlaySound(cti.cti_connect_sound_file);
 }
 
 std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallSides *sides,
-                                        CurrentCallRecord &record, CustomerSummary &summary)
+                                        CurrentCallRecord &record, CustomerSummary &summary,
+                                        std::shared_ptr<CallerLookupJob> *late)
 {
     summary = CustomerSummary();
     NewCallRecord(record, U("수신"));
@@ -381,47 +498,106 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
         KeepNumberForNewContact(summary, number);
         return std::nullopt;
     }
-    std::optional<QStringList> others;
-    if (Dm && Dm->IsDatabaseConnected()) {
-        // The search keys' check, the candidates and the contact rows are read in one
-        // transaction: on a file with forced writes every transaction of its own costs two
-        // synchronous page writes (its start and its end), and the pop-up waits for them.
-        // A transaction someone else holds open on the connection is left to its owner.
-        QSqlDatabase db = Dm->fdbAddr;
-        const bool own = db.transaction();
-        others = FindCustomer(db, QStringLiteral("ADDR"), CallerLookupConditionOn(db, number), summary);
-        if (!others)
-            others = FindCustomerByDigits(db, number, summary);
-        if (own && !db.commit())
-            db.rollback();
+    // The look-up runs on its own thread and connection; the ring waits for it a moment only.
+    CallerAnswer answer;
+    const int waitMs = CallerLookupReady() ? kRingWaitMs : kRingFirstWaitMs;
+    const std::shared_ptr<CallerLookupJob> job =
+        StartOnLookupThread([number](const QSqlDatabase &db, CallerAnswer &found) {
+            if (db.isValid() && db.isOpen())
+                found.others = FindCaller(db, number, found.summary, &found.reached);
+        });
+    if (!WaitForCaller(job, waitMs, answer)) {
+        if (late)
+            *late = job;
+        KeepNumberForNewContact(summary, number);
+        return std::nullopt;
     }
-    if (others) {
+    return TakeCallerAnswer(number, answer, record, summary);
+}
+
+std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerAnswer &answer,
+                                            CurrentCallRecord &record, CustomerSummary &summary)
+{
+    if (answer.others) {
+        summary = answer.summary;
         AddLine(kCallerIncoming, FormatCallerListText(number, summary.NAME, summary.OFFICE));
         TakeContact(record, summary);
-        return others;
+        return answer.others;
     }
     AddLine(kCallerUnknown, FormatCallerListText(number));
     KeepNumberForNewContact(summary, number);
     return std::nullopt;
 }
 
-QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays)
+std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QString &number,
+                                      CustomerSummary &summary, bool *reached)
+{
+    // The search keys' check, the candidates and the contact rows are read in one
+    // transaction: on a file with forced writes every transaction of its own costs two
+    // synchronous page writes (its start and its end), and the pop-up waits for them.
+    // A transaction someone else holds open on the connection is left to its owner.
+    QSqlDatabase db = connection;
+    const bool own = db.transaction();
+    std::optional<QStringList> others =
+        FindCustomer(db, QStringLiteral("ADDR"), CallerLookupConditionOn(db, number), summary);
+    if (!others)
+        others = FindCustomerByDigits(db, number, summary);
+    bool ok = own;
+    if (own && !db.commit()) {
+        db.rollback();
+        ok = false;
+    }
+    if (reached)
+        *reached = ok;
+    return others;
+}
+
+namespace {
+
+// The table and the condition of the earlier-call search.
+std::pair<QString, SqlCondition> EarlierCallsCondition(const QSqlDatabase &db, const QString &number, int seekMode,
+                                                       int seekDays)
 {
     const QString p = LikeContainsPattern(number.trimmed());
-    int count = 0;
     if (seekMode == 0) {
         const SqlCondition phones(QStringLiteral(" ( HPHONE LIKE ? ESCAPE '\\' OR TEL1 LIKE ? ESCAPE '\\' OR "
                                                  "TEL2 LIKE ? ESCAPE '\\' OR TEL3 LIKE ? ESCAPE '\\' ) "),
                                   {p, p, p, p});
-        count = CountRows(QStringLiteral("ADDR"), Dm ? NarrowedByPhoneKeys(Dm->fdbAddr, number, phones) : phones);
-    } else if (seekDays > 0) {
-        const QString since = QDateTime::currentDateTime().addDays(-seekDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-        count = CountRows(QStringLiteral("CTI"),
-                          SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\' AND CSTIME > ?"), {p, since}));
-    } else {
-        count = CountRows(QStringLiteral("CTI"), SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\'"), {p}));
+        return {QStringLiteral("ADDR"), db.isValid() ? NarrowedByPhoneKeys(db, number, phones) : phones};
     }
-    return count >= 2 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+    if (seekDays > 0) {
+        const QString since = QDateTime::currentDateTime().addDays(-seekDays).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        return {QStringLiteral("CTI"), SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\' AND CSTIME > ?"), {p, since})};
+    }
+    return {QStringLiteral("CTI"), SqlCondition(QStringLiteral("TELNO LIKE ? ESCAPE '\\'"), {p})};
+}
+
+} // namespace
+
+QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays)
+{
+    const auto [table, condition] = EarlierCallsCondition(Dm ? Dm->fdbAddr : QSqlDatabase(), number, seekMode, seekDays);
+    return CountRows(table, condition) >= 2 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+}
+
+int CountEarlierCalls(const QSqlDatabase &db, const QString &number, int seekMode, int seekDays,
+                      const QString &ownRowOid)
+{
+    auto [table, condition] = EarlierCallsCondition(db, number, seekMode, seekDays);
+    if (!ownRowOid.isEmpty() && table == QLatin1String("CTI")) {
+        condition.where = QStringLiteral("( ") + condition.where + QStringLiteral(" ) AND OID <> ?");
+        condition.values << ownRowOid;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The table is one of the two constants above.
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition.where)))
+        return -1;
+    for (const QVariant &v : condition.values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
 void EndCurrentCall()

@@ -6,12 +6,14 @@
 // call row here too. What it shows goes to the registered screen (Unctiscreen).
 #include "core/data/Unrecords.h"
 #include "core/data/Unsubdatabase.h"
+#include "telephony/engine/Uncallerlookup.h"
 #include "telephony/engine/Uncallevents.h"
 #include "telephony/engine/Unctirecords.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The contacts whose HPHONE, TEL1, TEL2, TEL3 or FAX2 contain the number: the number is a
@@ -32,15 +34,30 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides);
 void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *sides);
 // Fills the record and the summary of the first matching contact; returns the further
 // matches (nothing when the number matched no contact or was not looked up).
+// The look-up runs on the look-up thread (Uncallerlookup) and is waited for kRingWaitMs at
+// most: when it has not answered by then, the record holds the number alone and `late` (when
+// given) receives the look-up, whose answer TakeCallerAnswer takes in later.
 std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallSides *sides,
-                                        CurrentCallRecord &record, CustomerSummary &summary);
+                                        CurrentCallRecord &record, CustomerSummary &summary,
+                                        std::shared_ptr<CallerLookupJob> *late = nullptr);
+// The look-up's answer into the caller list, the record and the summary, as LookupCaller.
+std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerAnswer &answer,
+                                            CurrentCallRecord &record, CustomerSummary &summary);
+// The statements of the look-up on a connection (any thread's). `reached` (when given) tells
+// whether the database answered them.
+std::optional<QStringList> FindCaller(const QSqlDatabase &db, const QString &number, CustomerSummary &summary,
+                                      bool *reached = nullptr);
 // "FOUND" when the number was seen at least twice before (seekMode 0: in ADDR; other: in
 // CTI, within the last seekDays days when above 0), else "NOTFOUND".
 QString CheckEarlierCalls(const QString &number, int seekMode, int seekDays);
+// The same count on a connection (any thread's), leaving out the row of key `ownRowOid`: the
+// count of rows found, -1 when a statement failed.
+int CountEarlierCalls(const QSqlDatabase &db, const QString &number, int seekMode, int seekDays,
+                      const QString &ownRowOid);
 // The automatic message on ring for a looked-up caller: runs the earlier-call search when an
 // automatic message is on, keeps its word for the end of the call (FirstCallWord) and asks
 // messaging for the ring message unless the first-call rule holds it back.
-void SendRingMessage(const QString &number);
+void SendRingMessage(const QString &number, int waitMs = kRingWaitMs);
 // "FOUND" / "NOTFOUND" of the last ring's earlier-call search; empty when none ran.
 const QString &FirstCallWord();
 // The contact's NAME, OFFICE, DDNAME, CONCERN1, CONCERN2 and OID into the call record.

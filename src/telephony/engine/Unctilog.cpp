@@ -54,15 +54,13 @@ std::function<void(const QString &)> DumpOnFailure(const QString &sql, const QVa
                                                    const QByteArray &dump)
 {
     return [sql, values, dump](const QString &error) {
-        if (!dump.isEmpty()) {
-            WriteCallFailureDump(dump);
-            return;
-        }
         QStringList texts;
         for (const QVariant &v : values)
             texts << v.toString();
-        WriteCallFailureDump(ToCp949(error + QStringLiteral("\r\n") + sql + QStringLiteral("\r\n") +
-                                     texts.join(QStringLiteral(" | "))));
+        const QByteArray row = ToCp949(error + QStringLiteral("\r\n") + sql + QStringLiteral("\r\n") +
+                                       texts.join(QStringLiteral(" | ")));
+        KeepUnwrittenCallRow(row);
+        WriteCallFailureDump(dump.isEmpty() ? row : dump);
     };
 }
 
@@ -88,6 +86,10 @@ const QString kInsert = QStringLiteral(
     "RSTIME, RETIME, RTIMES, RFSIZE, CALLER, CALLEE, TRUNKNUM, CALLERSID, CALLEESID, "
     "CALLERCHANNEL, CALLEECHANNEL, RECFILE )VALUES( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )");
+
+// Where the call ids stand among the insert's values.
+constexpr int kCallerSidIndex = 26;
+constexpr int kCalleeSidIndex = 27;
 
 QVariantList InsertValues(const CurrentCallRecord &r, const QString &cidoid)
 {
@@ -138,6 +140,13 @@ bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &
     // A clash on the key: once more with this one.
     w.keyTable = QStringLiteral("CTI");
     w.spareKey = NewRecordOid();
+    // A row of the key that holds this call's id, number, start and user is this row, written
+    // by an earlier try whose answer the network lost. Without a call id (a caller-ID box) two
+    // calls of one number in one second cannot be told apart: the spare key keeps both.
+    if (!w.values.at(kCallerSidIndex).toString().trimmed().isEmpty()) {
+        w.sameRowWhere = QStringLiteral("CALLERSID = ? AND TELNO = ? AND CSTIME = ? AND USERID = ?");
+        w.sameRowValues = {w.values.at(kCallerSidIndex), w.values.at(12), w.values.at(16), w.values.at(2)};
+    }
     w.failed = DumpOnFailure(w.sql, w.values, dump);
     Dm->RowWriter().Enqueue(std::move(w));
     return true;
@@ -146,11 +155,12 @@ bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &
 } // namespace
 
 // The changes made straight on a connection (linking calls to a contact, the log window's
-// deletes) come after the rows handed to the writer before them.
-static void WaitForQueuedRows()
+// deletes) come after the rows handed to the writer before them, as far as the writer gets
+// them in within a moment: the window does not wait for a database that holds them longer.
+// False when rows are still on their way.
+static bool WaitForQueuedRows()
 {
-    if (Dm)
-        Dm->RowWriter().Flush();
+    return !Dm || Dm->RowWriter().WaitShortly();
 }
 
 int SecondsBetween(const QString &from, const QString &to)
@@ -245,6 +255,16 @@ bool EndCallRow(const QString &oid, const QString &time)
                {Col(time, kTimeWidth), Col(oid, kOidWidth)}, 1);
 }
 
+bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact)
+{
+    if (oid.isEmpty())
+        return false;
+    return Run(QStringLiteral("UPDATE CTI SET NAME = ?, OFFICE = ?, CONCERN1 = ?, CONCERN2 = ?, ADDROID = ? WHERE OID = ?"),
+               {Col(contact.NAME, kNameWidth), Col(contact.OFFICE, kOfficeWidth), Col(contact.CONCERN1, 20),
+                Col(contact.CONCERN2, 40), Col(contact.ADDROID, kOidWidth), Col(oid, kOidWidth)},
+               5);
+}
+
 bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
 {
     if (oid.isEmpty())
@@ -285,9 +305,12 @@ CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name
 
 int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statement, QSqlError *error)
 {
-    WaitForQueuedRows();
     if (statement.sql.isEmpty())
         return 0;
+    // The rows still on their way are linked by the writer once they are in: it runs the link
+    // again after them (the link only takes unlinked rows, so twice does no harm).
+    if (!WaitForQueuedRows())
+        Run(statement.sql, statement.values);
     QSqlDatabase db = updateDb;
     auto fail = [&db, error](const QSqlError &e) {
         if (db.isOpen())
@@ -386,9 +409,11 @@ int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, Q
 
 int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
 {
-    WaitForQueuedRows();
     if (addroid.trimmed().isEmpty())
         return 0;
+    // As the link: the writer unlinks the rows still on their way once they are in.
+    if (!WaitForQueuedRows())
+        Run(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"), {addroid});
     QSqlDatabase db = updateDb;
     if (!db.transaction())
         return -1;
@@ -414,6 +439,23 @@ SqlDataSet *NewCallLogSet(QObject *parent)
 
 bool DeleteCallRowsWhere(const QSqlDatabase &updateDb, const SqlCondition &condition)
 {
-    WaitForQueuedRows();
+    // A row whose later updates are still on their way may look broken: the clean-up waits
+    // for its next turn.
+    if (!WaitForQueuedRows())
+        return false;
     return DeleteRows(updateDb, QStringLiteral("CTI"), condition);
+}
+
+QString QueuedCallRowOid(const QString &callId)
+{
+    if (!Dm || callId.isEmpty())
+        return QString();
+    // Compared as the database compares texts: trailing blanks (a padded field) do not count.
+    const QString sid = Col(callId, 70).toString().trimmed();
+    const std::optional<RowWrite> w = Dm->RowWriter().FindQueued([&sid](const RowWrite &w) {
+        return w.sql == kInsert
+               && (w.values.at(kCallerSidIndex).toString().trimmed() == sid
+                   || w.values.at(kCalleeSidIndex).toString().trimmed() == sid);
+    });
+    return w ? w->values.at(0).toString() : QString();
 }

@@ -49,6 +49,8 @@ bool AnswerCallRow(const QString &oid, const QString &time);
 bool SetCallRowResult(const QString &oid, const QString &result, const QString &time);
 // The end time, on a row that has a result (GUBUN not empty) only.
 bool EndCallRow(const QString &oid, const QString &time);
+// The contact a late look-up found for the row: NAME, OFFICE, CONCERN1, CONCERN2, ADDROID.
+bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact);
 // The call was recorded into `recfile`: GUBUN "녹취" and RECFILE.
 bool SetCallRecordedByOid(const QString &oid, const QString &recfile);
 
@@ -74,6 +76,10 @@ int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statemen
 int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles = nullptr);
 // Empties ADDROID of every row of the contact; the count of rows, -1 on failure.
 int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid);
+
+// The key of the newest call row of the call id (caller's or callee's) still on its way to
+// the table, or an empty text.
+QString QueuedCallRowOid(const QString &callId);
 
 // The set through which a window edits and deletes call rows in a grid: the table on the data
 // module's connections, keyed by OID (its posts cut every text to its column's width).

@@ -218,6 +218,33 @@ void WriteCallTrace(const QString &label, const QString &value)
     AppendLogText(QStringLiteral("cti_trace.txt"), ToCp949(label + QStringLiteral(" : ") + value), false);
 }
 
+void KeepUnwrittenCallRow(const QByteArray &bytes)
+{
+    // A row the database did not take is the office's record of a call, not a trace: it is
+    // kept whatever the debug setting, and counted for the notice at the next start.
+    AppendLogText(kUnwrittenCallRowsFile, QByteArray("\r\n----------------------------\r\n") + bytes, false);
+    QFile count(CtiLogPath(kUnwrittenCallRowsCountFile));
+    int n = 0;
+    if (count.open(QIODevice::ReadOnly))
+        n = count.readAll().trimmed().toInt();
+    count.close();
+    if (count.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        count.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        count.write(QByteArray::number(n + 1));
+    }
+}
+
+int TakeUnwrittenCallRowCount()
+{
+    QFile count(CtiLogPath(kUnwrittenCallRowsCountFile));
+    if (!count.open(QIODevice::ReadOnly))
+        return 0;
+    const int n = count.readAll().trimmed().toInt();
+    count.close();
+    count.remove();
+    return std::max(0, n);
+}
+
 void WriteCallFailureDump(const QByteArray &bytes)
 {
     if (!CtiTraceEnabled())

@@ -111,6 +111,14 @@ void TraceCallEvent(CtiEventRecord &event);
 bool CtiTraceEnabled();
 void WriteCallTrace(const QString &label, const QString &value);
 void WriteCallFailureDump(const QByteArray &bytes);
+// The call rows the database did not take (given up after their retries, or still queued
+// when the program ended) go to "log/cti_unwritten.txt" whatever the debug setting: a
+// separator line and the row (the ring's event, or the statement and its values). The count
+// of rows kept since the user was last told is taken (and cleared) at the next start.
+inline const QString kUnwrittenCallRowsFile = QStringLiteral("cti_unwritten.txt");
+inline const QString kUnwrittenCallRowsCountFile = QStringLiteral("cti_unwritten.count");
+void KeepUnwrittenCallRow(const QByteArray &bytes);
+int TakeUnwrittenCallRowCount();
 // Appends the text to a log file of the log folder ("\r\n" added when `lineEnd`).
 void AppendLogText(const QString &fileName, const QByteArray &text, bool lineEnd);
 // The log folder's file of that name.

@@ -55,6 +55,11 @@ public:
     virtual void OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
                                       const QStringList &others) = 0;
     virtual void OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary) = 0;
+    // A ring whose look-up is late: the newest pop-up or notice says `text` where the caller's
+    // name goes; an empty text: the look-up answered and found no contact.
+    virtual void ShowCallerLookupLate(const QString &text) = 0;
+    // The late look-up found the caller: the newest notice shows the call's contact.
+    virtual void ShowCallerInNotice(const CurrentCallRecord &record) = 0;
     // The prompt that offers a new contact for a number no contact has.
     virtual void OpenNewContactPrompt(const QString &number) = 0;
 

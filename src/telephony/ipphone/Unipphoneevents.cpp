@@ -6,7 +6,6 @@
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
-#include "core/data/Unrowwriter.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/services/Messaging.h"
 #include "core/text/Uncodec.h"
@@ -58,8 +57,10 @@ QString TPhoneLink::FindCallRowOid(const QString &sid) const
 {
     if (sid.isEmpty() || !Dm || !Dm->IsDatabaseConnected())
         return QString();
-    // The rows handed to the writer so far are in the table before it is read.
-    Dm->RowWriter().Flush();
+    // A row still on its way to the table is found in the writer's queue; the table is read
+    // only for rows already in it, so no event waits for the writer.
+    if (const QString queued = QueuedCallRowOid(sid); !queued.isEmpty())
+        return queued;
     // A phone may use a call id again (after a restart its counters begin anew): only the
     // newest row of the id written today belongs to this call.
     QSqlQuery q(Dm->fdbAddr_update);

@@ -5,7 +5,6 @@
 #include "telephony/ipphone/Unipphonelink.h"
 
 #include "core/data/Undm.h"
-#include "core/data/Unrowwriter.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/platform/Process.h"
 #include "core/settings/Unpathfunction.h"
@@ -116,9 +115,9 @@ void TPhoneLink::CloseRecordingStreams()
 bool TPhoneLink::WriteRecordingCallRow(const QString &sid, const QString &calling, const QString &called,
                                        const QString &base)
 {
-    // The call's own row may still be on its way to the table.
-    if (Dm && !sid.isEmpty())
-        Dm->RowWriter().Flush();
+    // The call's own row may still be on its way to the table: the writer's queue has it then.
+    if (!sid.isEmpty() && !QueuedCallRowOid(sid).isEmpty())
+        return false;
     if (!sid.isEmpty()
         && CountRows(QStringLiteral("CTI"), SqlCondition(QStringLiteral("CALLERSID = ? OR CALLEESID = ?"), {sid, sid})) > 0)
         return false;

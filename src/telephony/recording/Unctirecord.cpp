@@ -14,6 +14,7 @@
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiscreen.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,10 +182,16 @@ TCtiRecording::TCtiRecording(QWidget *panel, QObject *parent) : QObject(parent)
 
 TCtiRecording::~TCtiRecording()
 {
-    if (worker_) {
-        worker_->wait();
+    if (!worker_)
+        return;
+    // A download that hangs on its server does not hold the program's end: the worker keeps
+    // only its job and its result, so it is let go and frees itself when (if ever) it ends.
+    if (worker_->wait(QDeadlineTimer(kWorkerEndWaitMs))) {
         delete worker_;
+        return;
     }
+    worker_->disconnect(this);
+    connect(worker_, &QThread::finished, worker_, &QObject::deleteLater);
 }
 
 bool TCtiRecording::ClockRunning() const

@@ -59,6 +59,8 @@ class TCtiRecording : public QObject
     Q_OBJECT
 public:
     static constexpr int kClockMs = 800;
+    // How long the end of the object waits for a download in progress.
+    static constexpr int kWorkerEndWaitMs = 2000;
 
     explicit TCtiRecording(QWidget *panel, QObject *parent = nullptr);
     ~TCtiRecording() override;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -319,6 +320,23 @@ bool TCtiFront::InTray() const
 void TCtiFront::CloseCallerPopups()
 {
     ::CloseCallerPopups();
+}
+
+void TCtiFront::ShowCallerLookupLate(const QString &text)
+{
+    ::ShowCallerLookupLate(text);
+}
+
+void TCtiFront::TellUnwrittenCallRows(int count, const QString &path)
+{
+    ShowMessage(U("저장하지 못한 통화 기록 %1건을 다음 파일에 남겨 두었습니다.\n%2")
+                    .arg(count)
+                    .arg(QDir::toNativeSeparators(path)));
+}
+
+void TCtiFront::ShowCallerInNotice(const CurrentCallRecord &record)
+{
+    ::ShowCallerInNotice(record);
 }
 
 void TCtiFront::OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary)

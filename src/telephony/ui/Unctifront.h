@@ -98,6 +98,10 @@ public:
 
     // The caller pop-ups (Unctipopup).
     void CloseCallerPopups() override;
+    void ShowCallerLookupLate(const QString &text) override;
+    void ShowCallerInNotice(const CurrentCallRecord &record) override;
+    // The call rows kept out of the table since the user was last told: how many, and where.
+    void TellUnwrittenCallRows(int count, const QString &path);
     void OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary) override;
     void OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
                               const QStringList &others) override;

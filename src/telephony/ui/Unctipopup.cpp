@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -420,9 +421,14 @@ TfrmCtiViewNoManinfo *OpenUnregisteredCallerPopup(const CurrentCallRecord &recor
     return w;
 }
 
+namespace {
+QPointer<TfrmCtiCallmini> newestNotice;
+} // namespace
+
 TfrmCtiCallmini *OpenCallNotice(int, const CurrentCallRecord &record, const CustomerSummary &)
 {
     auto *w = new TfrmCtiCallmini(nullptr);
+    newestNotice = w;
     w->labChannel->setText(QStringLiteral("1"));
     w->labTel->setText(record.TELNO);
     w->labName->setText(record.NAME);
@@ -486,6 +492,28 @@ void CloseCallerPopups()
         Forms()->frmCtiViewNoManinfo = nullptr;
         w->close();
     }
+}
+
+void ShowCallerLookupLate(const QString &text)
+{
+    if (!Dm)
+        return;
+    if (auto *w = qobject_cast<TfrmCtiViewNoManinfo *>(Forms()->frmCtiViewNoManinfo.data())) {
+        w->labName->setText(text.isEmpty() ? U("미등록자") : U("찾는 중"));
+        w->labMsg->setText(text.isEmpty() ? U("등록되어 있지 않는 전화 번호 입니다.") : text);
+    }
+    if (newestNotice)
+        newestNotice->labName->setText(text.isEmpty() ? QString() : U("찾는 중"));
+}
+
+void ShowCallerInNotice(const CurrentCallRecord &record)
+{
+    if (!newestNotice || newestNotice->labTel->text() != record.TELNO)
+        return;
+    newestNotice->labName->setText(record.NAME);
+    newestNotice->labOffice->setText(record.OFFICE);
+    newestNotice->labConcern1->setText(record.CONCERN1);
+    newestNotice->labConcern2->setText(record.CONCERN2);
 }
 
 void NewCustomerFromNumber(const CurrentCallRecord &call)

@@ -109,6 +109,11 @@ TfrmCtiCallmini *OpenCallNotice(int mode, const CurrentCallRecord &record, const
 void PrepareCallerPopups();
 // Closes the open known-caller and unregistered-number pop-ups.
 void CloseCallerPopups();
+// A ring whose look-up is late: the unregistered-number pop-up and the newest notice say so
+// (`text`); an empty text puts back what they say of a number no contact has.
+void ShowCallerLookupLate(const QString &text);
+// The late look-up found the caller of the newest notice's number: the notice shows them.
+void ShowCallerInNotice(const CurrentCallRecord &record);
 // A new contact from a number that a call or a look-up brought: HPHONE for a number that
 // begins "01", else the direct line; the open contact list appends it.
 void NewCustomerFromNumber(const CurrentCallRecord &call);
