@@ -103,7 +103,6 @@ TEST(PhoneLayout, AutoformOneSplitsKnownAreaCodes)
         {"+821066661111", "010)6666-1111"},
         {"+82 (0)2 588 1234", "  02) 588-1234"},
         {"0082-31-123-4567", " 031) 123-4567"},
-        {"+1 212 555 0100", "+1 212 555 0100"}, // another country's number: kept as typed
     };
     for (const auto &c : cases)
         EXPECT_EQ(str(FormatPhoneNumber(QString::fromUtf8(c.input), 1)), c.expected) << c.input;

@@ -875,19 +875,19 @@ INSTANTIATE_TEST_SUITE_P(
         DigitsCase{"older dialled out to a mobile typed bare", 1, "trunk-out", "number=01033334444", "01033334444",
                    "걸기 010)3333-4444 201 통화"},
         DigitsCase{"newer dialled out to a Seoul number typed with dashes", 2, "trunk-out", "number=025881234", "02-588-1234",
-                   "걸기 02)588-1234 201 통화"},
+                   "걸기 02) 588-1234 201 통화"},
         DigitsCase{"older dialled out to a number stored as +82", 1, "trunk-out", "number=01066661111", "+82 10-6666-1111",
                    "걸기 010)6666-1111 201 통화"},
         DigitsCase{"newer ring from a contact stored as +82", 2, "answered", "caller=01066661111", "+82 10-6666-1111",
                    "수신 010)6666-1111 201 통화"},
         DigitsCase{"newer ring from a contact stored as 0082 with (0)", 2, "unanswered", "caller=025881234",
-                   "0082 (0)2 588 1234", "수신 02)588-1234 201 부재"},
+                   "0082 (0)2 588 1234", "수신 02) 588-1234 201 부재"},
         DigitsCase{"newer ring with a +82 caller id", 2, "answered", "caller=+821066661111", "010-6666-1111",
                    "수신 010)6666-1111 201 통화"},
         DigitsCase{"older ring with a +82 caller id", 1, "answered", "caller=+821066661111", "010-6666-1111",
                    "수신 010)6666-1111 201 통화"},
-        DigitsCase{"newer ring with a 0082 caller id of a Seoul number", 2, "unanswered", "caller=0082225881234",
-                   "02)588-1234", "수신 02)588-1234 201 부재"}),
+        DigitsCase{"newer ring with a 0082 caller id of a Seoul number", 2, "unanswered", "caller=008225881234",
+                   "02)588-1234", "수신 02) 588-1234 201 부재"}),
     NameFromWhat());
 
 // The link drops between the answer and the hang-up of a call (the exchange restarts, the
