@@ -224,7 +224,7 @@ void BM_KeyedBareLookupCaller(benchmark::State &state)
     QSqlDatabase bare = QSqlDatabase::database(fixture->bareName);
     int rows = 0;
     for (auto _ : state)
-        rows = RunLookup(bare, CallerLookupConditionOn(bare, Mobile(kCaller)));
+        rows = RunLookup(bare, CallerMatchCondition(bare, Mobile(kCaller)));
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_KeyedBareLookupCaller)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
@@ -238,7 +238,7 @@ void BM_BareRingWork(benchmark::State &state)
     const QString number = Mobile(kCaller);
     int call = 0;
     for (auto _ : state) {
-        if (RunLookup(bare, CallerLookupConditionOn(bare, number)) != 1)
+        if (RunLookup(bare, CallerMatchCondition(bare, number)) != 1)
             qFatal("the bare look-up did not find the caller");
         const QString id = QString::number(800000 + call++);
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -7,6 +7,10 @@
 # another known caller, and logs the CLOCK_MONOTONIC time just before the ringing events go
 # on the socket; map_watch, a bare X client on the same Xvfb, logs the CLOCK_MONOTONIC time
 # at which each known-caller pop-up is mapped. Ring time = pop-up mapped - ring sent.
+# The same rings, in the same run and load, also go to the bare pop-up (bench/bare/bare_popup):
+# a plain Qt program that reads the same manager frames from the same peer, does the same
+# keyed look-up on the same database and maps a plain window with the caller's name; the
+# ratio of the two 95th percentiles is printed, so the figure holds on a loaded machine too.
 # Beside it, the same callers' keyed look-up alone and the call row alone (ring_lookup, an
 # embedded connection in a process of its own). Each is run quiet, then with all cores but
 # one busy (shell busy loops); the load average of each run is printed, as other work on the
@@ -21,7 +25,7 @@
 # machine: it prints numbers.
 #
 #   bench/ringpopup_outside.sh [BUILD_DIR] [RINGS]       (needs xvfb; build first:
-#       cmake --build build --target Tarnwick bench_ringpopup ring_lookup map_watch)
+#       cmake --build build --target Tarnwick bench_ringpopup ring_lookup map_watch bare_popup)
 # The first run fills the benchmark database through bench_ringpopup (several minutes);
 # later runs copy the kept file. TARNWICK_BENCH_DISPLAY (default :94) and
 # TARNWICK_BENCH_AMI_PORT (default 15238) choose the display and the peer's port;
@@ -43,7 +47,8 @@ ISQL=$(command -v isql-fb || command -v isql)
 TITLE="발신자 정보 확인"
 
 PROGRAM=${TARNWICK_BENCH_PROGRAM:-$BUILD/program/Tarnwick}
-for tool in "$PROGRAM" "$BUILD/bench/bench_ringpopup" "$BUILD/bench/ring_lookup" "$BUILD/bench/map_watch"; do
+BARE=$BUILD/bench/bare_popup
+for tool in "$PROGRAM" "$BUILD/bench/bench_ringpopup" "$BUILD/bench/ring_lookup" "$BUILD/bench/map_watch" "$BARE"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
@@ -132,8 +137,9 @@ make_home() {
 }
 
 # One measured run: ring times (ms), one a line, in $out.rings; the peer's and the watcher's logs.
+# WHO is "program" (Tarnwick on the program folder) or "bare" (the bare pop-up on its database).
 run_rings() {
-  local home=$1 out=$2
+  local home=$1 out=$2 who=${3:-program}
   "${PRIO[@]}" "$BUILD/bench/map_watch" "$TITLE" >"$out.maps" &
   local watch=$!
   PIDS+=("$watch")
@@ -143,8 +149,12 @@ run_rings() {
   local peer=$!
   PIDS+=("$peer")
   sleep 0.5
-  # shellcheck disable=SC2086 # the wrapper is words
-  TARNWICK_HOME=$home ${TARNWICK_BENCH_WRAP:-} "$PROGRAM" RECALL >"$out.program" 2>&1 &
+  if [ "$who" = bare ]; then
+    "$BARE" "$home/Database/tarnwickdb.fdb" "$PORT" 201 "$TITLE" >"$out.program" 2>&1 &
+  else
+    # shellcheck disable=SC2086 # the wrapper is words
+    TARNWICK_HOME=$home ${TARNWICK_BENCH_WRAP:-} "$PROGRAM" RECALL >"$out.program" 2>&1 &
+  fi
   local program=$!
   PIDS+=("$program")
   local waited=0
@@ -199,6 +209,7 @@ for load in $LOADS; do
   make_home "$home"
   [ "$load" = busy ] && start_busy
   run_rings "$home" "$WORK/$load"
+  run_rings "$home" "$WORK/$load-bare" bare
   lookups=$("$BUILD/bench/ring_lookup" "$home/Database/tarnwickdb.fdb" "${SHOWN[@]}")
   uptime | sed 's/.*load average: /load average /' >"$WORK/$load.lookupload"
   [ "$load" = busy ] && stop_busy
@@ -206,6 +217,13 @@ for load in $LOADS; do
   first=$(awk '$2 == 1 { print $1 }' "$WORK/$load.rings")
   printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "Tarnwick ring -> pop-up mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.load")"
   printf '%-6s %-40s %8s\n' "$load" "first ring of the session" "${first:-none}"
+  program_p95=$p95
+  read -r med p95 max n < <(awk '{ print $1 }' "$WORK/$load-bare.rings" | stats)
+  first=$(awk '$2 == 1 { print $1 }' "$WORK/$load-bare.rings")
+  printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "bare pop-up ring -> mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load-bare.load")"
+  printf '%-6s %-40s %8s\n' "$load" "first ring of the bare session" "${first:-none}"
+  printf '%-6s %-40s %8s\n' "$load" "p95 Tarnwick / p95 bare" \
+    "$(awk -v a="$program_p95" -v b="$p95" 'BEGIN { if (b + 0 > 0 && a != "-") printf "%.2fx", a / b; else print "-" }')"
   echo "$lookups" | awk '$1 == "lookup" && $3 != 1 { bad++ } END { if (bad) print bad " look-ups did not find exactly one contact" > "/dev/stderr" }'
   read -r med p95 max n < <(echo "$lookups" | awk '$1 == "lookup" { print $2 }' | stats)
   printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "keyed look-up alone (embedded)" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.lookupload")"

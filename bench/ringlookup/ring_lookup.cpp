@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     for (const QString &number : numbers) {
         QElapsedTimer t;
         t.start();
-        const int rows = RunLookup(db, CallerLookupConditionOn(db, number));
+        const int rows = RunLookup(db, CallerMatchCondition(db, number));
         std::printf("lookup %.3f %d\n", t.nsecsElapsed() / 1e6, rows);
     }
     int call = 0;

@@ -27,11 +27,7 @@ std::optional<ContactSeekKey> QuickSearchSeekKey(const QuickSearchFields &f, int
     if (!f.name.isEmpty())
         return ContactSeekKey{QStringLiteral("N"), f.name.toUpper().left(kSeekKeyLength)};
     if (!f.tel.isEmpty()) {
-        QString digits;
-        for (const QChar c : QuickSearchNumber(f.tel, isTelAutoform)) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits += c;
-        }
+        const QString digits = GetPhoneDigits(QuickSearchNumber(f.tel, isTelAutoform));
         if (!digits.isEmpty())
             return ContactSeekKey{QStringLiteral("T"), digits.left(kSeekKeyLength)};
     }

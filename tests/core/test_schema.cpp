@@ -3,6 +3,8 @@
 // sources prepares against it.
 #include "TestSupport.h"
 
+#include "core/text/Unsubfunction.h"
+
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -94,3 +96,28 @@ TEST_F(SchemaTest, SqlWrittenInTheSourcesPrepares)
 }
 
 } // namespace
+
+// The database keeps the contacts' digit keys itself (ADDRSEEK_DIGITS, from a trigger) and the
+// program compares numbers by GetPhoneDigits: a caller is found only where both give the same
+// digits, so the two must agree on every form a number is written in.
+TEST_F(SchemaTest, DigitKeysOfTheDatabaseAreTheProgramsPhoneDigits)
+{
+    const char *numbers[] = {"010-6666-1111", "+82 10-6666-1111", "+821066661111", "(+82) 2-588-1234",
+                             "+82 (0)2 588 1234", "0082 10 6666 1111", "821066661111", "+1 212 555 0100",
+                             "010+82", "+82", "02)588-1234", "내선 201", ""};
+    int n = 0;
+    for (const char *number : numbers) {
+        const QString text = QString::fromUtf8(number);
+        const QString digits = GetPhoneDigits(text);
+        EXPECT_EQ(Scalar("SELECT DIGITS FROM ADDRSEEK_DIGITS(?)", {text}).toString(), digits) << number;
+        const QString oid = QStringLiteral("digits-%1").arg(++n);
+        Exec("INSERT INTO ADDR (OID, NAME, TEL2) VALUES (?, 'x', ?)", {oid, text});
+        if (!digits.isEmpty()) {
+            EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ADDRSEEK WHERE ADDROID = ? AND KIND = 'T' AND SEEKKEY = ?",
+                             {oid, digits.left(16)})
+                          .toInt(),
+                      1)
+                << number;
+        }
+    }
+}

@@ -54,6 +54,20 @@ TEST(DigitHelpers, DialDigitsKeepStarAndHash)
     EXPECT_EQ(str(GetDialDigits(QStringLiteral("내선 (12)+#"))), "12#");
 }
 
+// The digits every match of a number compares: Korea's international form (+82, 0082) is
+// the domestic number, whatever is written between; nothing else changes.
+TEST(DigitHelpers, PhoneDigitsAreDomestic)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"010-6666-1111", "01066661111"},   {"+82 10-6666-1111", "01066661111"}, {"+821066661111", "01066661111"},
+        {"(+82) 2-588-1234", "025881234"},  {"+82 (0)2 588 1234", "025881234"},  {"0082 10 6666 1111", "01066661111"},
+        {"00821066661111", "01066661111"},  {"821066661111", "821066661111"},    {"+1 212 555 0100", "12125550100"},
+        {"010+82", "01082"},                {"+82", "82"},                       {"", ""},
+    };
+    for (const auto &[text, digits] : cases)
+        EXPECT_EQ(GetPhoneDigits(QString::fromUtf8(text)), QString::fromLatin1(digits)) << text;
+}
+
 TEST(DigitHelpers, MobileNumbers)
 {
     const std::vector<std::pair<const char *, bool>> cases = {
@@ -84,6 +98,11 @@ TEST(PhoneLayout, AutoformOneSplitsKnownAreaCodes)
         {"010123456789", "010123456789"},      // 12 digits are too many for a mobile number
         {"02-1234-5678-9012", "02-1234-5678-9012"}, // 13 digits
         {"내선 12", "내선 12"},                 // no number at all: kept as typed
+        // Korea's international form is the domestic number.
+        {"+82 10-6666-1111", "010)6666-1111"},
+        {"+821066661111", "010)6666-1111"},
+        {"+82 (0)2 588 1234", "  02) 588-1234"},
+        {"0082-31-123-4567", " 031) 123-4567"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(str(FormatPhoneNumber(QString::fromUtf8(c.input), 1)), c.expected) << c.input;

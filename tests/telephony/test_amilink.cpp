@@ -13,6 +13,7 @@
 #include "SoundFiles.h"
 #include "core/services/OpenWindows.h"
 #include "core/text/Uncodec.h"
+#include "core/text/Unsubfunction.h"
 #include "telephony/ui/Unsoundplayer.h"
 #include "core/services/Telephony.h"
 
@@ -972,6 +973,74 @@ TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
     ExpectQuietInvariant("all generated calls");
 }
 
+// Calls whose number a contact holds in another layout than the exchange sends it: dialled out
+// through the trunk or ringing in, the call is linked to the contact by the number's digits
+// (its row carries the contact's key, so the contact's call history shows it), and a number
+// in the international form of Korea (+82, 0082) is the domestic one, on either side.
+struct DigitsCase
+{
+    const char *what;
+    int version;
+    const char *shape;
+    const char *args;
+    const char *stored; // the contact's mobile or company number as it was typed
+    const char *row;    // SUBAL TELNO CALLEE GUBUN of the call's row
+};
+
+void PrintTo(const DigitsCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiNumbersByDigits : public AmiExchangeTest, public ::testing::WithParamInterface<DigitsCase>
+{
+protected:
+    AmiNumbersByDigits() : AmiExchangeTest(GetParam().version) {}
+};
+
+TEST_P(AmiNumbersByDigits, CallIsLinkedToTheContactWithTheNumber)
+{
+    const DigitsCase &c = GetParam();
+    // The number in the contact's company column: the digit keys cover every phone column.
+    const bool mobile = GetPhoneDigits(QString::fromUtf8(c.stored)).startsWith("01");
+    AddContact("addr-d", U("이동수"), U("동수상사"), mobile ? U(c.stored) : QString(), mobile ? QString() : U(c.stored));
+    Connect();
+    ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 3000)) << c.what << ": " << Row("900.1").toStdString();
+    EXPECT_EQ(Rows(), 1) << c.what;
+    EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = '900.1'").toString(), "addr-d") << c.what;
+    EXPECT_EQ(Scalar("SELECT NAME FROM CTI WHERE CALLERSID = '900.1'").toString(), U("이동수")) << c.what;
+    ASSERT_EQ(front->CallerListLines().size(), 1) << c.what;
+    EXPECT_TRUE(front->CallerListLines().first().contains(U("。이동수  。동수상사"))) << c.what;
+    if (QByteArray(c.row).startsWith("수신")) {
+        ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1) << c.what;
+        EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labName->text(), U("이동수")) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AmiNumbersByDigits,
+    ::testing::Values(
+        DigitsCase{"newer dialled out to a mobile typed with dashes", 2, "trunk-out", "number=01022223333", "010-2222-3333",
+                   "걸기 010)2222-3333 201 통화"},
+        DigitsCase{"older dialled out to a mobile typed bare", 1, "trunk-out", "number=01033334444", "01033334444",
+                   "걸기 010)3333-4444 201 통화"},
+        DigitsCase{"newer dialled out to a Seoul number typed with dashes", 2, "trunk-out", "number=025881234", "02-588-1234",
+                   "걸기 02) 588-1234 201 통화"},
+        DigitsCase{"older dialled out to a number stored as +82", 1, "trunk-out", "number=01066661111", "+82 10-6666-1111",
+                   "걸기 010)6666-1111 201 통화"},
+        DigitsCase{"newer ring from a contact stored as +82", 2, "answered", "caller=01066661111", "+82 10-6666-1111",
+                   "수신 010)6666-1111 201 통화"},
+        DigitsCase{"newer ring from a contact stored as 0082 with (0)", 2, "unanswered", "caller=025881234",
+                   "0082 (0)2 588 1234", "수신 02) 588-1234 201 부재"},
+        DigitsCase{"newer ring with a +82 caller id", 2, "answered", "caller=+821066661111", "010-6666-1111",
+                   "수신 010)6666-1111 201 통화"},
+        DigitsCase{"older ring with a +82 caller id", 1, "answered", "caller=+821066661111", "010-6666-1111",
+                   "수신 010)6666-1111 201 통화"},
+        DigitsCase{"newer ring with a 0082 caller id of a Seoul number", 2, "unanswered", "caller=008225881234",
+                   "02)588-1234", "수신 02) 588-1234 201 부재"}),
+    NameFromWhat());
+
 // The link drops between the answer and the hang-up of a call (the exchange restarts, the
 // network goes away, the link is stopped and started): the interrupted call keeps its row, and
 // the next call to the own extension rings, pops up and is logged.
@@ -1322,6 +1391,7 @@ TEST_F(AmiPeerTest, QuietExchangeIsAskedWithPingAndLeftWhenItDoesNotAnswer)
 struct OddIdCase
 {
     const char *what;
+    int version; // the exchange's vocabulary
     QByteArray id;
     const char *telno; // the number the row keeps
 };
@@ -1339,15 +1409,29 @@ TEST_P(AmiOddCallerIds, RingAndAreLogged)
 {
     const OddIdCase &c = GetParam();
     Connect();
-    const QByteArray trunk = "PJSIP/trunk1-0000aa", own = "PJSIP/201-0000ab";
-    peer.SendInReads({"Event: DialBegin\r\nChannel: " + trunk + "\r\nCallerIDNum: " + c.id + "\r\nCallerIDName: " + c.id
-                          + "\r\nUniqueid: 950.1\r\nLinkedid: 950.1\r\nDestChannel: " + own
-                          + "\r\nDestCallerIDNum: 201\r\nDestUniqueid: 950.2\r\nDialString: PJSIP/201\r\n\r\n",
-                      "Event: DialEnd\r\nChannel: " + trunk + "\r\nUniqueid: 950.1\r\nDestChannel: " + own
-                          + "\r\nDestUniqueid: 950.2\r\nDialStatus: NOANSWER\r\n\r\n"},
-                     30);
+    if (c.version == 1) {
+        const QByteArray trunk = "SIP/trunk1-0000aa", own = "SIP/201-0000ab";
+        peer.SendInReads({"Event: Newchannel\r\nChannel: " + trunk + "\r\nContext: from-trunk\r\nExten: 025880000\r\nCallerIDNum: "
+                              + c.id + "\r\nUniqueid: 950.1\r\n\r\n",
+                          "Event: Dial\r\nSubEvent: Begin\r\nChannel: " + trunk + "\r\nDestination: " + own
+                              + "\r\nCallerIDNum: " + c.id + "\r\nCallerIDName: " + c.id
+                              + "\r\nUniqueID: 950.1\r\nDestUniqueID: 950.2\r\nDialstring: 201\r\n\r\n",
+                          "Event: Hangup\r\nChannel: " + own + "\r\nUniqueid: 950.2\r\nCause: 19\r\n\r\n",
+                          "Event: Dial\r\nSubEvent: End\r\nChannel: " + trunk
+                              + "\r\nUniqueID: 950.1\r\nDialStatus: NOANSWER\r\n\r\n",
+                          "Event: Hangup\r\nChannel: " + trunk + "\r\nUniqueid: 950.1\r\nCause: 19\r\n\r\n"},
+                         30);
+    } else {
+        const QByteArray trunk = "PJSIP/trunk1-0000aa", own = "PJSIP/201-0000ab";
+        peer.SendInReads({"Event: DialBegin\r\nChannel: " + trunk + "\r\nCallerIDNum: " + c.id + "\r\nCallerIDName: " + c.id
+                              + "\r\nUniqueid: 950.1\r\nLinkedid: 950.1\r\nDestChannel: " + own
+                              + "\r\nDestCallerIDNum: 201\r\nDestUniqueid: 950.2\r\nDialString: PJSIP/201\r\n\r\n",
+                          "Event: DialEnd\r\nChannel: " + trunk + "\r\nUniqueid: 950.1\r\nDestChannel: " + own
+                              + "\r\nDestUniqueid: 950.2\r\nDialStatus: NOANSWER\r\n\r\n"},
+                         30);
+    }
     ASSERT_TRUE(WaitRows(1)) << c.what;
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("950.1") == U("부재"); })) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("950.1") == U("부재"); })) << c.what << ": " << Result("950.1").toStdString();
     EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), QString::fromUtf8(c.telno)) << c.what;
     EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
     EXPECT_EQ(front->CallerListLines().size(), 1) << c.what;
@@ -1355,11 +1439,50 @@ TEST_P(AmiOddCallerIds, RingAndAreLogged)
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, AmiOddCallerIds,
-    ::testing::Values(OddIdCase{"a NUL inside", QByteArray("0215\0" "881234", 11), "02)1588-1234"},
-                      OddIdCase{"bytes that are not CP949", "\xff\xfe\x80" "0215881234", "02)1588-1234"},
-                      OddIdCase{"printf directives", "%s%n0215881234", "02)1588-1234"},
-                      OddIdCase{"only printf directives", "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"}),
+    ::testing::Values(OddIdCase{"a NUL inside", 2, QByteArray("0215\0" "881234", 11), "02)1588-1234"},
+                      OddIdCase{"bytes that are not CP949", 2, "\xff\xfe\x80" "0215881234", "02)1588-1234"},
+                      OddIdCase{"printf directives", 2, "%s%n0215881234", "02)1588-1234"},
+                      OddIdCase{"only printf directives", 2, "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"},
+                      OddIdCase{"older: a plain number", 1, "0215881234", "02)1588-1234"},
+                      OddIdCase{"older: a NUL inside", 1, QByteArray("0215\0" "881234", 11), "02)1588-1234"},
+                      OddIdCase{"older: bytes that are not CP949", 1, "\xff\xfe\x80" "0215881234", "02)1588-1234"},
+                      OddIdCase{"older: printf directives", 1, "%s%n0215881234", "02)1588-1234"},
+                      OddIdCase{"older: only printf directives", 1, "%s%n%x%p%s%n%s", "%s%n%x%p%s%n%s"}),
     NameFromWhat());
+
+// The trunk a call came in on is named by the context its exchange enters outside calls by:
+// "from-trunk" on a plain Asterisk, "from-pstn" and the contexts made from both on FreePBX.
+// The pop-up and the caller panel show the title the office gave the trunk's number.
+class AmiTrunkContexts : public AmiPeerTest, public ::testing::WithParamInterface<std::pair<const char *, bool>>
+{
+};
+
+TEST_P(AmiTrunkContexts, NameTheTrunkTitle)
+{
+    const auto [context, titled] = GetParam();
+    Exec("INSERT INTO PHONELIST (OID, PHONENUM, TITLE, DOC, ACTIONPHONES) VALUES ('t1', ?, ?, '', '*')",
+         {FormatPhoneNumber("025880000", 1).trimmed(), U("대표번호 영업부")});
+    front->LoadPhoneList();
+    Connect();
+    const QByteArray trunk = "PJSIP/KT_SIP-0000aa", own = "PJSIP/201-0000ab";
+    peer.SendInReads({"Event: Newchannel\r\nChannel: " + trunk + "\r\nChannelState: 0\r\nChannelStateDesc: Down\r\n"
+                          "CallerIDNum: 01012345678\r\nContext: " + QByteArray(context) + "\r\nExten: 025880000\r\n"
+                          "Uniqueid: 960.1\r\nLinkedid: 960.1\r\n\r\n",
+                      "Event: DialBegin\r\nChannel: " + trunk + "\r\nCallerIDNum: 01012345678\r\nUniqueid: 960.1\r\n"
+                          "Linkedid: 960.1\r\nDestChannel: " + own + "\r\nDestCallerIDNum: 201\r\nDestUniqueid: 960.2\r\n"
+                          "DestLinkedid: 960.1\r\nDialString: 201/sip:201@192.168.0.21:5060\r\n\r\n"},
+                     5);
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Open<TfrmCtiViewManinfo>().size() == 1; })) << context;
+    const QString title = titled ? U("대표번호 영업부") : QString();
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>().value(0)->labTrunknumtitle->text(), title) << context;
+    EXPECT_EQ(front->labTrunktitle->text(), title) << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, AmiTrunkContexts,
+                         ::testing::Values(std::pair{"from-trunk", true}, std::pair{"from-pstn", true},
+                                           std::pair{"from-pstn-toheader", true},
+                                           std::pair{"from-trunk-pjsip-KT_SIP", true},
+                                           std::pair{"from-internal", false}, std::pair{"from-pstnx", false}));
 
 // The record button of an IP-PBX PC that does not record by itself: there after the login and
 // after an answered call, and a press records the call on the exchange.

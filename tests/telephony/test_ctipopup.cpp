@@ -12,6 +12,8 @@
 #include "CtiFixture.h"
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <QToolButton>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
@@ -234,6 +236,38 @@ TEST_F(CtiJumpTest, FindByNumberFromTheCallerPanel)
     front->sbGoClick();
     EXPECT_EQ(messages, QStringList{U("고객리스트에서 만 사용이 가능합니다")});
     Forms()->frmEditdata = nullptr;
+}
+
+// A caller the ring found by the digits of a number typed in another layout: the caller
+// panel's "검색" lists that contact too, and never offers the caller as a new contact.
+TEST_F(CtiJumpTest, SearchFromTheCallerPanelFindsTheContactTheRingFound)
+{
+    AddContact("addr-4", U("이동수"), U("동수상사"), "010-2222-3333");
+    AddContact("addr-5", U("정미래"), U("미래상회"), "+82 10-6666-1111");
+    AddContact("addr-6", U("최수진"), U("수진무역"), "", "0082 31 777 1234");
+    const struct
+    {
+        const char *ring;
+        const char *name;
+    } cases[] = {
+        {"01022223333", "이동수"},
+        {"010-2222-3333", "이동수"},
+        {"01066661111", "정미래"},
+        {"+821066661111", "정미래"},
+        {"0317771234", "최수진"},
+        {"025881234", "박민수"},
+    };
+    for (const auto &c : cases) {
+        OnCtiRing(nullptr, Ring(QString::fromLatin1(c.ring)));
+        const auto popups = Open<TfrmCtiViewManinfo>();
+        ASSERT_EQ(popups.size(), 1) << c.ring;
+        EXPECT_EQ(popups[0]->labName->text(), U(c.name)) << c.ring;
+        CloseAllPopups();
+        QTest::mouseClick(front->sbGo, Qt::LeftButton);
+        EXPECT_EQ(Names(), QStringList{U(c.name)}) << c.ring;
+        EXPECT_TRUE(Open<TfrmCtiNew>().isEmpty()) << c.ring;
+        CloseAllPopups();
+    }
 }
 
 TEST_F(CtiJumpTest, ClosedListMakesTheButtonsOnlyClose)

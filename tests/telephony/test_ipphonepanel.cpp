@@ -202,8 +202,10 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
 {
     WriteUserInfo("list_starting_maxlist", "2000");
     AddContact("addr-1", U("홍길동"), U("한국상사"), U("010)1234-5678"));
-    // The panel searches with the digits alone, so this contact's number is kept bare.
-    AddContact("addr-3", U("박민수"), U("서울상회"), "", "025881234");
+    // The panel searches with the digits alone; the contacts keep their numbers as typed.
+    AddContact("addr-3", U("박민수"), U("서울상회"), "", U("02)588-1234"));
+    AddContact("addr-4", U("최수진"), U("수진무역"), "", "0317771234");
+    AddContact("addr-5", U("정미래"), U("미래상회"), "+82 10-6666-1111");
     auto list = std::make_unique<TfrmListdata>();
     list->resize(1000, 700);
     list->show();
@@ -226,7 +228,11 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
         const char *message;  // the message shown, or nullptr
     } cases[] = {
         {"a known company number", true, false, "02-588-1234", {U("박민수")}, nullptr, nullptr},
-        {"the last digits of a known number", true, false, "5881234", {U("박민수")}, nullptr, nullptr},
+        {"a known company number's digits", true, false, "025881234", {U("박민수")}, nullptr, nullptr},
+        {"a known company number in the international form", true, false, "+82 2 588 1234", {U("박민수")}, nullptr,
+         nullptr},
+        {"a mobile number stored in the international form", true, false, "010 6666 1111", {U("정미래")}, nullptr, nullptr},
+        {"the last digits of a number stored bare", true, false, "7771234", {U("최수진")}, nullptr, nullptr},
         {"a number no contact has", true, false, "031-777-1111", {}, "0317771111", nullptr},
         {"no contact list open", false, false, "025881234", {}, nullptr, "고객리스트에서만 전화번호 검색이 가능합니다"},
         {"an editor open", true, true, "025881234", {}, nullptr,

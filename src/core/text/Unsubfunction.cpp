@@ -31,6 +31,34 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// The domestic digits of a number whose digits are `digits`: after a '+' (written before the
+// first digit) the country code 82, or the international prefix and code 0082, stand for the
+// domestic 0. A national number never begins with 0 after the code, but "(0)" is often
+// written there; it is the same 0.
+QString DomesticDigits(const QString &digits, bool plus)
+{
+    QString national;
+    if (plus && digits.startsWith(QLatin1String("82")))
+        national = digits.mid(2);
+    else if (digits.startsWith(QLatin1String("0082")))
+        national = digits.mid(4);
+    if (national.isEmpty())
+        return digits;
+    return national.startsWith(QLatin1Char('0')) ? national : QLatin1Char('0') + national;
+}
+
+// True when a '+' comes before the first digit of the text.
+bool PlusBeforeDigits(const QString &text)
+{
+    for (const QChar c : text) {
+        if (isAsciiDigit(c))
+            return false;
+        if (c == QLatin1Char('+'))
+            return true;
+    }
+    return false;
+}
+
 // The layout of FormatPhoneDigits, or nothing when the digits cannot be laid out.
 std::optional<QString> layoutPhoneDigits(const QString &input, int mode, int isTelAutoform)
 {
@@ -131,6 +159,11 @@ QString GetDialDigits(const QString &text)
     return out;
 }
 
+QString GetPhoneDigits(const QString &text)
+{
+    return DomesticDigits(GetDigits(text), PlusBeforeDigits(text.left(kDigitScanLimit)));
+}
+
 bool IsMobileNumber(const QString &text)
 {
     const QString digits = GetDigits(text, 0);
@@ -159,6 +192,7 @@ QString FormatPhoneNumber(const QString &text, int isTelAutoform)
         }
     }
 
+    digits = DomesticDigits(digits, PlusBeforeDigits(text));
     const int mode = digits.startsWith(QLatin1String("01")) ? kPhoneModeMobile : kPhoneModeOther;
     // A text that cannot be laid out is kept as the user typed it, not reduced to digits:
     // "내선 12" must not lose its word.

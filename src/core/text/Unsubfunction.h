@@ -23,6 +23,14 @@ QString GetDigits(const QString &text, int n = 0);
 // string as the telephony side sends it.
 QString GetDialDigits(const QString &text);
 
+// The digits of a phone number as it is dialled at home: GetDigits, except that a number in
+// the international form of Korea ("+82 10-6666-1111", "+821066661111", "0082 2 588 1234",
+// "+82 (0)2 588 1234") gives its domestic digits ("01066661111", "025881234"). Phones, vCard
+// exports and exchanges write numbers that way; the office's numbers are domestic. Every
+// match of a number against the contact book compares these digits (also the database's
+// search keys, ADDRSEEK_DIGITS, so the two must agree).
+QString GetPhoneDigits(const QString &text);
+
 // True when the digits of the text are 10 to 14 and begin with "01" or "07".
 bool IsMobileNumber(const QString &text);
 

@@ -23,6 +23,18 @@ bool IsTrunk(const QString &channel)
     return channel.contains(QLatin1String("trunk")) || channel.contains(QLatin1String("dahdi"));
 }
 
+// The dial-plan context a call from outside enters by: "from-trunk" on a plain Asterisk,
+// "from-pstn" on FreePBX (its default for trunks; "from-trunk" there is an alias of it), and
+// the contexts FreePBX makes from them ("from-pstn-toheader", "from-trunk-pjsip-KT").
+bool IsTrunkContext(const QString &context)
+{
+    for (const QLatin1String name : {QLatin1String("from-trunk"), QLatin1String("from-pstn")}) {
+        if (context == name || (context.startsWith(name) && context.mid(name.size()).startsWith(u'-')))
+            return true;
+    }
+    return false;
+}
+
 void Agree(QString &a, QString &b)
 {
     if (a.isEmpty())
@@ -765,7 +777,7 @@ void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
             if (id1.size() == 3 || id1.size() == 4)
                 r.callingNumber = MapExtensionToCaller(id1);
             else if (id1.size() >= 7)
-                r.callingNumber = GetDigits(id1);
+                r.callingNumber = GetPhoneDigits(id1);
             const QString head = id2.left(3);
             if (head < QLatin1String("100") || head >= QLatin1String("600"))
                 r.state = 17;
@@ -775,7 +787,7 @@ void TAmiLink::ClassifyAmiEvent(AmiEventRecord &r)
         r.state = event == QLatin1String("monitorstart") ? 12 : 13;
         break;
     case 14:
-        if (r.H(AmiHeader::context) == QLatin1String("from-trunk"))
+        if (IsTrunkContext(r.H(AmiHeader::context)))
             r.H(AmiHeader::exten) = ReformPhoneNumber(r.H(AmiHeader::exten));
         break;
     default:
@@ -954,7 +966,7 @@ void TAmiLink::ClearAmiExtension(const QString &uniqueid, const QString &channel
 
 void TAmiLink::RecordTrunkChannel(const AmiEventRecord &r)
 {
-    if (r.H(AmiHeader::context) != QLatin1String("from-trunk") || !Events)
+    if (!IsTrunkContext(r.H(AmiHeader::context)) || !Events)
         return;
     const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
     const QString trunk = FormatPhoneDigits(GetDigits(r.H(AmiHeader::exten)), kPhoneModeOther, autoform).trimmed();

@@ -46,6 +46,8 @@ public:
     // The own phone stopped ringing: the call was taken, given up by the caller or ended
     // (the ring sound stops). Links whose ring ends with CallEnded need not say it.
     virtual void RingingStopped() {}
+    // The line of a dialled call was taken up: its handset prompt has done its work.
+    virtual void HandsetTakenUp() {}
 
     // --- what the user sees
     // The state line: the text in the colour (the sub-title emptied, or set).

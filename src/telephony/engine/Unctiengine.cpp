@@ -27,7 +27,7 @@ bool ListOpen()
 
 bool CallerPopupOpen()
 {
-    return Dm && (Forms()->frmCtiNew || Forms()->frmCtiViewManinfo || Forms()->frmCtiViewNoManinfo);
+    return Dm && (!Forms()->frmCtiNew.isNull() || !Forms()->frmCtiViewManinfo.isNull() || !Forms()->frmCtiViewNoManinfo.isNull());
 }
 
 void ClearPanel()
@@ -52,6 +52,12 @@ bool InTray()
 {
     CtiScreen *screen = CallScreen();
     return screen && screen->InTray();
+}
+
+void CloseHandsetPrompt()
+{
+    if (CtiScreen *screen = CallScreen())
+        screen->CloseHandsetPrompt();
 }
 
 void CloseCallerPopups()
@@ -176,17 +182,17 @@ namespace {
 // short code would name too many contacts.
 constexpr int kMinDigitsToMatch = 7;
 
-// The contacts one of whose numbers has exactly the caller's digits, whatever its layout
-// ("010-1234-5678", "01012345678", "010 1234 5678", written by another program or typed with
-// the automatic layout off). The digit keys hold every suffix of every number's digits, so
-// the key equal to the caller's digits (their first 16) names exactly the contacts with a
-// number ending in them; each candidate's numbers are then compared digit for digit. A number
-// that only contains the caller's digits, or holds a part of them, is someone else's.
-// Nothing is found without the keys, or when too many contacts share the digits: the
-// contact book is never read row by row while the phone rings.
-std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QString &number, CustomerSummary &summary)
+// The contacts one of whose numbers has exactly the number's digits, whatever its layout
+// ("010-1234-5678", "01012345678", "010 1234 5678", "+82 10-1234-5678", written by another
+// program or typed with the automatic layout off), as domestic digits. The digit keys hold
+// every suffix of every number's digits, so the key equal to the digits (their first 16)
+// names exactly the contacts with a number ending in them; each candidate's numbers are then
+// compared digit for digit. A number that only contains the digits, or holds a part of them,
+// is someone else's. Nothing is found without the keys, or when too many contacts share the
+// digits: the contact book is never read row by row while the phone rings.
+std::optional<QVariantList> ContactsByDigits(const QSqlDatabase &db, const QString &number)
 {
-    const QString digits = GetDigits(number.trimmed());
+    const QString digits = GetPhoneDigits(number.trimmed());
     if (digits.size() < kMinDigitsToMatch)
         return std::nullopt;
     const std::optional<QVariantList> candidates = SeekKeyCandidates(db, digits, true);
@@ -203,7 +209,7 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
     QVariantList matched;
     while (phones.next()) {
         for (int column = 1; column <= 5; ++column) {
-            if (GetDigits(phones.value(column).toString()) == digits) {
+            if (GetPhoneDigits(phones.value(column).toString()) == digits) {
                 matched << phones.value(0);
                 break;
             }
@@ -211,10 +217,21 @@ std::optional<QStringList> FindCustomerByDigits(const QSqlDatabase &db, const QS
     }
     if (matched.isEmpty())
         return std::nullopt;
-    return FindCustomer(db, QStringLiteral("ADDR"), SqlCondition(OidInCondition(matched.size()), matched), summary);
+    return matched;
 }
 
 } // namespace
+
+SqlCondition CallerMatchCondition(const QSqlDatabase &db, const QString &number)
+{
+    SqlCondition c = CallerLookupConditionOn(db, number);
+    const std::optional<QVariantList> byDigits = ContactsByDigits(db, number);
+    if (!byDigits)
+        return c;
+    c.where = QStringLiteral(" ( ( ") + c.where + QStringLiteral(" ) OR ") + OidInCondition(byDigits->size()) + QStringLiteral(") ");
+    c.values += *byDigits;
+    return c;
+}
 
 void OnCtiRing(const CallSides *sides, CtiEventRecord event)
 {
@@ -263,7 +280,7 @@ void OpenListRingPopup(bool known, const CustomerSummary &summary, const QString
         return;
     if (InTray() && !ListOpen()) {
         OpenCallNotice(known ? 1 : 2, Dm->CurrentCallRecord, summary);
-    } else if (ListOpen() && !Forms()->frmEditdata && !Forms()->frmCtiNew && cti.cti_popup_mode != 2) {
+    } else if (ListOpen() && Forms()->frmEditdata.isNull() && Forms()->frmCtiNew.isNull() && cti.cti_popup_mode != 2) {
         CtiScreen *screen = CallScreen();
         if (known) {
             if (cti.maninfo_mode == 0) {
@@ -539,9 +556,7 @@ std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QStr
     QSqlDatabase db = connection;
     const bool own = db.transaction();
     std::optional<QStringList> others =
-        FindCustomer(db, QStringLiteral("ADDR"), CallerLookupConditionOn(db, number), summary);
-    if (!others)
-        others = FindCustomerByDigits(db, number, summary);
+        FindCustomer(db, QStringLiteral("ADDR"), CallerMatchCondition(db, number), summary);
     bool ok = own;
     if (own && !db.commit()) {
         db.rollback();
@@ -604,8 +619,7 @@ void EndCurrentCall()
 {
     if (!Dm)
         return;
-    if (Forms()->frmCtiHangup_ring)
-        Forms()->frmCtiHangup_ring->close();
+    CloseHandsetPrompt();
     if (Dm->OutgoingCallRecord.CSTIME.size() >= 10) {
         WriteCallLog(Dm->CurrentCallRecord, kCallLogClose);
         Dm->OutgoingCallRecord = CurrentCallRecord();
@@ -646,7 +660,7 @@ bool RecordOutgoingCall(const QString &number, const CallSides &sides)
         CustomerSummary summary;
         summary.NAME = U("미확인");
         if (Dm->IsDatabaseConnected() && record.TELNO.size() > 0)
-            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, record.TELNO), summary);
+            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerMatchCondition(Dm->fdbAddr, record.TELNO), summary);
         if (summary.NAME.isEmpty())
             summary.NAME = U("미확인");
         AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, summary.NAME, summary.OFFICE), ListStamp(record.CSTIME));
@@ -694,6 +708,11 @@ void TCtiEngine::CallEnded()
 void TCtiEngine::RingingStopped()
 {
     Telephony().StopSound();
+}
+
+void TCtiEngine::HandsetTakenUp()
+{
+    CloseHandsetPrompt();
 }
 
 void TCtiEngine::ShowState(const QString &text, const QColor &colour)

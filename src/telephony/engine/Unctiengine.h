@@ -24,6 +24,11 @@ SqlCondition CallerLookupCondition(const QString &number);
 // a contact whose phone contains the number has the number's digits at the start of one of
 // those keys, so the keys only narrow the candidates and the condition above still decides.
 SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number);
+// The contacts a call's number names, the one match of every look-up by number (the ring, an
+// outgoing call, a recording's row, the caller panel's and the phone panel's search): the
+// rows above, and the contacts one of whose numbers has the number's digits exactly (at least
+// 7 of them, compared as GetPhoneDigits gives them), whatever either layout.
+SqlCondition CallerMatchCondition(const QSqlDatabase &db, const QString &number);
 // A LIKE pattern "%number%" with '%', '_' and '\' escaped by '\'.
 QString ContainsPattern(const QString &number);
 
@@ -83,6 +88,7 @@ public:
     bool OutgoingCall(const QString &number, const CallSides &sides) override;
     void CallEnded() override;
     void RingingStopped() override;
+    void HandsetTakenUp() override;
     void ShowState(const QString &text, const QColor &colour) override;
     void ShowSubState(const QString &sub, const QString &text, const QColor &colour) override;
     void ShowDialState(const QString &text) override;

@@ -5,6 +5,7 @@
 #include "core/data/Unrecords.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <array>

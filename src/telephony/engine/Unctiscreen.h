@@ -62,6 +62,9 @@ public:
     virtual void ShowCallerInNotice(const CurrentCallRecord &record) = 0;
     // The prompt that offers a new contact for a number no contact has.
     virtual void OpenNewContactPrompt(const QString &number) = 0;
+    // Closes the handset prompt of a dialled call when it is open (the call was taken up or is
+    // over); the pop-ups of callers stay.
+    virtual void CloseHandsetPrompt() = 0;
 
     // --- the contact list
     // The find-by-number: lists the contacts that have the number and, when none has it, opens

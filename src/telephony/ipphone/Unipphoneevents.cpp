@@ -330,7 +330,7 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
             const CurrentCallRecord &prepared = Dm->OutgoingCallRecord;
             const SqlCondition condition = prepared.TELNO.trimmed() == telno && prepared.ADDROID.size() > 10
                                                ? SqlCondition(QStringLiteral("OID = ?"), {prepared.ADDROID})
-                                               : CallerLookupConditionOn(Dm->fdbAddr, telno);
+                                               : CallerMatchCondition(Dm->fdbAddr, telno);
             FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), condition, summary);
         }
         if (Events)

@@ -330,7 +330,7 @@ void TPhonePanel::sbNumClick(int tag)
 
 void TPhonePanel::sbGo_telClick()
 {
-    const QString digits = GetDigits(cbTellist->currentText());
+    const QString digits = GetPhoneDigits(cbTellist->currentText());
     if (digits.size() < 3) {
         ShowMessage(U("전화 번호가 너무 잛습니다. 최소 3자 이상 검색이 가능합니다."), this);
         return;

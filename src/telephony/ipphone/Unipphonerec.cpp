@@ -136,7 +136,7 @@ bool TPhoneLink::WriteRecordingCallRow(const QString &sid, const QString &callin
     // Only a number is looked up: "unknown" names no contact.
     if (Dm && Dm->IsDatabaseConnected() && GetDigits(number).size() >= 7) {
         CustomerSummary summary;
-        if (FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerLookupConditionOn(Dm->fdbAddr, number), summary))
+        if (FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerMatchCondition(Dm->fdbAddr, number), summary))
             TakeContact(record, summary);
     }
     WriteCallLog(record, kCallLogRecording);

@@ -380,8 +380,8 @@ void TCtiSerial::DispatchSerialEvent(const CtiEventRecord &event)
         }
         SetAudioMode(1);
         promptPending_ = false;
-        if (Dm && Forms()->frmCtiHangup_ring)
-            Forms()->frmCtiHangup_ring->close();
+        if (Events)
+            Events->HandsetTakenUp();
         break;
     case 'A':
         if (Dm) {
@@ -498,7 +498,7 @@ void TCtiSerial::SetAudioMode(int mode)
 
 void TCtiSerial::OpenHandsetPrompt()
 {
-    if ((Dm && Forms()->frmCtiHangup_ring) || promptPending_ || !openHandsetPrompt)
+    if ((Dm && !Forms()->frmCtiHangup_ring.isNull()) || promptPending_ || !openHandsetPrompt)
         return;
     // The prompt is modal: it opens once this frame is handled, so that the box's next
     // frames (the answer, the line turning free) are read while it waits and can close it.
@@ -507,7 +507,7 @@ void TCtiSerial::OpenHandsetPrompt()
         if (!promptPending_)
             return; // the call was answered or ended first
         promptPending_ = false;
-        if ((Dm && Forms()->frmCtiHangup_ring) || !openHandsetPrompt)
+        if ((Dm && !Forms()->frmCtiHangup_ring.isNull()) || !openHandsetPrompt)
             return;
         openHandsetPrompt();
     });

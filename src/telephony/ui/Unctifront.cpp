@@ -362,6 +362,12 @@ void TCtiFront::OpenNewContactPrompt(const QString &number)
     prompt->show();
 }
 
+void TCtiFront::CloseHandsetPrompt()
+{
+    if (Dm && Forms()->frmCtiHangup_ring)
+        Forms()->frmCtiHangup_ring->close();
+}
+
 void TCtiFront::sbGoClick()
 {
     if (!Dm || !Forms()->frmListdata || Forms()->frmEditdata) {
@@ -383,7 +389,7 @@ void TCtiFront::FindCustomerByPhone(const QString &number)
         ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
         return;
     }
-    list->LoadList(CallerLookupCondition(number), std::nullopt);
+    list->LoadList(CallerMatchCondition(Dm->fdbAddr, number), std::nullopt);
     if (list->RecordCountShown() > 0)
         return;
     if (CtiScreen *screen = CallScreen())

@@ -107,6 +107,7 @@ public:
                               const QStringList &others) override;
     void OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary) override;
     void OpenNewContactPrompt(const QString &number) override;
+    void CloseHandsetPrompt() override;
     void FindCustomerByPhone(const QString &number) override;
 
     void sbGoClick();
