@@ -122,7 +122,7 @@ void TRowWriter::CloseConnection()
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            db.close();
+            CloseWatchedConnection(db);
         }
         QSqlDatabase::removeDatabase(connection_);
     }
@@ -144,7 +144,9 @@ bool TRowWriter::EnsureOpen()
         return true;
     CloseConnection();
     QSqlDatabase db = AddFirebirdConnection(connection_, name, login);
-    if (!db.open())
+    // Watched as the window's are: a server that stalls loses the connection at the bound
+    // (the queue is kept and written after the reconnect), and a quit is not held by it.
+    if (!OpenWatchedConnection(db))
         return false;
     openName_ = name;
     return true;
