@@ -438,6 +438,16 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
     return false;
 }
 
+void TfrmTidewatchmain::sbSeekClick()
+{
+    searchFailed_ = false;
+    storedDay_.clear();
+    storedLunarDay_.clear();
+    QueryAnniversaries();
+    QuerySchedule();
+    QueryDayMemo();
+}
+
 void TfrmTidewatchmain::QueryAnniversaries()
 {
     const AnniversarySearch search = BuildAnniversarySearch(edDate->text(), cbBirthday->isChecked(), cbMarryday->isChecked());
