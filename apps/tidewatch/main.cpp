@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
         window.close();
         QCoreApplication::exit(0);
     });
-    if (!window.FormShow())
+    // A quit signal during the first search ends the program here, before its loop starts.
+    if (!window.FormShow() || quitSignals.Received() != 0)
         return 0;
     // The database client put its own handlers in place when it connected.
     quitSignals.Install();

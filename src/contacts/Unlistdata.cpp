@@ -58,6 +58,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // What the print button hands the printing: every listed row (fetched to the end) and the
 // OIDs of the block-selected rows.
@@ -440,6 +442,11 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
             ShowCurrentRow();
     });
     connect(fqrData, &SqlDataSet::CountArrived, this, [this](int count) { ShowCount(count); });
+    if (Dm)
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (const std::function<void()> load = std::exchange(loadWhenBack_, {}))
+                load();
+        });
     connect(fqrData, &SqlDataSet::DatabaseError, this, [this](const QSqlError &error) {
         if (!fqrData->LastErrorSilent())
             ShowMessage(error.text(), this);
@@ -892,6 +899,15 @@ void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std:
 void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
                                 const std::optional<ContactSeekKey> &seek, const QString &tabColumn)
 {
+    // A server that is gone would leave an empty list, read as "nobody by that name": the
+    // list stays as it was, the user is told, and the load runs again once the server is back.
+    const auto loadAgain = [this, where, order, seek, tabColumn] { LoadListWith(where, order, seek, tabColumn); };
+    if (Dm && Dm->IsDatabaseConnected()
+        && !Dm->ConnectionAnswers(U("목록을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다."))) {
+        loadWhenBack_ = loadAgain;
+        return;
+    }
+    loadWhenBack_ = {};
     if (where)
         SelectTabSilently(kIndexTabBlank);
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
@@ -951,6 +967,8 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     }
     if (fqrData->Open())
         fqrData->First();
+    else if (Dm && Dm->IsConnectionLost())
+        loadWhenBack_ = loadAgain; // lost between the question and the read
     if (waitCursor)
         QApplication::restoreOverrideCursor();
     ShowRecordCount(true);
@@ -1402,6 +1420,9 @@ void TfrmListdata::RestoreLayout()
 
 void TfrmListdata::sbAppendClick()
 {
+    // The editor would open on a row that cannot be saved.
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(U("새 자료를 등록할 수 없습니다.")))
+        return;
     OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         const bool atEnd = Dm && Dm->UserSettings.newdata_point != 0;
         if (!fqrData->IsActive() || !(atEnd ? fqrData->Append() : fqrData->Insert()))
@@ -1413,6 +1434,8 @@ void TfrmListdata::sbAppendClick()
 
 void TfrmListdata::sbCopyClick()
 {
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(U("새 자료를 등록할 수 없습니다.")))
+        return;
     OpenEditorToAdd(this, [this](TfrmEditdata &editor) {
         if (!fqrData->IsActive())
             return false;

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <functional>
 #include <optional>
 
 class DataSetModel;
@@ -354,6 +355,8 @@ private:
     // The recount after a change runs on the count thread; an answer to an older recount,
     // or to one made before a newer load, is not shown.
     quint64 recountTicket_ = 0;
+    // The load the server could not answer, run again once the connection is back.
+    std::function<void()> loadWhenBack_;
     bool recounting_ = false;
     bool shown_ = false;
     bool syncing_ = false;

@@ -342,7 +342,8 @@ bool TfrmTidewatchmain::AskServer(const DatabaseLogin &login, QString &name, QSt
     // within a bound, as the main program asks.
     const FirebirdServerProbe probe =
         WaitForFirebirdServer([path = DatabasePath] { return DayViewDatabaseName(path); }, {login.user, login.password},
-                              kServerConnectTimeoutMs, kServerConnectTimeoutMs + kServerAnswerTimeoutMs);
+                              kServerConnectTimeoutMs, kServerConnectTimeoutMs + kServerAnswerTimeoutMs, {},
+                              StoredServerLabel(DatabasePath));
     name = probe.databaseName;
     problem = probe.error;
     return probe.answered;
@@ -366,7 +367,8 @@ bool TfrmTidewatchmain::ConnectDatabase()
             return false;
         }
         fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
-        if (fdbAddr.open())
+        // A read the server leaves unanswered is cut at the bound instead of freezing the view.
+        if (OpenWatchedConnection(fdbAddr))
             return true;
         problem = ConnectErrorText(fdbAddr.lastError());
     }
@@ -377,7 +379,7 @@ bool TfrmTidewatchmain::ConnectDatabase()
 void TfrmTidewatchmain::DisconnectDatabase()
 {
     if (fdbAddr.isValid() && fdbAddr.isOpen())
-        fdbAddr.close();
+        CloseWatchedConnection(fdbAddr);
 }
 
 bool TfrmTidewatchmain::FormShow()
@@ -398,32 +400,46 @@ bool TfrmTidewatchmain::FormShow()
 
 bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlError &)> &query)
 {
-    if (!IsConnected())
+    // One search asks the server three times; once it has failed, the rest of that search
+    // neither waits for the server again nor tells it again.
+    if (searchFailed_ || left_)
         return false;
     QSqlError error;
-    if (query(fdbAddr, error))
+    if (IsConnected() && query(fdbAddr, error))
         return true;
-    if (IsLostConnectionError(error)) {
-        // The server went away and may be back: one fresh connection, one more try, once
-        // the server answers within the bounds.
-        fdbAddr.close();
+    if (!IsConnected() || IsLostConnectionError(error)) {
+        // The server went away (or did not answer within the bound) and may be back: one
+        // fresh connection, one more try, once the server answers within the bounds.
+        const bool cut = IsConnected() && WatchCutConnection(fdbAddr);
+        const QString server = ServerLabelOfDatabaseName(fdbAddr.databaseName());
+        DisconnectDatabase();
         QString name, problem;
-        const bool answered = AskServer(LoadDatabaseLogin(), name, problem);
+        const DatabaseLogin login = LoadDatabaseLogin();
+        const bool answered = AskServer(login, name, problem);
         if (left_)
             return false;
-        if (!answered) {
-            showMessage(problem);
-            return false;
+        if (answered) {
+            fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
+            if (OpenWatchedConnection(fdbAddr) && query(fdbAddr, error))
+                return true;
         }
-        if (fdbAddr.open() && query(fdbAddr, error))
-            return true;
+        searchFailed_ = true;
+        QString text = cut ? U("데이터베이스 서버 %1이(가) %2초 동안 응답하지 않았습니다.").arg(server).arg(kStatementAnswerBoundMs / 1000)
+                           : U("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
+        const QString detail = answered ? (error.databaseText().isEmpty() ? error.text() : error.databaseText()) : problem;
+        if (!detail.isEmpty())
+            text += QLatin1Char('\n') + detail;
+        showMessage(text + U("\n보이는 내용은 그 전의 것입니다. 다시 [검색]을 누르면 다시 읽습니다."));
+        return false;
     }
+    searchFailed_ = true;
     showMessage(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     return false;
 }
 
 void TfrmTidewatchmain::sbSeekClick()
 {
+    searchFailed_ = false;
     storedDay_.clear();
     storedLunarDay_.clear();
     QueryAnniversaries();
@@ -437,8 +453,9 @@ void TfrmTidewatchmain::QueryAnniversaries()
     storedDay_ = search.day;
     storedLunarDay_ = search.lunarDay;
     std::vector<DayContact> rows;
+    // What the server did not answer is not shown as an empty day: the view keeps what it had.
     if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryContacts(db, search, rows, error); }))
-        rows.clear();
+        return;
     fqrData->SetRows(std::move(rows), storedDay_, storedLunarDay_);
 }
 
@@ -447,7 +464,7 @@ void TfrmTidewatchmain::QuerySchedule()
     const QString day = edDate->text();
     std::vector<DayAppointment> rows;
     if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryAppointments(db, day, rows, error); }))
-        rows.clear();
+        return;
     fqrTime->SetRows(std::move(rows));
 }
 
@@ -456,7 +473,7 @@ void TfrmTidewatchmain::QueryDayMemo()
     const QString day = edDate->text();
     DayMemo memo;
     if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryMemo(db, day, memo, error); }))
-        memo = DayMemo();
+        return;
     fqrMemo = memo;
     if (memo.partial) {
         // Only the beginning was read: its plain text, and the notice beside it (a box would

@@ -186,4 +186,5 @@ private:
     QString storedDay_;
     QString storedLunarDay_;
     bool left_ = false;
+    bool searchFailed_ = false; // the search under way has told a failure already
 };

@@ -1147,6 +1147,8 @@ TEST_P(VanishedServerTest, EnterInTheDialogStaysLiveAndGivesUpWithinTheBound)
     // 50 ms ticks all along the wait: the window was never frozen.
     EXPECT_GE(ticksWhileWaiting, enterMs / 50 / 2) << "waited " << enterMs << " ms";
     EXPECT_EQ(notices, 1);
+    // The notice names the server however it failed: a dropped connect or a silent one.
+    EXPECT_TRUE(dm->LastConnectError.contains(QString::number(server.Port()))) << dm->LastConnectError.toStdString();
     EXPECT_TRUE(QFile::exists(folder->File(QStringLiteral("restruct.rbd"))));
 }
 

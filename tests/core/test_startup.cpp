@@ -211,6 +211,38 @@ TEST_F(StartupTest, DatabaseOfAnOlderFirebirdIsToldInKoreanWithTheWayOver)
 // The attach started at launch fails on its own and quietly: the login's connect meets the
 // same failure, tells it once, and leaves the marker, as a start without it does; nothing is
 // made at the path it tried.
+// "연결 문제 도움말" used to start a viewer that is not delivered and say nothing; the box
+// itself now says what to check, naming the server (or the file) this PC reaches for.
+TEST_F(StartupTest, ConnectionHelpSaysWhatToCheckNamingTheDatabase)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray ini;
+        QStringList named;
+    } cases[] = {
+        {"a server",
+         "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=10.1.2.3/3055\r\ndatabasecs_address_path=/srv/t\r\n",
+         {"10.1.2.3", "3055"}},
+        {"a server on the standard port",
+         "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=10.1.2.4\r\ndatabasecs_address_path=/srv/t\r\n",
+         {"10.1.2.4", "3050"}},
+        {"a local file", "[DATABASE_PATH]\r\ndatabase_address_path=" + folder->File("Database").toUtf8() + "\r\n",
+         {folder->File("Database/tarnwickdb.fdb")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteIni(c.ini);
+        TfrmDatabase_connect_error box;
+        box.show();
+        QTest::mouseClick(box.imgVista, Qt::LeftButton);
+        ASSERT_TRUE(box.labHelp && box.labHelp->isVisible()) << "the help said nothing";
+        for (const QString &name : c.named)
+            EXPECT_TRUE(box.labHelp->text().contains(name)) << box.labHelp->text().toStdString();
+        EXPECT_TRUE(box.isVisible());
+    }
+}
+
 TEST_F(StartupTest, EarlyAttachThatFailsChangesNothingTheStartShows)
 {
     QTcpServer closed;

@@ -732,6 +732,8 @@ TEST_F(DayViewDatabase, VanishedServerIsToldWithinTheBoundAndAQuitEndsTheWait)
             EXPECT_LE(ms, kBoundMs);
             ASSERT_EQ(notices.size(), 1);
             EXPECT_TRUE(notices[0].contains(QLatin1String(c.notice))) << notices[0].toStdString();
+            // Whichever way the server failed, the notice says which server it was.
+            EXPECT_TRUE(notices[0].contains(QString::number(server.Port()))) << notices[0].toStdString();
         }
         // The stored choice survives.
         const QMap<QString, QString> keys = UserInfo(folder->File("system/Tarnwick.ini"));

@@ -1,6 +1,7 @@
 // The day view on a real Firebird server, reached through a loopback proxy that can vanish
 // as a server gone from the network does: the view's later reads ask the server within the
 // same bounds as its first connect, with the window live all along.
+#include "ServerProxy.h"
 #include "TestSupport.h"
 
 #include "core/data/Unfirebird.h"
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,12 +27,6 @@ class TidewatchOnServer : public DatabaseTest
 protected:
     void TearDown() override
     {
-        if (proxy.state() != QProcess::NotRunning) {
-            proxy.closeWriteChannel();
-            if (!proxy.waitForFinished(5000))
-                proxy.kill();
-            proxy.waitForFinished(5000);
-        }
         if (!dir.isEmpty())
             QDir(dir).removeRecursively();
         DatabaseTest::TearDown();
@@ -46,20 +43,19 @@ protected:
     }
 
     // The proxy in front of the server; its port.
-    quint16 StartProxy()
+    quint16 StartProxy() { return proxy.Start(); }
+
+    void WriteSettings(quint16 port)
     {
-        const QString target = EnvOrEmpty("TARNWICK_TEST_FB_HOST").replace(QLatin1Char('/'), QLatin1Char(':'));
-        proxy.start(QStringLiteral(TARNWICK_PYTHON3),
-                    {QStringLiteral(TARNWICK_SOURCE_DIR "/tests/peers/vanishing_proxy.py"), QStringLiteral("--target"),
-                     target.contains(QLatin1Char(':')) ? target : target + QStringLiteral(":3050")});
-        if (!proxy.waitForStarted(10000) || !QTest::qWaitFor([this] { return proxy.canReadLine(); }, 10000))
-            return 0;
-        const QByteArray line = proxy.readLine().trimmed();
-        return line.startsWith("port ") ? quint16(line.mid(5).toUInt()) : 0;
+        folder->WriteFile("system/Tarnwick.ini",
+                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/" + QByteArray::number(port)
+                              + "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
+                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8()
+                              + "\r\n[USER_INFO]\r\nis_daily_tidewatch_birthday=1\r\nis_daily_tidewatch_marryday=1\r\n");
     }
 
     QString dir;
-    QProcess proxy;
+    ServerProxy proxy;
 };
 
 TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
@@ -68,12 +64,8 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
     ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
     const quint16 port = StartProxy();
-    ASSERT_NE(port, 0) << proxy.readAllStandardError().constData();
-    folder->WriteFile("system/Tarnwick.ini",
-                      "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/" + QByteArray::number(port)
-                          + "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
-                          + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8()
-                          + "\r\n[USER_INFO]\r\nis_daily_tidewatch_birthday=1\r\nis_daily_tidewatch_marryday=1\r\n");
+    ASSERT_NE(port, 0) << proxy.Errors().constData();
+    WriteSettings(port);
 
     QStringList notices, messages;
     TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
@@ -84,8 +76,7 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
     w.show();
     ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
-    proxy.write("vanish\n");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return proxy.canReadLine(); }, 5000));
+    ASSERT_TRUE(proxy.Command("vanish"));
 
     // The user asks for the day again: the read finds the connection gone.
     int ticks = 0;
@@ -102,6 +93,59 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QLatin1String("15"))) << messages[0].toStdString();
     EXPECT_TRUE(notices.isEmpty());
+    w.close();
+}
+
+// The server stops answering while the day view is open (its process held): "검색" is told
+// within the statement bound, naming the server, and the view keeps the day it showed.
+TEST_F(TidewatchOnServer, ASearchTheServerLeavesUnansweredIsToldWithinTheBound)
+{
+    if (EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_HOST").isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
+    {
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "tide-seed");
+        QSqlQuery q(seed);
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO ADDR (OID, USERID, NAME, BIRTHDAY, BIRTHCHK) "
+                                             "VALUES ('240101:000000:000001', 'admin', '강철수', '1980-03-22', '+')")))
+            << q.lastError().text().toStdString();
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("tide-seed");
+    const quint16 port = StartProxy();
+    ASSERT_NE(port, 0) << proxy.Errors().constData();
+    WriteSettings(port);
+
+    QStringList notices, messages;
+    TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
+    w.connectErrorNotice = [&notices](const QString &detail) { notices << detail; };
+    w.showMessage = [&messages](const QString &text) { messages << text; };
+    w.startProgram = [](const QString &, const QStringList &) { return qint64(4242); };
+    ASSERT_TRUE(w.FormShow()) << notices.join('\n').toStdString();
+    w.show();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const int shown = w.fqrData->rowCount();
+    ASSERT_EQ(shown, 1);
+
+    // The stall ends by itself after 40 s: a view that waits it out fails here, not hangs.
+    ASSERT_TRUE(proxy.Command("hold 40"));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.sbSeek, Qt::LeftButton);
+    const qint64 ms = clock.elapsed();
+    // The statement's bound, then the bounded ask whether the server is back.
+    EXPECT_LE(ms, kStatementAnswerBoundMs + kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 3000);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(port))) << messages[0].toStdString();
+    EXPECT_EQ(w.fqrData->rowCount(), shown) << "the day was shown empty";
+
+    // Back: the next search reads the day again.
+    ASSERT_TRUE(proxy.Command("resume"));
+    messages.clear();
+    QTest::mouseClick(w.sbSeek, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(w.fqrData->rowCount(), shown);
     w.close();
 }
 

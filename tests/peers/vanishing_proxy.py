@@ -7,6 +7,13 @@ looks from a client in the middle of its work.
 Prints "port N" once it listens on 127.0.0.1. Reads commands on stdin:
     vanish   every forwarded connection is cut; from then on a connect is taken and never
              answered (the client's next login waits for good)
+    hold [S] nothing is forwarded either way any more, and the connections stay open: a
+             server that stalls (a stopped process) or a network that drops every packet;
+             a new connect is taken and waits. With S, forwarding goes on by itself after S
+             seconds (a stall that ends).
+    refuse   every forwarded connection is cut and every new one closed at once, as a
+             server that was stopped (its port refuses)
+    resume   forwarding again: what was held goes on, new connections reach the server
 Ends when stdin closes.
 """
 import argparse
@@ -19,14 +26,20 @@ class Proxy:
         self.host = host
         self.port = port
         self.vanished = False
+        self.refusing = False
         self.writers = set()
+        self.flowing = asyncio.Event()
+        self.flowing.set()
 
     async def serve(self, reader, writer):
         self.writers.add(writer)
         try:
+            if self.refusing:
+                return
             if self.vanished:
                 await reader.read()  # held, never answered
                 return
+            await self.flowing.wait()
             up_reader, up_writer = await asyncio.open_connection(self.host, self.port)
             self.writers.add(up_writer)
             await asyncio.gather(self.pipe(reader, up_writer), self.pipe(up_reader, writer))
@@ -38,6 +51,7 @@ class Proxy:
     async def pipe(self, reader, writer):
         try:
             while data := await reader.read(65536):
+                await self.flowing.wait()
                 writer.write(data)
                 await writer.drain()
         except (ConnectionError, OSError):
@@ -66,9 +80,26 @@ async def main():
     stdin = asyncio.StreamReader()
     await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(stdin), sys.stdin)
     while line := await stdin.readline():
-        if line.strip() == b"vanish":
+        command = line.strip()
+        if command == b"vanish":
             proxy.vanish()
             print("vanished", flush=True)
+        elif command.startswith(b"hold"):
+            proxy.flowing.clear()
+            seconds = command[4:].strip()
+            if seconds:
+                loop.call_later(float(seconds), proxy.flowing.set)
+            print("held", flush=True)
+        elif command == b"refuse":
+            proxy.vanish()
+            proxy.vanished = False
+            proxy.refusing = True
+            print("refusing", flush=True)
+        elif command == b"resume":
+            proxy.vanished = False
+            proxy.refusing = False
+            proxy.flowing.set()
+            print("resumed", flush=True)
     server.close()
 
 

@@ -788,7 +788,8 @@ bool Commit(const QSqlDatabase &db, QString &error)
 // Writes the search keys of every contact already in the table, in slices, telling how far
 // it is. One transaction: another program's contacts written meanwhile get their keys from
 // the triggers, and none twice.
-bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, QString &error)
+bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, const UpgradeStopFn &stopAsked,
+                  bool &stopped, QString &error)
 {
     if (!Begin(db, error) || !Run(db, QStringLiteral("DELETE FROM ADDRSEEK"), error))
         return false;
@@ -828,6 +829,13 @@ bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, Q
         done += n;
         if (onProgress)
             onProgress({StageSeekKeys(), std::min(done, std::max(done, total)), std::max(done, total)});
+        if (stopAsked && stopAsked()) {
+            // The keys written so far go with their transaction; the version still says they
+            // are missing, so the next connect writes them all.
+            QSqlDatabase(db).rollback();
+            stopped = true;
+            return false;
+        }
     }
     return Commit(db, error);
 }
@@ -847,7 +855,7 @@ QString CreateOrAlter(const QString &sql)
 }
 
 UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, const QList<ScriptObject> &objects,
-                         int target, const UpgradeProgressFn &onProgress)
+                         int target, const UpgradeProgressFn &onProgress, const UpgradeStopFn &stopAsked)
 {
     UpgradeResult result;
     const int before = ReadSchemaVersion(work);
@@ -975,10 +983,23 @@ UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, con
     const bool canFill = std::any_of(objects.cbegin(), objects.cend(), [](const ScriptObject &o) {
         return o.kind == ObjectKind::Procedure && o.name == QLatin1String(kSeekFillProcedure);
     });
+    // Stopped between parts, what is committed stays (as after a process cut off there): the
+    // version is not raised, so the next connect finds the rest to do.
+    auto stop = [&] {
+        ReleaseLock(lock);
+        result.kind = UpgradeResult::Stopped;
+        result.version = std::max(0, ReadSchemaVersion(work));
+        return result;
+    };
+    if (stopAsked && stopAsked())
+        return stop();
     if (canFill && seekKeysMissing && version < 1) {
-        if (!FillSeekKeys(work, onProgress, error))
-            return failAfter(StageSeekKeys(), error);
+        bool stopped = false;
+        if (!FillSeekKeys(work, onProgress, stopAsked, stopped, error))
+            return stopped ? stop() : failAfter(StageSeekKeys(), error);
     }
+    if (stopAsked && stopAsked())
+        return stop();
 
     // The indexes over the full tables, and the version with them.
     if (onProgress && !changes.indexes.isEmpty())
@@ -1032,19 +1053,20 @@ bool ContactSeekKeysReady(const QSqlDatabase &db)
     return ReadSchemaVersion(db) >= 1;
 }
 
-UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress)
+UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress,
+                              const UpgradeStopFn &stopAsked)
 {
-    return RunUpgrade(work, lock, SchemaObjects(), kSchemaVersion, onProgress);
+    return RunUpgrade(work, lock, SchemaObjects(), kSchemaVersion, onProgress, stopAsked);
 }
 
 UpgradeResult UpgradeDatabaseToScript(const QSqlDatabase &work, const QSqlDatabase &lock, const QByteArray &script,
                                       int version, const UpgradeProgressFn &onProgress)
 {
-    return RunUpgrade(work, lock, ParseScript(script), version, onProgress);
+    return RunUpgrade(work, lock, ParseScript(script), version, onProgress, {});
 }
 
 UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLogin &login,
-                                   const UpgradeProgressFn &onProgress)
+                                   const UpgradeProgressFn &onProgress, const UpgradeStopFn &stopAsked)
 {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128);
     const QString workName = QStringLiteral("upgrade-work-") + tag;
@@ -1058,7 +1080,7 @@ UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLo
             result.failedStep = StageVersionRecord();
             result.databaseText = ErrorText(work.isOpen() ? lock.lastError() : work.lastError());
         } else {
-            result = UpgradeDatabase(work, lock, onProgress);
+            result = UpgradeDatabase(work, lock, onProgress, stopAsked);
         }
         work.close();
         lock.close();

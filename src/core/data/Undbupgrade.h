@@ -30,6 +30,9 @@ struct UpgradeProgress
     qint64 total = -1;
 };
 using UpgradeProgressFn = std::function<void(const UpgradeProgress &)>;
+// Asked between the slices of the upgrade (from the thread that runs it): true stops it there,
+// as a cut-off process would be stopped, and the next connect takes it up again.
+using UpgradeStopFn = std::function<bool()>;
 
 // The version the database records; 0 for a database without the record (the bare tables or
 // an earlier build of this program); -1 when it cannot be read.
@@ -47,6 +50,7 @@ struct UpgradeResult
         Upgraded,  // the missing objects were added
         Newer,     // a database of a later program: opened as it is
         Failed,    // the upgrade failed and was undone; failedStep and databaseText say where and why
+        Stopped,   // stopped when asked, between two slices; the next connect goes on with it
     };
     Kind kind = UpToDate;
     int fromVersion = 0;
@@ -59,7 +63,8 @@ struct UpgradeResult
 // program that wants to upgrade the same database at once waits for it and then finds the
 // work done), `work` runs the statements. onProgress is called as each part begins and as the
 // search keys are written, on the calling thread.
-UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress = {});
+UpgradeResult UpgradeDatabase(const QSqlDatabase &work, const QSqlDatabase &lock, const UpgradeProgressFn &onProgress = {},
+                              const UpgradeStopFn &stopAsked = {});
 
 // The same to the objects of another script of the same form and its version (a later schema,
 // in the tests).
@@ -69,4 +74,4 @@ UpgradeResult UpgradeDatabaseToScript(const QSqlDatabase &work, const QSqlDataba
 // The same on connections of its own to the named database (a file, or "host:path"), opened
 // and closed here; for a worker thread, where the caller's connections cannot be used.
 UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLogin &login,
-                                   const UpgradeProgressFn &onProgress = {});
+                                   const UpgradeProgressFn &onProgress = {}, const UpgradeStopFn &stopAsked = {});

@@ -7,6 +7,8 @@
 #include "core/data/Unfirebird.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
+#include "core/platform/QuitSignals.h"
+#include "core/platform/SocketWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,10 +104,11 @@ bool TDm::OpenConnections(const QString &name)
     fdbAddr_update = AddFirebirdConnection(kUpdateConnection, name, {login.user, login.password});
     const bool deferred = deferUpdate_;
     deferUpdate_ = false;
-    if (!fdbAddr.open() || (!deferred && !fdbAddr_update.open())) {
+    // The window's own connections: a statement the server leaves unanswered is cut at the
+    // bound and counts as a lost connection.
+    if (!OpenWatchedConnection(fdbAddr) || (!deferred && !OpenWatchedConnection(fdbAddr_update))) {
         LastConnectError = ConnectErrorText(fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError());
-        fdbAddr.close();
-        fdbAddr_update.close();
+        CloseConnections();
         return false;
     }
     rowWriter_->SetDatabase(name, {login.user, login.password}, !deferred);
@@ -124,7 +127,7 @@ bool TDm::OpenDeferredConnections()
 {
     if (!IsDatabaseConnected())
         return false;
-    if (!fdbAddr_update.isOpen() && !fdbAddr_update.open()) {
+    if (!fdbAddr_update.isOpen() && !OpenWatchedConnection(fdbAddr_update)) {
         // Gone since the read connection opened: the lost-connection path takes it from here.
         ReportDatabaseError(fdbAddr_update.lastError());
         return false;
@@ -147,7 +150,7 @@ TDm::ConnectOutcome TDm::OpenConnectionsBounded()
     const FirebirdServerProbe probe = WaitForFirebirdServer(
         [path = DatabasePathSettings] { return BuildDatabaseName(path); }, {login.user, login.password},
         kConnectTimeoutMs, kConnectTimeoutMs + kLoginAnswerTimeoutMs,
-        [this](QEventLoop *loop) { connectLoop_ = loop; });
+        [this](QEventLoop *loop) { connectLoop_ = loop; }, StoredServerLabel(DatabasePathSettings));
     if (connectCancelled_) {
         LastConnectError.clear();
         return ConnectOutcome::Cancelled;
@@ -170,10 +173,9 @@ void TDm::CancelConnect()
 
 void TDm::CloseConnections()
 {
-    if (fdbAddr.isValid())
-        fdbAddr.close();
-    if (fdbAddr_update.isValid())
-        fdbAddr_update.close();
+    // A stalled server would keep a plain close (its detach) waiting for good.
+    CloseWatchedConnection(fdbAddr);
+    CloseWatchedConnection(fdbAddr_update);
 }
 
 bool TDm::ConnectDatabase(bool showError)
@@ -197,19 +199,23 @@ bool TDm::ConnectDatabase(bool showError)
     }
     lost_ = false;
     restoreTimer_->stop();
-    UpgradeSchema();
+    if (!UpgradeSchema()) {
+        // The program is ending: it goes on with the upgrade at its next start.
+        CloseConnections();
+        return false;
+    }
     Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◈"));
     return true;
 }
 
-void TDm::UpgradeSchema()
+bool TDm::UpgradeSchema()
 {
     // The usual case costs one read of the version.
     const int version = ReadSchemaVersion(fdbAddr);
     if (version == kSchemaVersion) {
         LastUpgrade = UpgradeResult();
         LastUpgrade.fromVersion = LastUpgrade.version = version;
-        return;
+        return true;
     }
     if (version < kSchemaVersion) {
         // The steps run on connections of their own on a worker thread, so the window stays
@@ -221,12 +227,15 @@ void TDm::UpgradeSchema()
         const QString name = databaseName_;
         const FirebirdLogin login{databaseUser_, databasePassword_};
         QThread *worker = QThread::create([&] {
-            result = UpgradeDatabaseNamed(name, login, [&](const UpgradeProgress &now) {
-                QMutexLocker lock(&mutex);
-                if (now.stage != progress.stage)
-                    stageClock.start();
-                progress = now;
-            });
+            result = UpgradeDatabaseNamed(
+                name, login,
+                [&](const UpgradeProgress &now) {
+                    QMutexLocker lock(&mutex);
+                    if (now.stage != progress.stage)
+                        stageClock.start();
+                    progress = now;
+                },
+                [] { return platform::QuitSignalArrived(); });
         });
         QEventLoop loop;
         connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -266,6 +275,8 @@ void TDm::UpgradeSchema()
         if (anyShown)
             notice(QString(), -1, -1);
         LastUpgrade = result;
+        if (result.kind == UpgradeResult::Stopped)
+            return false;
     } else {
         LastUpgrade = UpgradeResult();
         LastUpgrade.kind = UpgradeResult::Newer;
@@ -286,6 +297,7 @@ void TDm::UpgradeSchema()
         upgradeReported_.insert(text);
         DataNotices().Message(text);
     }
+    return true;
 }
 
 void TDm::DisconnectDatabase()
@@ -317,8 +329,63 @@ bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
         Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
         if (!restoreRunning_)
             restoreTimer_->start(kRestoreIntervalMs);
+        TellConnectionLost(QString());
     }
     return true;
+}
+
+QString TDm::ServerLabel() const
+{
+    return ServerLabelOfDatabaseName(databaseName_);
+}
+
+QString TDm::LostConnectionText(const QString &what) const
+{
+    const QString server = ServerLabel().isEmpty() ? databaseName_ : ServerLabel();
+    const bool cut = WatchCutConnection(fdbAddr) || WatchCutConnection(fdbAddr_update);
+    QString text = cut ? QString::fromUtf8("데이터베이스 서버 %1이(가) %2초 동안 응답하지 않아 연결이 끊긴 것으로 봅니다.")
+                             .arg(server)
+                             .arg(kStatementAnswerBoundMs / 1000)
+                       : QString::fromUtf8("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
+    if (!what.isEmpty())
+        text += QLatin1Char('\n') + what;
+    text += QString::fromUtf8("\n\n다시 연결하는 중입니다. 입력한 내용은 그대로 있습니다.");
+    return text;
+}
+
+void TDm::TellConnectionLost(const QString &what)
+{
+    if (!what.isEmpty() && !lostNoticeWhat_.contains(what))
+        lostNoticeWhat_ << what;
+    if (lostNoticeQueued_)
+        return;
+    lostNoticeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (platform::SocketWatch::QuitWasAsked()) {
+            lostNoticeQueued_ = false;
+            return; // the program is ending: nothing to go back to
+        }
+        const QString text = LostConnectionText(lostNoticeWhat_.join(QLatin1Char('\n')));
+        lostNoticeWhat_.clear();
+        lostNoticeQueued_ = false;
+        DataNotices().Message(text);
+    });
+}
+
+bool TDm::ConnectionAnswers(const QString &what)
+{
+    if (!IsDatabaseConnected())
+        return false;
+    if (!lost_) {
+        QSqlQuery q(fdbAddr);
+        if (q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")))
+            return true;
+        if (!IsLostConnectionError(q.lastError()))
+            return true; // the statement's own fault: the caller's statement will tell it
+        fibErrorFIBErrorEvent(q.lastError());
+    }
+    TellConnectionLost(what);
+    return false;
 }
 
 void TDm::TryRestore()
@@ -370,6 +437,7 @@ void TDm::FinishRestore(bool serverAnswered, const QString &name)
             lost_ = false;
             restoreTimer_->stop();
             Q_EMIT ConnectionLabelChanged(QStringLiteral("R"));
+            Q_EMIT ConnectionRestored();
             return;
         }
     }

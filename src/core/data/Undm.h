@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -94,8 +95,20 @@ public:
     // On the update connection, opened first when the start still defers it.
     QSqlQuery fqrTemp();
 
-    // The error handler: a lost connection is silenced (true) and its restoring started.
+    // The error handler: a lost connection is silenced (true) and its restoring started; the
+    // user is told once a loss, naming the server.
     bool fibErrorFIBErrorEvent(const QSqlError &error);
+
+    // Whether the server answers now, asked with the smallest statement on the read
+    // connection (at most kStatementAnswerBoundMs on a server that stalls). When it does not,
+    // the loss is handled as any other and the user is told, naming the server, with `what`
+    // (what could not be done) under it. A window asks before it puts anything away that it
+    // could not show again: a list that would be read afresh, an editor about to open.
+    bool ConnectionAnswers(const QString &what = QString());
+    // "host:port" of the server in use; empty in local mode.
+    QString ServerLabel() const;
+    // The text that tells a lost connection to the user (what: the line under it).
+    QString LostConnectionText(const QString &what = QString()) const;
 
     // Takes the place of the installed notifier's connection notice for this instance
     // (tests count the notices with it).
@@ -126,6 +139,8 @@ Q_SIGNALS:
     // The text of the main window's connection label: "◈" connected, "◇" disconnected,
     // "X" lost, the count of failed attempts while restoring, "R" restored.
     void ConnectionLabelChanged(const QString &text);
+    // The connections were lost and are open again: what failed meanwhile may run again.
+    void ConnectionRestored();
 
 private:
     enum class ConnectOutcome { Connected, Failed, Cancelled };
@@ -135,7 +150,8 @@ private:
     // One restore attempt: the server is tried off the GUI thread (a bounded connect, then a
     // test login); only when it answered are the connections opened again here.
     void TryRestore();
-    void UpgradeSchema();
+    // False when a quit signal stopped the upgrade (it goes on at the next connect).
+    bool UpgradeSchema();
 
     QTimer *restoreTimer_ = nullptr;
     TRowWriter *rowWriter_ = nullptr;
@@ -146,6 +162,11 @@ private:
     QString databasePassword_;
     QSet<QString> upgradeReported_; // each failure or warning is told once a run
     void FinishRestore(bool serverAnswered, const QString &name);
+    // Tells the loss once per turn of the event loop, after the statement that found it has
+    // returned (a box inside the failing statement's call chain would run events in it).
+    void TellConnectionLost(const QString &what);
+    bool lostNoticeQueued_ = false;
+    QStringList lostNoticeWhat_;
 
     bool restoreRunning_ = false;
     int restoreAttempt_ = 0; // the restore attempt whose answer still counts

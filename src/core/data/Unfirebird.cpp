@@ -20,9 +20,14 @@
 #include <QStandardPaths>
 
 #include "core/platform/PrivateFolder.h"
+#include "core/platform/SocketWatch.h"
+
+#include <QHash>
 
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <unistd.h>
 
@@ -289,6 +294,87 @@ QString ConnectErrorText(const QSqlError &error)
                      .arg(found > 0 ? QString::number(found) : QStringLiteral("?"));
     }
     return advice + QStringLiteral("\n(") + engine + QLatin1Char(')');
+
+namespace {
+// The watch of each watched connection, by connection name.
+QMutex g_watchMutex;
+QHash<QString, quint64> g_watches;
+// Held across an open and the look at the sockets it added: two watched opens at once could
+// not tell their sockets apart.
+QMutex g_watchedOpenMutex;
+} // namespace
+
+bool OpenWatchedConnection(QSqlDatabase &db, int boundMs)
+{
+    QString host;
+    quint16 port = 0;
+    if (!ServerOfDatabaseName(db.databaseName(), host, port))
+        return db.open();
+    {
+        QMutexLocker lock(&g_watchMutex);
+        platform::SocketWatch::Unwatch(g_watches.take(db.connectionName()));
+    }
+    QMutexLocker opening(&g_watchedOpenMutex);
+    // A thread that opens a connection of its own (a probe, the row writer) at the same
+    // moment adds a socket too; then the open is made again until one socket is ours alone.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::set<quint64> before = platform::TcpSocketsOfProcess();
+        if (!db.open())
+            return false;
+        std::vector<quint64> added;
+        for (const quint64 inode : platform::TcpSocketsOfProcess()) {
+            if (!before.count(inode))
+                added.push_back(inode);
+        }
+        if (added.size() == 1) {
+            const quint64 id = platform::SocketWatch::Watch(added.front(), boundMs);
+            QMutexLocker lock(&g_watchMutex);
+            if (id != 0)
+                g_watches.insert(db.connectionName(), id);
+            return true;
+        }
+        if (added.empty())
+            break;
+        db.close();
+    }
+    qWarning("The connection %s to %s is not watched: its socket could not be told apart",
+             qUtf8Printable(db.connectionName()), qUtf8Printable(ServerLabelOfDatabaseName(db.databaseName())));
+    return db.isOpen() || db.open();
+}
+
+void CloseWatchedConnection(QSqlDatabase &db)
+{
+    quint64 id = 0;
+    {
+        QMutexLocker lock(&g_watchMutex);
+        id = g_watches.take(db.connectionName());
+    }
+    platform::SocketWatch::SetBound(id, kClosingAnswerBoundMs);
+    if (db.isValid())
+        db.close();
+    platform::SocketWatch::Unwatch(id);
+}
+
+bool WatchCutConnection(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_watchMutex);
+    return platform::SocketWatch::WasCut(g_watches.value(db.connectionName()));
+}
+
+QString StoredServerLabel(const DatabasePathSettings &settings)
+{
+    if (settings.clientserver_mode == 0)
+        return QString();
+    return ServerLabelOfDatabaseName(settings.database_server_domain + QStringLiteral(":x"));
+}
+
+QString ServerLabelOfDatabaseName(const QString &name)
+{
+    QString host;
+    quint16 port = 0;
+    if (!ServerOfDatabaseName(name, host, port))
+        return QString();
+    return QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
 bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port)
@@ -346,7 +432,7 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
 
 FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databaseName, const FirebirdLogin &login,
                                           int connectTimeoutMs, int waitMs,
-                                          const std::function<void(QEventLoop *)> &waiting)
+                                          const std::function<void(QEventLoop *)> &waiting, const QString &server)
 {
     struct Shared
     {
@@ -379,7 +465,9 @@ FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databa
     QMutexLocker lock(&shared->mutex);
     if (!shared->done) {
         FirebirdServerProbe late;
-        late.error = QString::fromUtf8("서버가 %1초 안에 응답하지 않았습니다.").arg((waitMs + 999) / 1000);
+        late.error = server.isEmpty()
+                         ? QString::fromUtf8("서버가 %1초 안에 응답하지 않았습니다.").arg((waitMs + 999) / 1000)
+                         : QString::fromUtf8("서버 %1이(가) %2초 안에 응답하지 않았습니다.").arg(server).arg((waitMs + 999) / 1000);
         return late;
     }
     return shared->probe;

@@ -56,6 +56,26 @@ bool IsLostConnectionError(const QSqlError &error);
 // Firebird version's on-disk structure: the way over by backup and restore).
 QString ConnectErrorText(const QSqlError &error);
 
+// How long a window waits for the server's answer to one statement: then the connection
+// counts as lost (the server stalled or went from the network). A connection about to close
+// waits less; a quit signal cuts a waiting one at once.
+inline constexpr int kStatementAnswerBoundMs = 15000;
+inline constexpr int kClosingAnswerBoundMs = 1000;
+
+// Opens the connection; when it reaches a server over the network, the socket of its
+// attachment goes under the watch (platform/SocketWatch), found by the sockets the open
+// added: a statement on it that the server leaves unanswered for boundMs has its socket cut,
+// so the client library returns its network error into the lost-connection path instead of
+// keeping the calling thread for good. Open and close such a connection only through these.
+bool OpenWatchedConnection(QSqlDatabase &db, int boundMs = kStatementAnswerBoundMs);
+// Closes it within kClosingAnswerBoundMs however the server is, and ends its watch.
+void CloseWatchedConnection(QSqlDatabase &db);
+// True when the watch cut that connection (its statement was left unanswered).
+bool WatchCutConnection(const QSqlDatabase &db);
+
+// "host:port" of a server database name, as the user is told it; empty for a local file.
+QString ServerLabelOfDatabaseName(const QString &name);
+
 // The bounds of a first connect to a server: the connect itself, then the answer to the login.
 inline constexpr int kServerConnectTimeoutMs = 5000;
 inline constexpr int kServerAnswerTimeoutMs = 10000;
@@ -82,6 +102,13 @@ bool ServerOfDatabaseName(const QString &name, QString &host, quint16 &port);
 // waits for the name service, which may be gone as well. `waiting` gets the loop while it
 // runs (and null after), for a caller that may end the wait early. The worker may outlive
 // the wait; what it finds then goes nowhere.
+// `server` names the server in the text of a wait that ran out (the name made on the worker
+// is not known then).
 FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databaseName, const FirebirdLogin &login,
                                           int connectTimeoutMs, int waitMs,
-                                          const std::function<void(QEventLoop *)> &waiting = {});
+                                          const std::function<void(QEventLoop *)> &waiting = {},
+                                          const QString &server = {});
+
+// "host:port" of the server the settings name, as stored (no name service asked); empty in
+// local mode.
+QString StoredServerLabel(const DatabasePathSettings &settings);

@@ -236,7 +236,7 @@ void TRowWriter::Shared::CloseConnection()
     if (QSqlDatabase::contains(connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection, false);
-            db.close();
+            CloseWatchedConnection(db);
         }
         QSqlDatabase::removeDatabase(connection);
     }
@@ -258,7 +258,9 @@ bool TRowWriter::Shared::EnsureOpen()
         return true;
     CloseConnection();
     QSqlDatabase db = AddFirebirdConnection(connection, name, loginNow);
-    if (!db.open())
+    // Watched as the window's are: a server that stalls loses the connection at the bound
+    // (the queue is kept and written after the reconnect), and a quit is not held by it.
+    if (!OpenWatchedConnection(db))
         return false;
     openName = name;
     return true;

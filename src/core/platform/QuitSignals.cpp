@@ -1,7 +1,9 @@
 #include "core/platform/QuitSignals.h"
+#include "core/platform/SocketWatch.h"
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,10 +15,15 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t g_writeFd = -1;
+std::atomic<bool> g_arrived{false};
 
 void OnSignal(int number)
 {
     const int saved = errno;
+    // The window's thread may sit in a database read that the server never answers; the
+    // watch cuts that at once, so the quit is not held by it.
+    SocketWatch::QuitAsked();
+    g_arrived.store(true);
     const unsigned char byte = static_cast<unsigned char>(number);
     if (g_writeFd >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
@@ -27,6 +34,11 @@ void OnSignal(int number)
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
+
+bool QuitSignalArrived()
+{
+    return g_arrived.load();
+}
 
 QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {}
 

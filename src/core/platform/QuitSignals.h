@@ -12,6 +12,9 @@ class QSocketNotifier;
 
 namespace platform {
 
+// True once a quit signal has come (read from any thread; set inside the handler).
+bool QuitSignalArrived();
+
 class QuitSignals : public QObject
 {
     Q_OBJECT

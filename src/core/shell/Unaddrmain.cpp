@@ -1,3 +1,4 @@
+#include "core/platform/SocketWatch.h"
 #include "core/platform/Network.h"
 #include "core/platform/Process.h"
 #include "core/platform/ProgramFolder.h"
@@ -945,6 +946,9 @@ void TfrmAddrmain::closeEvent(QCloseEvent *event)
 void TfrmAddrmain::FormClose()
 {
     closed_ = true;
+    // The program ends: a server that has stopped answering may keep it no longer than a
+    // moment per connection, as at a quit signal.
+    platform::SocketWatch::QuitAsked();
     rxTray->hide();
     Telephony().StopCti();
     SaveExePathToRegistry();

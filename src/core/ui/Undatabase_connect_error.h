@@ -16,8 +16,13 @@ public:
     QLabel *labDetail = nullptr;
     void SetDetail(const QString &text);
 
-    // Opens the help page about connection problems in the document viewer.
+    // The help about connection problems: the page of the document viewer when the viewer
+    // is installed and a page is set; otherwise (and always beside it) what to check, in the
+    // box itself, naming the database this PC reaches for.
     void imgVistaClick();
+    QLabel *labHelp = nullptr;
+    // The help text for the stored database settings.
+    static QString HelpText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,194 @@
+// The contact list on a real Firebird server that stalls or goes away in the middle of the
+// day, reached through a loopback proxy that holds every byte (a stopped server process, a
+// network that drops every packet) or refuses (a stopped server): the window waits at most the
+// statement bound, the user is told which server, the list is never shown empty for it, and
+// what failed runs again once the server is back.
+#include "ContactFixture.h"
+#include "ServerProxy.h"
+
+#include "contacts/Uneditdata.h"
+#include "contacts/Unlistdata.h"
+#include "core/data/Undatanotice.h"
+#include "core/data/Undataset.h"
+#include "core/data/Unfirebird.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class RecordingNotices : public DataNotifier
+{
+public:
+    explicit RecordingNotices(QStringList &texts) : texts_(texts) {}
+    void ConnectionFailed(const QString &detail) override { texts_ << QStringLiteral("connection failed: ") + detail; }
+    void Message(const QString &text) override { texts_ << text; }
+    void Progress(const QString &, qint64, qint64) override {}
+
+private:
+    QStringList &texts_;
+};
+
+class ListOnStallingServer : public ContactDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ContactDatabaseTest::SetUp();
+        if (EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_HOST").isEmpty())
+            GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+        dm->DisconnectDatabase();
+        dir = NewServerDataFolder();
+        ASSERT_FALSE(dir.isEmpty());
+        const QString file = dir + "/tarnwickdb.fdb";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
+        ASSERT_TRUE(GiveToServerAccount({file}));
+        {
+            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "stall-seed");
+            QSqlQuery q(seed);
+            int i = 0;
+            for (const char *name : {"강철수", "강영희", "나영"}) {
+                q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')");
+                q.addBindValue(QStringLiteral("240101:000000:%1").arg(i++, 6, 10, QChar('0')));
+                q.addBindValue(U(name));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            q.finish();
+            seed.close();
+        }
+        QSqlDatabase::removeDatabase("stall-seed");
+        ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
+        folder->WriteFile("system/Tarnwick.ini",
+                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
+                              + QByteArray::number(proxy.Port()) + "\r\ndatabasecs_address_path=" + dir.toUtf8()
+                              + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
+                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        WriteUserInfo("list_starting_maxlist", "2000");
+        WriteUserInfo("list_sort_mode", "1");
+        SetDataNotifier(std::make_unique<RecordingNotices>(notices));
+        ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+        server = QStringLiteral("127.0.0.1:%1").arg(proxy.Port());
+    }
+    void TearDown() override
+    {
+        proxy.Command("resume");
+        list.reset();
+        SetDataNotifier(nullptr);
+        ContactDatabaseTest::TearDown();
+        if (!dir.isEmpty())
+            QDir(dir).removeRecursively();
+    }
+
+    TfrmListdata &Open()
+    {
+        list = std::make_unique<TfrmListdata>();
+        list->resize(1280, 760);
+        list->show();
+        return *list;
+    }
+    std::set<QString> Names()
+    {
+        SqlDataSet *ds = list->fqrData;
+        ds->FetchAll();
+        std::set<QString> names;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            names.insert(ds->ValueAt(r, ds->FieldIndex("NAME")).toString());
+        return names;
+    }
+    // A quick search by name, typed and entered as the user does; how long the window's
+    // thread was held.
+    qint64 SearchByName(const char *name)
+    {
+        list->edName->setFocus();
+        list->edName->setText(U(name));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(list->edName, Qt::Key_Return);
+        return clock.elapsed();
+    }
+    bool ToldOfTheServer()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return std::any_of(notices.cbegin(), notices.cend(), [this](const QString &t) { return t.contains(server); });
+            },
+            5000);
+    }
+
+    QString dir;
+    QString server;
+    ServerProxy proxy;
+    QStringList notices;
+    std::unique_ptr<TfrmListdata> list;
+    const std::set<QString> all = {U("강철수"), U("강영희"), U("나영")};
+    const std::set<QString> kang = {U("강철수"), U("강영희")};
+};
+
+// The server stops answering mid-session (its process held, or its packets dropped): a quick
+// search is told within the bound, naming the server, the list keeps its rows, the window's
+// thread is free again at once, and the search runs once the server is back.
+TEST_F(ListOnStallingServer, QuickSearchDuringAStallIsToldWithinTheBoundAndRunsWhenTheServerIsBack)
+{
+    Open();
+    ASSERT_EQ(Names(), all);
+    // The stall ends by itself after 40 s, so that a window that waits it out fails here
+    // instead of hanging the run.
+    ASSERT_TRUE(proxy.Command("hold 40"));
+    const qint64 held = SearchByName("강");
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the window waited " << held << " ms";
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(Names(), all) << "the list was emptied by a search the server never answered";
+    // The thread answers again: a 50 ms ticker runs.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1000);
+    EXPECT_GE(ticks, int(clock.elapsed() / 50 / 2));
+    ticker.stop();
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 40000)) << "never reconnected";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 5000)) << "the search did not run again";
+}
+
+// The server stopped (its port refuses): the quick search says so instead of "0 건", the list
+// stays, "등록" says why no editor opens, and the search runs again once the server is back.
+TEST_F(ListOnStallingServer, AServerThatIsGoneIsNeverShownAsAnEmptyResult)
+{
+    Open();
+    ASSERT_EQ(Names(), all);
+    ASSERT_TRUE(proxy.Command("refuse"));
+    const qint64 held = SearchByName("강");
+    EXPECT_LE(held, 3000);
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(Names(), all);
+    EXPECT_EQ(list->fqrData->RecordCount(), 3);
+
+    notices.clear();
+    QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+    EXPECT_TRUE(ToldOfTheServer()) << "등록 said nothing";
+    EXPECT_TRUE(std::any_of(notices.cbegin(), notices.cend(), [](const QString &t) { return t.contains(U("등록")); }))
+        << notices.join('\n').toStdString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfrmEditdata *>(w) && w->isVisible()) << "an editor opened on a server that is gone";
+    EXPECT_EQ(list->fqrData->GetState(), SqlDataSet::State::Browse);
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 40000)) << "never reconnected";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 5000)) << "the search did not run again";
+}
+
+} // namespace
