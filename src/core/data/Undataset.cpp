@@ -470,7 +470,11 @@ void SqlDataSet::SettlePlacement()
     const int row = count_ == 0 ? -1 : std::clamp(current_, 0, count_ - 1);
     eof_ = count_ == 0;
     bof_ = row <= 0;
-    SetCurrent(row);
+    // A row being entered keeps the editor's place; the post that follows moves the set.
+    if (state_ == State::Browse)
+        SetCurrent(row);
+    else
+        current_ = row;
 }
 
 void SqlDataSet::GoToLast()
