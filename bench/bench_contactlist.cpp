@@ -13,9 +13,11 @@
 // after scrolling the grid to the last row, beside the size of the process before any list.
 #include "ListBare.h"
 
+#include "contacts/Uneditdata.h"
 #include "contacts/Unlistdata.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/ui/Undbedit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSqlError>
@@ -30,8 +33,14 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -277,6 +286,118 @@ LIST_AND_BARE(SearchByName, SearchName)
 LIST_AND_BARE(SearchByPhoneDigits, SearchPhone)
 LIST_AND_BARE(TabG, Tab(kTabG))
 LIST_AND_BARE(TabH, Tab(kTabH))
+
+// Drops the database file's pages from the page cache: the server reads them from the disk
+// again, as on the first start of the day.
+void DropCachedFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The longest time the window's event loop went without turning, sampled by a 10 ms timer.
+class LoopWatch
+{
+public:
+    LoopWatch()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        clock_.start();
+        timer_.start();
+    }
+    double LongestMs()
+    {
+        Tick();
+        return double(longest_);
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = clock_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// A new contact saved in the editor, and Ctrl+End, each on a list just opened on the file
+// dropped from the page cache (the count still out, as the user meets it after a start):
+// timed is what holds the window (the save's click, the key); then, untimed, how long until
+// the new contact is at its place in the order (placed_ms) or the last contact is current
+// (at_end_ms), and the longest the window's loop went without turning meanwhile
+// (longest_gap_ms).
+void RunGesture(benchmark::State &state, bool save)
+{
+    fixture->list.reset();
+    const QString typed = U("힝 벤치"); // last in the order by name
+    double arrivedMs = 0;
+    double gapMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QSqlQuery q(fixture->program.dm->fdbAddr_update);
+            q.prepare(QStringLiteral("DELETE FROM ADDR WHERE NAME = ?"));
+            q.addBindValue(typed);
+            q.exec();
+        }
+        DropCachedFile(fixture->program.path);
+        auto list = OpenList();
+        list->rdgData->viewport()->repaint();
+        list->rdgData->setFocus();
+        LoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        state.ResumeTiming();
+        if (save) {
+            SetEditorRunner([&typed](TfrmEditdata &e) {
+                e.dbeName->setText(typed);
+                e.bcmdSave->click();
+            });
+            QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+            SetEditorRunner({});
+        } else {
+            QTest::keyClick(list->rdgData, Qt::Key_End, Qt::ControlModifier);
+        }
+        state.PauseTiming();
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                if (save)
+                    return !list->fqrData->CountPending() && list->fqrData->AsString(QStringLiteral("NAME")) == typed
+                           && list->fqrData->RecNo() == list->fqrData->RecordCount() - 1;
+                return !list->fqrData->CountPending() && list->fqrData->RecNo() == list->fqrData->RecordCount() - 1;
+            },
+            120000);
+        arrivedMs = double(clock.elapsed());
+        gapMs = watch.LongestMs();
+        if (!arrived)
+            state.SkipWithError("the row never came");
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters[save ? "placed_ms" : "at_end_ms"] = arrivedMs;
+    state.counters["longest_gap_ms"] = gapMs;
+}
+
+void BM_SaveNewContactColdWhileCounting(benchmark::State &state)
+{
+    RunGesture(state, true);
+}
+BENCHMARK(BM_SaveNewContactColdWhileCounting)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CtrlEndColdWhileCounting(benchmark::State &state)
+{
+    RunGesture(state, false);
+}
+BENCHMARK(BM_CtrlEndColdWhileCounting)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MemoryAfterScrollingToTheEnd(benchmark::State &state)
 {

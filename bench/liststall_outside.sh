@@ -11,6 +11,9 @@
 # TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure); give it
 # a database of its own version's schema (TARNWICK_STALL_SOURCE), or it stops at a box.
 # Runs with a Tarnwick.ini of the bench's own making; the login is taken from it (RECALL).
+# TARNWICK_STALL_KEYS (xdotool key names, such as "ctrl+End") are typed into the window
+# TARNWICK_STALL_KEYS_AT seconds (default 3) after it was mapped, the pointer over the list:
+# the jump to the last contact while the server still counts, watched the same way.
 set -euo pipefail
 BUILD=${1:-build}
 RUNS=${2:-3}
@@ -82,6 +85,11 @@ watch_run() {
   for _ in $(seq 100); do grep -q ready "$out" 2>/dev/null && break; sleep 0.05; done
   "$@" >/dev/null 2>&1 &
   pid=$!
+  if [ -n "${TARNWICK_STALL_KEYS:-}" ] && [ "$title" != bare ]; then
+    (sleep "${TARNWICK_STALL_KEYS_AT:-3}"
+     DISPLAY=$DISPLAY_NO xdotool mousemove 800 500
+     DISPLAY=$DISPLAY_NO xdotool key --clearmodifiers $TARNWICK_STALL_KEYS) >/dev/null 2>&1 &
+  fi
   wait "$wpid" || true
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

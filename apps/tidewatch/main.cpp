@@ -22,8 +22,9 @@ int main(int argc, char *argv[])
     platform::InstallQtKoreanTranslations(app);
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     // Settings are read and the main program started from the program folder: one that
-    // another user made or may write into is refused before anything of it is used.
-    if (const QString problem = platform::CheckProgramFolder(platform::ProgramFolder()); !problem.isEmpty()) {
+    // another user made, may write into or may re-point is refused before anything of it is
+    // used. The launcher's own refusal comes here to be seen.
+    if (const QString problem = platform::SettleProgramFolder(); !problem.isEmpty()) {
         qWarning("%s", qUtf8Printable(problem));
         QMessageBox::information(nullptr, QString(),
                                  QString::fromUtf8("프로그램 폴더를 믿을 수 없어 시작하지 않습니다.\n%1").arg(problem));

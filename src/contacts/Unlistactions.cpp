@@ -261,11 +261,17 @@ void TfrmListdata::BuildActions()
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(e);
         const int key = keyEvent->key();
-        // The last row and "all rows" are those of the count: a list still counting waits
-        // for it before the grid goes there.
+        // "All rows" are those of the count: a list still counting waits for it before the
+        // grid marks them. The last row is read on the count thread where it is not known
+        // yet, and the grid follows the set there when it is in.
         const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
-        if ((key == Qt::Key_End && ctrl) || keyEvent->matches(QKeySequence::SelectAll))
+        if (keyEvent->matches(QKeySequence::SelectAll))
             fqrData->WaitForCount();
+        if (key == Qt::Key_End && ctrl && !keyEvent->modifiers().testFlag(Qt::ShiftModifier) && fqrData->IsWindowed()
+            && fqrData->GetState() == SqlDataSet::State::Browse) {
+            fqrData->GoToLast();
+            return true;
+        }
         // Ctrl+End and Ctrl+Home go to the last and first contact and stay in the column the
         // user is reading (the bare grid would also jump to the last or first column).
         if ((key == Qt::Key_End || key == Qt::Key_Home) && ctrl

@@ -342,7 +342,10 @@ TEST_F(DataSetTest, WindowedInsertAndDeleteKeepTheOrderAndTheCount)
     ds.SetValue("NAME", "N15a");
     ASSERT_TRUE(ds.Post()) << ds.LastError().toStdString();
     EXPECT_EQ(ds.RecordCount(), 31);
-    EXPECT_EQ(ds.RecNo(), 16); // where the order puts it
+    EXPECT_EQ(ds.AsString("OID"), "new"); // current at once, where it was entered
+    // Its place in the order comes from the count thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ds.RecNo() == 16; }, 10000)) << ds.RecNo();
+    EXPECT_EQ(ds.RecordCount(), 31);
     EXPECT_EQ(ds.AsString("OID"), "new");
     ds.MoveTo(17);
     EXPECT_EQ(ds.AsString("NAME"), "N16");

@@ -1,7 +1,9 @@
 // The program folder is trusted only when it is the user's own: the installed launcher run as
-// built, on prepared data folders (with stand-in programs that note when they run), the
-// program's own check of the folder, and the real Tarnwick started on a folder open to all.
+// built, on prepared data folders (with stand-in programs that note when they run and what
+// refusal they were handed to show), the program's own check of the folder and of the links
+// on its way, and the real programs refusing and showing why.
 #include "core/platform/PrivateFolder.h"
+#include "core/platform/ProgramFolder.h"
 
 #include "TestSupport.h"
 
@@ -54,9 +56,15 @@ public:
         QDir().mkpath(root.filePath("bin"));
         EXPECT_TRUE(QFile::copy(launcher, Bin())) << "no launcher " << launcher.toStdString();
         ::chmod(QFile::encodeName(Bin()).constData(), 0755);
+        // A refusal handed to the installed program is what the user sees in its box.
         for (const char *program : {"Tarnwick", "Tidewatch"})
             Write(Installed() + "/" + program,
-                  "#!/bin/sh\necho \"$0 $TARNWICK_HOME\" >>\"$LAUNCH_MARK\"\n", 0755);
+                  "#!/bin/sh\n"
+                  "if [ -n \"${TARNWICK_LAUNCHER_REFUSAL:-}\" ]; then\n"
+                  "  echo \"$TARNWICK_HOME|$TARNWICK_LAUNCHER_REFUSAL\" >>\"$REFUSAL_MARK\"; exit 1\n"
+                  "fi\n"
+                  "echo \"$0 $TARNWICK_HOME\" >>\"$LAUNCH_MARK\"\n",
+                  0755);
         Write(Installed() + "/Database/tarnwickdb.fdb", "delivered", 0644);
         Write(Installed() + "/system/logo.jpg", "logo", 0644);
         Write(Installed() + "/system/cti_bell_00.wav", "RIFF bell", 0644);
@@ -69,9 +77,11 @@ public:
     QString Data() const { return root.filePath("data"); }
     QString Folder() const { return Data() + "/tarnwick"; }
     QString Path(const char *relative) const { return root.filePath(QString::fromUtf8(relative)); }
-    QString Ran() const
+    QString Ran() const { return Mark("ran"); }
+    QString Shown() const { return Mark("shown"); }
+    QString Mark(const char *name) const
     {
-        QFile f(root.filePath("ran"));
+        QFile f(root.filePath(name));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -84,6 +94,9 @@ public:
         env.insert("HOME", root.filePath("home"));
         env.insert("XDG_DATA_HOME", Data());
         env.insert("LAUNCH_MARK", root.filePath("ran"));
+        env.insert("REFUSAL_MARK", root.filePath("shown"));
+        // A desktop session, as a start from the menu has.
+        env.insert("DISPLAY", ":tarnwick-test");
         if (!home.isEmpty())
             env.insert("TARNWICK_HOME", home);
         p.setProcessEnvironment(env);
@@ -194,6 +207,56 @@ const LauncherCase kLauncherCases[] = {
          EXPECT_FALSE(QFile::exists(i.Path("mine/Tidewatch")));
          EXPECT_FALSE(QFile::exists(i.Path("mine/Database")));
      }},
+    {"another user's link in a shared data folder to this user's own folder",
+     [](const Installation &i) {
+         MakeFolder(i.Path("victim"), 0700);
+         ASSERT_TRUE(QFile::link(i.Path("victim"), i.Folder()));
+         ASSERT_EQ(::lchown(QFile::encodeName(i.Folder()).constData(), kNobody, kNobody), 0);
+     },
+     "", "data/tarnwick", true,
+     [](const Installation &i) {
+         EXPECT_TRUE(QDir(i.Path("victim")).isEmpty()) << "the launcher wrote into the link's target";
+     }},
+    {"a data folder reached through another user's link",
+     [](const Installation &i) {
+         MakeFolder(i.Path("real/tarnwick"), 0700);
+         ASSERT_TRUE(QFile::link(i.Path("real"), i.Path("via")));
+         ASSERT_EQ(::lchown(QFile::encodeName(i.Path("via")).constData(), kNobody, kNobody), 0);
+     },
+     "via/tarnwick", "via", true,
+     [](const Installation &i) { EXPECT_TRUE(QDir(i.Path("real/tarnwick")).isEmpty()); }},
+    {"a link of the user's own: the programs get the folder it points at, not the link",
+     [](const Installation &i) {
+         MakeFolder(i.Path("mine"), 0700);
+         ASSERT_TRUE(QFile::link(i.Path("mine"), i.Folder()));
+     },
+     "", "", false,
+     [](const Installation &i) {
+         EXPECT_TRUE(i.Ran().startsWith(i.Path("mine") + "/Tarnwick " + i.Path("mine") + "\n")) << i.Ran().toStdString();
+         EXPECT_TRUE(QFile::exists(i.Path("mine/Database/tarnwickdb.fdb")));
+     }},
+    {"a folder on the way that others may write into",
+     [](const Installation &i) { MakeFolder(i.Path("open/tarnwick"), 0700); ::chmod(QFile::encodeName(i.Path("open")).constData(), 0777); },
+     "open/tarnwick", "open", false, [](const Installation &i) { EXPECT_TRUE(QDir(i.Path("open/tarnwick")).isEmpty()); }},
+    {"a sticky folder on the way, as /tmp is",
+     [](const Installation &i) {
+         MakeFolder(i.Path("sticky/tarnwick"), 0700);
+         ::chmod(QFile::encodeName(i.Path("sticky")).constData(), 01777);
+     },
+     "sticky/tarnwick", "", false, [](const Installation &i) { EXPECT_FALSE(i.Ran().isEmpty()); }},
+    {"a settings folder others may write",
+     [](const Installation &i) {
+         MakeFolder(i.Folder(), 0700);
+         MakeFolder(i.Folder() + "/system", 0777);
+     },
+     "", "data/tarnwick/system", false, [](const Installation &) {}},
+    {"a database folder that belongs to another user",
+     [](const Installation &i) {
+         MakeFolder(i.Folder() + "/Database", 0755);
+         ::chmod(QFile::encodeName(i.Folder()).constData(), 0700);
+         ASSERT_EQ(::chown(QFile::encodeName(i.Folder() + "/Database").constData(), kNobody, kNobody), 0);
+     },
+     "", "data/tarnwick/Database", true, [](const Installation &) {}},
 };
 
 class LauncherTest : public ::testing::TestWithParam<LauncherCase>
@@ -213,9 +276,13 @@ TEST_P(LauncherTest, RunsOnlyFromAFolderOfTheUsersOwn)
     QString message;
     const int code = install.Launch(*c.home ? install.Path(c.home) : QString(), message);
     if (*c.named) {
+        const QString named = "\"" + install.Path(c.named) + "\"";
         EXPECT_NE(code, 0);
-        EXPECT_TRUE(message.contains("\"" + install.Path(c.named) + "\"")) << message.toStdString();
+        EXPECT_TRUE(message.contains(named)) << message.toStdString();
         EXPECT_TRUE(install.Ran().isEmpty()) << "ran: " << install.Ran().toStdString();
+        // Started from the menu nobody reads the error output: the installed program shows
+        // the refusal, on no program folder at all.
+        EXPECT_TRUE(install.Shown().startsWith("|") && install.Shown().contains(named)) << install.Shown().toStdString();
     } else {
         EXPECT_EQ(code, 0) << message.toStdString();
     }
@@ -244,6 +311,15 @@ TEST(ProgramFolderCheck, RefusesWhatTheLauncherRefuses)
          "Tidewatch"},
         {"a data file others may change", [](const QString &f) { Write(f + "/notes.txt", "x", 0666); }, nullptr},
         {"a sub-folder of data", [](const QString &f) { MakeFolder(f + "/Photo", 0755); }, nullptr},
+        {"a settings folder others may write", [](const QString &f) { MakeFolder(f + "/System", 0777); }, "System"},
+        {"a database folder its group may write", [](const QString &f) { MakeFolder(f + "/Database", 0770); },
+         "Database"},
+        {"a settings folder that is a link to a folder open to all",
+         [](const QString &f) {
+             MakeFolder(f + "/../open", 0777);
+             QFile::link(f + "/../open", f + "/system");
+         },
+         "system"},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -303,31 +379,114 @@ void StartTarnwick(QProcess &p, const QString &home, const QString &runtime)
     p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick"), {});
 }
 
-// The real program refuses a TARNWICK_HOME open to all before it reads or writes anything of it.
-TEST(ProgramFolderCheck, TarnwickRefusesAFolderOpenToAll)
+// TARNWICK_HOME is resolved once at the start and the program goes on with the folder it
+// resolved to: a link re-pointed later leads nowhere. A link on the way that another user
+// owns is refused (seen as another user when the tests do not run as root).
+TEST(ProgramFolderCheck, SettlesTheFolderOnceThroughTrustedLinksOnly)
 {
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/shared";
-    MakeFolder(folder, 0777);
-    MakeFolder(dir.path() + "/run", 0700);
-    QProcess p;
-    StartTarnwick(p, folder, dir.path() + "/run");
-    ASSERT_TRUE(p.waitForStarted());
-    QString err;
-    QElapsedTimer clock;
-    clock.start();
-    // It says why on stderr and then waits in its message box.
-    while (!err.contains("\"" + folder + "\"") && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
-        p.waitForReadyRead(200);
-        err += QString::fromUtf8(p.readAllStandardError());
+    const QString mine = dir.path() + "/mine";
+    const QString other = dir.path() + "/other";
+    MakeFolder(mine, 0700);
+    MakeFolder(other, 0700);
+    const QString link = dir.path() + "/tarnwick";
+    ASSERT_TRUE(QFile::link(mine, link));
+    ScopedEnv home("TARNWICK_HOME", QFile::encodeName(link));
+    EXPECT_EQ(platform::SettleProgramFolder(), QString());
+    EXPECT_EQ(platform::ProgramFolder(), mine + "/");
+    EXPECT_EQ(qEnvironmentVariable("TARNWICK_HOME"), mine) << "programs started later would go through the link";
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(other, link));
+    EXPECT_EQ(platform::ProgramFolder(), mine + "/");
+
+    // The same link, owned by someone else.
+    unsigned uid = ::geteuid() + 1;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kNobody, kNobody), 0);
+        uid = 0;
     }
-    p.kill();
-    p.waitForFinished();
-    EXPECT_TRUE(err.contains("\"" + folder + "\" is writable by other users")) << err.toStdString();
-    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
-    EXPECT_TRUE(QDir(dir.path() + "/run").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-        << "it went on to its single-instance check";
+    QString problem;
+    EXPECT_EQ(platform::ResolveTrustedFolderFor(link + "/Database", uid, &problem), QString());
+    EXPECT_TRUE(problem.contains("\"" + link + "\" is a link that belongs to another user")) << problem.toStdString();
+    if (::geteuid() == 0) {
+        qputenv("TARNWICK_HOME", QFile::encodeName(link));
+        EXPECT_TRUE(platform::SettleProgramFolder().contains("\"" + link + "\"")) << "refused at the start";
+    }
+    // Followed relative links and "..", and a last part not made yet.
+    ASSERT_TRUE(QFile::link(QStringLiteral("mine/../other"), dir.path() + "/relative"));
+    EXPECT_EQ(platform::ResolveTrustedFolderFor(dir.path() + "/relative/later", ::geteuid(), &problem), other + "/later");
+}
+
+// The real programs refuse before they read or write anything of the folder, and say why
+// in a box (and on stderr): a folder open to all, one reached through another user's link,
+// and the launcher's own refusal handed over to be shown.
+TEST(ProgramFolderCheck, TheProgramsRefuseAndShowWhy)
+{
+    struct Case
+    {
+        const char *what;
+        bool needsRoot;
+        // Prepares the temporary folder; sets TARNWICK_HOME and anything else in `env`;
+        // returns the text the refusal must hold.
+        std::function<QString(const QString &dir, QProcessEnvironment &env)> prepare;
+    };
+    const Case cases[] = {
+        {"a folder open to all", false,
+         [](const QString &dir, QProcessEnvironment &env) {
+             MakeFolder(dir + "/shared", 0777);
+             env.insert("TARNWICK_HOME", dir + "/shared");
+             return "\"" + dir + "/shared\" is writable by other users";
+         }},
+        {"a folder reached through another user's link", true,
+         [](const QString &dir, QProcessEnvironment &env) {
+             MakeFolder(dir + "/shared", 0700);
+             QFile::link(dir + "/shared", dir + "/tarnwick");
+             ::lchown(QFile::encodeName(dir + "/tarnwick").constData(), kNobody, kNobody);
+             env.insert("TARNWICK_HOME", dir + "/tarnwick");
+             return "\"" + dir + "/tarnwick\" is a link that belongs to another user";
+         }},
+        {"the launcher's refusal", false,
+         [](const QString &dir, QProcessEnvironment &env) {
+             MakeFolder(dir + "/shared", 0700);
+             env.insert("TARNWICK_HOME", dir + "/shared");
+             env.insert(platform::kLauncherRefusalVariable, "\"/srv/x/tarnwick\" is a link that belongs to another user");
+             return QStringLiteral("\"/srv/x/tarnwick\" is a link that belongs to another user");
+         }},
+    };
+    for (const char *program : {"Tarnwick", "Tidewatch"}) {
+        for (const Case &c : cases) {
+            if (c.needsRoot && ::geteuid() != 0)
+                continue; // the link case is also checked as another user in SettlesTheFolderOnce...
+            SCOPED_TRACE(std::string(program) + ": " + c.what);
+            QTemporaryDir dir;
+            MakeFolder(dir.path() + "/run", 0700);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            const QString expected = c.prepare(dir.path(), env);
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/") + program, {});
+            ASSERT_TRUE(p.waitForStarted());
+            QString err;
+            QElapsedTimer clock;
+            clock.start();
+            // It says why on stderr and then waits in its message box.
+            while (!err.contains(expected) && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+                p.waitForReadyRead(200);
+                err += QString::fromUtf8(p.readAllStandardError());
+            }
+            const bool waiting = p.state() == QProcess::Running;
+            p.kill();
+            p.waitForFinished();
+            EXPECT_TRUE(err.contains(expected)) << err.toStdString();
+            EXPECT_TRUE(waiting) << "no box: it ended";
+            EXPECT_TRUE(QDir(dir.path() + "/shared").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+                << QDir(dir.path() + "/shared").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+            EXPECT_TRUE(QDir(dir.path() + "/run").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+                << "it went on to its single-instance check";
+        }
+    }
 }
 
 // A program folder of an earlier build holds the settings in "system" and the delivered

@@ -68,29 +68,6 @@ void Chown(const QString &path, uid_t uid)
     ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, uid), 0) << path.toStdString();
 }
 
-// Sets an environment variable for the length of a scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : name_(name), had_(qEnvironmentVariableIsSet(name))
-    {
-        old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
-
 // --- Private folders --------------------------------------------------------------------
 
 TEST(PrivateFolder, OnlyTheUsersOwnClosedFolderPasses)

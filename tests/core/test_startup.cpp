@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -522,7 +525,174 @@ TEST(SingleInstance, LeftoverSocketOfACrashedRunDoesNotKeepUsOut)
     EXPECT_TRUE(next.TryBecomeFirst());
 }
 
+// RESETPWD given to a second start while the program runs: that start resets nothing, and
+// says so in a box instead of ending unseen. A plain second start still ends at once.
+TEST(SingleInstance, ResetAskedOfASecondStartIsToldNotDropped)
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.path() + "/run";
+    const QString home = dir.path() + "/home";
+    for (const QString &f : {runtime, home}) {
+        ASSERT_TRUE(QDir().mkpath(f));
+        ::chmod(QFile::encodeName(f).constData(), 0700);
+    }
+    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    platform::SingleInstance running(QStringLiteral("Tarnwick"));
+    ASSERT_TRUE(running.TryBecomeFirst());
+    QSignalSpy raised(&running, &platform::SingleInstance::MessageReceived);
+
+    const auto start = [&](const QString &parameter, QProcess &p) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_RUNTIME_DIR", runtime);
+        e.insert("TARNWICK_HOME", home);
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(TARNWICK_PROGRAM_DIR "/Tarnwick"), {parameter});
+        return p.waitForStarted();
+    };
+    {
+        QProcess plain;
+        ASSERT_TRUE(start(QStringLiteral("RECALL"), plain));
+        EXPECT_TRUE(plain.waitForFinished(30000));
+        EXPECT_EQ(plain.exitCode(), 0);
+    }
+    QProcess reset;
+    ASSERT_TRUE(start(QStringLiteral("RESETPWD"), reset));
+    const QString expected = RunningInstanceResetText().section('\n', 0, 0);
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains(expected) && clock.elapsed() < 30000 && reset.state() == QProcess::Running) {
+        reset.waitForReadyRead(200);
+        err += QString::fromUtf8(reset.readAllStandardError());
+    }
+    const bool waiting = reset.state() == QProcess::Running;
+    reset.kill();
+    reset.waitForFinished();
+    EXPECT_TRUE(err.contains(expected)) << err.toStdString();
+    EXPECT_TRUE(waiting) << "it ended without its box";
+    EXPECT_TRUE(raised.wait(3000) || raised.count() > 0) << "the running program was not raised";
+}
+
 // --- Real servers started by scripts/test.sh -------------------------------------------
+
+// RESETPWD on a PC of a server installation: the office's shared admin account is put back
+// only by someone who types the database owner's password, checked by a login as the owner;
+// the box never echoes it, and the settings' password is never taken in its place.
+class ResetOnServerTest : public StartupTest
+{
+protected:
+    // Answers the password box as a person does: types and presses Enter, or presses Escape
+    // when nothing is given. What the box showed is kept.
+    void AnswerPasswordBox(const std::optional<QString> &typed)
+    {
+        boxLabel.clear();
+        boxEchoed = true;
+        answerer = std::make_unique<QTimer>();
+        answerer->setInterval(50);
+        QObject::connect(answerer.get(), &QTimer::timeout, [this, typed] {
+            auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            answerer->stop();
+            boxLabel = box->labelText();
+            auto *edit = box->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            boxEchoed = edit->echoMode() != QLineEdit::Password;
+            if (!typed) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            QTest::keyClicks(edit, *typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        answerer->start();
+    }
+    QString AdminId()
+    {
+        if (!dm->ConnectDatabase(false))
+            return QStringLiteral("(no connect)");
+        QSqlQuery q(dm->fdbAddr);
+        const QString id = q.exec("SELECT USERID FROM USERINFO WHERE OID = 'admin_oid'") && q.next()
+                               ? q.value(0).toString().trimmed()
+                               : QStringLiteral("(no row)");
+        dm->DisconnectDatabase();
+        return id;
+    }
+    bool SetAdminId(const QString &id)
+    {
+        if (!dm->ConnectDatabase(false))
+            return false;
+        QSqlQuery q = dm->fqrTemp();
+        const bool ok = q.exec("UPDATE USERINFO SET USERID = '" + id + "' WHERE OID = 'admin_oid'");
+        q.finish();
+        dm->DisconnectDatabase();
+        return ok;
+    }
+    std::unique_ptr<QTimer> answerer;
+    QString boxLabel;
+    bool boxEchoed = true;
+};
+
+TEST_F(ResetOnServerTest, OnlyTheOwnersTypedPasswordResetsTheSharedAdmin)
+{
+    const QString data = EnvOrEmpty("TARNWICK_TEST_FB_DATA");
+    const QString host = EnvOrEmpty("TARNWICK_TEST_FB_HOST");
+    const QString control = EnvOrEmpty("TARNWICK_TEST_FB_CONTROL");
+    if (data.isEmpty() || host.isEmpty() || control.isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    const QString owner = EnvOrEmpty("TARNWICK_TEST_FB_OWNER");
+    const QString ownerPassword = EnvOrEmpty("TARNWICK_TEST_FB_OWNER_PASSWORD");
+    const QString sysdbaPassword = EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD");
+    ASSERT_FALSE(owner.isEmpty() || ownerPassword.isEmpty()) << "the test server has no database owner";
+    const QString dir = NewServerDataFolder();
+    ASSERT_FALSE(dir.isEmpty());
+    const QString file = dir + "/tarnwickdb.fdb";
+    ASSERT_EQ(QProcess::execute(control, {QStringLiteral("fb-restore-as-owner"), QStringLiteral(TARNWICK_TEST_EMPTY_DB), file}),
+              0);
+    // This PC logs in as the server's master account; the owner's password is nowhere in
+    // its settings, and the settings' password is not the owner's.
+    WriteIni("[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + host.toUtf8() +
+             "\r\ndatabasecs_address_path=" + dir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password=" +
+             sysdbaPassword.toUtf8() + "\r\n");
+
+    const QString refusedWord = QString::fromUtf8("아는 사람만");
+    const QString failedWord = QString::fromUtf8("접속하지 못해");
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> typed;
+        const QString *told; // a word of the message
+        bool reset;
+    } cases[] = {
+        {"the box closed", std::nullopt, &refusedWord, false},
+        {"nothing typed", QString(), &refusedWord, false},
+        {"a wrong password", QStringLiteral("not-the-owners"), &failedWord, false},
+        {"the settings' password", sysdbaPassword, &failedWord, false},
+        {"the owner's password", ownerPassword, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetAdminId(QStringLiteral("someone")));
+        messages.clear();
+        AnswerPasswordBox(c.typed);
+        EXPECT_EQ(ResetAdminPassword(QStringLiteral("RESETPWD")), c.reset);
+        EXPECT_TRUE(boxLabel.contains(owner)) << "the box names whose password: " << boxLabel.toStdString();
+        EXPECT_FALSE(boxEchoed);
+        EXPECT_FALSE(dm->IsDatabaseConnected());
+        EXPECT_EQ(AdminId(), c.reset ? QStringLiteral("admin") : QStringLiteral("someone"));
+        ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+        if (c.told) {
+            EXPECT_TRUE(messages[0].contains(*c.told)) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(owner)) << messages[0].toStdString();
+        } else {
+            EXPECT_EQ(messages[0], QString::fromUtf8("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+        }
+    }
+    answerer.reset();
+    QFile::remove(file);
+    QDir().rmdir(dir);
+}
 
 class MessageServerTest : public StartupTest
 {

@@ -4,6 +4,7 @@
 #include "core/shell/Unaddrmain.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
 #include "core/users/Ungetkey.h"
 #include "core/settings/Uninifile.h"
 #include "core/app/Unexit_program.h"
@@ -28,6 +29,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QLocale>
 #include <QSqlError>
@@ -46,12 +49,72 @@ bool ApplyRestructMarker(const QString &markerName)
     return true;
 }
 
+namespace {
+
+// The database's owner, as the server knows it; empty when it cannot be read.
+QString DatabaseOwner()
+{
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")) || !q.next())
+        return {};
+    return q.value(0).toString().trimmed();
+}
+
+// On a server every PC of the office shares the admin account, and any person at any PC can
+// start the program with RESETPWD: only whoever knows the database owner's password (typed
+// here, never the one in the settings) may put it back. The password is checked by a login
+// of the owner's own, with the bounds of any first connect.
+bool OwnerAllowsReset()
+{
+    const QString owner = DatabaseOwner();
+    const QString who = owner.isEmpty() ? QString::fromUtf8("데이터베이스 소유자") : owner;
+    const QString refused =
+        QString::fromUtf8("서버의 데이터베이스에서는 데이터베이스 소유자(%1)의 비밀번호를 아는 사람만 "
+                          "admin 계정의 비밀번호를 기본 값으로 되돌릴 수 있습니다. 바꾸지 않았습니다.")
+            .arg(who);
+    if (owner.isEmpty()) {
+        ShowMessage(refused);
+        return false;
+    }
+    QInputDialog ask;
+    ask.setWindowTitle(QStringLiteral("RESETPWD"));
+    ask.setLabelText(QString::fromUtf8("admin 계정의 비밀번호를 기본 값으로 되돌립니다.\n"
+                                       "데이터베이스 소유자(%1)의 비밀번호를 입력하십시오.")
+                         .arg(owner));
+    ask.setTextEchoMode(QLineEdit::Password);
+    ask.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    const bool typed = ask.exec() == QDialog::Accepted && !ask.textValue().isEmpty();
+    const FirebirdLogin login{owner, ask.textValue()};
+    ask.setTextValue(QString());
+    if (!typed) {
+        ShowMessage(refused);
+        return false;
+    }
+    const FirebirdServerProbe probe =
+        WaitForFirebirdServer([path = Dm->DatabasePathSettings] { return BuildDatabaseName(path); }, login,
+                              TDm::kConnectTimeoutMs, TDm::kConnectTimeoutMs + TDm::kLoginAnswerTimeoutMs);
+    if (!probe.answered) {
+        ShowMessage(QString::fromUtf8("데이터베이스 소유자(%1)로 서버에 접속하지 못해 admin 계정의 비밀번호를 바꾸지 "
+                                      "않았습니다. 비밀번호를 확인하십시오.\n%2")
+                        .arg(owner, probe.error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ResetAdminPassword(const QString &firstParameter)
 {
     if (!ParseStartOptions(firstParameter).resetPassword)
         return true;
     if (!Dm->ConnectDatabase(true))
         return true;
+    if (Dm->DatabasePathSettings.clientserver_mode != 0 && !OwnerAllowsReset()) {
+        Dm->DisconnectDatabase();
+        return false;
+    }
     QSqlQuery q = Dm->fqrTemp();
     q.prepare(QStringLiteral("UPDATE USERINFO SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
     q.addBindValue(HashPassword(AdminDefaultPassword()));
@@ -135,6 +198,12 @@ QString ProgramFolderRefusedText(const QString &problem)
         .arg(problem);
 }
 
+QString RunningInstanceResetText()
+{
+    return QString::fromUtf8("Tarnwick이 이미 실행 중이어서 admin 계정의 비밀번호를 바꾸지 않았습니다.\n"
+                             "실행 중인 Tarnwick을 종료한 뒤 RESETPWD로 다시 시작하십시오.");
+}
+
 void CloseProgramOnSignal()
 {
     // The main window goes through its own close path (telephony stopped, the program
@@ -155,8 +224,9 @@ int RunTarnwick(int argc, char *argv[])
     QApplication app(argc, argv);
     platform::InstallQtKoreanTranslations(app);
     // Settings are read and programs started from the program folder: one that another user
-    // made or may write into is refused before anything of it is used.
-    if (const QString problem = platform::CheckProgramFolder(platform::ProgramFolder()); !problem.isEmpty()) {
+    // made, may write into or may re-point is refused before anything of it is used. The
+    // launcher's own refusal comes here to be seen.
+    if (const QString problem = platform::SettleProgramFolder(); !problem.isEmpty()) {
         qWarning("%s", qUtf8Printable(problem));
         ShowMessage(ProgramFolderRefusedText(problem));
         return 1;
@@ -172,6 +242,12 @@ int RunTarnwick(int argc, char *argv[])
         // The first instance raises its main window; while it is still at its login it
         // has none and the message is ignored.
         platform::SingleInstance::Send(QStringLiteral("Tarnwick"), platform::UM_BRINGTOFRONT);
+        if (ParseStartOptions(first).resetPassword) {
+            // Asked for a reset that this start will not do: say so, rather than end unseen.
+            const QString text = RunningInstanceResetText();
+            qWarning("%s", qUtf8Printable(text));
+            ShowMessage(text);
+        }
         return 0;
     }
     // Earlier builds left "System" beside "system": one folder from now on.

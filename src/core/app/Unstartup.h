@@ -11,8 +11,12 @@
 bool ApplyRestructMarker(const QString &markerName);
 
 // RESETPWD: the admin row gets its id and the configured default password back (stored
-// as a hash; AdminDefaultPassword of Unconfig).
+// as a hash; AdminDefaultPassword of Unconfig). On a database server only after the
+// database owner's password was typed and a login as the owner passed; otherwise the user
+// is told who can, and nothing changes (false).
 bool ResetAdminPassword(const QString &firstParameter);
+// What a start with RESETPWD says when the program already runs (and nothing is reset).
+QString RunningInstanceResetText();
 
 // Once a day the companion program shows the day first. True only when it was started,
 // so a missing or broken companion never keeps the main program from opening.

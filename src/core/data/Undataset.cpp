@@ -140,15 +140,28 @@ struct CountJob
     QString pageSql;
     QVariantList values;
     QVector<bool> textBlob;
+    // The place of a row: the count of the rows before it (values: `values`, then these).
+    QString positionSql;
+    QVariantList positionValues;
+    // The last page: this select in the set's order, the rows of the last page of
+    // `pageSize` rows by the count.
+    QString lastPageSql;
+    int pageSize = 0;
 };
+
+} // namespace
 
 struct CountAnswer
 {
     bool ok = false;
     int count = 0;
+    int position = -1;
     QVector<QVector<QVariant>> page;
+    QVector<QVector<QVariant>> lastPage;
     QSqlError error;
 };
+
+namespace {
 
 // The thread the late counts run on, with its connection. Opening a connection can take the
 // server seconds on a cold morning, so the connection is kept for the session and opened
@@ -186,38 +199,42 @@ public:
             Drop();
             return answer;
         }
-        {
+        // One read of the job: its first column as a number, or its rows.
+        const auto read = [&](const QString &sql, const QVariantList &values, int *number,
+                              QVector<QVector<QVariant>> *rows) {
+            if (answer.error.isValid() || sql.isEmpty())
+                return;
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (q.prepare(job.countSql)) {
-                for (const QVariant &v : job.values)
-                    q.addBindValue(v);
-            }
-            if (q.exec() && q.next())
-                answer.count = q.value(0).toInt();
-            else
-                answer.error = q.lastError();
-        }
-        if (!answer.error.isValid() && !job.pageSql.isEmpty()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (q.prepare(job.pageSql)) {
-                for (const QVariant &v : job.values)
+            if (q.prepare(sql)) {
+                for (const QVariant &v : values)
                     q.addBindValue(v);
             }
             if (!q.exec()) {
                 answer.error = q.lastError();
-            } else {
-                const int columns = int(job.textBlob.size());
-                while (q.next()) {
-                    QVector<QVariant> row(columns);
-                    for (int c = 0; c < columns; ++c)
-                        row[c] = ValueFromDb(job.textBlob[c], q.value(c));
-                    answer.page.push_back(std::move(row));
-                }
-                if (q.lastError().isValid())
-                    answer.error = q.lastError();
+                return;
             }
+            const int columns = int(job.textBlob.size());
+            while (q.next()) {
+                if (number) {
+                    *number = q.value(0).toInt();
+                    return;
+                }
+                QVector<QVariant> row(columns);
+                for (int c = 0; c < columns; ++c)
+                    row[c] = ValueFromDb(job.textBlob[c], q.value(c));
+                rows->push_back(std::move(row));
+            }
+            if (q.lastError().isValid() || number)
+                answer.error = q.lastError().isValid() ? q.lastError() : QSqlError(QStringLiteral("no count"));
+        };
+        read(job.countSql, job.values, &answer.count, nullptr);
+        read(job.positionSql, job.values + job.positionValues, &answer.position, nullptr);
+        read(job.pageSql, job.values, nullptr, &answer.page);
+        if (!job.lastPageSql.isEmpty() && answer.count > 0 && job.pageSize > 0) {
+            const int first = (answer.count - 1) / job.pageSize * job.pageSize;
+            read(job.lastPageSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(answer.count), job.values,
+                 nullptr, &answer.lastPage);
         }
         db.rollback(); // it only read
         answer.ok = !answer.error.isValid();
@@ -325,13 +342,21 @@ void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const Q
     });
 }
 
+bool SqlDataSet::LateWorkWanted() const
+{
+    return countPending_ || placed_.has_value() || lastWanted_;
+}
+
 bool SqlDataSet::StartCount()
 {
-    // Queued by Open behind the events of the moment (the first screen's paint). Counting a
-    // large table takes the server from half a second to several on a cold file: it runs on
-    // the count thread with a connection of its own while the window goes on answering. A
-    // caller that needs the count at once counts here (WaitForCount).
-    if (!countPending_ || countRunning_)
+    // Queued by Open behind the events of the moment (the first screen's paint), and asked for
+    // by a post or a delete (a new row's place) and by the jump to the end. Counting a large
+    // table takes the server from half a second to several on a cold file: it runs on the
+    // count thread with a connection of its own while the window goes on answering. Each
+    // job asks for all that is wanted at its start, in one snapshot; a newer job makes the
+    // answer of an older one void. A caller that needs the count at once counts here
+    // (WaitForCount).
+    if (!LateWorkWanted())
         return true;
     if (state_ != State::Browse || !QCoreApplication::instance() || !readDb_.isValid()) {
         countDeferred_ = state_ != State::Browse;
@@ -339,10 +364,19 @@ bool SqlDataSet::StartCount()
     }
     CountJob job;
     job.source = SourceOf(readDb_);
-    job.countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString());
-    job.pageSql = FirstPageSql();
+    job.countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString(), false);
     job.values = window_.values;
     job.textBlob = textBlob_;
+    if (countPending_)
+        job.pageSql = FirstPageSql();
+    if (placed_) {
+        job.positionSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ +
+                          WhereSql(AfterSql(OrderValuesOf(placed_->row), true, job.positionValues), false);
+    }
+    if (lastWanted_) {
+        job.lastPageSql = WindowSql(-1, QString(), false, false);
+        job.pageSize = pageSize_;
+    }
     countRunning_ = true;
     const quint64 ticket = ++countTicket_;
     const QPointer<SqlDataSet> self(this);
@@ -352,33 +386,115 @@ bool SqlDataSet::StartCount()
             QCoreApplication::instance(),
             [self, ticket, answer = std::move(answer)]() mutable {
                 if (self)
-                    self->LateCountAnswered(ticket, answer.ok, answer.count, std::move(answer.page), answer.error);
+                    self->LateCountAnswered(ticket, std::move(answer));
             },
             Qt::QueuedConnection);
     });
     return true;
 }
 
-void SqlDataSet::LateCountAnswered(quint64 ticket, bool ok, int count, QVector<Row> page, const QSqlError &error)
+void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
 {
     if (ticket != countTicket_ || !countRunning_)
-        return; // counted meanwhile, reopened or closed
+        return; // asked again, counted meanwhile, reopened or closed
     countRunning_ = false;
-    if (!countPending_)
+    if (!LateWorkWanted())
         return;
     if (state_ != State::Browse) {
-        // A row being entered is not moved under the user's hands: the count is applied once
-        // the row is stored or given up (a post counts at once anyway).
+        // A row being entered is not moved under the user's hands: the work is asked for
+        // again once the row is stored or given up.
         countDeferred_ = true;
         return;
     }
-    countPending_ = false;
-    if (!ok) {
-        // The first page stays; the list is whole again on the next open or refresh.
-        Fail(error, QStringLiteral("count"));
+    if (!answer.ok) {
+        // The rows known stay; the list is whole again on the next open or refresh.
+        countPending_ = false;
+        lastWanted_ = false;
+        SettlePlacement();
+        Fail(answer.error, QStringLiteral("count"));
         return;
     }
-    CountDone(count, std::move(page));
+    const bool wasPending = countPending_;
+    countPending_ = false;
+    if (placed_) {
+        // The new row's place is known: the list is laid out by the server's order again.
+        const int at = placed_->at;
+        const int position = std::clamp(answer.position, 0, std::max(answer.count - 1, 0));
+        Q_EMIT AboutToReset();
+        DropPages();
+        placed_.reset();
+        count_ = answer.count;
+        if (wasPending && !answer.page.isEmpty())
+            KeepPage(0, std::move(answer.page));
+        Q_EMIT DataReset();
+        int row = current_;
+        if (current_ == at) {
+            row = position;
+        } else if (current_ >= 0) {
+            const int server = current_ > at ? current_ - 1 : current_; // without the new row
+            row = server >= position ? server + 1 : server;
+        }
+        row = count_ == 0 ? -1 : std::clamp(row, 0, count_ - 1);
+        eof_ = count_ == 0;
+        bof_ = row <= 0;
+        SetCurrent(row);
+        Q_EMIT CountArrived(count_);
+    } else if (wasPending) {
+        CountDone(answer.count, std::move(answer.page));
+    } else if (answer.count != count_) {
+        // Others added or removed rows since the list was counted.
+        Q_EMIT AboutToReset();
+        DropPages();
+        count_ = answer.count;
+        Q_EMIT DataReset();
+        const int row = count_ == 0 ? -1 : std::clamp(current_, 0, count_ - 1);
+        eof_ = count_ == 0;
+        bof_ = row <= 0;
+        SetCurrent(row);
+        Q_EMIT CountArrived(count_);
+    }
+    if (lastWanted_) {
+        lastWanted_ = false;
+        if (count_ > 0 && !answer.lastPage.isEmpty())
+            KeepPage((count_ - 1) / pageSize_, std::move(answer.lastPage));
+        Last();
+    }
+}
+
+void SqlDataSet::SettlePlacement()
+{
+    // Without its place the new row is shown where the server's order puts it, at the index
+    // the list had; the rows are read afresh.
+    if (!placed_)
+        return;
+    Q_EMIT AboutToReset();
+    DropPages();
+    placed_.reset();
+    Q_EMIT DataReset();
+    const int row = count_ == 0 ? -1 : std::clamp(current_, 0, count_ - 1);
+    eof_ = count_ == 0;
+    bof_ = row <= 0;
+    // A row being entered keeps the editor's place; the post that follows moves the set.
+    if (state_ == State::Browse)
+        SetCurrent(row);
+    else
+        current_ = row;
+}
+
+void SqlDataSet::GoToLast()
+{
+    // The last page of a large table is far from any key read so far: reading it (and
+    // counting, when the count is not in yet) takes the server seconds on a cold file. It is
+    // read on the count thread and the set moves there when it is in.
+    const bool known = !windowed_ || (!countPending_ && !placed_ &&
+                                      (count_ == 0 || pages_.count((count_ - 1) / pageSize_) > 0));
+    if (known) {
+        Last();
+        return;
+    }
+    SettlePlacement();
+    lastWanted_ = true;
+    StartCount();
 }
 
 bool SqlDataSet::CountNow()
@@ -387,6 +503,7 @@ bool SqlDataSet::CountNow()
     // a snapshot, so the two agree with each other whatever others commit meanwhile, and it
     // ends as soon as both are in. On failure the first page stays; the list is whole again
     // on the next open or refresh.
+    SettlePlacement();
     CancelCount();
     if (!readDb_.transaction())
         return Fail(readDb_.lastError(), QStringLiteral("count"));
@@ -404,6 +521,7 @@ void SqlDataSet::CancelCount()
     countPending_ = false;
     countRunning_ = false;
     countDeferred_ = false;
+    lastWanted_ = false;
     ++countTicket_;
 }
 
@@ -463,13 +581,21 @@ QString SqlDataSet::SelectSql() const
 {
     if (!windowed_)
         return selectSql_;
-    return WindowSql(-1, QString(), false);
+    return WindowSql(-1, QString(), false, false);
 }
 
-QString SqlDataSet::WindowSql(int first, const QString &extra, bool reversed) const
+QString SqlDataSet::WindowSql(int first, const QString &extra, bool reversed, bool hidePlaced) const
 {
     return QStringLiteral("SELECT ") + (first >= 0 ? QStringLiteral("FIRST %1 ").arg(first) : QString()) + window_.columns +
-           QStringLiteral(" FROM ") + table_ + WhereSql(extra) + OrderSql(reversed);
+           QStringLiteral(" FROM ") + table_ + WhereSql(extra, hidePlaced) + OrderSql(reversed);
+}
+
+QVariantList SqlDataSet::ReadValues() const
+{
+    QVariantList values = window_.values;
+    if (placed_)
+        values << KeysOf(placed_->row);
+    return values;
 }
 
 void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
@@ -525,7 +651,7 @@ void SqlDataSet::SetState(State s)
         return;
     state_ = s;
     Q_EMIT StateChanged(s);
-    if (s == State::Browse && countDeferred_ && countPending_) {
+    if (s == State::Browse && countDeferred_ && LateWorkWanted()) {
         countDeferred_ = false;
         QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
     }
@@ -621,11 +747,19 @@ bool SqlDataSet::ReadAll(QVector<Row> &rows)
         rows, QStringLiteral("open"), true);
 }
 
-QString SqlDataSet::WhereSql(const QString &extra) const
+QString SqlDataSet::WhereSql(const QString &extra, bool hidePlaced) const
 {
     QStringList parts;
     if (!window_.where.trimmed().isEmpty())
         parts << QLatin1Char('(') + window_.where + QLatin1Char(')');
+    if (hidePlaced && placed_) {
+        // The new row is shown at its own place until the server's order has it: the pages
+        // are read without it (its key values follow the condition's, see ReadValues).
+        QStringList same;
+        for (const QString &key : keyFields_)
+            same << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        parts << QStringLiteral("NOT (") + same.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
     if (!extra.isEmpty())
         parts << QLatin1Char('(') + extra + QLatin1Char(')');
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
@@ -705,7 +839,7 @@ QString SqlDataSet::AfterSql(const QVariantList &orderValues, bool reversed, QVa
 
 bool SqlDataSet::ReadPageAfter(const QVariantList &orderValues, bool reversed, int wanted, QVector<Row> &rows)
 {
-    QVariantList values = window_.values;
+    QVariantList values = ReadValues();
     bool nullsApart = false;
     const QString after = AfterSql(orderValues, reversed, values, &nullsApart);
     if (!ReadRows(WindowSql(wanted, after, reversed), values, rows, QStringLiteral("fetch")))
@@ -714,7 +848,7 @@ bool SqlDataSet::ReadPageAfter(const QVariantList &orderValues, bool reversed, i
         // The rows without a value in the first field come last this way.
         QVector<Row> more;
         if (!ReadRows(WindowSql(wanted - int(rows.size()), order_.front().field + QStringLiteral(" IS NULL"), reversed),
-                      window_.values, more, QStringLiteral("fetch")))
+                      ReadValues(), more, QStringLiteral("fetch")))
             return false;
         rows += more;
     }
@@ -730,7 +864,7 @@ bool SqlDataSet::CountRows(int &count)
         QSqlQuery q(readDb_);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
-        for (const QVariant &v : std::as_const(window_.values))
+        for (const QVariant &v : ReadValues())
             q.addBindValue(v);
         if (q.exec() && q.next())
             count = q.value(0).toInt();
@@ -754,12 +888,13 @@ bool SqlDataSet::LoadPage(int page) const
 {
     if (pages_.count(page))
         return true;
-    if (loadingPage_ || pageFailed_ || page < 0 || page * pageSize_ >= count_)
+    const int rowsRead = ServerRows();
+    if (loadingPage_ || pageFailed_ || page < 0 || page * pageSize_ >= rowsRead)
         return false;
     auto *self = const_cast<SqlDataSet *>(this);
     const int first = page * pageSize_;
-    const int wanted = std::min(pageSize_, count_ - first);
-    const int afterPage = count_ - first - wanted; // rows listed after this page
+    const int wanted = std::min(pageSize_, rowsRead - first);
+    const int afterPage = rowsRead - first - wanted; // rows listed after this page
     QVector<Row> rows;
     loadingPage_ = true;
     bool ok = false;
@@ -778,7 +913,7 @@ bool SqlDataSet::LoadPage(int page) const
         const int skipped = fromEnd ? afterPage : first;
         ok = self->ReadRows(WindowSql(-1, QString(), fromEnd) +
                                 QStringLiteral(" ROWS %1 TO %2").arg(skipped + 1).arg(skipped + wanted),
-                            window_.values, rows, QStringLiteral("fetch"));
+                            ReadValues(), rows, QStringLiteral("fetch"));
         if (fromEnd)
             std::reverse(rows.begin(), rows.end());
     }
@@ -841,6 +976,13 @@ const SqlDataSet::Row *SqlDataSet::RowAt(int row) const
         return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr;
     if (row < 0 || row >= count_)
         return nullptr;
+    if (placed_) {
+        // The pages hold the other rows; the new row sits at its place between them.
+        if (row == placed_->at)
+            return &placed_->row;
+        if (row > placed_->at)
+            --row;
+    }
     const int page = row / pageSize_;
     if (!LoadPage(page))
         return nullptr;
@@ -902,7 +1044,7 @@ bool SqlDataSet::ReRead(const QVariantList &keys, Row &row, bool *gone)
 int SqlDataSet::PositionOf(const Row &orderRow)
 {
     // The row's place is the count of rows before it in the order.
-    QVariantList values = window_.values;
+    QVariantList values = ReadValues();
     const QString before = AfterSql(OrderValuesOf(orderRow), true, values);
     QSqlError error;
     int position = -1;
@@ -926,7 +1068,8 @@ int SqlDataSet::PositionOf(const Row &orderRow)
 
 bool SqlDataSet::WindowedLocate(const QString &condition, const QVariantList &conditionValues)
 {
-    QVariantList values = window_.values;
+    SettlePlacement();
+    QVariantList values = ReadValues();
     values << conditionValues;
     QVector<Row> found;
     if (!ReadRows(WindowSql(1, condition, false), values, found, QStringLiteral("locate")))
@@ -1016,6 +1159,7 @@ bool SqlDataSet::OpenAtEnd()
 void SqlDataSet::Close()
 {
     CancelCount();
+    placed_.reset();
     const bool wasActive = state_ != State::Inactive;
     if (wasActive)
         Q_EMIT AboutToReset();
@@ -1379,16 +1523,10 @@ bool SqlDataSet::Post()
     if (!RunBeforePost())
         return FailText(lastError_.isEmpty() ? QStringLiteral("post refused") : lastError_);
     CutToColumnWidths();
-    // A row added or removed while the count is out would be counted twice or not at all.
-    WaitForCount();
     if (state_ == State::Insert) {
-        if (windowed_) {
-            // The rows beside the new one are read before it exists, so the views compare
-            // them as they were.
-            const int guess = PositionOf(buffer_);
-            RowAt(guess - 1);
-            RowAt(guess);
-        }
+        // An earlier new row still waiting for its place takes the server's order now.
+        if (windowed_)
+            SettlePlacement();
         bool ok = InsertRow();
         // Two windows or PCs made the same key in the same second: one more try with a
         // fresh one. Keys the program did not generate are never changed behind the
@@ -1400,15 +1538,17 @@ bool SqlDataSet::Post()
         // The table fills in what the insert left out (defaults, triggers): the row shown is
         // the row stored.
         ReRead(KeysOf(buffer_), buffer_);
-        int at = std::clamp(insertAt_, 0, RecordCount());
-        if (windowed_) {
-            const int position = PositionOf(buffer_);
-            at = position >= 0 ? std::min(position, count_) : std::min(at, count_);
-        }
+        const int at = std::clamp(insertAt_, 0, RecordCount());
         Q_EMIT RowAboutToBeInserted(at);
         if (windowed_) {
+            // Where the order puts the row takes the server a count of the rows before it:
+            // seconds on a large table. The row is shown where it was entered at once and
+            // moves to its place when the count thread has it (with the count, in one
+            // snapshot: a count still out would miss the row or count it twice).
             DropPages();
             ++count_;
+            placed_ = Placed{buffer_, at};
+            countDeferred_ = false; // asked for below
         } else {
             rows_.insert(at, buffer_);
         }
@@ -1417,6 +1557,8 @@ bool SqlDataSet::Post()
         Q_EMIT RowInserted(at);
         eof_ = bof_ = false;
         SetCurrent(at);
+        if (windowed_)
+            StartCount();
     } else {
         if (!UpdateRow())
             return false;
@@ -1427,6 +1569,9 @@ bool SqlDataSet::Post()
         original_.clear();
         SetState(State::Browse);
         Q_EMIT RowChanged(current_);
+        // A new row changed before its place came in: its place is asked for again.
+        if (placed_ && current_ == placed_->at)
+            StartCount();
     }
     lastError_.clear();
     RunAfter(&DataSetRules::AfterPost, AfterPost);
@@ -1453,6 +1598,10 @@ bool SqlDataSet::Delete()
     }
     if (state_ == State::Edit)
         Cancel();
+    // The rows around a new row still waiting for its place take the server's order first,
+    // unless the new row itself goes.
+    if (placed_ && current_ != placed_->at)
+        SettlePlacement();
     const Row *row = state_ == State::Browse ? RowAt(current_) : nullptr;
     if (!row)
         return FailText(QStringLiteral("no current row to delete"));
@@ -1470,7 +1619,6 @@ bool SqlDataSet::Delete()
         where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where.join(" AND "));
-    WaitForCount(); // see Post
     row = RowAt(current_);
     if (!row)
         return FailText(QStringLiteral("no current row to delete"));
@@ -1485,6 +1633,8 @@ bool SqlDataSet::Delete()
     const int removed = current_;
     Q_EMIT RowAboutToBeRemoved(removed);
     if (windowed_) {
+        // The new row gone, the others are the server's order as they were.
+        placed_.reset();
         DropPages();
         --count_;
     } else {
@@ -1497,6 +1647,9 @@ bool SqlDataSet::Delete()
     } else {
         SetCurrent(std::min(removed, RecordCount() - 1));
     }
+    // A count that was out may or may not have seen the row: it is asked for again.
+    if (windowed_ && countPending_)
+        StartCount();
     RunAfter(&DataSetRules::AfterDelete, AfterDelete);
     return true;
 }
@@ -1542,6 +1695,7 @@ int SqlDataSet::FindBookmark(const Bookmark &bookmark)
         Row row(fieldNames_.size());
         if (!ReRead(bookmark, row))
             return -1;
+        SettlePlacement();
         return PositionOf(row);
     }
     for (int row = 0; row < rows_.size(); ++row) {
@@ -1567,6 +1721,7 @@ bool SqlDataSet::Refresh()
         Cancel();
     const Bookmark bm = GetBookmark();
     const int oldRow = current_;
+    placed_.reset();
     if (windowed_) {
         int count = 0;
         if (!CountRows(count))

@@ -16,7 +16,7 @@
 //    Where an index serves the order both ways (bothWays), pages nearer the end are read
 //    from the end, and a set that opens on its last row (openAtEnd) reads that page first.
 //    Locate and GotoBookmark ask the server where the row is. A row inserted here is placed
-//    where the order puts it; rows others add appear on Refresh.
+//    where the order puts it (late, see below); rows others add appear on Refresh.
 //      SqlDataSet log(readDb, updateDb, "CTI");
 //      log.SetWindowedSelect({"*", "ADDROID = ?", {oid}, {{"CSTIME", true}}});
 //      log.Open();                  // count + first page
@@ -28,8 +28,12 @@
 // reads the first page again, so a first page that others changed meanwhile is replaced
 // rather than left to shift every row after it. Until the count is in, RecordCount() is the
 // rows of that page and CountPending() is true; the rest arrive at once
-// (RowsAboutToBeAppended / RowsAppended, CountArrived). Whatever needs every row or the last
-// one (FetchAll, Last, a row past the page, a post or a delete) counts at once first.
+// (RowsAboutToBeAppended / RowsAppended, CountArrived). Whatever needs every row (FetchAll,
+// Last, a row past the page) counts at once first; a post or a delete never does, and
+// GoToLast has the count thread count and read the last page.
+// A row inserted into a windowed set is shown at once where it was entered; its place in the
+// order (a count of the rows before it, seconds on a large table) comes from the count
+// thread, and then the set lays the rows out by the order again with the new row current.
 // In both ways no read transaction outlives the statement that reads: every read is one
 // statement whose transaction ends when its rows are in, so a list left open all day holds
 // no old record versions and sees what others commit on the next page or refresh.
@@ -51,6 +55,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // What the database says of a table's columns: their names, the text blobs, and the
 // declared length of every character column (the width the system counts in CP949 bytes).
@@ -61,6 +66,7 @@ struct TableColumns
     QHash<QString, int> widths;
 };
 class SqlDataSet;
+struct CountAnswer;
 
 // Read once per database and table; an empty description (unknown table, lost connection)
 // is not kept. The answer stays valid however many tables are described after it.
@@ -174,6 +180,11 @@ public:
     bool Next();
     bool Prior();
     bool Last();
+    // The jump to the last row that never keeps the window waiting: at once when the last
+    // page is known, else (a windowed set not counted yet, or far from its end) the count
+    // thread counts and reads the last page and the set moves there when they are in
+    // (CurrentChanged).
+    void GoToLast();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
 
@@ -282,11 +293,16 @@ private:
     Row *MutableRowAt(int row);
 
     // Windowed mode.
-    QString WhereSql(const QString &extra) const;
+    // With `hidePlaced`, a new row still waiting for its place is left out (see Post).
+    QString WhereSql(const QString &extra, bool hidePlaced = true) const;
+    // The values of WhereSql's condition: the select's, then the keys of a row left out.
+    QVariantList ReadValues() const;
+    // The rows the pages are read from (a new row waiting for its place is not among them).
+    int ServerRows() const { return count_ - (placed_ ? 1 : 0); }
     QString OrderSql(bool reversed) const;
     // The window's columns of the rows that also meet `extra` (empty: every row), in the
     // set's order or the other way; only the first `first` of them unless it is negative.
-    QString WindowSql(int first, const QString &extra, bool reversed) const;
+    QString WindowSql(int first, const QString &extra, bool reversed, bool hidePlaced = true) const;
     // "Strictly after this row" in the set's order (or in the reversed order).
     // With `nullsApart`, rows whose first order field is NULL, which come last going down
     // that field, are left out (the index walk stays bounded) and *nullsApart tells whether
@@ -300,10 +316,15 @@ private:
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
     // The count of a set that counts later.
-    // Starts the count on the count thread (see RunOnCountThread); its answer comes back
-    // through LateCountAnswered unless the set counted, reopened or closed meanwhile.
+    // Starts the count on the count thread (see RunOnCountThread), with what else is wanted
+    // of it (a new row's place, the last page); its answer comes back through
+    // LateCountAnswered unless the set asked again, counted, reopened or closed meanwhile.
     bool StartCount();
-    void LateCountAnswered(quint64 ticket, bool ok, int count, QVector<Row> page, const QSqlError &error);
+    bool LateWorkWanted() const;
+    void LateCountAnswered(quint64 ticket, CountAnswer answer);
+    // A new row whose place has not come in takes the server's order at once (its place
+    // left to the order; the rows read afresh).
+    void SettlePlacement();
     bool CountNow(); // on this thread; false when the count could not be read
     void CancelCount();
     void CountDone(int count, QVector<Row> page);
@@ -338,6 +359,14 @@ private:
     bool countPending_ = false;
     bool countRunning_ = false;  // on the count thread
     bool countDeferred_ = false; // answered or due while a row was being entered
+    bool lastWanted_ = false;    // GoToLast waits for the count thread
+    // A row this set inserted, shown at `at` until its place in the order comes in.
+    struct Placed
+    {
+        Row row;
+        int at = -1;
+    };
+    std::optional<Placed> placed_;
     quint64 countTicket_ = 0;
 
     QStringList fieldNames_;
