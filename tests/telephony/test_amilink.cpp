@@ -1238,7 +1238,11 @@ TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
     const int ring = RingEnd(script);
     const int answer = c.call == Call::answered ? AnswerEnd(script) : int(script.size());
     ASSERT_LT(ring, answer);
-    const auto player = [&] { return cti->Sound()->Player(); };
+    // The player lives in the sound module, held by the object the sound hands out.
+    const auto player = [&]() -> QMediaPlayer * {
+        QObject *holder = cti->Sound()->Player();
+        return holder ? holder->findChild<QMediaPlayer *>() : nullptr;
+    };
     const auto playing = [&] { return player() && player()->playbackState() == QMediaPlayer::PlayingState; };
 
     Play(script.mid(0, ring));

@@ -289,7 +289,9 @@ TEST_F(CtiConfigTest, ChosenRingSoundsKeepTheirPathAndPlayAtARing)
         CtiEngine().Ring(Ring(number), nullptr);
         QMediaPlayer *player = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            player = TelephonySubsystem()->Sound()->Player();
+            // The player lives in the sound module, held by the object the sound hands out.
+            QObject *holder = TelephonySubsystem()->Sound()->Player();
+            player = holder ? holder->findChild<QMediaPlayer *>() : nullptr;
             return player && player->source() == QUrl::fromLocalFile(file)
                    && player->playbackState() == QMediaPlayer::PlayingState;
         }, 10000)) << number;

@@ -121,7 +121,11 @@ TEST_F(PhoneEventsTest, RingSoundStopsWhenTheCallIsTakenOrGivenUp)
         SCOPED_TRACE(c.what);
         const QString id = QStringLiteral("sound-00000%1").arg(++n);
         PhoneRings("0212345678", id);
-        const auto player = [] { return TelephonySubsystem()->Sound()->Player(); };
+        // The player lives in the sound module, held by the object the sound hands out.
+        const auto player = []() -> QMediaPlayer * {
+            QObject *holder = TelephonySubsystem()->Sound()->Player();
+            return holder ? holder->findChild<QMediaPlayer *>() : nullptr;
+        };
         ASSERT_TRUE(PhonePeer::WaitFor([&] { return player() && player()->playbackState() == QMediaPlayer::PlayingState; }, 10000));
         EXPECT_EQ(player()->source(), QUrl::fromLocalFile(bell));
         Say(c.word, QString(), id);

@@ -199,12 +199,15 @@ bool TDm::ConnectDatabase(bool showError)
     }
     lost_ = false;
     restoreTimer_->stop();
+    // Told before a long upgrade too: the client library's first attach put its own quit
+    // handlers in place, and ours go back on top with this, so a quit reaches the upgrade.
+    Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◈"));
     if (!UpgradeSchema()) {
         // The program is ending: it goes on with the upgrade at its next start.
         CloseConnections();
+        Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◇"));
         return false;
     }
-    Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◈"));
     return true;
 }
 

@@ -294,6 +294,7 @@ QString ConnectErrorText(const QSqlError &error)
                      .arg(found > 0 ? QString::number(found) : QStringLiteral("?"));
     }
     return advice + QStringLiteral("\n(") + engine + QLatin1Char(')');
+}
 
 namespace {
 // The watch of each watched connection, by connection name.

@@ -1016,11 +1016,6 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
 
 namespace {
 
-bool IsTrunkContext(const QString &context)
-{
-    return context.startsWith(QLatin1String("from-trunk")) || context.startsWith(QLatin1String("from-pstn"));
-}
-
 // The result word of a dial of the own extension that ended unanswered.
 const char *UnansweredWord(const QString &dialStatus)
 {
