@@ -638,6 +638,9 @@ void TfrmListdata::BuildSeekPanel()
 void TfrmListdata::BuildGrid()
 {
     rdgData = new QTableView(this);
+    // F4 reaches the grid and the quick fields as a key when the window is not the active one
+    // (the list's shortcut acts only in the active window): it opens the detailed search too.
+    rdgData->installEventFilter(this);
     rdgData->setObjectName(QStringLiteral("rdgData"));
     dsData = new DataSetModel(fqrData, this);
     QList<DataSetModel::Column> columns;
@@ -1136,6 +1139,12 @@ bool TfrmListdata::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
+    }
+    if ((watched == rdgData || quickField) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        sbSeekviewClick();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

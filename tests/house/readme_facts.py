@@ -31,7 +31,7 @@ ACTION_CLASSES = {
 LATER_ONLY = {'mixmonitor', 'stopmixmonitor'}
 # The class every event the link reads is sent in.
 EVENT_CLASSES = {e: 'call' for e in (
-    'newchannel', 'dial', 'dialbegin', 'dialend', 'bridge', 'bridgeenter', 'bridgeleave', 'hangup',
+    'newchannel', 'dial', 'dialbegin', 'dialend', 'bridge', 'bridgeenter', 'bridgeleave', 'bridgedestroy', 'hangup',
     'monitorstart', 'monitorstop', 'mixmonitorstart', 'mixmonitorstop', 'originateresponse')}
 
 

@@ -322,7 +322,7 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
         return;
     }
     // The number's pop-up gives way to the caller's; a notice takes the caller in.
-    if (listHandling && Forms()->frmCtiViewNoManinfo) {
+    if (listHandling && !Forms()->frmCtiViewNoManinfo.isNull()) {
         CloseCallerPopups();
         OpenListRingPopup(true, summary, *others);
     } else if (CtiScreen *screen = CallScreen()) {
