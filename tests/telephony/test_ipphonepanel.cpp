@@ -539,7 +539,9 @@ TEST_F(PhonePanelTest, PanelStartsEmptyAndShowsTheRingingCaller)
     phone.Ring(QStringLiteral("0312345678"), QStringLiteral("call-000888"));
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.acks.size() > acks; }));
     EXPECT_EQ(shown->labMode->text(), U("수신"));
-    EXPECT_EQ(shown->labName2->text(), U("김철수"));
+    // The caller's look-up answers off the window's thread: on a busy machine a moment later.
+    EXPECT_TRUE(PhonePeer::WaitFor([&] { return shown->labName2->text() == U("김철수"); }, 3000))
+        << shown->labName2->text().toStdString();
     EXPECT_EQ(shown->labOffice2->text(), U("두리상사"));
     EXPECT_EQ(shown->labConcern2->text(), U("거래처"));
     EXPECT_EQ(shown->cbTellist->currentText(), ReformPhoneNumber("0312345678"));
