@@ -3,6 +3,7 @@
 // list and the pop-ups they leave; then the torture of the stream and of the connection, and
 // a seeded loop of mutated streams.
 #include "telephony/ami/Unamilink.h"
+#include "telephony/engine/Uncallerlookup.h"
 #include "telephony/ui/Unctihangup.h"
 #include "telephony/recording/Unctirecord.h"
 #include "telephony/settings/Unctisettings.h"
@@ -31,6 +32,7 @@
 #include <random>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -1180,6 +1182,7 @@ struct RingSoundCase
     Call call;
     bool known;    // the caller is in the contact book
     int soundOn;   // cti_connect_sound
+    bool late = false; // the look-up answers only after the ring has sounded
 };
 
 void PrintTo(const RingSoundCase &c, std::ostream *os)
@@ -1245,15 +1248,33 @@ TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
     };
     const auto playing = [&] { return player() && player()->playbackState() == QMediaPlayer::PlayingState; };
 
-    Play(script.mid(0, ring));
+    // A look-up held back: the ring sounds for a caller not yet known, and the sound follows
+    // the name when it comes while the phone still rings.
+    const auto held = std::make_shared<QSemaphore>();
+    struct Release
+    {
+        QSemaphore &s;
+        ~Release() { s.release(); }
+    } release{*held};
+    if (c.late) {
+        ASSERT_TRUE(AmiPeer::WaitFor([] { return CallerLookupReady(); }, 10000));
+        StartOnLookupThread([held](const QSqlDatabase &, CallerAnswer &) { held->acquire(); });
+        Play(script.mid(0, ring));
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return playing() && player()->source() == QUrl::fromLocalFile(unknown); }, 10000));
+        held->release();
+    } else {
+        Play(script.mid(0, ring));
+    }
     if (c.soundOn != 1) {
         Play(script.mid(ring));
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1 && Open<TCtiPopup>().size() == 1; }));
         EXPECT_EQ(player(), nullptr) << "no sound, and the multimedia backend never loaded";
         return;
     }
-    ASSERT_TRUE(AmiPeer::WaitFor(playing, 10000)) << c.what;
-    EXPECT_EQ(player()->source(), QUrl::fromLocalFile(c.known ? known : unknown)) << c.what;
+    // The look-up has its own thread: under load its answer may come after the first sound.
+    const QUrl expected = QUrl::fromLocalFile(c.known ? known : unknown);
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return playing() && player()->source() == expected; }, 10000))
+        << c.what << ": " << (player() ? player()->source().toString().toStdString() : std::string("no player"));
     EXPECT_EQ(Open<TCtiPopup>().size(), 1) << "the pop-up as before";
 
     // Taken (the sides meet) or given up by the caller: the ringing is over.
@@ -1271,6 +1292,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, AmiRingSounds,
     ::testing::Values(RingSoundCase{"older known caller answered", 1, Call::answered, true, 1},
                       RingSoundCase{"newer known caller answered", 2, Call::answered, true, 1},
+                      RingSoundCase{"newer known caller found after the ring", 2, Call::answered, true, 1, true},
+                      RingSoundCase{"older known caller found after the ring", 1, Call::callerHangsUp, true, 1, true},
                       RingSoundCase{"older unknown caller hangs up ringing", 1, Call::callerHangsUp, false, 1},
                       RingSoundCase{"newer unknown caller hangs up ringing", 2, Call::callerHangsUp, false, 1},
                       RingSoundCase{"newer unknown caller not answered", 2, Call::unanswered, false, 1},

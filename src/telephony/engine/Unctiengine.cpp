@@ -254,6 +254,9 @@ namespace {
 QString firstCallWord;
 QString ringRowOid; // the key of the row the last ring handed to the writer
 quint64 ringSerial = 0; // counts the rings: a late answer is shown only while its ring is the last
+// The ring whose sound is the unknown caller's only because its look-up had not answered yet;
+// 0 once that sound has stopped.
+quint64 unknownSoundRing = 0;
 
 // What late answers are delivered to: lives on the window's thread for the run.
 QObject *LateAnswers()
@@ -320,6 +323,11 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
         // No contact has the number, or the server could not be asked: the pop-up says which.
         ShowLookupLate(answer.reached ? QString() : U(kLookupFailed));
         return;
+    }
+    // Still ringing: the office hears the known caller's sound, as with an answer in time.
+    if (unknownSoundRing == serial) {
+        unknownSoundRing = 0;
+        PlaySound(CurrentCtiSettings().cti_connect_sound_file);
     }
     // The number's pop-up gives way to the caller's; a notice takes the caller in.
     if (listHandling && !Forms()->frmCtiViewNoManinfo.isNull()) {
@@ -446,8 +454,11 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
         && WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert, event.Bytes()))
         ringRowOid = Dm->CurrentCallRecord.OID;
     const bool known = !record.ADDROID.isEmpty();
-    if (cti.cti_connect_sound == 1)
+    if (cti.cti_connect_sound == 1) {
         PlaySound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
+        if (late)
+            unknownSoundRing = ringSerial;
+    }
     CloseCallerPopups();
     OpenListRingPopup(known, summary, others.value_or(QStringList()));
     if (late)
@@ -701,12 +712,14 @@ bool TCtiEngine::OutgoingCall(const QString &number, const CallSides &sides)
 
 void TCtiEngine::CallEnded()
 {
+    unknownSoundRing = 0;
     Telephony().StopSound();
     EndCurrentCall();
 }
 
 void TCtiEngine::RingingStopped()
 {
+    unknownSoundRing = 0;
     Telephony().StopSound();
 }
 
