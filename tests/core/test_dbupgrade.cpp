@@ -16,6 +16,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/ui/Undatanotices.h"
 #include "core/ui/Unmessage.h"
+#include "core/platform/QuitSignals.h"
 #include "core/text/Untext.h"
 #include "office/schedule/Undailymonth.h"
 #include "telephony/engine/Unctiengine.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <iostream>
@@ -328,6 +330,29 @@ TEST(DbUpgradeChild, Run)
     EXPECT_NE(r.kind, UpgradeResult::Failed) << r.failedStep.toStdString() << ": " << r.databaseText.toStdString();
 }
 
+// The data module's connect in a process of its own that answers quit signals as the program
+// does (the connect's waits end, the main loop ends), on the program folder it inherits.
+TEST(DbUpgradeChild, ConnectAsTheProgram)
+{
+    if (EnvOrEmpty("TARNWICK_UPGRADE_CHILD_CONNECT").isEmpty())
+        GTEST_SKIP() << "runs only as the second process of the upgrade tests";
+    platform::QuitSignals quitSignals;
+    quitSignals.Install();
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    dm.upgradeProgressNotice = [](const QString &, qint64, qint64) {};
+    // As the program does: its handlers go back on top of the client library's at a connect.
+    QObject::connect(&dm, &TDm::ConnectionLabelChanged, &quitSignals, [&quitSignals] { quitSignals.Install(); });
+    QObject::connect(&quitSignals, &platform::QuitSignals::QuitRequested, [&dm] {
+        dm.CancelConnect();
+        QCoreApplication::exit(0);
+    });
+    std::cout << "CONNECTING" << std::endl;
+    const bool connected = dm.ConnectDatabase(false);
+    std::cout << "RESULT " << connected << " " << int(dm.LastUpgrade.kind) << " " << dm.LastUpgrade.failedStep.toStdString()
+              << ": " << dm.LastUpgrade.databaseText.toStdString() << std::endl;
+}
+
 class DbUpgradeTest : public ::testing::Test
 {
 protected:
@@ -535,6 +560,53 @@ TEST_F(DbUpgradeTest, UpgradeKilledHalfWayIsRunAgainAndFindsTheSameRows)
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
                        "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+// A quit signal while the search keys are written: the upgrade stops at the next slice and the
+// process ends at once (not after the whole upgrade); the next connect does it all.
+TEST_F(DbUpgradeTest, SigtermDuringTheUpgradeStopsAtTheNextSliceAndTheNextConnectGoesOn)
+{
+    QSqlDatabase watch = Open(dbPath);
+    QObject owner;
+    auto *child = new QProcess(&owner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_UPGRADE_CHILD_CONNECT"), QStringLiteral("1"));
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbUpgradeChild.ConnectAsTheProgram")});
+    ASSERT_TRUE(child->waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    bool seekTableMade = false;
+    while (!seekTableMade && waited.elapsed() < 60000 && child->state() == QProcess::Running) {
+        QSqlQuery q(watch);
+        seekTableMade = q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDRSEEK'") && q.next() &&
+                        q.value(0).toInt() == 1;
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(seekTableMade) << child->readAll().toStdString();
+    // At once: a few hundred milliseconds later the keys of this small file may all be written.
+    ASSERT_EQ(child->state(), QProcess::Running) << "the upgrade ended before it could be interrupted";
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(child->processId()), SIGTERM);
+    ASSERT_TRUE(child->waitForFinished(120000));
+    const qint64 ms = quitting.elapsed();
+    const QString out = QString::fromUtf8(child->readAll());
+    EXPECT_LE(ms, 5000) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("RESULT 0 %1").arg(int(UpgradeResult::Stopped)))) << out.toStdString();
+    // Stopped, not finished: the version still says the keys are missing.
+    EXPECT_EQ(ReadSchemaVersion(watch), 0);
+
+    Connect();
+    EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded) << dm->LastUpgrade.databaseText.toStdString();
+    EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), kSchemaVersion);
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
+                       "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    ASSERT_TRUE(q.exec("SELECT COUNT(DISTINCT ADDROID) FROM ADDRSEEK") && q.next());
+    EXPECT_GT(q.value(0).toInt(), 0);
 }
 
 TEST_F(DbUpgradeTest, TwoProgramsUpgradeOneServerDatabaseAtOnce)

@@ -818,6 +818,9 @@ bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, c
         slice.addBindValue(kSeekSliceContacts);
         if (!slice.exec() || !slice.next()) {
             error = ErrorText(slice.lastError());
+            // A quit cuts the connection under a running slice: the slices' one transaction
+            // goes with it, which is a stop, not a failure to report.
+            stopped = stopAsked && stopAsked();
             return false;
         }
         const int n = slice.value(1).toInt();
