@@ -148,7 +148,8 @@ run_rings() {
     --calls "$RINGS" --first 6 --ring-for 0.5 --every "${TARNWICK_BENCH_EVERY:-1.5}" --log "$out.sent" >"$out.peer" 2>&1 &
   local peer=$!
   PIDS+=("$peer")
-  sleep 0.5
+  # The bare pop-up connects once: the peer must listen first (a loaded machine starts it late).
+  for _ in $(seq 200); do grep -q "manager peer on" "$out.peer" 2>/dev/null && break; sleep 0.05; done
   if [ "$who" = bare ]; then
     "$BARE" "$home/Database/tarnwickdb.fdb" "$PORT" 201 "$TITLE" >"$out.program" 2>&1 &
   else

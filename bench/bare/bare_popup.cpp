@@ -54,6 +54,8 @@ QString LookUp(QSqlDatabase db, const QString &number)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Between two rings no window is open: the program lives on until the peer goes.
+    app.setQuitOnLastWindowClosed(false);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: bare_popup DATABASE_FILE PORT [EXTENSION] [TITLE]\n");

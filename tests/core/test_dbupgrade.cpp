@@ -365,6 +365,30 @@ protected:
         SetMessageSink([this](const QString &text) { messages << text; });
     }
     virtual int Contacts() const { return kFewerContacts; }
+    // Waits until an upgrade in another process has committed the keys' table (its filling
+    // runs then); false when the process ended first or a minute went by.
+    static bool WaitForSeekTable(const QSqlDatabase &watch, const QProcess &child)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000 && child.state() == QProcess::Running) {
+            QSqlQuery q(watch);
+            if (q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDRSEEK'") && q.next()
+                && q.value(0).toInt() == 1)
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    // Contacts whose name keys were written more than once.
+    int KeysWrittenTwice() const
+    {
+        QSqlQuery q(dm->fdbAddr);
+        if (!q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
+                    "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
     void TearDown() override
     {
         list.reset();
@@ -520,16 +544,7 @@ TEST_F(DbUpgradeTest, UpgradeKilledHalfWayIsRunAgainAndFindsTheSameRows)
     QProcess *child = StartUpgradeProcess(dbPath, &owner);
     ASSERT_TRUE(child->waitForStarted());
     // Killed once the keys' table is committed and its filling runs.
-    QElapsedTimer waited;
-    waited.start();
-    bool seekTableMade = false;
-    while (!seekTableMade && waited.elapsed() < 60000 && child->state() == QProcess::Running) {
-        QSqlQuery q(watch);
-        seekTableMade = q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDRSEEK'") && q.next() &&
-                        q.value(0).toInt() == 1;
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(seekTableMade) << child->readAll().toStdString();
+    ASSERT_TRUE(WaitForSeekTable(watch, *child)) << child->readAll().toStdString();
     QTest::qWait(500);
     ASSERT_EQ(child->state(), QProcess::Running) << "the upgrade ended before it could be interrupted";
     ::kill(pid_t(child->processId()), SIGKILL);
@@ -556,10 +571,7 @@ TEST_F(DbUpgradeTest, UpgradeKilledHalfWayIsRunAgainAndFindsTheSameRows)
         EXPECT_EQ(ListSearch(c), Oids(dm->fdbAddr, plain.where, plain.values)) << c.what;
     }
     // Every contact has its keys once, not twice.
-    QSqlQuery q(dm->fdbAddr);
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
-                       "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(KeysWrittenTwice(), 0);
 }
 
 // A quit signal while the search keys are written: the upgrade stops at the next slice and the
@@ -575,16 +587,7 @@ TEST_F(DbUpgradeTest, SigtermDuringTheUpgradeStopsAtTheNextSliceAndTheNextConnec
     child->setProcessChannelMode(QProcess::MergedChannels);
     child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbUpgradeChild.ConnectAsTheProgram")});
     ASSERT_TRUE(child->waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    bool seekTableMade = false;
-    while (!seekTableMade && waited.elapsed() < 60000 && child->state() == QProcess::Running) {
-        QSqlQuery q(watch);
-        seekTableMade = q.exec("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ADDRSEEK'") && q.next() &&
-                        q.value(0).toInt() == 1;
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(seekTableMade) << child->readAll().toStdString();
+    ASSERT_TRUE(WaitForSeekTable(watch, *child)) << child->readAll().toStdString();
     // At once: a few hundred milliseconds later the keys of this small file may all be written.
     ASSERT_EQ(child->state(), QProcess::Running) << "the upgrade ended before it could be interrupted";
     QElapsedTimer quitting;
@@ -601,10 +604,8 @@ TEST_F(DbUpgradeTest, SigtermDuringTheUpgradeStopsAtTheNextSliceAndTheNextConnec
     Connect();
     EXPECT_EQ(dm->LastUpgrade.kind, UpgradeResult::Upgraded) << dm->LastUpgrade.databaseText.toStdString();
     EXPECT_EQ(ReadSchemaVersion(dm->fdbAddr), kSchemaVersion);
+    EXPECT_EQ(KeysWrittenTwice(), 0);
     QSqlQuery q(dm->fdbAddr);
-    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM (SELECT ADDROID FROM ADDRSEEK WHERE KIND = 'N' "
-                       "GROUP BY ADDROID, SEEKKEY HAVING COUNT(*) > 2)") && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
     ASSERT_TRUE(q.exec("SELECT COUNT(DISTINCT ADDROID) FROM ADDRSEEK") && q.next());
     EXPECT_GT(q.value(0).toInt(), 0);
 }

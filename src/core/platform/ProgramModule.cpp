@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void *ResolveProgramModule(const QString &fileName, const char *symbol, QString *error)
+void *ResolveProgramModule(const QString &fileName, const char *symbol, QString *error, void (*beforeLoad)())
 {
     QStringList places = {QCoreApplication::applicationDirPath()};
     const QString configured = qEnvironmentVariable("TARNWICK_MODULE_DIR");
@@ -18,6 +18,8 @@ void *ResolveProgramModule(const QString &fileName, const char *symbol, QString 
         const QString file = QDir(dir).filePath(fileName);
         if (!QFile::exists(file))
             continue;
+        if (beforeLoad)
+            beforeLoad();
         QLibrary module(file);
         module.setLoadHints(QLibrary::PreventUnloadHint);
         if (void *found = reinterpret_cast<void *>(module.resolve(symbol)))

@@ -1,4 +1,5 @@
 #include "office/browser/Unbrowserview.h"
+#include "core/platform/ProgramModule.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -8,10 +9,7 @@
 
 #include <functional>
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -129,20 +127,11 @@ WebViewFactory LoadWebEngineModule()
 {
     static WebViewFactory factory = [] () -> WebViewFactory {
 #ifdef TARNWICK_HAVE_WEBENGINE
-        QStringList places = {QCoreApplication::applicationDirPath()};
-        const QString configured = qEnvironmentVariable("TARNWICK_MODULE_DIR");
-        if (!configured.isEmpty())
-            places.prepend(configured);
-        for (const QString &dir : places) {
-            const QString file = QDir(dir).filePath(QStringLiteral(TARNWICK_WEBENGINE_MODULE));
-            if (!QFile::exists(file))
-                continue;
-            ShareGlContextsForTheEngine();
-            QLibrary module(file);
-            if (auto make = reinterpret_cast<WebViewFactory>(module.resolve("TarnwickCreateWebEngineView")))
-                return make;
-            qWarning().noquote() << "the web engine module does not load:" << module.errorString();
-        }
+        QString error;
+        if (auto make = reinterpret_cast<WebViewFactory>(platform::ResolveProgramModule(
+                QStringLiteral(TARNWICK_WEBENGINE_MODULE), "TarnwickCreateWebEngineView", &error, ShareGlContextsForTheEngine)))
+            return make;
+        qWarning().noquote() << "no web engine:" << error;
 #endif
         return nullptr;
     }();
