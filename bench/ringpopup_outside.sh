@@ -170,6 +170,9 @@ run_rings() {
   uptime | sed 's/.*load average: /load average /' >"$out.load"
   sleep 1.5
   kill "$program" "$peer" "$watch" 2>/dev/null || true
+  # The embedded engine's own signal handlers may hold a plain program's end: not for long.
+  for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$program" 2>/dev/null || true
   wait "$program" "$peer" "$watch" 2>/dev/null || true
   # Each ring takes the first pop-up mapped after it was sent and before the next ring.
   awk '

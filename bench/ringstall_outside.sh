@@ -4,7 +4,7 @@
 # in it), its cti.ini pointing at the scripted manager peer (tests/peers/ami_peer.py). Once the
 # main window is up, the server's process is held with SIGSTOP for STALL seconds; the peer
 # rings in the middle of the stall. ping_watch (the display's window manager) pings the main
-# window every 20 ms for the whole time and logs the longest wait for an answer; map_watch logs
+# window every 20 ms and the longest wait for an answer from the hold on is printed; map_watch logs
 # when the caller pop-up is mapped, against the peer's log of when the ring went on the socket.
 # Afterwards the call's row is read back with isql-fb: it is there, with the caller's name.
 # A benchmark, never a test: nothing here fails on a slow machine; it prints numbers.
@@ -15,7 +15,8 @@
 # and, built: Tarnwick ping_watch map_watch. The server's process is held by its process id
 # (the pid file of the test servers' state), never another server of the machine.
 # TARNWICK_BENCH_DISPLAY (default :95) and TARNWICK_BENCH_AMI_PORT (default 15239) choose the
-# display and the peer's port.
+# display and the peer's port; TARNWICK_BENCH_KEEP a folder that keeps each run's logs (with
+# every ping: "ping <sent ns> <answered ns>").
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
@@ -83,7 +84,8 @@ SQL
 # Prints "longest_ms over100 popup_ms row".
 one_run() {
   local home=$1 data=$2 out=$3 watched=$((STALL + 16))
-  "$BUILD/bench/ping_watch" Tarnwick "$watched" 20 >"$out.ping" &
+  make_home "$home" "$data"
+  "$BUILD/bench/ping_watch" Tarnwick "$watched" 20 --all >"$out.ping" &
   local ping=$!
   PIDS+=("$ping")
   "$BUILD/bench/map_watch" "$TITLE" >"$out.maps" &
@@ -100,6 +102,8 @@ one_run() {
   local peer=$!
   PIDS+=("$peer")
   sleep 6
+  local held
+  held=$(python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_MONOTONIC))')
   kill -STOP "$SERVER_PID"
   sleep "$STALL"
   kill -CONT "$SERVER_PID"
@@ -108,8 +112,10 @@ one_run() {
   kill "$program" "$peer" "$maps" 2>/dev/null || true
   wait "$program" "$peer" "$maps" 2>/dev/null || true
   local longest over popup row
-  longest=$(awk '/^longest / {print $2}' "$out.ping")
-  over=$(awk '/^over100/ {print $2}' "$out.ping")
+  # From the server's hold to the end of the watch: the start's own first paints are not the
+  # stall's.
+  longest=$(awk -v from="$held" '/^ping / && $2 >= from { w = ($3 - $2) / 1e6; if (w > m) m = w } END { printf "%.1f", m }' "$out.ping")
+  over=$(awk -v from="$held" '/^ping / && $2 >= from && ($3 - $2) > 1e8 { n++ } END { print n + 0 }' "$out.ping")
   popup=$(awk '$1 == "ring" { sent = $4 } $1 == "map" && sent && $2 > sent && !done { printf "%.0f", ($2 - sent) / 1e6; done = 1 }' \
     "$out.sent" "$out.maps")
   row=$(sql "$data/tarnwickdb.fdb" <<'SQL' | awk 'NF >= 1 && $1 != "NAME" && $1 !~ /^=+$/ {print $1; exit}'
@@ -117,6 +123,10 @@ SET HEADING OFF;
 SELECT TRIM(NAME) FROM CTI;
 SQL
 )
+  if [ -n "${TARNWICK_BENCH_KEEP:-}" ]; then
+    mkdir -p "$TARNWICK_BENCH_KEEP"
+    cp "$out".* "$TARNWICK_BENCH_KEEP/"
+  fi
   echo "${longest:--} ${over:--} ${popup:--} ${row:-none}"
 }
 

@@ -57,9 +57,10 @@ bool IsLostConnectionError(const QSqlError &error);
 QString ConnectErrorText(const QSqlError &error);
 
 // How long a window waits for the server's answer to one statement: then the connection
-// counts as lost (the server stalled or went from the network). A connection about to close
-// waits less; a quit signal cuts a waiting one at once.
-inline constexpr int kStatementAnswerBoundMs = 15000;
+// counts as lost (the server stalled or went from the network). The cut, the client library's
+// return and the message that names the server all fall inside 15 s. A connection about to
+// close waits less; a quit signal cuts a waiting one at once.
+inline constexpr int kStatementAnswerBoundMs = 14000;
 inline constexpr int kClosingAnswerBoundMs = 1000;
 
 // Opens the connection; when it reaches a server over the network, the socket of its

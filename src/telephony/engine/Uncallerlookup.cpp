@@ -227,8 +227,3 @@ bool CallerLookupReady()
     return Dm && Dm->IsDatabaseConnected() && LookupThread::Instance()->OpenFor(Dm->fdbAddr.databaseName());
 }
 
-void PrepareCallerLookup()
-{
-    // An empty statement: the thread opens its connection now.
-    StartOnLookupThread([](const QSqlDatabase &db, CallerAnswer &answer) { answer.reached = db.isOpen(); });
-}

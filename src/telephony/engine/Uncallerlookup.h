@@ -45,5 +45,3 @@ void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *co
 // within kRingFirstWaitMs.
 bool CallerLookupReady();
 inline constexpr int kRingFirstWaitMs = 7000;
-// Opens the look-up's connection ahead of the first ring (the telephone link's start).
-void PrepareCallerLookup();

@@ -557,6 +557,19 @@ std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerA
     return std::nullopt;
 }
 
+void PrepareCallerLookup()
+{
+    StartOnLookupThread([](const QSqlDatabase &db, CallerAnswer &answer) {
+        answer.reached = db.isOpen();
+        // A connection's first statements read the tables' descriptions and the first
+        // pages: a look-up of a number no contact has does that now, not at the first ring.
+        if (answer.reached) {
+            CustomerSummary unused;
+            FindCaller(db, QStringLiteral("000)0000-0000"), unused);
+        }
+    });
+}
+
 std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QString &number,
                                       CustomerSummary &summary, bool *reached)
 {

@@ -48,6 +48,9 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
 // The look-up's answer into the caller list, the record and the summary, as LookupCaller.
 std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerAnswer &answer,
                                             CurrentCallRecord &record, CustomerSummary &summary);
+// Opens the look-up's connection ahead of the first ring (the telephone link's start), and
+// runs the look-up once on it.
+void PrepareCallerLookup();
 // The statements of the look-up on a connection (any thread's). `reached` (when given) tells
 // whether the database answered them.
 std::optional<QStringList> FindCaller(const QSqlDatabase &db, const QString &number, CustomerSummary &summary,
