@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <atomic>
+
 #include <algorithm>
 
 namespace {
@@ -257,6 +259,9 @@ quint64 ringSerial = 0; // counts the rings: a late answer is shown only while i
 // The ring whose sound is the unknown caller's only because its look-up had not answered yet;
 // 0 once that sound has stopped.
 quint64 unknownSoundRing = 0;
+// While the look-up is warmed, a ring's look-up queues behind it: the ring waits for both
+// as for a first look-up.
+std::atomic<bool> lookupWarming{false};
 
 // What late answers are delivered to: lives on the window's thread for the run.
 QObject *LateAnswers()
@@ -528,7 +533,7 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
     }
     // The look-up runs on its own thread and connection; the ring waits for it a moment only.
     CallerAnswer answer;
-    const int waitMs = CallerLookupReady() ? kRingWaitMs : kRingFirstWaitMs;
+    const int waitMs = CallerLookupReady() && !lookupWarming ? kRingWaitMs : kRingFirstWaitMs;
     const std::shared_ptr<CallerLookupJob> job =
         StartOnLookupThread([number](const QSqlDatabase &db, CallerAnswer &found) {
             if (db.isValid() && db.isOpen())
@@ -559,6 +564,7 @@ std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerA
 
 void PrepareCallerLookup()
 {
+    lookupWarming = true;
     StartOnLookupThread([](const QSqlDatabase &db, CallerAnswer &answer) {
         answer.reached = db.isOpen();
         // A connection's first statements read the tables' descriptions and the first
@@ -567,6 +573,7 @@ void PrepareCallerLookup()
             CustomerSummary unused;
             FindCaller(db, QStringLiteral("000)0000-0000"), unused);
         }
+        lookupWarming = false;
     });
 }
 
