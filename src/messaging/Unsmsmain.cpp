@@ -170,9 +170,7 @@ void RunOffGui(QObject *context, std::function<Result()> work, std::function<voi
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
-} // namespace
 
-namespace {
 // The drafts that a window of this run wrote and still holds: offered only once it is gone.
 QSet<QString> &DraftsHeld()
 {
@@ -1445,7 +1443,6 @@ void TfrmSmsMain::closeEvent(QCloseEvent *event)
 
 // --- Unsent messages --------------------------------------------------------------------
 
-
 TfrmSmsMain::Composition TfrmSmsMain::Composed() const
 {
     Composition c{mmData->toPlainText(), edTitle->text(), {}};
@@ -1488,8 +1485,8 @@ bool TfrmSmsMain::SaveUnsavedWork()
 
 QString TfrmSmsMain::UnsavedWorkName() const
 {
-    const QString title = edTitle->text().trimmed();
-    return U("문자 메시지") + (title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(title));
+    // What was written stays out of the log.
+    return U("문자 메시지 (받는 사람 %1 명)").arg(recipients_.size());
 }
 
 bool TfrmSmsMain::KeepDraft()

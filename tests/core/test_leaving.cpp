@@ -358,7 +358,10 @@ std::ostream &operator<<(std::ostream &os, const LeavingCase &c)
     return os << c.what;
 }
 
-class Leaving : public DataModuleTest, public ::testing::WithParamInterface<LeavingCase>
+// The office user logged in, the windows registered; the exit question "종료 확인" is answered
+// "종료" and the windows' questions with the case's answer.
+template<class Case>
+class LeavingTest : public DataModuleTest, public ::testing::WithParamInterface<Case>
 {
 protected:
     void SetUp() override
@@ -367,11 +370,10 @@ protected:
         LoadUserSettings(dm->UserSettings);
         SetUpOfficeUser(dm->UserSettings);
         RegisterWindows();
-        // The exit question "종료 확인" is answered "종료"; the windows' questions as the case says.
         answer = true;
         SetSaveAnswerer([this](const QString &text) {
             saveQuestions << text;
-            return GetParam().answer;
+            return this->GetParam().answer;
         });
     }
     void TearDown() override
@@ -382,6 +384,10 @@ protected:
     }
 
     QStringList saveQuestions;
+};
+
+class Leaving : public LeavingTest<LeavingCase>
+{
 };
 
 TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
@@ -457,6 +463,52 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingCase{"two message windows, logout, both kept for later", Kind::TwoMessages, Way::Logout, SaveAnswer::Save, 2, 2, false},
         LeavingCase{"two message windows, logout, kept", Kind::TwoMessages, Way::Logout, SaveAnswer::Keep, 1, 0, true}),
     NameFromWhat());
+
+// --- Another window in the panel -----------------------------------------------------------
+
+// The main window's panel holds one window: taking another there closes the message window,
+// which asks as its own close does; a message kept in it keeps the panel.
+struct PanelCase
+{
+    const char *what;
+    SaveAnswer answer;
+    bool switched; // the schedule took the panel
+    int kept;      // messages kept for later
+};
+
+std::ostream &operator<<(std::ostream &os, const PanelCase &c)
+{
+    return os << c.what;
+}
+
+class LeavingThePanel : public LeavingTest<PanelCase>
+{
+};
+
+TEST_P(LeavingThePanel, AnotherWindowInThePanelAsksForTheMessage)
+{
+    const PanelCase &c = GetParam();
+    TfrmAddrmain main;
+    main.resize(1280, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SetUpOfficeUser(dm->UserSettings);
+    main.OpenChildForm(kSmsListWindowTag);
+    auto *w = dynamic_cast<TfrmSmsMain *>(main.OpenListWindow());
+    ASSERT_TRUE(w);
+    WriteMessage(w, kMessageText, kMessageTitle);
+    QTest::mouseClick(main.tbBase->widgetForAction(main.tbDaily), Qt::LeftButton);
+    EXPECT_EQ(saveQuestions.size(), 1);
+    EXPECT_EQ(main.OpenListTag(), c.switched ? listwindow::kSchedule : kSmsListWindowTag);
+    EXPECT_EQ(KeptWhole(), c.kept);
+    SetSaveAnswerer({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeavingThePanel,
+                         ::testing::Values(PanelCase{"kept for later", SaveAnswer::Save, true, 1},
+                                           PanelCase{"dropped", SaveAnswer::Drop, true, 0},
+                                           PanelCase{"message window kept", SaveAnswer::Keep, false, 0}),
+                         NameFromWhat());
 
 // --- SIGTERM ------------------------------------------------------------------------------
 

@@ -1449,6 +1449,30 @@ TEST_F(SmsWindowTest, RecipientsAloneAskNothingAtTheClose)
     EXPECT_FALSE(QFileInfo::exists(smsdraft::DraftFile()));
 }
 
+// A message kept by one login is offered to that login only; the others' stay kept.
+TEST_F(SmsWindowTest, AKeptMessageIsOfferedOnlyToTheLoginThatWroteIt)
+{
+    dm->UserSettings.user_id = QStringLiteral("ADMIN");
+    for (const char *user : {"kim", "admin"}) {
+        SmsDraft d;
+        d.id = QString::fromLatin1(user);
+        d.user = QString::fromLatin1(user);
+        d.text = QStringLiteral("written by ") + d.user;
+        d.recipients = {{U("박영희"), QStringLiteral("01098765432")}};
+        ASSERT_TRUE(smsdraft::Put(d));
+    }
+    answer = true;
+    TfrmSmsMain *w = Open();
+    ASSERT_TRUE(WaitFor([&] { return !questions.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(w->mmData->toPlainText(), QStringLiteral("written by admin"));
+    EXPECT_EQ(Lines(w->lbTels), QStringList{U("박영희  :01098765432")});
+    const QList<SmsDraft> left = smsdraft::Load();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].user, QStringLiteral("kim"));
+}
+
 // A draft file that cannot be read is moved aside, never written over, and a new message is
 // still kept.
 TEST_F(SmsWindowTest, AnUnreadableDraftFileIsMovedAsideNotLost)
