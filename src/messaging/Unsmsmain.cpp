@@ -1,6 +1,7 @@
 #include "messaging/Unsmsmain.h"
 
 #include "messaging/Unsmsdialogs.h"
+#include "messaging/Unsmsdraft.h"
 #include "messaging/Unsmssettings.h"
 
 #include "core/data/Undm.h"
@@ -169,6 +170,23 @@ void RunOffGui(QObject *context, std::function<Result()> work, std::function<voi
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
+
+// The drafts that a window of this run wrote and still holds: offered only once it is gone.
+QSet<QString> &DraftsHeld()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+QString LoginUser()
+{
+    return Dm ? Dm->UserSettings.user_id : QString();
+}
+
+bool OfferedTo(const SmsDraft &d, const QString &user)
+{
+    return !DraftsHeld().contains(d.id) && d.user.compare(user, Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 TfrmSmsMain::TfrmSmsMain(QWidget *owner, bool embedded) : QWidget(owner, embedded ? Qt::Widget : Qt::Window)
@@ -234,6 +252,8 @@ TfrmSmsMain::TfrmSmsMain(QWidget *owner, bool embedded) : QWidget(owner, embedde
 
 TfrmSmsMain::~TfrmSmsMain()
 {
+    if (!draftId_.isEmpty())
+        DraftsHeld().remove(draftId_);
     if (Dm)
         Dm->DisconnectMessageServer();
 }
@@ -888,9 +908,13 @@ void TfrmSmsMain::sbSendClick()
             maybe.insert(line, maybeQueued_.value(line));
     }
     maybeQueued_ = maybe;
-    // After a whole batch the list stays for the next message, as it was.
-    if (result.notSent.isEmpty())
+    // After a whole batch the list stays for the next message, as it was; the message is no
+    // longer work to keep.
+    if (result.notSent.isEmpty()) {
+        if (result.sent > 0)
+            ForgetDraft();
         return;
+    }
     if (keep.size() != recipients_.size()) {
         QList<SmsRecipient> rest;
         for (int k = 0; k < recipients_.size(); ++k)
@@ -1376,6 +1400,12 @@ void TfrmSmsMain::showEvent(QShowEvent *event)
         RefreshSenderNumbers();
         PageChanged(pcSms->currentIndex());
         OpenTextSamples();
+        // After the window stands: the question is asked over it.
+        if (!draftsOffered_)
+            QTimer::singleShot(0, this, [this] {
+                if (!draftsOffered_ && !sending_)
+                    OfferDrafts();
+            });
     }
 }
 
@@ -1400,11 +1430,139 @@ void TfrmSmsMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (HasUnsavedWork() && !SettleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
     if (pcSms->currentWidget() == tsConfig || pcSms->currentWidget() == tsCallback)
         PageChanged(pcSms->indexOf(tsSms));
     if (Dm)
         Dm->DisconnectMessageServer();
     QWidget::closeEvent(event);
+}
+
+// --- Unsent messages --------------------------------------------------------------------
+
+TfrmSmsMain::Composition TfrmSmsMain::Composed() const
+{
+    Composition c{mmData->toPlainText(), edTitle->text(), {}};
+    for (const SmsRecipient &r : recipients_)
+        c.recipients << RecipientLine(r);
+    return c;
+}
+
+bool TfrmSmsMain::HasUnsavedWork() const
+{
+    const Composition now = Composed();
+    // A list of recipients alone is what an opener put there, not something written.
+    if (TrimControls(now.text).isEmpty() && now.title.trimmed().isEmpty())
+        return false;
+    return !settled_ || *settled_ != now;
+}
+
+bool TfrmSmsMain::SettleUnsavedWork()
+{
+    switch (AskSave(U("보내지 않은 메시지가 있습니다. 보관하시겠습니까?\n"
+                      "[예] 보관했다가 다음에 메시지 창을 열 때 다시 불러옵니다. 보내지는 않습니다.\n"
+                      "[아니오] 메시지를 지웁니다.\n[취소] 계속 씁니다."),
+                    this, U("메시지 보관"))) {
+    case SaveAnswer::Save:
+        // A draft that could not be written keeps the window and the program: nothing is lost.
+        return KeepDraft();
+    case SaveAnswer::Drop:
+        ForgetDraft();
+        return true;
+    case SaveAnswer::Keep:
+        break;
+    }
+    return false;
+}
+
+bool TfrmSmsMain::SaveUnsavedWork()
+{
+    return KeepDraft();
+}
+
+QString TfrmSmsMain::UnsavedWorkName() const
+{
+    // What was written stays out of the log.
+    return U("문자 메시지 (받는 사람 %1 명)").arg(recipients_.size());
+}
+
+bool TfrmSmsMain::KeepDraft()
+{
+    if (draftId_.isEmpty()) {
+        draftId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        DraftsHeld().insert(draftId_);
+    }
+    SmsDraft d;
+    d.id = draftId_;
+    d.user = LoginUser();
+    d.saved = Now();
+    d.title = edTitle->text();
+    d.text = mmData->toPlainText();
+    d.recipients = recipients_;
+    QString error;
+    if (!smsdraft::Put(d, &error)) {
+        ShowMessage(U("보내지 않은 메시지를 보관하지 못했습니다.\n%1").arg(error), this);
+        return false;
+    }
+    settled_ = Composed();
+    return true;
+}
+
+void TfrmSmsMain::ForgetDraft()
+{
+    if (!draftId_.isEmpty())
+        smsdraft::Remove(draftId_);
+    settled_ = Composed();
+}
+
+QSet<QString> TfrmSmsMain::WaitingDrafts()
+{
+    const QString user = LoginUser();
+    QSet<QString> ids;
+    for (const SmsDraft &d : smsdraft::Load())
+        if (OfferedTo(d, user))
+            ids.insert(d.id);
+    return ids;
+}
+
+bool TfrmSmsMain::OfferDrafts(QSet<QString> *among)
+{
+    draftsOffered_ = true;
+    const QString user = LoginUser();
+    QString error;
+    const QList<SmsDraft> drafts = smsdraft::Load(&error);
+    if (!error.isEmpty())
+        qWarning("message drafts not read: %s", qUtf8Printable(error));
+    for (const SmsDraft &d : drafts) {
+        if (!OfferedTo(d, user) || (among && !among->remove(d.id)))
+            continue;
+        QString shown = TrimControls(d.text).left(60);
+        if (TrimControls(d.text).size() > 60)
+            shown += QStringLiteral("…");
+        const bool take = AskYesNo(
+            U("보내지 않고 보관한 메시지가 있습니다 (%1).\n").arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                + (d.title.isEmpty() ? QString() : U("제목: %1\n").arg(d.title)) + shown + QLatin1Char('\n')
+                + U("받는 사람: %1 명\n\n이 메시지를 불러오시겠습니까?\n[아니오] 보관한 메시지를 지웁니다.").arg(d.recipients.size()),
+            this, U("보관한 메시지"));
+        if (!take) {
+            smsdraft::Remove(d.id);
+            continue;
+        }
+        mmData->setPlainText(d.text);
+        edTitle->setText(d.title);
+        for (const SmsRecipient &r : d.recipients)
+            AddRecipient(r.name, r.number, true);
+        // Taken, it is typed work again, in this window only.
+        smsdraft::Remove(d.id);
+        draftId_.clear();
+        settled_.reset();
+        pcSms->setCurrentWidget(tsSms);
+        return true;
+    }
+    return false;
 }
 
 // --- Samples ----------------------------------------------------------------------------

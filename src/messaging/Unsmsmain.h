@@ -3,12 +3,17 @@
 // automatic messages around calls, the terms and sender numbers, and the send log.
 #include "messaging/Unsmsserver.h"
 
+#include "core/ui/Ununsavedwork.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -39,7 +44,7 @@ struct AutoMessageControls
     QString placeholder; // file of the "System" folder shown without a picture
 };
 
-class TfrmSmsMain : public QWidget
+class TfrmSmsMain : public QWidget, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -75,6 +80,20 @@ public:
     void SaveConfigClick();    // "환경 적용"
     void TakeAutoPicture(int group, const QString &path);
     void RemoveAutoPicture(int group);
+
+    // A message written and not sent is typed work: every way the window or the program ends
+    // asks to keep it as a draft or keeps it unasked (a quit signal); it is never sent unasked.
+    bool HasUnsavedWork() const override;
+    bool SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
+    // Offers the kept messages of the logged-in user that no open window holds (only those of
+    // `among`, when given, each taken out of it as it is offered), one by one; the first taken
+    // fills the window (text, title, recipients added). Every one offered leaves the file. True
+    // when one was taken. Runs at the window's first show unless it ran before.
+    bool OfferDrafts(QSet<QString> *among = nullptr);
+    // The kept messages waiting to be offered to the logged-in user.
+    static QSet<QString> WaitingDrafts();
 
     // Samples.
     void OpenTextSamples();
@@ -204,4 +223,22 @@ private:
     bool searching_ = false;
     bool counting_ = false;
     QList<QString> pictureSamples_; // paths, in the gallery's order
+
+    // What the compose page holds, to tell typed work from work already dealt with.
+    struct Composition
+    {
+        QString text;
+        QString title;
+        QStringList recipients;
+        bool operator==(const Composition &) const = default;
+    };
+    Composition Composed() const;
+    bool KeepDraft();
+    void ForgetDraft();
+    // The composition last sent whole, kept as a draft or dropped at a question; typed work is
+    // what differs from it.
+    std::optional<Composition> settled_;
+    // The kept message this window wrote or took; empty: none.
+    QString draftId_;
+    bool draftsOffered_ = false;
 };

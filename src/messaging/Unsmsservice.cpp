@@ -150,6 +150,23 @@ void TSmsService::OpenSmsSettingsWindow(QWidget *owner)
     RunModal(window);
 }
 
+void TSmsService::OfferMessageDrafts(QWidget *owner)
+{
+    // Those waiting now, each offered once: one taken and kept again comes back at the next
+    // start, not at once.
+    QSet<QString> waiting = TfrmSmsMain::WaitingDrafts();
+    while (!waiting.isEmpty()) {
+        auto *window = new TfrmSmsMain(owner);
+        SizeSmsWindow(window);
+        window->pcSms->setCurrentWidget(window->tsSms);
+        if (!window->OfferDrafts(&waiting)) {
+            delete window;
+            return;
+        }
+        RunModal(window);
+    }
+}
+
 bool TSmsService::ChooseSmsScope(QWidget *owner, int &scope, bool &fromCurrent, bool &withHome)
 {
     TfrmSmsmode dialog(owner);

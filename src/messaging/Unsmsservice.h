@@ -47,6 +47,7 @@ public:
     void LoadSmsSettings(SmsSettings &settings) override;
     void OpenSmsWindow(QWidget *owner, const QList<SmsRecipient> &recipients) override;
     void OpenSmsSettingsWindow(QWidget *owner) override;
+    void OfferMessageDrafts(QWidget *owner) override;
     bool ChooseSmsScope(QWidget *owner, int &scope, bool &fromCurrent, bool &withHome) override;
     void ShowAutoResultNotice(int result, const QString &text) override;
     bool SendAutoSmsOnRing(const QString &number) override;

@@ -15,6 +15,9 @@
 #include "office/cash/Uncashitem.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Ununsavedwork.h"
+#include "core/settings/Unpathfunction.h"
+#include "messaging/Unsmsmain.h"
+#include "messaging/Unsmsservice.h"
 #include "office/Unofficetools.h"
 #include "office/cash/Uncash.h"
 #include "office/cash/Uncashedit.h"
@@ -29,6 +32,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
@@ -55,7 +66,9 @@ void TypeKorean(QWidget *widget, const QString &text)
     QApplication::sendEvent(widget, &event);
 }
 
-enum class Kind { DayMemo, WorkLog, Contact, CashEntry };
+// The message windows: the one of the main window's panel, the one of the "SMS" tool button
+// (modal over the main window), one with recipients and nothing written, and both at once.
+enum class Kind { DayMemo, WorkLog, Contact, CashEntry, Message, MessageDialog, EmptyMessage, TwoMessages };
 enum class Way { MainClose, Logout, Term };
 
 const char *KindName(Kind kind)
@@ -69,8 +82,22 @@ const char *KindName(Kind kind)
         return "Contact";
     case Kind::CashEntry:
         return "CashEntry";
+    case Kind::Message:
+        return "Message";
+    case Kind::MessageDialog:
+        return "MessageDialog";
+    case Kind::EmptyMessage:
+        return "EmptyMessage";
+    case Kind::TwoMessages:
+        return "TwoMessages";
     }
     return "";
+}
+
+// How many windows of the kind hold typed work.
+int WindowsOf(Kind kind)
+{
+    return kind == Kind::TwoMessages ? 2 : kind == Kind::EmptyMessage ? 0 : 1;
 }
 
 // What each window gets typed into it; the rows are looked for by it.
@@ -78,6 +105,45 @@ const char kMemoText[] = "거래처 김 부장 회신 call back";
 const char kWorkText[] = "오늘 한 일: 견적서 발송";
 const char kContactName[] = "홍길동똠";
 const char kCashItem[] = "퇴근 전 매출";
+const char kMessageText[] = "내일 오전 10시 미팅이 2시로 변경되었습니다";
+const char kMessageTitle[] = "미팅 변경";
+const char kSecondText[] = "견적서 보내드렸습니다. 확인 부탁드립니다";
+const char kSecondTitle[] = "견적서";
+const char kRecipientTyped[] = "010-2345-6789";
+const char kRecipientDigits[] = "01023456789";
+
+// Writes a message as a person does: the text and the title through the input method, the
+// number typed and taken with "추가". Nothing is written with `textToo` false.
+void WriteMessage(TfrmSmsMain *w, const char *text, const char *title, bool textToo = true)
+{
+    if (textToo) {
+        QTest::mouseClick(w->mmData->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        TypeKorean(w->mmData, U(text));
+        QTest::mouseClick(w->edTitle, Qt::LeftButton);
+        TypeKorean(w->edTitle, U(title));
+    }
+    w->edTel->setFocus();
+    QTest::keyClicks(w->edTel, QString::fromLatin1(kRecipientTyped));
+    QTest::mouseClick(w->sbAdd, Qt::LeftButton);
+    EXPECT_EQ(w->lbTels->count(), 1);
+    const auto *work = dynamic_cast<const TUnsavedWork *>(static_cast<const QWidget *>(w));
+    EXPECT_EQ(work && work->HasUnsavedWork(), textToo);
+}
+
+// Opens the message window of the "SMS" tool button, which is modal: `inside` runs once it is up,
+// with it; the click returns when the window is gone.
+void InSmsDialog(TfrmAddrmain &main, const std::function<void(TfrmSmsMain *)> &inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &main, [&ran, inside] {
+        auto *w = qobject_cast<TfrmSmsMain *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        ran = true;
+        inside(w);
+    });
+    QTest::mouseClick(main.tbBase->widgetForAction(main.tbSms), Qt::LeftButton);
+    EXPECT_TRUE(ran);
+}
 
 void SetUpOfficeUser(UserSettings &s)
 {
@@ -92,15 +158,17 @@ void SetUpOfficeUser(UserSettings &s)
 
 void RegisterWindows()
 {
+    RegisterMessagingSubsystem();
     RegisterContactBook();
     RegisterSchedule();
     RegisterOfficeTools();
 }
 
 // Opens the window of `kind` in the main window as a person does, types into it and then runs
-// `whileOpen`: for the dialogs (the contact editor, the cash entry) while they are up, since
-// they are modal and the program ends under them; it gets the dialog then.
-void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QDialog *)> &whileOpen)
+// `whileOpen`: for the dialogs (the contact editor, the cash entry, the message window of the
+// tool button) while they are up, since they are modal and the program ends under them; it gets
+// the dialog then.
+void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QWidget *)> &whileOpen)
 {
     switch (kind) {
     case Kind::DayMemo: {
@@ -162,7 +230,69 @@ void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QDialog *)
         EXPECT_TRUE(ran);
         return;
     }
+    case Kind::Message:
+    case Kind::EmptyMessage:
+    case Kind::TwoMessages: {
+        main.OpenChildForm(kSmsListWindowTag);
+        auto *w = dynamic_cast<TfrmSmsMain *>(main.OpenListWindow());
+        ASSERT_TRUE(w);
+        WriteMessage(w, kMessageText, kMessageTitle, kind != Kind::EmptyMessage);
+        if (kind != Kind::TwoMessages) {
+            whileOpen(nullptr);
+            return;
+        }
+        InSmsDialog(main, [whileOpen](TfrmSmsMain *dialog) {
+            WriteMessage(dialog, kSecondText, kSecondTitle);
+            whileOpen(dialog);
+        });
+        return;
     }
+    case Kind::MessageDialog:
+        InSmsDialog(main, [whileOpen](TfrmSmsMain *dialog) {
+            WriteMessage(dialog, kMessageText, kMessageTitle);
+            whileOpen(dialog);
+        });
+        return;
+    }
+}
+
+// The messages kept unsent, as the file in the user's folder holds them.
+struct KeptMessage
+{
+    QString title;
+    QString text;
+    QStringList numbers;
+};
+
+QList<KeptMessage> KeptMessages()
+{
+    QList<KeptMessage> kept;
+    QFile file(GetExeRelativePath(QStringLiteral(".\\system\\smsdraft.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return kept;
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    const QJsonArray drafts = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("drafts")).toArray();
+    for (const QJsonValue &v : drafts) {
+        const QJsonObject o = v.toObject();
+        KeptMessage m{o.value(QStringLiteral("title")).toString(), o.value(QStringLiteral("text")).toString(), {}};
+        for (const QJsonValue &r : o.value(QStringLiteral("recipients")).toArray())
+            m.numbers << r.toObject().value(QStringLiteral("number")).toString();
+        kept.append(m);
+    }
+    return kept;
+}
+
+// Kept messages with all that was written: the text, the title and the recipient.
+int KeptWhole()
+{
+    int whole = 0;
+    for (const KeptMessage &m : KeptMessages())
+        whole += ((m.text == U(kMessageText) && m.title == U(kMessageTitle))
+                  || (m.text == U(kSecondText) && m.title == U(kSecondTitle)))
+                         && m.numbers == QStringList{QString::fromLatin1(kRecipientDigits)}
+                     ? 1
+                     : 0;
+    return whole;
 }
 
 QString PlainOfRtf(const QVariant &stored)
@@ -177,6 +307,8 @@ QString PlainOfRtf(const QVariant &stored)
 int SavedRows(const QSqlDatabase &db, Kind kind)
 {
     int rows = 0;
+    if (kind >= Kind::Message)
+        return KeptWhole();
     {
         QSqlQuery q(db);
         switch (kind) {
@@ -202,6 +334,8 @@ int SavedRows(const QSqlDatabase &db, Kind kind)
             if (q.exec() && q.next())
                 rows = q.value(0).toInt();
             break;
+        default:
+            break;
         }
         EXPECT_FALSE(q.lastError().isValid()) << q.lastError().text().toStdString();
     }
@@ -214,8 +348,8 @@ struct LeavingCase
     Kind kind;
     Way way;
     SaveAnswer answer; // to the window's question, where it asks one
-    bool asks;         // the window asks at this way of ending
-    int rows;          // rows with the typed text afterwards
+    int asks;          // questions asked at this way of ending
+    int rows;          // rows with the typed text afterwards (kept messages)
     bool runs;         // the program goes on (the user kept the work)
 };
 
@@ -224,7 +358,10 @@ std::ostream &operator<<(std::ostream &os, const LeavingCase &c)
     return os << c.what;
 }
 
-class Leaving : public DataModuleTest, public ::testing::WithParamInterface<LeavingCase>
+// The office user logged in, the windows registered; the exit question "종료 확인" is answered
+// "종료" and the windows' questions with the case's answer.
+template<class Case>
+class LeavingTest : public DataModuleTest, public ::testing::WithParamInterface<Case>
 {
 protected:
     void SetUp() override
@@ -233,11 +370,10 @@ protected:
         LoadUserSettings(dm->UserSettings);
         SetUpOfficeUser(dm->UserSettings);
         RegisterWindows();
-        // The exit question "종료 확인" is answered "종료"; the windows' questions as the case says.
         answer = true;
         SetSaveAnswerer([this](const QString &text) {
             saveQuestions << text;
-            return GetParam().answer;
+            return this->GetParam().answer;
         });
     }
     void TearDown() override
@@ -248,6 +384,10 @@ protected:
     }
 
     QStringList saveQuestions;
+};
+
+class Leaving : public LeavingTest<LeavingCase>
+{
 };
 
 TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
@@ -263,7 +403,7 @@ TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
     bool running = true;
     int rows = -1;
     int unsaved = -1;
-    TypeInto(main, c.kind, [&](QDialog *) {
+    TypeInto(main, c.kind, [&](QWidget *dialog) {
         if (c.way == Way::MainClose) {
             // The "x" beside the clock.
             QTest::mouseClick(main.sbClose, Qt::LeftButton);
@@ -278,12 +418,16 @@ TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
         unsaved = unsavedwork::Count();
         answer = false;
         SetSaveAnswerer({});
+        // The program stays in the test: the message window of the tool button is closed as
+        // its user would (what it holds is dropped at its question now).
+        if (auto *sms = qobject_cast<TfrmSmsMain *>(dialog))
+            sms->close();
     });
     EXPECT_EQ(running, c.runs);
-    EXPECT_EQ(saveQuestions.size(), c.asks ? 1 : 0) << saveQuestions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(saveQuestions.size(), c.asks) << saveQuestions.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(rows, c.rows) << messages.join(QStringLiteral(" | ")).toStdString();
     // Kept, the work stays where it was typed, to be saved later by its own button.
-    EXPECT_EQ(unsaved, c.runs ? 1 : 0);
+    EXPECT_EQ(unsaved, c.runs ? WindowsOf(c.kind) : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,8 +446,69 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingCase{"contact editor, logout, dropped", Kind::Contact, Way::Logout, SaveAnswer::Drop, true, 0, false},
         LeavingCase{"contact editor, logout, kept", Kind::Contact, Way::Logout, SaveAnswer::Keep, true, 0, true},
         LeavingCase{"cash entry, logout, saved", Kind::CashEntry, Way::Logout, SaveAnswer::Save, true, 1, false},
-        LeavingCase{"cash entry, logout, kept", Kind::CashEntry, Way::Logout, SaveAnswer::Keep, true, 0, true}),
+        LeavingCase{"cash entry, logout, kept", Kind::CashEntry, Way::Logout, SaveAnswer::Keep, true, 0, true},
+        // A message is never sent unasked: "yes" keeps it for the next start.
+        LeavingCase{"message, main window closed, kept for later", Kind::Message, Way::MainClose, SaveAnswer::Save, 1, 1, false},
+        LeavingCase{"message, main window closed, dropped", Kind::Message, Way::MainClose, SaveAnswer::Drop, 1, 0, false},
+        LeavingCase{"message, main window closed, kept", Kind::Message, Way::MainClose, SaveAnswer::Keep, 1, 0, true},
+        LeavingCase{"message, logout, kept for later", Kind::Message, Way::Logout, SaveAnswer::Save, 1, 1, false},
+        LeavingCase{"message, logout, dropped", Kind::Message, Way::Logout, SaveAnswer::Drop, 1, 0, false},
+        LeavingCase{"message, logout, kept", Kind::Message, Way::Logout, SaveAnswer::Keep, 1, 0, true},
+        LeavingCase{"message window of the tool button, logout, kept for later", Kind::MessageDialog, Way::Logout, SaveAnswer::Save, 1, 1, false},
+        LeavingCase{"message window of the tool button, logout, kept", Kind::MessageDialog, Way::Logout, SaveAnswer::Keep, 1, 0, true},
+        // Recipients alone are not written work.
+        LeavingCase{"recipients without a message, main window closed", Kind::EmptyMessage, Way::MainClose, SaveAnswer::Keep, 0, 0, false},
+        LeavingCase{"recipients without a message, logout", Kind::EmptyMessage, Way::Logout, SaveAnswer::Keep, 0, 0, false},
+        // Each window is asked, the one opened last first; the first kept stops the end.
+        LeavingCase{"two message windows, logout, both kept for later", Kind::TwoMessages, Way::Logout, SaveAnswer::Save, 2, 2, false},
+        LeavingCase{"two message windows, logout, kept", Kind::TwoMessages, Way::Logout, SaveAnswer::Keep, 1, 0, true}),
     NameFromWhat());
+
+// --- Another window in the panel -----------------------------------------------------------
+
+// The main window's panel holds one window: taking another there closes the message window,
+// which asks as its own close does; a message kept in it keeps the panel.
+struct PanelCase
+{
+    const char *what;
+    SaveAnswer answer;
+    bool switched; // the schedule took the panel
+    int kept;      // messages kept for later
+};
+
+std::ostream &operator<<(std::ostream &os, const PanelCase &c)
+{
+    return os << c.what;
+}
+
+class LeavingThePanel : public LeavingTest<PanelCase>
+{
+};
+
+TEST_P(LeavingThePanel, AnotherWindowInThePanelAsksForTheMessage)
+{
+    const PanelCase &c = GetParam();
+    TfrmAddrmain main;
+    main.resize(1280, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SetUpOfficeUser(dm->UserSettings);
+    main.OpenChildForm(kSmsListWindowTag);
+    auto *w = dynamic_cast<TfrmSmsMain *>(main.OpenListWindow());
+    ASSERT_TRUE(w);
+    WriteMessage(w, kMessageText, kMessageTitle);
+    QTest::mouseClick(main.tbBase->widgetForAction(main.tbDaily), Qt::LeftButton);
+    EXPECT_EQ(saveQuestions.size(), 1);
+    EXPECT_EQ(main.OpenListTag(), c.switched ? listwindow::kSchedule : kSmsListWindowTag);
+    EXPECT_EQ(KeptWhole(), c.kept);
+    SetSaveAnswerer({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeavingThePanel,
+                         ::testing::Values(PanelCase{"kept for later", SaveAnswer::Save, true, 1},
+                                           PanelCase{"dropped", SaveAnswer::Drop, true, 0},
+                                           PanelCase{"message window kept", SaveAnswer::Keep, false, 0}),
+                         NameFromWhat());
 
 // --- SIGTERM ------------------------------------------------------------------------------
 
@@ -340,11 +545,12 @@ TEST(LeavingChild, TermWhileTyping)
         QFile file(marker + ".ready");
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     };
-    // Typed inside the main loop, as a person types; a dialog's own loop runs inside it.
+    // Typed inside the main loop, as a person types; a dialog's own loop runs inside it (the
+    // message window of the tool button runs its own already).
     QTimer::singleShot(0, main, [main, kind, ready] {
-        TypeInto(*main, kind, [ready](QDialog *dialog) {
+        TypeInto(*main, kind, [ready](QWidget *window) {
             ready();
-            if (dialog)
+            if (auto *dialog = qobject_cast<QDialog *>(window))
                 dialog->exec();
         });
     });
@@ -359,6 +565,47 @@ TEST(LeavingChild, TermWhileTyping)
 
 class LeavingOnTerm : public DataModuleTest, public ::testing::WithParamInterface<Kind>
 {
+protected:
+    // The next start, for the messages kept at the end: the main window stands, each kept
+    // message is offered and, when `take`, comes back in a message window of its own, which is
+    // read and closed as its user would. Returns what each window held.
+    QList<KeptMessage> NextStart(bool take, QStringList &offers)
+    {
+        SetUpOfficeUser(dm->UserSettings);
+        EXPECT_TRUE(SaveUserSettings(dm->UserSettings));
+        RegisterWindows();
+        SetQuestionAnswerer([&offers, take](const QString &text) {
+            offers << text;
+            return take;
+        });
+        SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+        QList<KeptMessage> shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            auto *w = qobject_cast<TfrmSmsMain *>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return;
+            KeptMessage m{w->edTitle->text(), w->mmData->toPlainText(), {}};
+            for (int i = 0; i < w->lbTels->count(); ++i)
+                m.numbers << w->lbTels->item(i)->text().section(QLatin1Char(':'), 1);
+            shown.append(m);
+            w->close();
+        });
+        poll.start(50);
+        {
+            TfrmAddrmain main;
+            main.resize(1280, 800);
+            main.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 10000 && (!KeptMessages().isEmpty() || QApplication::activeModalWidget()))
+                QTest::qWait(50);
+            QTest::qWait(200);
+        }
+        SetSaveAnswerer({});
+        return shown;
+    }
 };
 
 TEST_P(LeavingOnTerm, TypedWorkIsSaved)
@@ -388,11 +635,34 @@ TEST_P(LeavingOnTerm, TypedWorkIsSaved)
     QFile closed(marker + ".closed");
     ASSERT_TRUE(closed.open(QIODevice::ReadOnly)) << output.toStdString();
     EXPECT_EQ(closed.readAll(), "0") << "the child was not ended by the signal";
-    EXPECT_EQ(SavedRows(db, kind), 1) << output.toStdString();
+    EXPECT_EQ(SavedRows(db, kind), WindowsOf(kind)) << output.toStdString();
+    if (kind < Kind::Message)
+        return;
+    // Kept, not sent: the next start offers each message back; taken, it is in the window
+    // as it was written; declined, it is gone. Either way it leaves the file.
+    const bool take = kind != Kind::MessageDialog;
+    QStringList offers;
+    const QList<KeptMessage> shown = NextStart(take, offers);
+    EXPECT_EQ(offers.size(), WindowsOf(kind)) << offers.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(KeptMessages().isEmpty());
+    ASSERT_EQ(shown.size(), take ? WindowsOf(kind) : 0);
+    QStringList texts;
+    for (const KeptMessage &m : shown) {
+        texts << m.text;
+        EXPECT_EQ(m.numbers, QStringList{QString::fromLatin1(kRecipientDigits)});
+        EXPECT_EQ(m.title, m.text == U(kMessageText) ? U(kMessageTitle) : U(kSecondTitle));
+    }
+    texts.sort();
+    if (kind == Kind::TwoMessages) {
+        EXPECT_EQ(texts, (QStringList{U(kSecondText), U(kMessageText)}));
+    } else if (take) {
+        EXPECT_EQ(texts, QStringList{U(kMessageText)});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LeavingOnTerm,
-                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry),
+                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry, Kind::Message,
+                                           Kind::MessageDialog, Kind::TwoMessages),
                          [](const ::testing::TestParamInfo<Kind> &info) { return std::string(KindName(info.param)); });
 
 } // namespace

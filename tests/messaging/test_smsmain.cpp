@@ -3,6 +3,7 @@
 #include "SmsWindowFixture.h"
 
 #include "messaging/Unsmsdialogs.h"
+#include "messaging/Unsmsdraft.h"
 #include "messaging/Unsmsservice.h"
 
 #include "core/shell/Unlistwindow.h"
@@ -1348,4 +1349,173 @@ TEST_F(SmsWindowTest, ListWindowOfTagSixIsEmbedded)
     RegisterListWindow(kSmsListWindowTag, {});
     RegisterMessaging(nullptr);
 }
+} // namespace
+
+// --- A written message at the window's own close ------------------------------------------
+
+namespace {
+
+// Waits (at most 5 s) until `done` holds, the window's events running meanwhile.
+bool WaitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    return done();
+}
+
+struct OwnCloseCase
+{
+    const char *what;
+    SaveAnswer answer;
+    bool closes;
+    bool kept; // offered by the next message window
+};
+
+std::ostream &operator<<(std::ostream &os, const OwnCloseCase &c)
+{
+    return os << c.what;
+}
+
+class SmsWindowClose : public SmsWindowTest, public ::testing::WithParamInterface<OwnCloseCase>
+{
+};
+
+TEST_P(SmsWindowClose, AWrittenMessageIsAskedForAndKeptForTheNextWindow)
+{
+    const OwnCloseCase &c = GetParam();
+    QStringList asked;
+    SetSaveAnswerer([&asked, &c](const QString &text) {
+        asked << text;
+        return c.answer;
+    });
+    TfrmSmsMain *w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::mouseClick(w->mmData->viewport(), Qt::LeftButton);
+    QTest::keyClicks(w->mmData, QStringLiteral("Meeting moved to 2 pm"));
+    QTest::mouseClick(w->edTitle, Qt::LeftButton);
+    QTest::keyClicks(w->edTitle, QStringLiteral("Meeting"));
+    QTest::keyClicks(w->edTel, QStringLiteral("010-2345-6789"));
+    QTest::keyClick(w->edTel, Qt::Key_Return);
+    EXPECT_EQ(w->close(), c.closes);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(w->isVisible(), !c.closes);
+    SetSaveAnswerer({});
+    const QList<SmsDraft> drafts = smsdraft::Load();
+    ASSERT_EQ(drafts.size(), c.kept ? 1 : 0);
+    if (c.kept) {
+        EXPECT_EQ(drafts[0].text, QStringLiteral("Meeting moved to 2 pm"));
+        EXPECT_EQ(QFileInfo(smsdraft::DraftFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions{});
+    }
+
+    // The next message window offers what was kept; taken, it is there as it was written.
+    window.reset();
+    answer = true;
+    questions.clear();
+    TfrmSmsMain *next = Open();
+    if (!c.kept) {
+        QTest::qWait(300);
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(next->mmData->toPlainText().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !questions.isEmpty(); }));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Meeting"))) << questions[0].toStdString();
+    EXPECT_EQ(next->mmData->toPlainText(), QStringLiteral("Meeting moved to 2 pm"));
+    EXPECT_EQ(next->edTitle->text(), QStringLiteral("Meeting"));
+    EXPECT_EQ(Lines(next->lbTels), QStringList{U("수신자  :01023456789")});
+    EXPECT_TRUE(smsdraft::Load().isEmpty());
+    // Taken, it is written work of this window again.
+    EXPECT_TRUE(next->HasUnsavedWork());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SmsWindowClose,
+                         ::testing::Values(OwnCloseCase{"kept for later", SaveAnswer::Save, true, true},
+                                           OwnCloseCase{"dropped", SaveAnswer::Drop, true, false},
+                                           OwnCloseCase{"window kept open", SaveAnswer::Keep, false, false}),
+                         NameFromWhat());
+
+// Recipients put there by an opener, with nothing written, are no work to keep.
+TEST_F(SmsWindowTest, RecipientsAloneAskNothingAtTheClose)
+{
+    TfrmSmsMain *w = Open();
+    w->AddRecipient(U("김철수"), QStringLiteral("010-1111-2222"), true);
+    EXPECT_FALSE(w->HasUnsavedWork());
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(smsdraft::DraftFile()));
+}
+
+// A message kept by one login is offered to that login only; the others' stay kept.
+TEST_F(SmsWindowTest, AKeptMessageIsOfferedOnlyToTheLoginThatWroteIt)
+{
+    dm->UserSettings.user_id = QStringLiteral("ADMIN");
+    for (const char *user : {"kim", "admin"}) {
+        SmsDraft d;
+        d.id = QString::fromLatin1(user);
+        d.user = QString::fromLatin1(user);
+        d.text = QStringLiteral("written by ") + d.user;
+        d.recipients = {{U("박영희"), QStringLiteral("01098765432")}};
+        ASSERT_TRUE(smsdraft::Put(d));
+    }
+    answer = true;
+    TfrmSmsMain *w = Open();
+    ASSERT_TRUE(WaitFor([&] { return !questions.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(w->mmData->toPlainText(), QStringLiteral("written by admin"));
+    EXPECT_EQ(Lines(w->lbTels), QStringList{U("박영희  :01098765432")});
+    const QList<SmsDraft> left = smsdraft::Load();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].user, QStringLiteral("kim"));
+}
+
+// A draft file that cannot be read is moved aside, never written over, and a new message is
+// still kept.
+TEST_F(SmsWindowTest, AnUnreadableDraftFileIsMovedAsideNotLost)
+{
+    folder->WriteFile(QStringLiteral("system/smsdraft.json"), "{\"drafts\": [ {\"text\": \"half");
+    TfrmSmsMain *w = Open();
+    QTest::qWait(100);
+    EXPECT_TRUE(questions.isEmpty());
+    w->mmData->setPlainText(QStringLiteral("Quarterly report attached"));
+    ASSERT_TRUE(w->SaveUnsavedWork());
+    ASSERT_EQ(smsdraft::Load().size(), 1);
+    const QStringList aside = QDir(folder->File(QStringLiteral("system")))
+                                  .entryList({QStringLiteral("smsdraft.json.broken-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile old(folder->File(QStringLiteral("system/") + aside[0]));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("{\"drafts\": [ {\"text\": \"half"));
+}
+
+// Kept at an end that did not come (another window kept its work), then sent whole: the kept
+// copy goes with the send, and the close asks nothing; a change after it is work again.
+TEST_F(SmsSendTest, AMessageSentWholeIsNeitherKeptNorAskedFor)
+{
+    QStringList asked;
+    SetSaveAnswerer([&asked](const QString &text) {
+        asked << text;
+        return SaveAnswer::Save;
+    });
+    TfrmSmsMain *w = Open();
+    w->mmData->setPlainText(U("내일 오전 회의는 10시입니다"));
+    w->AddRecipient(U("김철수"), QStringLiteral("010-1111-2222"), false);
+    ASSERT_TRUE(w->SettleUnsavedWork());
+    ASSERT_EQ(smsdraft::Load().size(), 1);
+    EXPECT_FALSE(w->HasUnsavedWork());
+    w->mmData->appendPlainText(U("참석 부탁드립니다"));
+    EXPECT_TRUE(w->HasUnsavedWork());
+    w->sbSendClick();
+    EXPECT_EQ(summary, (std::array<int, 3>{1, 1, 0}));
+    EXPECT_TRUE(smsdraft::Load().isEmpty());
+    EXPECT_FALSE(w->HasUnsavedWork());
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(asked.size(), 1);
+    SetSaveAnswerer({});
+}
+
 } // namespace

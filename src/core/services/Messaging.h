@@ -25,6 +25,10 @@ public:
     virtual void OpenSmsWindow(QWidget *owner, const QList<SmsRecipient> &recipients);
     // The message window on its settings page ("환경설정"); returns when it closes.
     virtual void OpenSmsSettingsWindow(QWidget *) {}
+    // At the start: offers the messages kept unsent when the program last ended (or when their
+    // window closed), each taken one in a message window of its own; returns when they are
+    // dealt with.
+    virtual void OfferMessageDrafts(QWidget *) {}
     // The contact list's recipient scope ("대상 선택"): false when cancelled; else scope 0 all
     // listed rows, 1 marked rows, 2 block-selected rows, fromCurrent "from the current row
     // on", withHome "the home phone too".

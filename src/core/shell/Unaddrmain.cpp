@@ -633,6 +633,8 @@ void TfrmAddrmain::FormShow()
 
     if (Dm && Dm->SmsSettings.last_auto_result < 0)
         Messaging().ShowAutoResultNotice(Dm->SmsSettings.last_auto_result, Dm->SmsSettings.last_auto_text);
+    // Messages left unsent when the program last ended come back once the window stands.
+    QTimer::singleShot(0, this, [this] { Messaging().OfferMessageDrafts(this); });
 }
 
 QString NoticeViewerMissingText(const QString &noticeAddress)
