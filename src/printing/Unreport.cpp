@@ -16,6 +16,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace report {
@@ -158,13 +159,20 @@ struct KnownFont
 {
     QFont font;
     PrintedScale scale;
+    double height = 0; // at 96 dpi
     QHash<QString, double> widths;
+    QHash<char16_t, double> advances; // of single characters, at 96 dpi
 };
 KnownFont &KnownFontOf(const QFont &font)
 {
     // Never destroyed: a font that outlived the application's font cache would take its engine
     // down after the font library is gone.
-    thread_local std::vector<KnownFont> &known = *new std::vector<KnownFont>;
+    // A deque: a font found stays where it is while others are added.
+    thread_local std::deque<KnownFont> &known = *new std::deque<KnownFont>;
+    // Mostly the very font met before (a copy of it), found without comparing its fields.
+    for (KnownFont &k : known)
+        if (k.font.isCopyOf(font))
+            return k;
     for (KnownFont &k : known)
         if (k.font == font)
             return k;
@@ -187,7 +195,7 @@ KnownFont &KnownFontOf(const QFont &font)
     // A run uses a handful of fonts; a long-lived process that met many forgets them all.
     if (known.size() >= 64)
         known.clear();
-    known.push_back({font, scale, {}});
+    known.push_back({font, scale, height96, {}, {}});
     return known.back();
 }
 PrintedScale PrintedScaleOf(const QFont &font)
@@ -212,7 +220,7 @@ double TextWidth(const QFont &font, const QString &text)
 
 double TextHeight(const QFont &font)
 {
-    return QFontMetricsF(font, MeasureDevice()).height();
+    return KnownFontOf(font).height;
 }
 
 namespace {
@@ -246,12 +254,40 @@ QStringList BreakLine(const QFontMetricsF &fm, const QString &text, double width
     return lines;
 }
 
+// A line of syllables, letters, digits and blanks is as wide as its characters (kerning is
+// off), and those are few: a line's width from its characters' advances, each measured once
+// per font, saves shaping every distinct address. Not for a line with a mark that combines or
+// a character outside the basic plane (nothing is known then).
+std::optional<double> WidthOfCharacters(KnownFont &known, const QFontMetricsF &fm, const QString &line)
+{
+    double width = 0;
+    for (const QChar c : line) {
+        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+            return std::nullopt;
+        auto it = known.advances.constFind(c.unicode());
+        if (it == known.advances.constEnd())
+            it = known.advances.insert(c.unicode(), fm.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
 // A font's measurements at 96 dpi and the most its texts grow on paper.
 struct PrintMetrics
 {
     QFontMetricsF fm;
     PrintedScale scale;
-    explicit PrintMetrics(const QFont &font) : fm(font, MeasureDevice()), scale(PrintedScaleOf(font)) {}
+    KnownFont &known;
+    explicit PrintMetrics(const QFont &font) : fm(font, MeasureDevice()), known(KnownFontOf(font)) { scale = known.scale; }
+    // Whether a line measured at 96 dpi is within the budget: by its characters when they
+    // leave a clear margin (ligatures or shaping never widen a line by 3 %), otherwise shaped.
+    bool Fits(const QString &line, double budget)
+    {
+        const std::optional<double> quick = WidthOfCharacters(known, fm, line);
+        if (quick && *quick <= budget * 0.97)
+            return true;
+        return fm.horizontalAdvance(line) <= budget;
+    }
     double Height() const { return fm.height() * scale.height; }
     double LineSpacing() const { return fm.lineSpacing() * scale.height; }
     // The width of the box in 96 dpi measurements, so that a line measured inside it is
@@ -269,12 +305,12 @@ FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, 
     const QStringList given = text.split(QLatin1Char('\n'));
     FittedLines out{font, given, designedStep};
     {
-        // Most texts fit as they are: one measurement per line.
-        const PrintMetrics m(font);
+        // Most texts fit as they are: one look at each line.
+        PrintMetrics m(font);
         const double budget = m.Budget(width);
         bool unbroken = true;
         for (const QString &line : given)
-            unbroken = unbroken && m.fm.horizontalAdvance(line) <= budget;
+            unbroken = unbroken && m.Fits(line, budget);
         if (unbroken && designedStep > 0 && m.LinesHeight(given.size(), designedStep) <= height)
             return out;
         out.lineStep = m.LineSpacing();
