@@ -158,6 +158,7 @@ struct PrintedScale
 struct KnownFont
 {
     QFont font;
+    QFontMetricsF metrics; // at 96 dpi
     PrintedScale scale;
     double height = 0; // at 96 dpi
     QHash<QString, double> widths;
@@ -174,8 +175,11 @@ KnownFont &KnownFontOf(const QFont &font)
         if (k.font.isCopyOf(font))
             return k;
     for (KnownFont &k : known)
-        if (k.font == font)
+        if (k.font == font) {
+            // Each run makes its fonts anew: the next look finds this one by identity.
+            k.font = font;
             return k;
+        }
     static const QString sample = QString::fromUtf8("서울특별시 강남구 테헤란로 152 Seoul-Gangnam 0123456789");
     const QFontMetricsF at96(font, MeasureDevice());
     const double width96 = at96.horizontalAdvance(sample), height96 = at96.height();
@@ -195,7 +199,7 @@ KnownFont &KnownFontOf(const QFont &font)
     // A run uses a handful of fonts; a long-lived process that met many forgets them all.
     if (known.size() >= 64)
         known.clear();
-    known.push_back({font, scale, height96, {}, {}});
+    known.push_back({font, at96, scale, height96, {}, {}});
     return known.back();
 }
 PrintedScale PrintedScaleOf(const QFont &font)
@@ -213,7 +217,7 @@ double TextWidth(const QFont &font, const QString &text)
     // Bounded: a run of a million distinct names keeps no million widths.
     if (known.widths.size() >= 4096)
         known.widths.clear();
-    const double width = QFontMetricsF(font, MeasureDevice()).horizontalAdvance(text) * known.scale.width;
+    const double width = known.metrics.horizontalAdvance(text) * known.scale.width;
     known.widths.insert(text, width);
     return width;
 }
@@ -278,7 +282,8 @@ struct PrintMetrics
     QFontMetricsF fm;
     PrintedScale scale;
     KnownFont &known;
-    explicit PrintMetrics(const QFont &font) : fm(font, MeasureDevice()), known(KnownFontOf(font)) { scale = known.scale; }
+    explicit PrintMetrics(const QFont &font) : PrintMetrics(KnownFontOf(font)) {}
+    explicit PrintMetrics(KnownFont &font) : fm(font.metrics), scale(font.scale), known(font) {}
     // Whether a line measured at 96 dpi is within the budget: by its characters when they
     // leave a clear margin (ligatures or shaping never widen a line by 3 %), otherwise shaped.
     bool Fits(const QString &line, double budget)
