@@ -1,9 +1,11 @@
-// Report printing to PDF: 10,000 small address labels (short addresses, and long ones that
-// offices share) and a 10,000-row phone list, laid out
+// Report printing to PDF: 10,000 address labels on each sheet (small, large and parcel; short
+// everyday addresses, and long ones that offices share) and a 10,000-row phone list, laid out
 // by the report engine and painted into the PDF file, with each case's own peak memory.
-// Each case warms up on a few rows first. Beside each, the bare print-out of the same rows: the same texts in the same fonts on the
-// same sheet (labels three across and as many down as fit, or one ruled line per contact
-// under a page and column header), painted straight onto a PDF writer with no page model.
+// Each case warms up on a few rows first. Beside each, the bare print-out of the same rows: the
+// same texts in the same fonts on the same sheet (labels as many across and down as the sheet
+// holds, or one ruled line per contact under a page and column header), painted straight onto
+// a PDF writer with no page model. The large and parcel twins draw every text of the label in
+// the label's own boxes; a long address is word-wrapped in the room the label leaves it.
 #include "printing/Prnmode.h"
 #include "printing/Unprnrules.h"
 #include "printing/Unprnsetup.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kSmallLabels = 2;
+constexpr int kLargeLabels = 3;
+constexpr int kParcelLabels = 8;
 constexpr int kPhoneList = 1;
 
 QString U(const char *utf8)
@@ -98,30 +102,69 @@ void RunReport(benchmark::State &state, int mode, bool longAddresses = false)
     // case comes first, and no case should pay for them.
     MakeModeReport(mode, Rows(30), ctx)->Report().Run().WritePdf(sheet.File());
     int pages = 0;
+    // Where the time goes: the layout into the page model, and painting it into the file.
+    double layoutMs = 0, paintMs = 0;
     for (auto _ : state) {
         const CasePeak peak;
+        QElapsedTimer clock;
+        clock.start();
         auto r = MakeModeReport(mode, rows, ctx);
         const report::ReportDocument doc = r->Report().Run();
+        layoutMs += double(clock.nsecsElapsed()) / 1e6;
         pages = int(doc.pages.size());
+        clock.restart();
         doc.WritePdf(sheet.File());
+        paintMs += double(clock.nsecsElapsed()) / 1e6;
         peak.Report(state);
     }
     ReportFile(state, sheet);
     state.counters["pages"] = pages;
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
+
+// A painter that takes report pixels and draws at the device's own scale, as the report engine
+// does: fonts keep their point sizes (under a scaled painter every text would come out 6.25
+// times too large, and a wrapped one would break at every word).
+class BarePainter
+{
+public:
+    void Begin(QPdfWriter &writer)
+    {
+        painter_.begin(&writer);
+        s_ = writer.logicalDpiX() / report::kPxPerInch;
+    }
+    void setFont(const QFont &font) { painter_.setFont(font); }
+    void setPen(const QColor &color) { painter_.setPen(QPen(color, s_)); }
+    void setPen(Qt::GlobalColor color) { setPen(QColor(color)); }
+    void setPen(const QPen &pen)
+    {
+        QPen scaled(pen);
+        scaled.setWidthF(pen.widthF() * s_);
+        painter_.setPen(scaled);
+    }
+    void drawRect(const QRectF &r) { painter_.drawRect(Px(r)); }
+    void fillRect(const QRectF &r, const QColor &color) { painter_.fillRect(Px(r), color); }
+    void drawText(const QRectF &r, int flags, const QString &text) { painter_.drawText(Px(r), flags, text); }
+    void drawText(const QPointF &at, const QString &text) { painter_.drawText(at * s_, text); }
+    void drawLine(const QPointF &from, const QPointF &to) { painter_.drawLine(from * s_, to * s_); }
+
+private:
+    QRectF Px(const QRectF &r) const { return QRectF(r.topLeft() * s_, r.size() * s_); }
+    QPainter painter_;
+    double s_ = 1;
+};
 
 // A PDF writer as the report engine sets it up, and a painter drawing in report pixels.
 struct BarePdf
 {
     QPdfWriter writer;
-    QPainter painter;
+    BarePainter painter;
     explicit BarePdf(const QString &file) : writer(file)
     {
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        painter.begin(&writer);
-        const double s = writer.logicalDpiX() / report::kPxPerInch;
-        painter.scale(s, s);
+        painter.Begin(writer);
     }
     void NewPage() { writer.newPage(); }
 };
@@ -151,7 +194,7 @@ int BareLabels(const ContactRows &rows, const QString &file, bool wrapAddress = 
     // A sheet of small labels holds nine rows per column; the bottom margin gives way.
     const int down = 9;
     BarePdf pdf(file);
-    QPainter &p = pdf.painter;
+    BarePainter &p = pdf.painter;
     int pages = 1;
     int slot = 0;
     for (const ContactRow &row : rows) {
@@ -190,6 +233,155 @@ int BareLabels(const ContactRows &rows, const QString &file, bool wrapAddress = 
     return pages;
 }
 
+// The positions of a sheet of labels, down each column, then across, then a new page.
+class BareSheet
+{
+public:
+    BareSheet(const PrintLayoutEntry &e, int columns, int down) : columns_(columns), down_(down)
+    {
+        content_ = ContentRect(e);
+        space_ = report::MmToPx(e.lab_space);
+        width_ = (content_.width() - (columns - 1) * space_) / columns;
+        height_ = std::floor(e.lab_height);
+    }
+    double Width() const { return width_; }
+    // The top-left corner of the next label (on a new page of the PDF when the sheet is full).
+    QPointF Next(BarePdf &pdf)
+    {
+        if (slot_ == columns_ * down_) {
+            pdf.NewPage();
+            ++pages_;
+            slot_ = 0;
+        }
+        const QPointF at = content_.topLeft() + QPointF((slot_ / down_) * (width_ + space_), (slot_ % down_) * height_);
+        ++slot_;
+        return at;
+    }
+    int Pages() const { return pages_; }
+
+private:
+    int columns_, down_;
+    QRectF content_;
+    double space_ = 0, width_ = 0, height_ = 0;
+    int slot_ = 0, pages_ = 1;
+};
+
+// The border of a large or parcel label, and the pen back to black for its texts.
+void BareBorder(BarePainter &p, const PrintLayoutEntry &e, QPointF at, double width, const QColor &color)
+{
+    if (e.lab_box) {
+        p.setPen(color);
+        p.drawRect(QRectF(at + QPointF(1, 1), QSizeF(width - 2, std::floor(e.lab_height) - 6)));
+    }
+    p.setPen(Qt::black);
+}
+void BareText(BarePainter &p, const QFont &font, const QRectF &box, int align, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    p.setFont(font);
+    p.drawText(box, align | Qt::AlignTop | Qt::TextDontClip, text);
+}
+void BareTextAt(BarePainter &p, const QFont &font, QPointF at, const QString &text)
+{
+    BareText(p, font, QRectF(at, QSizeF(400, 30)), Qt::AlignLeft, text);
+}
+void BareTextRightAt(BarePainter &p, const QFont &font, QPointF right, const QString &text)
+{
+    BareText(p, font, QRectF(right - QPointF(400, 0), QSizeF(400, 30)), Qt::AlignRight, text);
+}
+void BareTextCentredAt(BarePainter &p, const QFont &font, QPointF centre, const QString &text)
+{
+    BareText(p, font, QRectF(centre - QPointF(200, 0), QSizeF(400, 30)), Qt::AlignHCenter, text);
+}
+// The two address parts at their corner: 18 px apart, or word-wrapped in the label's room.
+void BareAddress(BarePainter &p, const QFont &font, const QRectF &room, const QString &part1, const QString &part2, bool wrap)
+{
+    p.setFont(font);
+    if (wrap) {
+        p.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part1 + QLatin1Char('\n') + part2);
+        return;
+    }
+    p.drawText(QRectF(room.topLeft(), QSizeF(room.width(), 18)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, part1);
+    p.drawText(QRectF(room.topLeft() + QPointF(0, 18), QSizeF(room.width(), 18)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, part2);
+}
+
+// The large labels in the layout the settings choose at the defaults (the address at the top,
+// company and name under it, the postcode at the bottom right), as the report places them.
+int BareLargeLabels(const ContactRows &rows, const QString &file, bool wrapAddress)
+{
+    const PrintLayout layout = LoadedPrintLayout();
+    const PrintLayoutEntry &e = layout[kLayoutLarge];
+    const QString face = e.lab_font_name;
+    const bool bold = e.font_bold;
+    const QFont postcode = report::ReportFont(face, 14, bold), addr = report::ReportFont(face, e.font_size_addr, bold),
+                office = report::ReportFont(face, e.font_size_office, bold),
+                branch = report::ReportFont(face, e.font_size_branch, bold),
+                duty = report::ReportFont(face, e.font_size_duty, bold), name = report::ReportFont(face, e.font_size_name, bold);
+    BareSheet sheet(e, 2, 8);
+    const double w = sheet.Width();
+    BarePdf pdf(file);
+    BarePainter &p = pdf.painter;
+    for (const ContactRow &row : rows) {
+        const QPointF at = sheet.Next(pdf);
+        const bool home = row["PRN_ADR"].startsWith(U("집"));
+        BareBorder(p, e, at, w, QColor(228, 220, 188));
+        // The address's room: to the border's right edge, down to the company or the name.
+        const QRectF room(at + QPointF(11, 9), QSizeF(w - 1 - 4 - 11, (home ? 72 : 49) - 1 - 9));
+        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"], wrapAddress);
+        if (!home) {
+            BareTextRightAt(p, office, at + QPointF(223, 49), row["OFFICE"]);
+            BareTextAt(p, branch, at + QPointF(227, 53), row["BRANCH"]);
+        }
+        BareTextRightAt(p, name, at + QPointF(223, 72), LabelNameText(row["NAME"]));
+        BareTextAt(p, duty, at + QPointF(227, 76),
+                   home ? row["JONCHING"] : QStringLiteral(" %1 %2").arg(row["DUTY"], row["JONCHING"]));
+        BareTextRightAt(p, postcode, at + QPointF(w - 8, 94), LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
+    }
+    return sheet.Pages();
+}
+
+// The parcel labels at the defaults: postcode and address at the top, the company line, name
+// and honorific, the phone line and the memo box with its letters.
+int BareParcelLabels(const ContactRows &rows, const QString &file, bool wrapAddress)
+{
+    const PrintLayout layout = LoadedPrintLayout();
+    const PrintLayoutEntry &e = layout[kLayoutParcel];
+    const QString face = e.lab_font_name;
+    const QFont postcode = report::ReportFont(face, 16), addr = report::ReportFont(face, 10),
+                office = report::ReportFont(face, 11), duty = report::ReportFont(face, 10),
+                name = report::ReportFont(face, 14), small = report::ReportFont(face, 10), memo = report::ReportFont(face, 8);
+    BareSheet sheet(e, 2, 4);
+    const double w = sheet.Width();
+    const double memoHeight = std::max(std::floor(e.lab_height) - kParcelLabelHeight + 85, 10.0);
+    BarePdf pdf(file);
+    BarePainter &p = pdf.painter;
+    for (const ContactRow &row : rows) {
+        const QPointF at = sheet.Next(pdf);
+        const bool home = row["PRN_ADR"].startsWith(U("집"));
+        BareBorder(p, e, at, w, Qt::black);
+        BareTextAt(p, postcode, at + QPointF(17, 13), home ? row["ZIP1"] : row["ZIP2"]);
+        // The address's room: to the border's right edge, down to the company line or the name.
+        const QRectF room(at + QPointF(28, 41), QSizeF(w - 1 - 4 - 28, (home ? 105 : 85) - 1 - 41));
+        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"], wrapAddress);
+        if (!home)
+            BareTextCentredAt(p, office, at + QPointF(125, 85), QStringLiteral(" %1 %2").arg(row["OFFICE"], row["BRANCH"]));
+        BareTextRightAt(p, name, at + QPointF(264, 105), row["NAME"]);
+        BareTextAt(p, duty, at + QPointF(268, 109), home ? row["JONCHING"] : row["DUTY"] + row["JONCHING"]);
+        BareTextAt(p, small, at + QPointF(36, 136), U("연락번호:"));
+        BareTextAt(p, small, at + QPointF(108, 136), row["HPHONE"]);
+        BareTextAt(p, small, at + QPointF(228, 136), QStringLiteral("/"));
+        BareTextAt(p, small, at + QPointF(244, 136), home ? row["TEL1"] : row["TEL2"]);
+        p.setPen(QPen(QColor(192, 192, 192), 5));
+        p.drawRect(QRectF(at + QPointF(36, 152), QSizeF(325, memoHeight)));
+        p.setPen(Qt::black);
+        const char *letters[] = {"M", "E", "M", "O"};
+        for (int i = 0; i < 4; ++i)
+            BareTextAt(p, memo, at + QPointF(40, 158 + i * 14), QLatin1String(letters[i]));
+    }
+    return sheet.Pages();
+}
+
 // The phone list: a page header with the title and the page number, the column captions,
 // one shaded name and seven texts per contact over a rule, the footer text.
 int BarePhoneList(const ContactRows &rows, const QString &file)
@@ -206,7 +398,7 @@ int BarePhoneList(const ContactRows &rows, const QString &file)
     const double xs[] = {2, 72, 127, 212, 297, 382, 467, 557};
     const char *const phones[] = {"HPHONE", "TEL1", "TEL2", "TEL3", "FAX2"};
     BarePdf pdf(file);
-    QPainter &p = pdf.painter;
+    BarePainter &p = pdf.painter;
     int pages = 0;
     for (int i = 0; i < int(rows.size()); ++i) {
         const int line = i % perPage;
@@ -246,46 +438,37 @@ void RunBare(benchmark::State &state, int mode, bool longAddresses = false)
     TempProgramFolder folder;
     Sheet sheet;
     const ContactRows rows = longAddresses ? LongAddressRows(kRows) : Rows(kRows);
-    BareLabels(Rows(30), sheet.File()); // warm, as the report case is
-    BarePhoneList(Rows(30), sheet.File());
+    const auto print = [&](const ContactRows &these) {
+        switch (mode) {
+        case kSmallLabels: return BareLabels(these, sheet.File(), longAddresses);
+        case kLargeLabels: return BareLargeLabels(these, sheet.File(), longAddresses);
+        case kParcelLabels: return BareParcelLabels(these, sheet.File(), longAddresses);
+        default: return BarePhoneList(these, sheet.File());
+        }
+    };
+    print(Rows(30)); // warm, as the report case is
     int pages = 0;
     for (auto _ : state) {
         const CasePeak peak;
-        pages = mode == kSmallLabels ? BareLabels(rows, sheet.File(), longAddresses) : BarePhoneList(rows, sheet.File());
+        pages = print(rows);
         peak.Report(state);
     }
     ReportFile(state, sheet);
     state.counters["pages"] = pages;
 }
 
-void BM_SmallLabels10k(benchmark::State &state)
-{
-    RunReport(state, kSmallLabels);
-}
-void BM_BareSmallLabels10k(benchmark::State &state)
-{
-    RunBare(state, kSmallLabels);
-}
-void BM_SmallLabelsLongAddresses10k(benchmark::State &state)
-{
-    RunReport(state, kSmallLabels, true);
-}
-void BM_BareSmallLabelsLongAddresses10k(benchmark::State &state)
-{
-    RunBare(state, kSmallLabels, true);
-}
-void BM_PhoneList10k(benchmark::State &state)
-{
-    RunReport(state, kPhoneList);
-}
-void BM_BarePhoneList10k(benchmark::State &state)
-{
-    RunBare(state, kPhoneList);
-}
-BENCHMARK(BM_SmallLabels10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BareSmallLabels10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SmallLabelsLongAddresses10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BareSmallLabelsLongAddresses10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_PhoneList10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BarePhoneList10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Each case and its bare twin, one after the other.
+#define PRINT_CASE(Name, mode, longAddresses)                                                                          \
+    void BM_##Name(benchmark::State &state) { RunReport(state, mode, longAddresses); }                                \
+    void BM_Bare##Name(benchmark::State &state) { RunBare(state, mode, longAddresses); }                              \
+    BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();                                 \
+    BENCHMARK(BM_Bare##Name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+PRINT_CASE(SmallLabels10k, kSmallLabels, false)
+PRINT_CASE(SmallLabelsLongAddresses10k, kSmallLabels, true)
+PRINT_CASE(LargeLabels10k, kLargeLabels, false)
+PRINT_CASE(LargeLabelsLongAddresses10k, kLargeLabels, true)
+PRINT_CASE(ParcelLabels10k, kParcelLabels, false)
+PRINT_CASE(ParcelLabelsLongAddresses10k, kParcelLabels, true)
+PRINT_CASE(PhoneList10k, kPhoneList, false)
 } // namespace

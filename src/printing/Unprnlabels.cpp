@@ -14,11 +14,6 @@ const QColor kLabelBorder(228, 220, 188);
 // reads at it on a small label.
 constexpr double kSmallestAddressPoints = 6.5;
 
-struct Fonts
-{
-    QFont postcode, addr, office, branch, duty, name, small;
-};
-
 // The address kind of a contact: 1 home, 2 office, 0 none (no label).
 int AddressKind(const ContactRow &row)
 {
@@ -105,8 +100,14 @@ const report::FittedLines &LabelTextFits::Fit(const QFont &font, const QString &
                                                double designedStep)
 {
     const auto hundredths = [](double v) { return qint64(std::llround(v * 100)); };
-    const Key key{text, hundredths(box.width()), hundredths(box.height()), hundredths(font.pointSizeF()),
-                  hundredths(designedStep)};
+    const Key key{text,
+                  font.family(),
+                  hundredths(box.width()),
+                  hundredths(box.height()),
+                  hundredths(font.pointSizeF()),
+                  hundredths(designedStep),
+                  int(font.weight()),
+                  font.italic()};
     const auto hit = fits_.constFind(key);
     if (hit != fits_.constEnd())
         return *hit;
@@ -150,6 +151,27 @@ void TAddressLabels::BeforePrint()
     FitSheetRows(report_, g.rows, std::floor(e.lab_height));
     layoutKind_ = LabelLayoutFor(sheet_ == LabelSheet::Small ? 2 : sheet_ == LabelSheet::Large ? 3 : 8,
                                  layout_[0].zipcode_position);
+    const int zp = layout_[0].zipcode_position;
+    const QString face = e.lab_font_name;
+    Fonts &f = fonts_;
+    if (sheet_ == LabelSheet::Parcel) {
+        f.postcode = report::ReportFont(face, zp == 1 || layoutKind_ == LabelLayout::Office ? 12 : 16);
+        f.addr = report::ReportFont(face, 10);
+        f.office = report::ReportFont(face, layoutKind_ == LabelLayout::Office ? 16 : 11);
+        f.branch = report::ReportFont(face, 10);
+        f.duty = report::ReportFont(face, 10);
+        f.name = report::ReportFont(face, zp == 1 ? 16 : 14);
+    } else {
+        const bool large = sheet_ == LabelSheet::Large;
+        f.postcode = report::ReportFont(face, large ? 14 : 11, e.font_bold);
+        f.addr = report::ReportFont(face, e.font_size_addr, e.font_bold);
+        f.office = report::ReportFont(face, e.font_size_office, e.font_bold);
+        f.branch = report::ReportFont(face, e.font_size_branch, e.font_bold);
+        f.duty = report::ReportFont(face, e.font_size_duty, e.font_bold);
+        f.name = report::ReportFont(face, e.font_size_name, e.font_bold);
+    }
+    f.small = report::ReportFont(face, 10);
+    f.memo = report::ReportFont(face, 8);
     slots_.clear();
     for (int i = 1; i < e.skip_labels; ++i)
         slots_.push_back(-1);
@@ -174,25 +196,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
 
     const bool parcel = sheet_ == LabelSheet::Parcel;
     const bool large = sheet_ == LabelSheet::Large;
-    const bool bold = !parcel && e.font_bold;
-    const QString face = e.lab_font_name;
-    Fonts f;
-    if (parcel) {
-        f.postcode = report::ReportFont(face, zp == 1 || layoutKind_ == LabelLayout::Office ? 12 : 16);
-        f.addr = report::ReportFont(face, 10);
-        f.office = report::ReportFont(face, layoutKind_ == LabelLayout::Office ? 16 : 11);
-        f.branch = report::ReportFont(face, 10);
-        f.duty = report::ReportFont(face, 10);
-        f.name = report::ReportFont(face, zp == 1 ? 16 : 14);
-    } else {
-        f.postcode = report::ReportFont(face, large ? 14 : 11, bold);
-        f.addr = report::ReportFont(face, e.font_size_addr, bold);
-        f.office = report::ReportFont(face, e.font_size_office, bold);
-        f.branch = report::ReportFont(face, e.font_size_branch, bold);
-        f.duty = report::ReportFont(face, e.font_size_duty, bold);
-        f.name = report::ReportFont(face, e.font_size_name, bold);
-    }
-    f.small = report::ReportFont(face, 10);
+    const Fonts &f = fonts_;
 
     const int kind = AddressKind(row);
     const bool home = kind == 1;
@@ -362,10 +366,9 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     // The memo box keeps its distance to the band's bottom.
     const double memoHeight = std::max(std::floor(e.lab_height) - kParcelLabelHeight + 85, 10.0);
     b.Box(QRectF(36, 152, 325, memoHeight), QColor(192, 192, 192), 5);
-    const QFont memoFont = report::ReportFont(face, 8);
     const char *letters[] = {"M", "E", "M", "O"};
     for (int i = 0; i < 4; ++i)
-        b.TextAt(40, 158 + i * 14, QLatin1String(letters[i]), memoFont);
+        b.TextAt(40, 158 + i * 14, QLatin1String(letters[i]), f.memo);
     placeAddress();
 }
 

@@ -13,10 +13,10 @@
 
 enum class LabelSheet { Small, Large, Parcel };
 
-// Fitted address texts of one run by text, box and font size: a sheet of many labels
-// measures each distinct address once. A run uses one face, so the face is no part of the
-// key; the owner clears it at the start of every run. Bounded, so a run of a million distinct
-// addresses keeps no million entries.
+// Fitted address texts of one run by text, font and box: a sheet of many labels measures each
+// distinct address once. The owner clears it at the start of every run (the settings, and so
+// the fonts, may have changed). Bounded, so a run of a million distinct addresses keeps no
+// million entries.
 class LabelTextFits
 {
 public:
@@ -26,7 +26,10 @@ public:
     struct Key
     {
         QString text;
+        QString family;
         qint64 width, height, points, step; // hundredths
+        int weight;
+        bool italic;
         bool operator==(const Key &) const = default;
     };
 
@@ -67,6 +70,11 @@ private:
     LabelLayout layoutKind_ = LabelLayout::Plain;
     std::vector<int> slots_; // row index per position, -1 for a blank one
     LabelTextFits fits_;
+    // The fonts of the run's layout, made once per run: every label shares them.
+    struct Fonts
+    {
+        QFont postcode, addr, office, branch, duty, name, small, memo;
+    } fonts_;
 };
 
 // The sender's labels: (skip - 1) empty positions, then `copies` labels.

@@ -16,6 +16,8 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace report {
 
@@ -139,14 +141,90 @@ const QPaintDevice *MeasureDevice()
 }
 } // namespace
 
+namespace {
+// How much wider and higher than at 96 dpi a text of the font comes out on paper at most. A
+// face is laid out at a whole number of device pixels per em, so one text has a slightly
+// different size at every resolution: 7 pt is 9 px per em at 96 dpi but 58 at the PDF's
+// 600 dpi, 3.7 % wider. Printers print at 300 to 1440 dpi; the widest of them counts, so a
+// text measured to fit a box fits it on every one of them. Widths scale with the em as a
+// whole (kerning is off), so one sample text stands for all texts of the font.
+struct PrintedScale
+{
+    double width = 1, height = 1;
+};
+// A font met before: its printed scale and the widths of the texts measured in it. A sheet of
+// labels prints the same postcodes, honorifics and companies over and over; each distinct one
+// is measured once.
+struct KnownFont
+{
+    QFont font;
+    QFontMetricsF metrics; // at 96 dpi
+    PrintedScale scale;
+    double height = 0; // at 96 dpi
+    QHash<QString, double> widths;
+    QHash<char16_t, double> advances; // of single characters, at 96 dpi
+};
+KnownFont &KnownFontOf(const QFont &font)
+{
+    // Never destroyed: a font that outlived the application's font cache would take its engine
+    // down after the font library is gone.
+    // A deque: a font found stays where it is while others are added.
+    thread_local std::deque<KnownFont> &known = *new std::deque<KnownFont>;
+    // Mostly the very font met before (a copy of it), found without comparing its fields.
+    for (KnownFont &k : known)
+        if (k.font.isCopyOf(font))
+            return k;
+    for (KnownFont &k : known)
+        if (k.font == font) {
+            // Each run makes its fonts anew: the next look finds this one by identity.
+            k.font = font;
+            return k;
+        }
+    static const QString sample = QString::fromUtf8("서울특별시 강남구 테헤란로 152 Seoul-Gangnam 0123456789");
+    const QFontMetricsF at96(font, MeasureDevice());
+    const double width96 = at96.horizontalAdvance(sample), height96 = at96.height();
+    PrintedScale scale;
+    for (const int dpi : {300, 360, 600, 720, 1200, 1440}) {
+        QImage device(1, 1, QImage::Format_RGB32);
+        const int dpm = qRound(dpi / 0.0254);
+        device.setDotsPerMeterX(dpm);
+        device.setDotsPerMeterY(dpm);
+        const QFontMetricsF fm(font, &device);
+        const double toPx = kPxPerInch / dpi;
+        if (width96 > 0)
+            scale.width = std::max(scale.width, fm.horizontalAdvance(sample) * toPx / width96);
+        if (height96 > 0)
+            scale.height = std::max(scale.height, fm.height() * toPx / height96);
+    }
+    // A run uses a handful of fonts; a long-lived process that met many forgets them all.
+    if (known.size() >= 64)
+        known.clear();
+    known.push_back({font, at96, scale, height96, {}, {}});
+    return known.back();
+}
+PrintedScale PrintedScaleOf(const QFont &font)
+{
+    return KnownFontOf(font).scale;
+}
+} // namespace
+
 double TextWidth(const QFont &font, const QString &text)
 {
-    return QFontMetricsF(font, MeasureDevice()).horizontalAdvance(text);
+    KnownFont &known = KnownFontOf(font);
+    const auto hit = known.widths.constFind(text);
+    if (hit != known.widths.constEnd())
+        return *hit;
+    // Bounded: a run of a million distinct names keeps no million widths.
+    if (known.widths.size() >= 4096)
+        known.widths.clear();
+    const double width = known.metrics.horizontalAdvance(text) * known.scale.width;
+    known.widths.insert(text, width);
+    return width;
 }
 
 double TextHeight(const QFont &font)
 {
-    return QFontMetricsF(font, MeasureDevice()).height();
+    return KnownFontOf(font).height;
 }
 
 namespace {
@@ -180,49 +258,88 @@ QStringList BreakLine(const QFontMetricsF &fm, const QString &text, double width
     return lines;
 }
 
-double LinesHeight(const QFontMetricsF &fm, qsizetype lines, double step)
+// A line of syllables, letters, digits and blanks is as wide as its characters (kerning is
+// off), and those are few: a line's width from its characters' advances, each measured once
+// per font, saves shaping every distinct address. Not for a line with a mark that combines or
+// a character outside the basic plane (nothing is known then).
+std::optional<double> WidthOfCharacters(KnownFont &known, const QFontMetricsF &fm, const QString &line)
 {
-    return lines <= 0 ? 0 : double(lines - 1) * step + fm.height();
+    double width = 0;
+    for (const QChar c : line) {
+        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+            return std::nullopt;
+        auto it = known.advances.constFind(c.unicode());
+        if (it == known.advances.constEnd())
+            it = known.advances.insert(c.unicode(), fm.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
 }
+
+// A font's measurements at 96 dpi and the most its texts grow on paper.
+struct PrintMetrics
+{
+    QFontMetricsF fm;
+    PrintedScale scale;
+    KnownFont &known;
+    explicit PrintMetrics(const QFont &font) : PrintMetrics(KnownFontOf(font)) {}
+    explicit PrintMetrics(KnownFont &font) : fm(font.metrics), scale(font.scale), known(font) {}
+    // Whether a line measured at 96 dpi is within the budget: by its characters when they
+    // leave a clear margin (ligatures or shaping never widen a line by 3 %), otherwise shaped.
+    bool Fits(const QString &line, double budget)
+    {
+        const std::optional<double> quick = WidthOfCharacters(known, fm, line);
+        if (quick && *quick <= budget * 0.97)
+            return true;
+        return fm.horizontalAdvance(line) <= budget;
+    }
+    double Height() const { return fm.height() * scale.height; }
+    double LineSpacing() const { return fm.lineSpacing() * scale.height; }
+    // The width of the box in 96 dpi measurements, so that a line measured inside it is
+    // printed inside it.
+    double Budget(double width) const { return width / scale.width; }
+    double LinesHeight(qsizetype lines, double step) const { return lines <= 0 ? 0 : double(lines - 1) * step + Height(); }
+};
 } // namespace
 
 FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, double minPointSize, double designedStep)
 {
-    // Measured a little narrower and lower than the box: the printer lays the lines out at its
-    // own resolution, where a line may come out a hair wider than at 96 dpi.
+    // A little narrower and lower than the box: anti-aliased edges and the reader's boxes.
     const double width = std::max(box.width() - 2, 1.0);
     const double height = box.height() - 1;
     const QStringList given = text.split(QLatin1Char('\n'));
     FittedLines out{font, given, designedStep};
     {
-        // Most texts fit as they are: one measurement per line.
-        const QFontMetricsF fm(font, MeasureDevice());
+        // Most texts fit as they are: one look at each line.
+        PrintMetrics m(font);
+        const double budget = m.Budget(width);
         bool unbroken = true;
         for (const QString &line : given)
-            unbroken = unbroken && fm.horizontalAdvance(line) <= width;
-        if (unbroken && designedStep > 0 && LinesHeight(fm, given.size(), designedStep) <= height)
+            unbroken = unbroken && m.Fits(line, budget);
+        if (unbroken && designedStep > 0 && m.LinesHeight(given.size(), designedStep) <= height)
             return out;
-        out.lineStep = fm.lineSpacing();
-        if (unbroken && LinesHeight(fm, given.size(), out.lineStep) <= height)
+        out.lineStep = m.LineSpacing();
+        if (unbroken && m.LinesHeight(given.size(), out.lineStep) <= height)
             return out;
     }
     const double least = std::min(minPointSize, font.pointSizeF());
     double size = font.pointSizeF();
     for (;;) {
-        const QFontMetricsF fm(out.font, MeasureDevice());
+        const PrintMetrics m(out.font);
+        const double budget = m.Budget(width);
         out.lines.clear();
         for (const QString &line : given)
-            out.lines += BreakLine(fm, line, width);
-        out.lineStep = fm.lineSpacing();
-        if (LinesHeight(fm, out.lines.size(), out.lineStep) <= height)
+            out.lines += BreakLine(m.fm, line, budget);
+        out.lineStep = m.LineSpacing();
+        if (m.LinesHeight(out.lines.size(), out.lineStep) <= height)
             return out;
         if (size - 0.5 < least - 1e-9) {
             // Whole characters are taken off the last line that fits until it holds the ellipsis.
-            const qsizetype fit = std::max<qsizetype>(1, qsizetype((height - fm.height()) / out.lineStep) + 1);
+            const qsizetype fit = std::max<qsizetype>(1, qsizetype((height - m.Height()) / out.lineStep) + 1);
             out.lines = out.lines.mid(0, fit);
             QString last = out.lines.last();
             const QString ellipsis(QChar(0x2026));
-            while (!last.isEmpty() && fm.horizontalAdvance(last.trimmed() + ellipsis) > width)
+            while (!last.isEmpty() && m.fm.horizontalAdvance(last.trimmed() + ellipsis) > budget)
                 last.chop(last.size() >= 2 && last.back().isLowSurrogate() ? 2 : 1);
             out.lines.last() = last.trimmed() + ellipsis;
             return out;
@@ -357,20 +474,44 @@ QRectF Scaled(const QRectF &r, double s)
     return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
 }
 
-void PaintItem(QPainter &p, const ReportItem &item, double s, QPagedPaintDevice *device)
+// The painter's font and pen are set only when they change: a page of labels draws the same
+// few fonts thousands of times, and every setFont resolves the font for the device anew.
+struct PainterState
 {
+    QPainter &p;
+    std::optional<QFont> font;
+    std::optional<QPen> pen;
+    void SetFont(const QFont &f)
+    {
+        if (font && *font == f)
+            return;
+        p.setFont(f);
+        font = f;
+    }
+    void SetPen(const QPen &to)
+    {
+        if (pen && *pen == to)
+            return;
+        p.setPen(to);
+        pen = to;
+    }
+};
+
+void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPaintDevice *device)
+{
+    QPainter &p = state.p;
     switch (item.kind) {
     case ItemKind::Text: {
         const QRectF r = Scaled(item.rect, s);
         if (item.fill.isValid())
             p.fillRect(r, item.fill);
-        p.setFont(item.font);
-        p.setPen(item.color);
+        state.SetFont(item.font);
+        state.SetPen(QPen(item.color));
         p.drawText(r, item.flags, item.text);
         break;
     }
     case ItemKind::Line:
-        p.setPen(QPen(item.color, item.penWidth * s));
+        state.SetPen(QPen(item.color, item.penWidth * s));
         p.drawLine(QLineF(item.rect.topLeft() * s, item.rect.bottomRight() * s));
         break;
     case ItemKind::Box: {
@@ -378,7 +519,7 @@ void PaintItem(QPainter &p, const ReportItem &item, double s, QPagedPaintDevice 
         if (item.fill.isValid())
             p.fillRect(r, item.fill);
         if (item.color.isValid()) {
-            p.setPen(QPen(item.color, item.penWidth * s));
+            state.SetPen(QPen(item.color, item.penWidth * s));
             p.setBrush(Qt::NoBrush);
             p.drawRect(r);
         }
@@ -408,12 +549,16 @@ void PaintItem(QPainter &p, const ReportItem &item, double s, QPagedPaintDevice 
 void ReportDocument::Paint(QPagedPaintDevice *device) const
 {
     QPainter p(device);
+    PainterState state{p, {}, {}};
     const double s = device->logicalDpiX() / kPxPerInch;
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             device->newPage();
+            state.font.reset();
+            state.pen.reset();
+        }
         for (const ReportItem &item : pages[i].items)
-            PaintItem(p, item, s, device);
+            PaintItem(state, item, s, device);
     }
 }
 
@@ -466,7 +611,10 @@ public:
 
     void NewPage()
     {
+        // Pages of one report hold about as many items as the one before.
+        const size_t items = doc_.pages.empty() ? 0 : doc_.pages.back().items.size();
         doc_.pages.emplace_back();
+        doc_.pages.back().items.reserve(items);
         ++pageNo_;
         if (r_.framePage)
             Add(MakeFrame(), 0, 0);
@@ -490,7 +638,7 @@ public:
         const double h = std::max(r_.pageFooter.height, 1.0);
         Band band(content_.width(), h);
         r_.pageFooter.draw(band, pageNo_);
-        Add(band.Items(), content_.left(), content_.bottom() - h);
+        Add(std::move(band.Items()), content_.left(), content_.bottom() - h);
     }
 
     // A detail, group or summary band in the current column.
@@ -512,7 +660,7 @@ public:
             }
         }
         // A band higher than an empty column is placed once and the flow goes on.
-        Add(band.Items(), content_.left() + col_ * (colWidth_ + space_), y_);
+        Add(std::move(band.Items()), content_.left() + col_ * (colWidth_ + space_), y_);
         y_ += h;
         ++inColumn_;
     }
@@ -540,17 +688,19 @@ private:
         const double h = std::max(def.height, 1.0);
         Band band(content_.width(), h);
         def.draw(band, pageNo_);
-        Add(band.Items(), content_.left(), y_);
+        Add(std::move(band.Items()), content_.left(), y_);
         y_ += h;
     }
 
-    void Add(const std::vector<ReportItem> &items, double dx, double dy)
+    // A band is placed once: its items move onto the page.
+    void Add(std::vector<ReportItem> &&items, double dx, double dy)
     {
         auto &out = doc_.pages.back().items;
-        for (ReportItem item : items) {
+        for (ReportItem &item : items) {
             item.rect.translate(dx, dy);
             out.push_back(std::move(item));
         }
+        items.clear();
     }
 
     TReport &r_;

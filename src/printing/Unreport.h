@@ -50,11 +50,13 @@ QSizeF PageSizePx(QPageLayout::Orientation orientation);
 QString ResolveFontFamily(const QString &face);
 // A font of the given face and point size (the face resolved as above).
 QFont ReportFont(const QString &face, double pointSize, bool bold = false, bool italic = false);
-// Width and height of a text in report pixels in that font.
+// Width and height of a text in report pixels in that font. The width is the widest the text
+// comes out on paper (the PDF's and printers' resolutions lay a face out at slightly different
+// sizes), so a text measured to fit a box never runs past it in print.
 double TextWidth(const QFont &font, const QString &text);
 double TextHeight(const QFont &font);
-// A text laid out in lines inside a box. Each line of the text ('\n' starts one) is broken at
-// its blanks to the box's width (a word wider than the box between its characters); while the
+// A text laid out in lines inside a box, measured as printed (see TextWidth). Each line of the
+// text ('\n' starts one) is broken at its blanks to the box's width (a word wider than the box between its characters); while the
 // lines are higher than the box the font shrinks by half points, not below minPointSize; a
 // text too long even then is cut at the end of the last line that fits, with "…", so that
 // what is printed is whole lines inside the box, never lines cut by its edge. Lines that fit

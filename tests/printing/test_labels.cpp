@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -55,13 +56,21 @@ protected:
 // The first label of a run printed to PDF and read back: each word of the address (compared
 // without blanks) inside the label's border (its first box), over no other word of the label,
 // every other word inside the border too; the whole address printed, or (whole false) more
-// than `leastKept` characters of its beginning and "…"; no part of it below 6.5 pt.
-void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, bool whole, int leastKept)
+// than `leastKept` characters of its beginning and "…"; no part of it below 6.5 pt. Printed as
+// the program writes a PDF, or (dpi) painted as a printer of that resolution is.
+void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, bool whole, int leastKept, int dpi = 0)
 {
     const QString address = Squeezed(parts);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("address.pdf"));
-    ASSERT_TRUE(labels.Report().WritePdf(pdf));
+    if (dpi == 0) {
+        ASSERT_TRUE(labels.Report().WritePdf(pdf));
+    } else {
+        QPdfWriter printer(pdf);
+        printer.setResolution(dpi);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        labels.Report().Run().Paint(&printer);
+    }
 
     // The label's border from the engine's items, in the PDF's points.
     const ReportDocument doc = labels.Report().Run();
@@ -474,10 +483,6 @@ TEST_F(Labels, LongAddressesStayInsideEveryLabel)
         for (const int zp : {0, 1, 2, 4}) {
             for (const bool office : {false, true}) {
                 for (const Address &a : addresses) {
-                    // Known open: on the parcel label an office address that fills both parts
-                    // to the last byte still runs past the border; every everyday address fits.
-                    if (sheet.sheet == LabelSheet::Parcel && office && !a.whole)
-                        continue;
                     SCOPED_TRACE(testing::Message() << sheet.what << " label, layout " << zp << ", "
                                                     << (office ? "office" : "home") << " address of " << a.what);
                     WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=%1").arg(zp),
@@ -491,6 +496,44 @@ TEST_F(Labels, LongAddressesStayInsideEveryLabel)
                     row.Set(office ? "ADD22" : "ADD12", a.part2);
                     TAddressLabels labels(sheet.sheet, {row});
                     ExpectAddressInsideTheLabel(labels, a.part1 + a.part2, a.whole, 40);
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// A text fitted to its box fits it on paper at every resolution: a face is laid out at a whole
+// number of device pixels per em, so at 6.5 or 7 pt a line prints up to 4 % wider on a 300 or
+// 360 dpi printer, or in the 600 dpi PDF, than it measures on the 96 dpi layout. Addresses that
+// fill both parts to the last byte, shrunk to the smallest sizes, on every sheet.
+TEST_F(Labels, AnAddressShrunkToFitStaysInsideItsLabelAtEveryPrinterResolution)
+{
+    const QString full = QString(U8("아주긴주소 ")).repeated(10).trimmed();
+    const QString road = U8("경상북도 포항시 남구 오천읍 세계리 문덕로 123번안쪽 마을회관 옆 골목 가나다라");
+    const struct
+    {
+        const char *what;
+        LabelSheet sheet;
+        const char *entry;
+    } sheets[] = {{"small", LabelSheet::Small, "mode1"}, {"large", LabelSheet::Large, "mode2"}, {"parcel", LabelSheet::Parcel, "mode3"}};
+    for (const auto &sheet : sheets) {
+        for (const int dpi : {300, 360, 720, 1200}) {
+            for (const bool office : {false, true}) {
+                for (const QString &part : {full, road}) {
+                    SCOPED_TRACE(testing::Message() << sheet.what << " label at " << dpi << " dpi, "
+                                                    << (office ? "office" : "home") << " address of " << part.size() << " characters");
+                    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=0"),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_top=10"),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_bottom=5")});
+                    ContactRow row = Contact("1", U8("홍민수"), office ? U8("직") : U8("집"), office ? U8("타른상사") : QString());
+                    row.Set("ZIP1", QStringLiteral("98769"));
+                    row.Set("ZIP2", QStringLiteral("98769"));
+                    row.Set(office ? "ADD21" : "ADD11", part);
+                    row.Set(office ? "ADD22" : "ADD12", part);
+                    TAddressLabels labels(sheet.sheet, {row});
+                    ExpectAddressInsideTheLabel(labels, part + part, false, 40, dpi);
                     if (HasFailure())
                         return;
                 }
