@@ -39,7 +39,6 @@
 #include <QToolButton>
 #include <QTest>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -1156,11 +1155,6 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.counted && QString::fromUtf8(c.what).startsWith("a new contact")) {
-            // Still open: the save while the list counts does not reach its place yet.
-            std::cerr << "[ OPEN ] " << c.what << '\n';
-            continue;
-        }
         Exec(QStringLiteral("DELETE FROM ADDR WHERE OID NOT LIKE '240101:000000:%'"));
         list.reset();
         const auto held = std::make_shared<QSemaphore>();

@@ -151,8 +151,9 @@ public:
     int CachedPages() const { return maxPages_; }
     int PagesInMemory() const { return int(pages_.size()); }
     // The statement of the first page of a windowed set, with SelectValues() bound: all that a
-    // set that counts later reads before its first screen.
-    QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false); }
+    // set that counts later reads before its first screen. It is the server's first page, a
+    // new row still waiting for its place included, so that it takes those values alone.
+    QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false, false); }
 
     bool Open();
     void Close();
