@@ -1106,6 +1106,21 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
     static constexpr int kRows = 5000;
     AddMany(kRows);
     const QString typed = Name(kRows - 10) + QStringLiteral("a"); // its place: near the end
+    const QString early = Name(5) + QStringLiteral("a");           // its place: on the first page
+    // "신규", a name typed, "저장".
+    const auto save = [](TfrmListdata &w, const QString &name) {
+        SetEditorRunner([&name](TfrmEditdata &e) {
+            e.dbeName->setFocus();
+            e.dbeName->insert(name); // Hangul comes from the input method, not from keys
+            e.bcmdSave->click();
+        });
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        SetEditorRunner({});
+    };
+    const auto savedInPlace = [this, &typed](TfrmListdata &w, int added) {
+        return w.fqrData->RecNo() == kRows - 10 + added && CurrentName() == typed &&
+               w.dsData->rowCount() == kRows + added;
+    };
     const struct
     {
         const char *what;
@@ -1114,31 +1129,38 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         std::function<bool(TfrmListdata &)> done;
     } cases[] = {
         {"a new contact saved, the list counted", true,
-         [&typed](TfrmListdata &w) {
-             SetEditorRunner([&typed](TfrmEditdata &e) {
-                 e.dbeName->setFocus();
-                 e.dbeName->insert(typed); // Hangul comes from the input method, not from keys
-                 e.bcmdSave->click();
-             });
-             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-             SetEditorRunner({});
+         [&](TfrmListdata &w) {
+             save(w, typed);
              EXPECT_EQ(w.fqrData->AsString("NAME"), typed) << "the saved contact is the current one at once";
          },
-         [this, &typed](TfrmListdata &w) {
-             return w.fqrData->RecNo() == kRows - 9 && CurrentName() == typed && w.dsData->rowCount() == kRows + 1;
-         }},
-        {"a new contact saved while the list counts", false,
-         [&typed](TfrmListdata &w) {
-             SetEditorRunner([&typed](TfrmEditdata &e) {
-                 e.dbeName->setFocus();
-                 e.dbeName->insert(typed); // Hangul comes from the input method, not from keys
-                 e.bcmdSave->click();
-             });
-             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-             SetEditorRunner({});
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        {"a new contact saved while the list counts", false, [&](TfrmListdata &w) { save(w, typed); },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        // The second save finds the first still waiting for its place.
+        {"two new contacts saved while the list counts", false,
+         [&](TfrmListdata &w) {
+             save(w, early);
+             save(w, typed);
          },
-         [this, &typed](TfrmListdata &w) {
-             return w.fqrData->RecNo() == kRows - 9 && CurrentName() == typed && w.dsData->rowCount() == kRows + 1;
+         [&](TfrmListdata &w) {
+             return savedInPlace(w, 2) && w.dsData->data(w.dsData->index(6, Column("NAME"))).toString() == early;
+         }},
+        // The later gesture is the one the list follows.
+        {"Ctrl+End, then a new contact saved, while the list counts", false,
+         [&](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             save(w, typed);
+         },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        {"Ctrl+End, then a click on a contact, while the list counts", false,
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             const QModelIndex third = w.dsData->index(3, Column("NAME"));
+             QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(third).center());
+         },
+         [this](TfrmListdata &w) {
+             // The count is in (the label is final) and the list stayed where it was clicked.
+             return Label() == CountText(kRows) && w.fqrData->RecNo() == 3 && CurrentName() == Name(3);
          }},
         {"Ctrl+End, the list counted", true,
          [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },

@@ -1201,8 +1201,12 @@ bool SqlDataSet::MoveTo(int row)
     row = std::clamp(row, 0, count - 1);
     if (windowed_)
         RowAt(row); // the page comes in before the hooks read the row
-    if (row != current_)
+    if (row != current_) {
+        // A move made while the jump to the end waits for the count thread is the later
+        // wish: the jump is not made under it.
+        lastWanted_ = false;
         SetCurrent(row);
+    }
     return !bof_ && !eof_;
 }
 
@@ -1291,6 +1295,7 @@ bool SqlDataSet::Insert()
     buffer_ = Row(fieldNames_.size());
     original_.clear();
     insertAt_ = std::max(current_, 0);
+    lastWanted_ = false; // the new row, not the last one, is where the set goes next (see MoveTo)
     SetState(State::Insert);
     for (const DataSetRules &r : std::as_const(rules_))
         if (r.OnNewRecord)
