@@ -1127,6 +1127,7 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         bool counted; // the list's count is in before the gesture
         std::function<void(TfrmListdata &)> gesture;
         std::function<bool(TfrmListdata &)> done;
+        std::function<void(TfrmListdata &)> before = {}; // once the list counted, not measured
     } cases[] = {
         {"a new contact saved, the list counted", true,
          [&](TfrmListdata &w) {
@@ -1162,6 +1163,14 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
              // The count is in (the label is final) and the list stayed where it was clicked.
              return Label() == CountText(kRows) && w.fqrData->RecNo() == 3 && CurrentName() == Name(3);
          }},
+        // Far from the first page: the rows around the new one and around its place are
+        // known only by their number in the order.
+        {"a new contact saved at the end of the list", true, [&](TfrmListdata &w) { save(w, typed); },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); },
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName() == Name(kRows - 1); }, 10000));
+         }},
         {"Ctrl+End, the list counted", true,
          [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
          [this](TfrmListdata &w) {
@@ -1191,6 +1200,8 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         if (c.counted) {
             ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+            if (c.before)
+                c.before(w);
             RunOnCountThread([held] { held->acquire(); });
         }
         w.rdgData->setFocus();
@@ -1203,6 +1214,8 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         held->release();
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 20000))
             << "row " << w.fqrData->RecNo() << " " << CurrentName().toStdString();
+        QTest::qWait(50);
+        EXPECT_LT(RecordsRead(Dm->fdbAddr) - before, 1000) << "rows read on the window's connection until it settled";
         // The grid shows the rows in order around the current one.
         const int at = w.fqrData->RecNo();
         const QString before1 = w.dsData->data(w.dsData->index(at - 1, Column("NAME"))).toString();

@@ -143,10 +143,14 @@ struct CountJob
     // The place of a row: the count of the rows before it (values: `values`, then these).
     QString positionSql;
     QVariantList positionValues;
-    // The last page: this select in the set's order, the rows of the last page of
-    // `pageSize` rows by the count.
-    QString lastPageSql;
+    // Pages of `pageSize` rows of this select in the set's order, by the count and the
+    // place: the last page, and the pages around the row's place. The window's thread then
+    // reads none of them by skipping rows (a jump to a place not read by key costs the server
+    // a walk over every row before it).
+    QString pagesSql;
     int pageSize = 0;
+    bool lastPage = false;
+    bool aroundPosition = false;
 };
 
 } // namespace
@@ -157,7 +161,7 @@ struct CountAnswer
     int count = 0;
     int position = -1;
     QVector<QVector<QVariant>> page;
-    QVector<QVector<QVariant>> lastPage;
+    std::map<int, QVector<QVector<QVariant>>> pages; // by page number (see CountJob)
     QSqlError error;
 };
 
@@ -231,10 +235,24 @@ public:
         read(job.countSql, job.values, &answer.count, nullptr);
         read(job.positionSql, job.values + job.positionValues, &answer.position, nullptr);
         read(job.pageSql, job.values, nullptr, &answer.page);
-        if (!job.lastPageSql.isEmpty() && answer.count > 0 && job.pageSize > 0) {
-            const int first = (answer.count - 1) / job.pageSize * job.pageSize;
-            read(job.lastPageSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(answer.count), job.values,
-                 nullptr, &answer.lastPage);
+        // The pages from `firstPage` to `lastPage` in one read.
+        const auto readPages = [&](int firstPage, int lastPage) {
+            const int first = firstPage * job.pageSize;
+            const int end = std::min(answer.count, (lastPage + 1) * job.pageSize);
+            if (end <= first)
+                return;
+            QVector<QVector<QVariant>> rows;
+            read(job.pagesSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(end), job.values, nullptr, &rows);
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                answer.pages[firstPage + int(i / job.pageSize)].push_back(std::move(rows[i]));
+        };
+        if (job.pageSize > 0 && answer.count > 0) {
+            if (job.aroundPosition && answer.position >= 0) {
+                const int page = std::min(answer.position, answer.count - 1) / job.pageSize;
+                readPages(std::max(page - 1, 0), page + 1);
+            }
+            if (job.lastPage)
+                readPages((answer.count - 1) / job.pageSize, (answer.count - 1) / job.pageSize);
         }
         db.rollback(); // it only read
         answer.ok = !answer.error.isValid();
@@ -372,9 +390,11 @@ bool SqlDataSet::StartCount()
     if (placed_) {
         job.positionSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ +
                           WhereSql(AfterSql(OrderValuesOf(placed_->row), true, job.positionValues), false);
+        job.aroundPosition = true;
     }
-    if (lastWanted_) {
-        job.lastPageSql = WindowSql(-1, QString(), false, false);
+    job.lastPage = lastWanted_;
+    if (job.aroundPosition || job.lastPage) {
+        job.pagesSql = WindowSql(-1, QString(), false, false);
         job.pageSize = pageSize_;
     }
     countRunning_ = true;
@@ -426,6 +446,8 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
         count_ = answer.count;
         if (wasPending && !answer.page.isEmpty())
             KeepPage(0, std::move(answer.page));
+        for (auto &[page, rows] : answer.pages)
+            KeepPage(page, std::move(rows));
         Q_EMIT DataReset();
         int row = current_;
         if (current_ == at) {
@@ -455,8 +477,9 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
     }
     if (lastWanted_) {
         lastWanted_ = false;
-        if (count_ > 0 && !answer.lastPage.isEmpty())
-            KeepPage((count_ - 1) / pageSize_, std::move(answer.lastPage));
+        const int last = count_ > 0 ? (count_ - 1) / pageSize_ : -1;
+        if (const auto page = answer.pages.find(last); page != answer.pages.end() && count_ == answer.count)
+            KeepPage(last, std::move(page->second));
         Last();
     }
 }
@@ -1549,8 +1572,9 @@ bool SqlDataSet::Post()
             // Where the order puts the row takes the server a count of the rows before it:
             // seconds on a large table. The row is shown where it was entered at once and
             // moves to its place when the count thread has it (with the count, in one
-            // snapshot: a count still out would miss the row or count it twice).
-            DropPages();
+            // snapshot: a count still out would miss the row or count it twice). The pages
+            // read so far stay: they are read without the new row, which sits between them
+            // (RowAt), so the rows around it are never read again by skipping rows.
             ++count_;
             placed_ = Placed{buffer_, at};
             countDeferred_ = false; // asked for below
