@@ -1183,6 +1183,29 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
              return w.fqrData->RecNo() == kRows - 1 && w.rdgData->currentIndex().row() == kRows - 1
                     && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows;
          }},
+        // Last: the contact deleted is one of those the other cases count on.
+        {"a contact deleted at the end of the list", true,
+         [](TfrmListdata &w) {
+             SetQuestionAnswerer([](const QString &) { return true; });
+             DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+                 d.rbAlone->setChecked(true);
+                 d.bcmdDeleteClick();
+             });
+             QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+             SetQuestionAnswerer({});
+             DialogTestHook<TfrmDatadelete_mode>::Set({});
+         },
+         [this](TfrmListdata &w) {
+             return w.dsData->rowCount() == kRows - 1 && w.fqrData->RecNo() == kRows - 4 &&
+                    CurrentName() == Name(kRows - 3);
+         },
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName() == Name(kRows - 1); }, 10000));
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(w.rdgData, Qt::Key_Up);
+             ASSERT_EQ(CurrentName(), Name(kRows - 4));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

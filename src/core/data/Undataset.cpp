@@ -1662,10 +1662,31 @@ bool SqlDataSet::Delete()
     const int removed = current_;
     Q_EMIT RowAboutToBeRemoved(removed);
     if (windowed_) {
-        // The new row gone, the others are the server's order as they were.
-        placed_.reset();
-        DropPages();
         --count_;
+        if (placed_) {
+            // The new row gone, the pages (read without it) are the server's order as they were.
+            placed_.reset();
+        } else {
+            // The pages before the row's own page stay; that page loses the row and takes the
+            // next one by key. The pages after it start a row later now: they are read again,
+            // by key after that page, never by skipping rows from the start.
+            const int page = removed / pageSize_;
+            std::optional<QVector<Row>> rows;
+            if (const auto held = pages_.find(page); held != pages_.end())
+                rows = held->second;
+            pages_.erase(pages_.lower_bound(page), pages_.end());
+            boundaries_.erase(boundaries_.upper_bound(page), boundaries_.end());
+            boundariesBack_.clear();
+            if (rows && removed - page * pageSize_ < rows->size()) {
+                const QVariantList last = OrderValuesOf(rows->back());
+                rows->removeAt(removed - page * pageSize_);
+                QVector<Row> next;
+                if ((page + 1) * pageSize_ <= ServerRows() && !ReadPageAfter(last, false, 1, next))
+                    rows.reset();
+                else
+                    KeepPage(page, *rows + next);
+            }
+        }
     } else {
         rows_.removeAt(removed);
     }
