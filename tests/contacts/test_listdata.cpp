@@ -1183,6 +1183,16 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
              return w.fqrData->RecNo() == kRows - 1 && w.rdgData->currentIndex().row() == kRows - 1
                     && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows;
          }},
+        // The last page holds one contact: the screen shows the end of the page before it too.
+        {"Ctrl+End after a new contact took its place", true,
+         [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
+         [this](TfrmListdata &w) {
+             return w.fqrData->RecNo() == kRows && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows + 1;
+         },
+         [&](TfrmListdata &w) {
+             save(w, early);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return w.fqrData->RecNo() == 6 && CurrentName() == early; }, 10000));
+         }},
         // Last: the contact deleted is one of those the other cases count on.
         {"a contact deleted at the end of the list", true,
          [](TfrmListdata &w) {

@@ -251,8 +251,9 @@ public:
                 const int page = std::min(answer.position, answer.count - 1) / job.pageSize;
                 readPages(std::max(page - 1, 0), page + 1);
             }
+            // A short last page leaves room on the screen for the end of the page before it.
             if (job.lastPage)
-                readPages((answer.count - 1) / job.pageSize, (answer.count - 1) / job.pageSize);
+                readPages(std::max((answer.count - 1) / job.pageSize - 1, 0), (answer.count - 1) / job.pageSize);
         }
         db.rollback(); // it only read
         answer.ok = !answer.error.isValid();
@@ -477,9 +478,12 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
     }
     if (lastWanted_) {
         lastWanted_ = false;
-        const int last = count_ > 0 ? (count_ - 1) / pageSize_ : -1;
-        if (const auto page = answer.pages.find(last); page != answer.pages.end() && count_ == answer.count)
-            KeepPage(last, std::move(page->second));
+        if (count_ == answer.count) {
+            for (auto &[page, rows] : answer.pages) {
+                if (!pages_.count(page))
+                    KeepPage(page, std::move(rows));
+            }
+        }
         Last();
     }
 }
