@@ -27,31 +27,6 @@ SECONDS_WATCHED=${TARNWICK_STALL_SECONDS:-12}
 
 . "$(dirname "$0")/outside_common.sh"
 
-# Adds $2 contacts to the database $1 the quick way: forced writes off and the contact table's
-# plain indexes inactive while the rows go in (one transaction), then the indexes rebuilt in one
-# sort each and forced writes back on, as the file is delivered. With TARNWICK_STALL_SEEK_KEYS=0
-# the search keys' trigger rests during the fill: the count never reads the keys, and a million
-# contacts' keys take about 2.4 GB more.
-fill_contacts() {
-  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1}
-  gfix -write async -user SYSDBA "$db"
-  indexes=$("$ISQL" -q -user SYSDBA "$db" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
-SET HEADING OFF;
-SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
- WHERE RDB$RELATION_NAME = 'ADDR' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
-   AND RDB$INDEX_NAME NOT IN (SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL);
-SQL
-)
-  { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done
-    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
-    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
-  contacts_sql "$count" | "$ISQL" -q -user SYSDBA "$db" >/dev/null
-  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done
-    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
-    echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$db" >/dev/null
-  gfix -write sync -user SYSDBA "$db"
-}
-
 start_outside_x "$DISPLAY_NO" 1600x900
 
 # TARNWICK_STALL_SOURCE may name a database already filled (a million contacts take a minute or
@@ -65,14 +40,6 @@ else
   fill_contacts "$SOURCE" "$CONTACTS"
   if [ -n "${TARNWICK_STALL_KEEP:-}" ]; then cp "$SOURCE" "$TARNWICK_STALL_KEEP"; fi
 fi
-
-# Writes the file's pages out and drops them from the page cache.
-drop_cached() {
-  python3 -c 'import os, sys
-fd = os.open(sys.argv[1], os.O_RDONLY)
-os.fsync(fd)
-os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)' "$1"
-}
 
 # One run: the longest unanswered ping (ms), when it was sent (s after the window was mapped)
 # and the pings over 100 ms, as "longest at over100" ("- - -" when the window never came up).

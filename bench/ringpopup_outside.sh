@@ -52,6 +52,7 @@ for tool in "$PROGRAM" "$BUILD/bench/bench_ringpopup" "$BUILD/bench/ring_lookup"
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
+. "$ROOT/bench/outside_common.sh"
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
@@ -187,14 +188,6 @@ run_rings() {
       }
       if (missed) printf "%d rings showed no pop-up\n", missed > "/dev/stderr"
     }' "$out.sent" "$out.maps" >"$out.rings"
-}
-
-# median, 95th percentile (nearest rank), max and count of the numbers on stdin.
-stats() {
-  sort -g | awk '{ a[NR] = $1 } END {
-    if (NR == 0) { print "-", "-", "-", 0; exit }
-    p = int(0.95 * NR + 0.999999); if (p > NR) p = NR
-    printf "%.1f %.1f %.1f %d\n", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), a[p], a[NR], NR }'
 }
 
 # The call rows the program wrote during the run: rows of the peer's calls, and those of

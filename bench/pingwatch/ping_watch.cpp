@@ -175,8 +175,12 @@ int main(int argc, char **argv)
                         }
                         over100 += took > 100000000LL;
                         ++answered;
-                        if (all)
+                        if (all) {
+                            // Read while the watch goes on (a measurement that lines the pings
+                            // up with its gestures).
                             std::printf("ping %lld %lld\n", found->second, at);
+                            std::fflush(stdout);
+                        }
                         sent.erase(found);
                     }
                 }

@@ -39,7 +39,6 @@
 #include <QToolButton>
 #include <QTest>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -1107,39 +1106,70 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
     static constexpr int kRows = 5000;
     AddMany(kRows);
     const QString typed = Name(kRows - 10) + QStringLiteral("a"); // its place: near the end
+    const QString early = Name(5) + QStringLiteral("a");           // its place: on the first page
+    // "신규", a name typed, "저장".
+    const auto save = [](TfrmListdata &w, const QString &name) {
+        SetEditorRunner([&name](TfrmEditdata &e) {
+            e.dbeName->setFocus();
+            e.dbeName->insert(name); // Hangul comes from the input method, not from keys
+            e.bcmdSave->click();
+        });
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        SetEditorRunner({});
+    };
+    const auto savedInPlace = [this, &typed](TfrmListdata &w, int added) {
+        return w.fqrData->RecNo() == kRows - 10 + added && CurrentName() == typed &&
+               w.dsData->rowCount() == kRows + added;
+    };
     const struct
     {
         const char *what;
         bool counted; // the list's count is in before the gesture
         std::function<void(TfrmListdata &)> gesture;
         std::function<bool(TfrmListdata &)> done;
+        std::function<void(TfrmListdata &)> before = {}; // once the list counted, not measured
     } cases[] = {
         {"a new contact saved, the list counted", true,
-         [&typed](TfrmListdata &w) {
-             SetEditorRunner([&typed](TfrmEditdata &e) {
-                 e.dbeName->setFocus();
-                 e.dbeName->insert(typed); // Hangul comes from the input method, not from keys
-                 e.bcmdSave->click();
-             });
-             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-             SetEditorRunner({});
+         [&](TfrmListdata &w) {
+             save(w, typed);
              EXPECT_EQ(w.fqrData->AsString("NAME"), typed) << "the saved contact is the current one at once";
          },
-         [this, &typed](TfrmListdata &w) {
-             return w.fqrData->RecNo() == kRows - 9 && CurrentName() == typed && w.dsData->rowCount() == kRows + 1;
-         }},
-        {"a new contact saved while the list counts", false,
-         [&typed](TfrmListdata &w) {
-             SetEditorRunner([&typed](TfrmEditdata &e) {
-                 e.dbeName->setFocus();
-                 e.dbeName->insert(typed); // Hangul comes from the input method, not from keys
-                 e.bcmdSave->click();
-             });
-             QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-             SetEditorRunner({});
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        {"a new contact saved while the list counts", false, [&](TfrmListdata &w) { save(w, typed); },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        // The second save finds the first still waiting for its place.
+        {"two new contacts saved while the list counts", false,
+         [&](TfrmListdata &w) {
+             save(w, early);
+             save(w, typed);
          },
-         [this, &typed](TfrmListdata &w) {
-             return w.fqrData->RecNo() == kRows - 9 && CurrentName() == typed && w.dsData->rowCount() == kRows + 1;
+         [&](TfrmListdata &w) {
+             return savedInPlace(w, 2) && w.dsData->data(w.dsData->index(6, Column("NAME"))).toString() == early;
+         }},
+        // The later gesture is the one the list follows.
+        {"Ctrl+End, then a new contact saved, while the list counts", false,
+         [&](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             save(w, typed);
+         },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); }},
+        {"Ctrl+End, then a click on a contact, while the list counts", false,
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             const QModelIndex third = w.dsData->index(3, Column("NAME"));
+             QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(third).center());
+         },
+         [this](TfrmListdata &w) {
+             // The count is in (the label is final) and the list stayed where it was clicked.
+             return Label() == CountText(kRows) && w.fqrData->RecNo() == 3 && CurrentName() == Name(3);
+         }},
+        // Far from the first page: the rows around the new one and around its place are
+        // known only by their number in the order.
+        {"a new contact saved at the end of the list", true, [&](TfrmListdata &w) { save(w, typed); },
+         [&](TfrmListdata &w) { return savedInPlace(w, 1); },
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName() == Name(kRows - 1); }, 10000));
          }},
         {"Ctrl+End, the list counted", true,
          [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
@@ -1153,14 +1183,42 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
              return w.fqrData->RecNo() == kRows - 1 && w.rdgData->currentIndex().row() == kRows - 1
                     && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows;
          }},
+        // The last page holds one contact: the screen shows the end of the page before it too.
+        {"Ctrl+End after a new contact took its place", true,
+         [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
+         [this](TfrmListdata &w) {
+             return w.fqrData->RecNo() == kRows && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows + 1;
+         },
+         [&](TfrmListdata &w) {
+             save(w, early);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return w.fqrData->RecNo() == 6 && CurrentName() == early; }, 10000));
+         }},
+        // Last: the contact deleted is one of those the other cases count on.
+        {"a contact deleted at the end of the list", true,
+         [](TfrmListdata &w) {
+             SetQuestionAnswerer([](const QString &) { return true; });
+             DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+                 d.rbAlone->setChecked(true);
+                 d.bcmdDeleteClick();
+             });
+             QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+             SetQuestionAnswerer({});
+             DialogTestHook<TfrmDatadelete_mode>::Set({});
+         },
+         [this](TfrmListdata &w) {
+             return w.dsData->rowCount() == kRows - 1 && w.fqrData->RecNo() == kRows - 4 &&
+                    CurrentName() == Name(kRows - 3);
+         },
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName() == Name(kRows - 1); }, 10000));
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(w.rdgData, Qt::Key_Up);
+             ASSERT_EQ(CurrentName(), Name(kRows - 4));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.counted && QString::fromUtf8(c.what).startsWith("a new contact")) {
-            // Still open: the save while the list counts does not reach its place yet.
-            std::cerr << "[ OPEN ] " << c.what << '\n';
-            continue;
-        }
         Exec(QStringLiteral("DELETE FROM ADDR WHERE OID NOT LIKE '240101:000000:%'"));
         list.reset();
         const auto held = std::make_shared<QSemaphore>();
@@ -1175,6 +1233,8 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         if (c.counted) {
             ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+            if (c.before)
+                c.before(w);
             RunOnCountThread([held] { held->acquire(); });
         }
         w.rdgData->setFocus();
@@ -1187,6 +1247,8 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         held->release();
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 20000))
             << "row " << w.fqrData->RecNo() << " " << CurrentName().toStdString();
+        QTest::qWait(50);
+        EXPECT_LT(RecordsRead(Dm->fdbAddr) - before, 1000) << "rows read on the window's connection until it settled";
         // The grid shows the rows in order around the current one.
         const int at = w.fqrData->RecNo();
         const QString before1 = w.dsData->data(w.dsData->index(at - 1, Column("NAME"))).toString();

@@ -143,10 +143,14 @@ struct CountJob
     // The place of a row: the count of the rows before it (values: `values`, then these).
     QString positionSql;
     QVariantList positionValues;
-    // The last page: this select in the set's order, the rows of the last page of
-    // `pageSize` rows by the count.
-    QString lastPageSql;
+    // Pages of `pageSize` rows of this select in the set's order, by the count and the
+    // place: the last page, and the pages around the row's place. The window's thread then
+    // reads none of them by skipping rows (a jump to a place not read by key costs the server
+    // a walk over every row before it).
+    QString pagesSql;
     int pageSize = 0;
+    bool lastPage = false;
+    bool aroundPosition = false;
 };
 
 } // namespace
@@ -157,7 +161,7 @@ struct CountAnswer
     int count = 0;
     int position = -1;
     QVector<QVector<QVariant>> page;
-    QVector<QVector<QVariant>> lastPage;
+    std::map<int, QVector<QVector<QVariant>>> pages; // by page number (see CountJob)
     QSqlError error;
 };
 
@@ -231,10 +235,25 @@ public:
         read(job.countSql, job.values, &answer.count, nullptr);
         read(job.positionSql, job.values + job.positionValues, &answer.position, nullptr);
         read(job.pageSql, job.values, nullptr, &answer.page);
-        if (!job.lastPageSql.isEmpty() && answer.count > 0 && job.pageSize > 0) {
-            const int first = (answer.count - 1) / job.pageSize * job.pageSize;
-            read(job.lastPageSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(answer.count), job.values,
-                 nullptr, &answer.lastPage);
+        // The pages from `firstPage` to `lastPage` in one read.
+        const auto readPages = [&](int firstPage, int lastPage) {
+            const int first = firstPage * job.pageSize;
+            const int end = std::min(answer.count, (lastPage + 1) * job.pageSize);
+            if (end <= first)
+                return;
+            QVector<QVector<QVariant>> rows;
+            read(job.pagesSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(end), job.values, nullptr, &rows);
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                answer.pages[firstPage + int(i / job.pageSize)].push_back(std::move(rows[i]));
+        };
+        if (job.pageSize > 0 && answer.count > 0) {
+            if (job.aroundPosition && answer.position >= 0) {
+                const int page = std::min(answer.position, answer.count - 1) / job.pageSize;
+                readPages(std::max(page - 1, 0), page + 1);
+            }
+            // A short last page leaves room on the screen for the end of the page before it.
+            if (job.lastPage)
+                readPages(std::max((answer.count - 1) / job.pageSize - 1, 0), (answer.count - 1) / job.pageSize);
         }
         db.rollback(); // it only read
         answer.ok = !answer.error.isValid();
@@ -372,9 +391,11 @@ bool SqlDataSet::StartCount()
     if (placed_) {
         job.positionSql = QStringLiteral("SELECT COUNT(*) FROM ") + table_ +
                           WhereSql(AfterSql(OrderValuesOf(placed_->row), true, job.positionValues), false);
+        job.aroundPosition = true;
     }
-    if (lastWanted_) {
-        job.lastPageSql = WindowSql(-1, QString(), false, false);
+    job.lastPage = lastWanted_;
+    if (job.aroundPosition || job.lastPage) {
+        job.pagesSql = WindowSql(-1, QString(), false, false);
         job.pageSize = pageSize_;
     }
     countRunning_ = true;
@@ -426,6 +447,8 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
         count_ = answer.count;
         if (wasPending && !answer.page.isEmpty())
             KeepPage(0, std::move(answer.page));
+        for (auto &[page, rows] : answer.pages)
+            KeepPage(page, std::move(rows));
         Q_EMIT DataReset();
         int row = current_;
         if (current_ == at) {
@@ -455,8 +478,12 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
     }
     if (lastWanted_) {
         lastWanted_ = false;
-        if (count_ > 0 && !answer.lastPage.isEmpty())
-            KeepPage((count_ - 1) / pageSize_, std::move(answer.lastPage));
+        if (count_ == answer.count) {
+            for (auto &[page, rows] : answer.pages) {
+                if (!pages_.count(page))
+                    KeepPage(page, std::move(rows));
+            }
+        }
         Last();
     }
 }
@@ -1201,8 +1228,12 @@ bool SqlDataSet::MoveTo(int row)
     row = std::clamp(row, 0, count - 1);
     if (windowed_)
         RowAt(row); // the page comes in before the hooks read the row
-    if (row != current_)
+    if (row != current_) {
+        // A move made while the jump to the end waits for the count thread is the later
+        // wish: the jump is not made under it.
+        lastWanted_ = false;
         SetCurrent(row);
+    }
     return !bof_ && !eof_;
 }
 
@@ -1291,6 +1322,7 @@ bool SqlDataSet::Insert()
     buffer_ = Row(fieldNames_.size());
     original_.clear();
     insertAt_ = std::max(current_, 0);
+    lastWanted_ = false; // the new row, not the last one, is where the set goes next (see MoveTo)
     SetState(State::Insert);
     for (const DataSetRules &r : std::as_const(rules_))
         if (r.OnNewRecord)
@@ -1544,8 +1576,9 @@ bool SqlDataSet::Post()
             // Where the order puts the row takes the server a count of the rows before it:
             // seconds on a large table. The row is shown where it was entered at once and
             // moves to its place when the count thread has it (with the count, in one
-            // snapshot: a count still out would miss the row or count it twice).
-            DropPages();
+            // snapshot: a count still out would miss the row or count it twice). The pages
+            // read so far stay: they are read without the new row, which sits between them
+            // (RowAt), so the rows around it are never read again by skipping rows.
             ++count_;
             placed_ = Placed{buffer_, at};
             countDeferred_ = false; // asked for below
@@ -1633,10 +1666,31 @@ bool SqlDataSet::Delete()
     const int removed = current_;
     Q_EMIT RowAboutToBeRemoved(removed);
     if (windowed_) {
-        // The new row gone, the others are the server's order as they were.
-        placed_.reset();
-        DropPages();
         --count_;
+        if (placed_) {
+            // The new row gone, the pages (read without it) are the server's order as they were.
+            placed_.reset();
+        } else {
+            // The pages before the row's own page stay; that page loses the row and takes the
+            // next one by key. The pages after it start a row later now: they are read again,
+            // by key after that page, never by skipping rows from the start.
+            const int page = removed / pageSize_;
+            std::optional<QVector<Row>> rows;
+            if (const auto held = pages_.find(page); held != pages_.end())
+                rows = held->second;
+            pages_.erase(pages_.lower_bound(page), pages_.end());
+            boundaries_.erase(boundaries_.upper_bound(page), boundaries_.end());
+            boundariesBack_.clear();
+            if (rows && removed - page * pageSize_ < rows->size()) {
+                const QVariantList last = OrderValuesOf(rows->back());
+                rows->removeAt(removed - page * pageSize_);
+                QVector<Row> next;
+                if ((page + 1) * pageSize_ <= ServerRows() && !ReadPageAfter(last, false, 1, next))
+                    rows.reset();
+                else
+                    KeepPage(page, *rows + next);
+            }
+        }
     } else {
         rows_.removeAt(removed);
     }

@@ -31,9 +31,10 @@
 // (RowsAboutToBeAppended / RowsAppended, CountArrived). Whatever needs every row (FetchAll,
 // Last, a row past the page) counts at once first; a post or a delete never does, and
 // GoToLast has the count thread count and read the last page.
-// A row inserted into a windowed set is shown at once where it was entered; its place in the
-// order (a count of the rows before it, seconds on a large table) comes from the count
-// thread, and then the set lays the rows out by the order again with the new row current.
+// A row inserted into a windowed set is shown at once where it was entered, between the pages
+// already read; its place in the order (a count of the rows before it, seconds on a large
+// table) and the pages around that place come from the count thread, and then the set lays
+// the rows out by the order again with the new row current.
 // In both ways no read transaction outlives the statement that reads: every read is one
 // statement whose transaction ends when its rows are in, so a list left open all day holds
 // no old record versions and sees what others commit on the next page or refresh.
@@ -151,8 +152,9 @@ public:
     int CachedPages() const { return maxPages_; }
     int PagesInMemory() const { return int(pages_.size()); }
     // The statement of the first page of a windowed set, with SelectValues() bound: all that a
-    // set that counts later reads before its first screen.
-    QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false); }
+    // set that counts later reads before its first screen. It is the server's first page, a
+    // new row still waiting for its place included, so that it takes those values alone.
+    QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false, false); }
 
     bool Open();
     void Close();

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# A new contact's save and Ctrl+End in the contact list of 1,000,000 contacts, timed from
+# outside the real program. Each run starts Tarnwick as a user does (stored login, RECALL, the
+# whole list at start) on a fresh copy of the filled file whose pages were then written out and
+# dropped from the page cache (posix_fadvise DONTNEED on that file alone, the program's first
+# start on it: the whole machine's cache is not dropped, other work runs on it). Three seconds
+# after the main window is mapped, while the list may still be counting, the gestures follow
+# one another as a user makes them with the mouse and keys (xdotool):
+#   end   a click on a contact, then Ctrl+End                   (timed from Ctrl+End)
+#   save  "등록", a name typed into the editor, "저장" (Alt+S)  (timed from Alt+S)
+# then "닫기" (Alt+X), Ctrl+Home and the next round. The first round of a run is the cold one.
+# The places clicked are those of the main window maximised on the 3200x1200 screen.
+# Two bare X clients watch: ping_watch, the display's window manager, sends the main window
+# _NET_WM_PING every 20 ms and logs each answer; shot_watch reads the list's name columns back
+# from the X server every 10 ms and logs each change of the picture. Per gesture:
+#   shown   the first change of the list after the key (the saved row shown, the list moved)
+#   done    the last change before the picture rests (the saved row current at its place in
+#           the order and the count in; the last contact current and in view)
+#   ping    the longest wait for a ping answer from the key to done
+# A picture rests once it has not changed for TARNWICK_SAVE_SETTLE seconds (default 6).
+# Nothing here fails: it prints the figures, median / 95th percentile / max, with the load.
+#   bench/savestall_outside.sh [BUILD_DIR] [RUNS] [ROUNDS]       (needs xvfb, xdotool;
+#       cmake --build build --target Tarnwick ping_watch shot_watch)
+# The filled file is kept in the build folder (bench/savestall_1000000.fdb) for later runs and
+# made again when the empty database is newer. TARNWICK_SAVE_PROGRAM names another build's
+# Tarnwick (a "before" figure); TARNWICK_BENCH_DISPLAY the display (default :145).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-build}" && pwd)
+RUNS=${2:-5}
+ROUNDS=${3:-3}
+CONTACTS=1000000
+PROGRAM=${TARNWICK_SAVE_PROGRAM:-$BUILD/program/Tarnwick}
+WATCH=$BUILD/bench/ping_watch
+SHOT=$BUILD/bench/shot_watch
+ISQL=$(command -v isql-fb || command -v isql)
+DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:145}
+SETTLE=${TARNWICK_SAVE_SETTLE:-6}
+for tool in "$PROGRAM" "$WATCH" "$SHOT"; do
+  [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
+done
+
+. "$ROOT/bench/outside_common.sh"
+
+KEPT=$BUILD/bench/savestall_$CONTACTS.fdb
+if [ ! -f "$KEPT" ] || [ "$KEPT" -ot "$BUILD/db/tarnwickdb.fdb" ]; then
+  echo "filling $CONTACTS contacts (a minute or more) ..." >&2
+  cp "$BUILD/db/tarnwickdb.fdb" "$KEPT.part"
+  # The search keys' trigger rests during the fill (the list neither reads nor counts them);
+  # the contacts saved here get their keys as always.
+  TARNWICK_STALL_SEEK_KEYS=0 fill_contacts "$KEPT.part" "$CONTACTS"
+  mv "$KEPT.part" "$KEPT"
+fi
+
+# Wide enough that the editor, which opens at the right, leaves the list's name column seen.
+start_outside_x "$DISPLAY_NO" 3200x1200
+trap 'kill "${PROGRAM_PID:-}" "${WATCH_PID:-}" "${SHOT_PID:-}" 2>/dev/null || true; kill "$XPID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+# One run: the program on a cold copy, the watchers, the gestures; one line per gesture into
+# $WORK/gestures: "kind run round shown_ms done_ms ping_ms".
+one_run() {
+  local run=$1 home=$WORK/home ping=$WORK/ping.out shots=$WORK/shot.out window
+  rm -rf "$home"
+  mkdir -p "$home/Database" "$home/system"
+  cp "$KEPT" "$home/Database/tarnwickdb.fdb"
+  drop_cached "$home/Database/tarnwickdb.fdb"
+  printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nlist_starting_maxlist=%s\r\n' \
+    "$home/Database" "전체자료" | iconv -f UTF-8 -t CP949 >"$home/system/Tarnwick.ini"
+  : >"$ping"
+  "$WATCH" Tarnwick 3600 20 --all >"$ping" 2>&1 &
+  WATCH_PID=$!
+  for _ in $(seq 100); do grep -q ready "$ping" && break; sleep 0.05; done
+  TARNWICK_HOME=$home "$PROGRAM" RECALL >"$WORK/program-$run.log" 2>&1 &
+  PROGRAM_PID=$!
+  for _ in $(seq 1200); do grep -q '^mapped' "$ping" && break; sleep 0.05; done
+  window=$(awk '$1 == "mapped" { print $3 }' "$ping")
+  if [ -z "$window" ]; then echo "run $run: the main window never came up" >&2; return; fi
+  # The name columns of the list (below the tool bar and the search fields, left of the
+  # editor); the clock of the title bar and the count label stay out.
+  "$SHOT" "$window" 200 190 1200 750 3600 10 >"$shots" &
+  SHOT_PID=$!
+  sleep 3
+  python3 - "$run" "$ROUNDS" "$SETTLE" "$ping" "$shots" "$window" >>"$WORK/gestures" <<'PY'
+import subprocess, sys, time
+
+run, rounds, settle = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+ping_file, shot_file, main = sys.argv[4], sys.argv[5], int(sys.argv[6])
+
+def key(*keys):
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', *keys], check=False)
+
+def frames():
+    with open(shot_file) as f:
+        return [int(l.split()[1]) for l in f if l.startswith('frame ')]
+
+def rest(since, longest=180.0):
+    """Waits until the list's picture has not changed for `settle` s (at most `longest`)."""
+    end = time.monotonic() + longest
+    while time.monotonic() < end:
+        changes = [t for t in frames() if t >= since]
+        last = max(changes) if changes else since
+        if time.monotonic_ns() - last >= settle * 1e9:
+            return
+        time.sleep(0.2)
+
+def windows():
+    out = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '.'], capture_output=True, text=True).stdout
+    return [int(w) for w in out.split()]
+
+def editor():
+    for _ in range(300):
+        others = [w for w in windows() if w != main]
+        if others:
+            return others[0]
+        time.sleep(0.05)
+    return None
+
+def longest_ping(start, end):
+    worst = 0
+    with open(ping_file) as f:
+        for l in f:
+            p = l.split()
+            if p[0] == 'ping':
+                sent, answered = int(p[1]), int(p[2])
+                if sent <= end and answered >= start:
+                    worst = max(worst, answered - sent)
+    return worst / 1e6
+
+gestures = []  # (kind, round, t0, prep of the next)
+
+def measure(kind, rnd, t0):
+    prep = time.monotonic_ns()
+    gestures.append((kind, rnd, t0, prep))
+
+for rnd in range(1, rounds + 1):
+    # Ctrl+End from a contact clicked on the first screen.
+    subprocess.run(['xdotool', 'mousemove', '400', '260', 'click', '1'])
+    rest(time.monotonic_ns(), 60)
+    t0 = time.monotonic_ns()
+    key('ctrl+End')
+    rest(t0)
+    measure('end', rnd, t0)
+    # A new contact, its place in the middle of the order.
+    subprocess.run(['xdotool', 'mousemove', '214', '114', 'click', '1'])
+    e = editor()
+    if e is None:
+        print('# run %d round %d: the editor never came up' % (run, rnd), file=sys.stderr)
+        break
+    time.sleep(1)
+    subprocess.run(['xdotool', 'type', '--delay', '20', 'name%d%d4999zz' % (run, rnd)])
+    time.sleep(0.5)
+    t0 = time.monotonic_ns()
+    key('alt+s')
+    rest(t0)
+    measure('save', rnd, t0)
+    key('alt+x')  # "닫기": the editor closes
+    for _ in range(100):
+        if e not in windows():
+            break
+        time.sleep(0.05)
+    key('ctrl+Home')
+    rest(time.monotonic_ns(), 60)
+
+shots = frames()
+for kind, rnd, t0, prep in gestures:
+    # The changes up to the next gesture's first step: a late one counts.
+    seen = [t for t in shots if t0 <= t <= prep]
+    if not seen:
+        print(kind, run, rnd, '-', '-', '%.1f' % longest_ping(t0, prep))
+        continue
+    print(kind, run, rnd, '%.1f' % ((seen[0] - t0) / 1e6), '%.1f' % ((seen[-1] - t0) / 1e6),
+          '%.1f' % longest_ping(t0, seen[-1]))
+PY
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  kill "$SHOT_PID" "$WATCH_PID" 2>/dev/null || true
+  wait "$SHOT_PID" "$WATCH_PID" 2>/dev/null || true
+  rm -rf "$home"
+}
+
+: >"$WORK/gestures"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+for run in $(seq "$RUNS"); do
+  one_run "$run"
+  echo "run $run done, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+printf '%-5s %-4s %-5s %9s %9s %9s\n' kind run round "shown ms" "done ms" "ping ms"
+sort -k1,1 -k2,2n -k3,3n "$WORK/gestures" | awk '{ printf "%-5s %-4s %-5s %9s %9s %9s\n", $1, $2, $3, $4, $5, $6 }'
+echo
+printf '%-22s %8s %8s %8s %4s\n' "" "med ms" "p95 ms" "max ms" n
+for kind in end save; do
+  for which in cold all; do
+    for column in 4 5 6; do
+      name=$(case $column in 4) echo shown ;; 5) echo done ;; 6) echo "longest ping" ;; esac)
+      read -r med p95 max n < <(awk -v k="$kind" -v w="$which" -v c="$column" \
+        '$1 == k && (w == "all" || $3 == 1) && $c != "-" { print $c }' "$WORK/gestures" | stats)
+      printf '%-22s %8s %8s %8s %4s\n' "$kind $which $name" "$med" "$p95" "$max" "$n"
+    done
+  done
+done
