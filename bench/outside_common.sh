@@ -25,6 +25,22 @@ mapped() {
   return 1
 }
 
+# Starts $PROGRAM once on the program folder $1 so that its stored password becomes the token
+# every later start finds; ends it and fails the script when no token came.
+tokenize_login() {
+  local home=$1 pid
+  TARNWICK_HOME=$home "$PROGRAM" RECALL >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 2
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" || { echo "the stored login did not become a token" >&2; exit 1; }
+}
+
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # isql input that adds $1 contacts in one block.

@@ -121,16 +121,7 @@ make_home() {
   chmod 0600 "$home/Database/tarnwickdb.fdb"
   printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\n' \
     "$home/Database" >"$home/system/Tarnwick.ini"
-  TARNWICK_HOME=$home "$PROGRAM" RECALL >/dev/null 2>&1 &
-  local pid=$!
-  for _ in $(seq 600); do
-    grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep 2
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" || { echo "the stored login did not become a token" >&2; exit 1; }
+  tokenize_login "$home"
   # The pop-up closes itself after a second, so that every ring opens a new one.
   printf '[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\ncti_popup_mode=1\r\nmaninfo_mode=0\r\nview_time=1\r\ncti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port=%s\r\ncti_mypbx_id=admin\r\ncti_mypbx_pwd=mirabelt\r\n' \
     "$PORT" >"$home/system/cti.ini"

@@ -65,15 +65,7 @@ SQL
   printf '[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=%s\r\ndatabasecs_address_path=%s\r\ndatabase_user=SYSDBA\r\ndatabase_password=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\n' \
     "$TARNWICK_TEST_FB_HOST" "$data" "$TARNWICK_TEST_FB_PASSWORD" >"$home/system/Tarnwick.ini"
   chmod 0600 "$home/system/Tarnwick.ini"
-  TARNWICK_HOME=$home "$PROGRAM" RECALL >/dev/null 2>&1 &
-  local pid=$!
-  for _ in $(seq 600); do
-    grep -q '^user_pwd=tok' "$home/system/Tarnwick.ini" 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep 2
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  tokenize_login "$home"
   printf '[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\ncti_popup_mode=1\r\nmaninfo_mode=0\r\nview_time=0\r\ncti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port=%s\r\ncti_mypbx_id=admin\r\ncti_mypbx_pwd=mirabelt\r\n' \
     "$PORT" >"$home/system/cti.ini"
   chmod 0600 "$home/system/cti.ini"

@@ -45,6 +45,16 @@ protected:
     // The proxy in front of the server; its port.
     quint16 StartProxy() { return proxy.Start(); }
 
+    // Shows the day view with its notices and messages collected, no program started.
+    static void ShowDay(TfrmTidewatchmain &w, QStringList &notices, QStringList &messages)
+    {
+        w.connectErrorNotice = [&notices](const QString &detail) { notices << detail; };
+        w.showMessage = [&messages](const QString &text) { messages << text; };
+        w.startProgram = [](const QString &, const QStringList &) { return qint64(4242); };
+        ASSERT_TRUE(w.FormShow()) << notices.join('\n').toStdString();
+        w.show();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
     void WriteSettings(quint16 port)
     {
         folder->WriteFile("system/Tarnwick.ini",
@@ -69,12 +79,7 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
 
     QStringList notices, messages;
     TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
-    w.connectErrorNotice = [&notices](const QString &detail) { notices << detail; };
-    w.showMessage = [&messages](const QString &text) { messages << text; };
-    w.startProgram = [](const QString &, const QStringList &) { return qint64(4242); };
-    ASSERT_TRUE(w.FormShow()) << notices.join('\n').toStdString();
-    w.show();
-    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(ShowDay(w, notices, messages));
 
     ASSERT_TRUE(proxy.Command("vanish"));
 
@@ -119,12 +124,7 @@ TEST_F(TidewatchOnServer, ASearchTheServerLeavesUnansweredIsToldWithinTheBound)
 
     QStringList notices, messages;
     TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
-    w.connectErrorNotice = [&notices](const QString &detail) { notices << detail; };
-    w.showMessage = [&messages](const QString &text) { messages << text; };
-    w.startProgram = [](const QString &, const QStringList &) { return qint64(4242); };
-    ASSERT_TRUE(w.FormShow()) << notices.join('\n').toStdString();
-    w.show();
-    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(ShowDay(w, notices, messages));
     const int shown = w.fqrData->rowCount();
     ASSERT_EQ(shown, 1);
 
