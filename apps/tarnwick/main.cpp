@@ -1,6 +1,7 @@
 // Entry point of the main program.
 #include "contacts/Unlistdata.h"
 #include "core/app/Unstartup.h"
+#include "core/platform/WorkerThreads.h"
 #include "office/schedule/Undaily.h"
 #include "office/Unofficetools.h"
 #include "printing/Unprinting.h"
@@ -15,5 +16,5 @@ int main(int argc, char *argv[])
     RegisterOfficeTools();
     RegisterPrintingSubsystem();
     RegisterMessagingSubsystem();
-    return RunTarnwick(argc, argv);
+    return platform::LeaveWith(RunTarnwick(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/QtTranslations.h"
 #include "core/platform/QuitSignals.h"
+#include "core/platform/WorkerThreads.h"
 #include "core/settings/Uninifile.h"
 #include "dayview/unTidewatchmain.h"
 
@@ -45,9 +46,9 @@ int main(int argc, char *argv[])
     });
     // A quit signal during the first search ends the program here, before its loop starts.
     if (!window.FormShow() || quitSignals.Received() != 0)
-        return 0;
+        return platform::LeaveWith(0);
     // The database client put its own handlers in place when it connected.
     quitSignals.Install();
     window.show();
-    return app.exec();
+    return platform::LeaveWith(app.exec());
 }

@@ -17,6 +17,7 @@
 #include "core/text/Untext.h"
 #include "core/ui/Unenterfocus.h"
 #include "core/ui/Ungridlook.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -168,6 +169,7 @@ void RunOffGui(QObject *context, std::function<Result()> work, std::function<voi
     QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
     QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] { done(*result); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    platform::TrackWorker(thread);
     thread->start();
 }
 
@@ -828,6 +830,7 @@ void TfrmSmsMain::sbSendClick()
     });
     connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    platform::TrackWorker(worker);
     worker->start();
     wait.exec();
     grace.stop();

@@ -9,6 +9,7 @@
 #include "core/shell/Unhandoff.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/text/Untext.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ bool TSmsAutoSender::Send(const QString &number, const SmsAutoMessage SmsSetting
         --pending_;
         Record(*result);
     });
+    platform::TrackWorker(thread);
     thread->start();
     return true;
 }

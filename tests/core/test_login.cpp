@@ -8,6 +8,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
 #include "core/users/Unrights.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlError>
 #include <QLabel>
@@ -1234,5 +1236,57 @@ const VanishedServerCase kVanishedServers[] = {
     {"accepted and silent", UnansweringServer::AcceptsSilently},
 };
 INSTANTIATE_TEST_SUITE_P(Servers, VanishedServerTest, ::testing::ValuesIn(kVanishedServers), NameFromWhat());
+
+// The child: a first connect to the unanswering server gives up after a moment and the
+// program ends at once, its probe still waiting on the server (which lives on to the end).
+TEST(ProbeLeftAtExitChild, EndsWhileTheProbeWaits)
+{
+    const QString kind = EnvOrEmpty("TARNWICK_CHILD_PROBE_KIND");
+    if (kind.isEmpty())
+        GTEST_SKIP() << "run by ProbeLeftAtExit.TheProgramEndsCleanlyAndAtOnce";
+    static auto *server = new UnansweringServer(kind == QLatin1String("silent") ? UnansweringServer::AcceptsSilently
+                                                                                : UnansweringServer::DropsConnects);
+    ASSERT_NE(server->Port(), 0);
+    const QString name = QStringLiteral("127.0.0.1/%1:/srv/tarnwick/tarnwick.fdb").arg(server->Port());
+    const FirebirdServerProbe probe =
+        WaitForFirebirdServer([name] { return name; }, {QStringLiteral("SYSDBA"), QStringLiteral("x")},
+                              kServerConnectTimeoutMs, 300);
+    EXPECT_FALSE(probe.answered);
+    // The worker must be inside its wait (the connect, or the client library's login) when
+    // the program ends.
+    QTest::qWait(300);
+}
+
+// However the probe waits (a connect never taken, a login never answered), the end of the
+// program neither crashes under it nor waits for the server.
+TEST(ProbeLeftAtExit, TheProgramEndsCleanlyAndAtOnce)
+{
+    for (const char *kind : {"dropped", "silent"}) {
+        for (int round = 0; round < 3; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TARNWICK_CHILD_PROBE_KIND"), QString::fromLatin1(kind));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            QElapsedTimer clock;
+            clock.start();
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ProbeLeftAtExitChild.EndsWhileTheProbeWaits")});
+            ASSERT_TRUE(child.waitForStarted()) << kind;
+            const bool ended = child.waitForFinished(15000);
+            const qint64 ms = clock.elapsed();
+            if (!ended)
+                child.kill();
+            const QByteArray output = child.readAll();
+            ASSERT_TRUE(ended) << kind << output.toStdString();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << kind << output.toStdString();
+            EXPECT_EQ(child.exitCode(), 0) << kind << output.toStdString();
+            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << kind << output.toStdString();
+            EXPECT_FALSE(output.contains("did not end")) << kind << output.toStdString();
+            // The start of a test program and its one test take about a second.
+            EXPECT_LT(ms, 5000) << kind;
+        }
+    }
+}
 
 } // namespace

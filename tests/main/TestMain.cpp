@@ -2,6 +2,7 @@
 // start-up gives the windows, the start-up checks kept off the network, and GoogleTest.
 #include "core/app/Unstartup.h"
 #include "core/shell/Unupdatecheck.h"
+#include "core/platform/WorkerThreads.h"
 #include "core/users/Unpassword.h"
 
 #include <QApplication>
@@ -43,5 +44,5 @@ int main(int argc, char **argv)
     // of the real cost sets the real count itself.
     SetPasswordIterationsForTests(TARNWICK_TEST_HASH_ITERATIONS);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return platform::LeaveWith(RUN_ALL_TESTS());
 }

@@ -293,7 +293,9 @@ public:
     // The server goes the moment the client asks for the queue row after the n-th: a cut in
     // the middle of a batch however fast the machine sends it.
     void CutBeforeInsert(int n) { cutBeforeInsert_ = n; }
-    bool WasCut() const { return done_; }
+    // Read from the decision, not from the relay's loop ending: the client sees the sockets
+    // close (and may finish its batch) before that thread gets round to saying it is done.
+    bool WasCut() const { return cut_; }
 
 private:
     void Run()
@@ -355,7 +357,6 @@ private:
             ::close(b);
         }
         ::close(listen_);
-        done_ = true;
     }
 
     quint16 target_;
@@ -364,7 +365,6 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
-    std::atomic<bool> done_{false};
     std::atomic<int> cutBeforeInsert_{0};
     int inserts_ = 0; // touched only on the relay's thread
 };
@@ -511,7 +511,8 @@ TEST_F(SmsSendTest, ABatchCutByALostServerNamesTheUnsentAndSendsExactlyThoseAgai
     Stillness still;
     QTest::mouseClick(w->sbSend, Qt::LeftButton);
     still.ticker.stop();
-    ASSERT_TRUE(relay.WasCut()) << "the batch ended before the server went";
+    ASSERT_TRUE(relay.WasCut()) << "the batch ended before the server went: " << summary[0] << '/' << summary[1] << '/'
+                                << summary[2] << ' ' << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(still.longest, 3000) << "the window stood still for " << still.longest << " ms";
 
     const int sent = summary[1];

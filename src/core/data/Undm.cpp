@@ -9,6 +9,7 @@
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SocketWatch.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,8 +55,7 @@ QPointer<QThread> StartEarlyAttach()
         return nullptr;
     // Never waited for: a server that does not answer keeps it as long as the bounded
     // connect's own worker; it deletes itself once it ends.
-    QThread *worker = QThread::create([path, login] { ProbeServer(path, login, TDm::kConnectTimeoutMs); });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    QThread *worker = platform::NewTrackedWorker([path, login] { ProbeServer(path, login, TDm::kConnectTimeoutMs); });
     worker->start();
     return worker;
 }
@@ -407,7 +407,7 @@ void TDm::TryRestore()
     // belongs to no attempt.
     const int attempt = ++restoreAttempt_;
     QPointer<TDm> self(this);
-    QThread *worker = QThread::create([self, path, login, attempt] {
+    QThread *worker = platform::NewTrackedWorker([self, path, login, attempt] {
         const FirebirdServerProbe probe = ProbeServer(path, login, kRestoreConnectTimeoutMs);
         QMetaObject::invokeMethod(
             qApp,
@@ -417,7 +417,6 @@ void TDm::TryRestore()
             },
             Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QTimer::singleShot(kRestoreConnectTimeoutMs + kLoginAnswerTimeoutMs, this, [this, attempt] {
         if (restoreRunning_ && restoreAttempt_ == attempt) {
             ++restoreAttempt_;

@@ -5,6 +5,7 @@
 #include "core/settings/Unpathfunction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -21,6 +22,7 @@
 
 #include "core/platform/PrivateFolder.h"
 #include "core/platform/SocketWatch.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QHash>
 
@@ -404,28 +406,60 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
     out.databaseName = databaseName;
     QString host;
     quint16 port = 0;
-    if (server && ServerOfDatabaseName(databaseName, host, port)) {
+    const bool overNetwork = server && ServerOfDatabaseName(databaseName, host, port);
+    if (overNetwork) {
+        // Waited for in a loop of this thread's own rather than in waitForConnected: the end
+        // of the program stops it at once, where a blocking wait would keep the network
+        // classes busy while they are torn down.
         QTcpSocket probe;
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (clock.elapsed() >= connectTimeoutMs || platform::WorkersEnding())
+                loop.quit();
+        });
+        QObject::connect(&probe, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&probe, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+        look.start(50);
         probe.connectToHost(host, port);
-        if (!probe.waitForConnected(connectTimeoutMs)) {
-            out.error = probe.error() == QAbstractSocket::SocketTimeoutError
+        if (probe.state() != QAbstractSocket::ConnectedState && probe.error() == QAbstractSocket::UnknownSocketError)
+            loop.exec();
+        if (probe.state() != QAbstractSocket::ConnectedState) {
+            out.error = probe.error() == QAbstractSocket::UnknownSocketError
                             ? QString::fromUtf8("서버 %1 (포트 %2)가 %3초 안에 응답하지 않았습니다.")
                                   .arg(host)
                                   .arg(port)
                                   .arg(connectTimeoutMs / 1000)
                             : QStringLiteral("%1 (%2:%3)").arg(probe.errorString(), host).arg(port);
+            probe.abort();
             return out;
         }
         probe.abort();
+        if (platform::WorkersEnding()) {
+            out.error = QString::fromUtf8("프로그램이 끝나는 중입니다.");
+            return out;
+        }
     }
     const QString connection = QStringLiteral("server_probe_") + QUuid::createUuid().toString(QUuid::Id128);
     {
         QSqlDatabase db = AddFirebirdConnection(connection, databaseName, login);
+        // A server that takes the connect and never answers the login would keep this thread
+        // inside the client library for good: its socket is watched, with a bound past the
+        // waits of those who asked (they tell the user in their own words first); the end of
+        // the program cuts it at once.
+        constexpr int kProbeAnswerBoundMs = kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 5000;
+        const quint64 watch = overNetwork ? platform::SocketWatch::WatchNext(port, platform::TcpSocketsOfProcess(),
+                                                                             kProbeAnswerBoundMs)
+                                          : 0;
         out.answered = db.open();
         if (!out.answered) {
             out.error = ConnectErrorText(db.lastError());
         }
+        platform::SocketWatch::SetBound(watch, kClosingAnswerBoundMs);
         db.close();
+        platform::SocketWatch::Unwatch(watch);
     }
     QSqlDatabase::removeDatabase(connection);
     return out;
@@ -442,7 +476,7 @@ FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databa
         FirebirdServerProbe probe;
     };
     const auto shared = std::make_shared<Shared>();
-    QThread *worker = QThread::create([shared, databaseName, login, connectTimeoutMs] {
+    QThread *worker = platform::NewTrackedWorker([shared, databaseName, login, connectTimeoutMs] {
         const QString name = databaseName();
         FirebirdServerProbe probe = ProbeFirebirdServer(name, login, true, connectTimeoutMs);
         probe.databaseName = name;
@@ -452,7 +486,6 @@ FirebirdServerProbe WaitForFirebirdServer(const std::function<QString()> &databa
     });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);

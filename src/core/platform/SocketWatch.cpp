@@ -13,7 +13,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+// The kernel's own header: the C library's tcp_info lacks the segment counts.
+#include <linux/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +83,24 @@ struct Entry
     // received anything as seen then; both in NowMs().
     qint64 waitingSince = -1;
     qint64 lastReceived = -1;
+    // A watch of the next socket to this port (0: the socket was named at once), and the
+    // sockets that are not it.
+    quint16 peerPort = 0;
+    std::set<quint64> notIt;
 };
+
+quint16 PeerPort(int fd)
+{
+    sockaddr_storage peer {};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return 0;
+    if (peer.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in *>(&peer)->sin_port);
+    if (peer.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port);
+    return 0;
+}
 
 class Watcher
 {
@@ -107,6 +125,24 @@ public:
         });
         if (fd < 0)
             return 0;
+        Entry e;
+        e.inode = inode;
+        e.fd = fd;
+        e.boundMs = boundMs;
+        return Insert(std::move(e));
+    }
+
+    quint64 AddNext(quint16 peerPort, const std::set<quint64> &before, int boundMs)
+    {
+        Entry e;
+        e.peerPort = peerPort;
+        e.notIt = before;
+        e.boundMs = boundMs;
+        return Insert(std::move(e));
+    }
+
+    quint64 Insert(Entry e)
+    {
         // The library writes on a socket the watch has cut (its detach, its next request);
         // that must be an error it reports, not a SIGPIPE that ends the program.
         static std::once_flag pipeIgnored;
@@ -116,15 +152,11 @@ public:
                 ::signal(SIGPIPE, SIG_IGN);
         });
         std::lock_guard lock(mutex_);
-        Entry e;
         e.id = ++lastId_;
-        e.inode = inode;
-        e.fd = fd;
-        e.boundMs = boundMs;
-        entries_.push_back(e);
+        entries_.push_back(std::move(e));
         if (!thread_.joinable())
             thread_ = std::thread([this] { Run(); });
-        return e.id;
+        return entries_.back().id;
     }
 
     template<class Change>
@@ -154,7 +186,21 @@ private:
 
     static void Look(Entry &e, qint64 now)
     {
-        if (e.cut || SocketInode(e.fd) != e.inode)
+        if (e.peerPort != 0 && !e.cut && (e.fd < 0 || SocketInode(e.fd) != e.inode)) {
+            if (e.fd >= 0)
+                e.notIt.insert(e.inode);
+            e.fd = -1;
+            e.waitingSince = -1;
+            ForEachTcpSocket([&e](int fd, quint64 inode) {
+                if (e.fd < 0 && !e.notIt.count(inode) && PeerPort(fd) == e.peerPort) {
+                    e.fd = fd;
+                    e.inode = inode;
+                }
+            });
+            if (e.fd < 0)
+                return;
+        }
+        if (e.cut || e.fd < 0 || SocketInode(e.fd) != e.inode)
             return; // cut already, or closed under the watch: its descriptor is somebody else's
         tcp_info info {};
         socklen_t length = sizeof info;
@@ -165,7 +211,10 @@ private:
         // Waiting: something went out after the last thing that came in. Retransmissions of
         // an unanswered request move the last send on, never the last receive, so the wait
         // is counted from the first time it is seen.
-        if (received >= sent) {
+        // A request that went out within the tick of the connect's answer looks answered by
+        // the times alone; a socket that sent data and never received any still waits.
+        const bool neverAnswered = info.tcpi_data_segs_in == 0 && info.tcpi_data_segs_out > 0;
+        if (received >= sent && !neverAnswered) {
             e.waitingSince = -1;
             return;
         }
@@ -218,6 +267,25 @@ quint64 SocketWatch::Watch(quint64 inode, int boundMs)
     Q_UNUSED(inode);
     Q_UNUSED(boundMs);
     return 0;
+#endif
+}
+
+quint64 SocketWatch::WatchNext(quint16 peerPort, const std::set<quint64> &before, int boundMs)
+{
+#ifdef Q_OS_LINUX
+    return TheWatcher().AddNext(peerPort, before, boundMs);
+#else
+    Q_UNUSED(peerPort);
+    Q_UNUSED(before);
+    Q_UNUSED(boundMs);
+    return 0;
+#endif
+}
+
+void SocketWatch::Prepare()
+{
+#ifdef Q_OS_LINUX
+    TheWatcher();
 #endif
 }
 

@@ -22,6 +22,13 @@ public:
     // request left unanswered for boundMs cuts it. Returns the watch's id, 0 when the socket
     // is no longer there.
     static quint64 Watch(quint64 inode, int boundMs);
+    // Puts under watch the socket to that port that the process opens next and that is not
+    // among `before` (the sockets it held before the open began): for an open that waits on
+    // the server inside the client library, before any socket can be named. Found at the
+    // watch's next look; a socket that closes under it makes way for the next one.
+    static quint64 WatchNext(quint16 peerPort, const std::set<quint64> &before, int boundMs);
+    // Makes the watch now, so that it outlives whatever is made after it.
+    static void Prepare();
     // A new bound for a watched socket (a connection about to close waits less).
     static void SetBound(quint64 id, int boundMs);
     // Ends the watch (before the socket is closed).

@@ -7,6 +7,7 @@
 #include "core/text/Unnetworktext.h"
 #include "core/text/Unsubfunction.h"
 #include "core/users/Unrights.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -176,6 +177,7 @@ void CheckUpdateServerAsync(QObject *context, const UserSettings &settings, cons
             done(*result);
         thread->deleteLater();
     });
+    platform::TrackWorker(thread);
     thread->start();
 }
 

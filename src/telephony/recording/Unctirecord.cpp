@@ -13,6 +13,7 @@
 #include "core/shell/Unaddrmain.h"
 #include "core/ui/Unmessage.h"
 #include "telephony/engine/Unctiscreen.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -410,6 +411,7 @@ void TCtiRecording::StartDownload(const RecordingDownload &job)
         Play(result->value);
         emit DownloadEnded(true);
     });
+    platform::TrackWorker(worker_);
     worker_->start();
 }
 
