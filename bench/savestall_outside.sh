@@ -80,11 +80,28 @@ one_run() {
   "$SHOT" "$window" 200 190 1200 750 3600 10 >"$shots" &
   SHOT_PID=$!
   sleep 3
-  python3 - "$run" "$ROUNDS" "$SETTLE" "$ping" "$shots" "$window" >>"$WORK/gestures" <<'PY'
-import subprocess, sys, time
+  python3 - "$run" "$ROUNDS" "$SETTLE" "$ping" "$shots" "$window" "$PROGRAM_PID" >>"$WORK/gestures" <<'PY'
+import os, subprocess, sys, threading, time
 
 run, rounds, settle = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 ping_file, shot_file, main = sys.argv[4], sys.argv[5], int(sys.argv[6])
+pid = int(sys.argv[7])
+# TARNWICK_SAVE_STACKS=FOLDER: the main thread's stack (eu-stack) every 100 ms for 8 s after
+# each key that is timed, one file per gesture, to see what a stall waits in.
+stacks = os.environ.get('TARNWICK_SAVE_STACKS', '')
+
+def sample(name):
+    if not stacks:
+        return
+    def loop():
+        end = time.monotonic() + 8
+        with open(os.path.join(stacks, name), 'w') as out:
+            while time.monotonic() < end:
+                t = time.monotonic_ns()
+                r = subprocess.run(['eu-stack', '-1', '-p', str(pid)], capture_output=True, text=True)
+                out.write('=== %d\n%s\n' % (t, r.stdout))
+                time.sleep(0.1)
+    threading.Thread(target=loop, daemon=True).start()
 
 def key(*keys):
     subprocess.run(['xdotool', 'key', '--clearmodifiers', *keys], check=False)
@@ -137,6 +154,7 @@ for rnd in range(1, rounds + 1):
     subprocess.run(['xdotool', 'mousemove', '400', '260', 'click', '1'])
     rest(time.monotonic_ns(), 60)
     t0 = time.monotonic_ns()
+    sample('end-%d-%d' % (run, rnd))
     key('ctrl+End')
     rest(t0)
     measure('end', rnd, t0)
@@ -150,6 +168,7 @@ for rnd in range(1, rounds + 1):
     subprocess.run(['xdotool', 'type', '--delay', '20', 'name%d%d4999zz' % (run, rnd)])
     time.sleep(0.5)
     t0 = time.monotonic_ns()
+    sample('save-%d-%d' % (run, rnd))
     key('alt+s')
     rest(t0)
     measure('save', rnd, t0)

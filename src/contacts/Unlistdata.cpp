@@ -962,6 +962,9 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         select.values = SavedWhere.values;
         if (sort)
             select.order = {*sort};
+        // The order by name has an index each way (the schema's page indexes): the last page
+        // and the pages near the end are read from the end by key.
+        select.bothWays = sort && sort->field == QLatin1String("NAME");
         // The first screen is not kept waiting for the count of a large table.
         select.countLater = true;
         fqrData->SetWindowedSelect(select);

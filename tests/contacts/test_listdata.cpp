@@ -1117,6 +1117,23 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         QTest::mouseClick(w.sbAppend, Qt::LeftButton);
         SetEditorRunner({});
     };
+    // The count thread's hold of the case that runs.
+    std::shared_ptr<QSemaphore> hold;
+    // "저장" with the editor left open (to add the next contact) until the new one takes its
+    // place: the editor's fields, bound to the list, read the current row as the list is laid
+    // out again.
+    const auto saveKeepingTheEditor = [this, &hold](TfrmListdata &w, const QString &name, int place) {
+        SetEditorRunner([&](TfrmEditdata &e) {
+            e.dbeName->setFocus();
+            e.dbeName->insert(name);
+            e.bcmdSave->click();
+            hold->release();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.fqrData->RecNo() == place && CurrentName() == name; }, 20000));
+            EXPECT_EQ(e.dbeName->text(), name);
+        });
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        SetEditorRunner({});
+    };
     const auto savedInPlace = [this, &typed](TfrmListdata &w, int added) {
         return w.fqrData->RecNo() == kRows - 10 + added && CurrentName() == typed &&
                w.dsData->rowCount() == kRows + added;
@@ -1171,8 +1188,14 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
              QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
              ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName() == Name(kRows - 1); }, 10000));
          }},
+        // The order by name has its index backwards too: with the count in, the last page is
+        // read from the end by key, at once, while the count thread is still held.
         {"Ctrl+End, the list counted", true,
-         [](TfrmListdata &w) { QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier); },
+         [this](TfrmListdata &w) {
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             EXPECT_EQ(CurrentName(), Name(kRows - 1)) << "at once";
+             EXPECT_EQ(w.rdgData->currentIndex().row(), kRows - 1) << "at once";
+         },
          [this](TfrmListdata &w) {
              return w.fqrData->RecNo() == kRows - 1 && w.rdgData->currentIndex().row() == kRows - 1
                     && CurrentName() == Name(kRows - 1);
@@ -1192,6 +1215,17 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
          [&](TfrmListdata &w) {
              save(w, early);
              ASSERT_TRUE(QTest::qWaitFor([&] { return w.fqrData->RecNo() == 6 && CurrentName() == early; }, 10000));
+         }},
+        // Saved from a contact in the middle, its place on the first page: the index the
+        // middle contact had is no row the count thread brought, and far from either end.
+        {"a new contact saved from the middle with the editor open until its place comes", true,
+         [&](TfrmListdata &w) { saveKeepingTheEditor(w, early, 6); },
+         [&](TfrmListdata &w) { return w.fqrData->RecNo() == 6 && CurrentName() == early; },
+         [this](TfrmListdata &w) {
+             const QModelIndex middle = w.dsData->index(kRows / 2, Column("NAME"));
+             w.rdgData->scrollTo(middle);
+             QTest::mouseClick(w.rdgData->viewport(), Qt::LeftButton, {}, w.rdgData->visualRect(middle).center());
+             ASSERT_EQ(CurrentName(), Name(kRows / 2));
          }},
         // Last: the contact deleted is one of those the other cases count on.
         {"a contact deleted at the end of the list", true,
@@ -1222,6 +1256,7 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         Exec(QStringLiteral("DELETE FROM ADDR WHERE OID NOT LIKE '240101:000000:%'"));
         list.reset();
         const auto held = std::make_shared<QSemaphore>();
+        hold = held;
         struct Release
         {
             QSemaphore &s;

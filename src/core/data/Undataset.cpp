@@ -148,6 +148,9 @@ struct CountJob
     // reads none of them by skipping rows (a jump to a place not read by key costs the server
     // a walk over every row before it).
     QString pagesSql;
+    // The same select in the opposite order, where an index serves it (bothWays): pages
+    // nearer the end are read from the end, skipping fewer rows.
+    QString pagesSqlBack;
     int pageSize = 0;
     bool lastPage = false;
     bool aroundPosition = false;
@@ -242,7 +245,14 @@ public:
             if (end <= first)
                 return;
             QVector<QVector<QVariant>> rows;
-            read(job.pagesSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(end), job.values, nullptr, &rows);
+            const int after = answer.count - end; // rows listed after these
+            if (!job.pagesSqlBack.isEmpty() && after < first) {
+                read(job.pagesSqlBack + QStringLiteral(" ROWS %1 TO %2").arg(after + 1).arg(answer.count - first),
+                     job.values, nullptr, &rows);
+                std::reverse(rows.begin(), rows.end());
+            } else {
+                read(job.pagesSql + QStringLiteral(" ROWS %1 TO %2").arg(first + 1).arg(end), job.values, nullptr, &rows);
+            }
             for (qsizetype i = 0; i < rows.size(); ++i)
                 answer.pages[firstPage + int(i / job.pageSize)].push_back(std::move(rows[i]));
         };
@@ -396,6 +406,8 @@ bool SqlDataSet::StartCount()
     job.lastPage = lastWanted_;
     if (job.aroundPosition || job.lastPage) {
         job.pagesSql = WindowSql(-1, QString(), false, false);
+        if (window_.bothWays)
+            job.pagesSqlBack = WindowSql(-1, QString(), true, false);
         job.pageSize = pageSize_;
     }
     countRunning_ = true;
@@ -441,6 +453,14 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
         // The new row's place is known: the list is laid out by the server's order again.
         const int at = placed_->at;
         const int position = std::clamp(answer.position, 0, std::max(answer.count - 1, 0));
+        int row = current_;
+        if (current_ == at) {
+            row = position;
+        } else if (current_ >= 0) {
+            const int server = current_ > at ? current_ - 1 : current_; // without the new row
+            row = server >= position ? server + 1 : server;
+        }
+        row = answer.count == 0 ? -1 : std::clamp(row, 0, answer.count - 1);
         Q_EMIT AboutToReset();
         DropPages();
         placed_.reset();
@@ -449,15 +469,12 @@ void SqlDataSet::LateCountAnswered(quint64 ticket, CountAnswer answer)
             KeepPage(0, std::move(answer.page));
         for (auto &[page, rows] : answer.pages)
             KeepPage(page, std::move(rows));
+        // What reads the current row as the rows are laid out again (a bound field) reads the
+        // row that will be current, whose page came with the place: the index it had before
+        // now names a row far from any page held, read only by a skip over every row before
+        // it.
+        current_ = row;
         Q_EMIT DataReset();
-        int row = current_;
-        if (current_ == at) {
-            row = position;
-        } else if (current_ >= 0) {
-            const int server = current_ > at ? current_ - 1 : current_; // without the new row
-            row = server >= position ? server + 1 : server;
-        }
-        row = count_ == 0 ? -1 : std::clamp(row, 0, count_ - 1);
         eof_ = count_ == 0;
         bof_ = row <= 0;
         SetCurrent(row);
@@ -512,9 +529,11 @@ void SqlDataSet::GoToLast()
 {
     // The last page of a large table is far from any key read so far: reading it (and
     // counting, when the count is not in yet) takes the server seconds on a cold file. It is
-    // read on the count thread and the set moves there when it is in.
+    // read on the count thread and the set moves there when it is in. Where an index serves
+    // the order backwards and the count is in, the last page is the first rows of that order:
+    // a read by key, at once.
     const bool known = !windowed_ || (!countPending_ && !placed_ &&
-                                      (count_ == 0 || pages_.count((count_ - 1) / pageSize_) > 0));
+                                      (count_ == 0 || window_.bothWays || pages_.count((count_ - 1) / pageSize_) > 0));
     if (known) {
         Last();
         return;
