@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <deque>
@@ -538,6 +539,65 @@ struct PainterState
     bool textPen = false;
     QColor penColor;
     double penWidth = 0;
+
+    // Draws a text of one unclipped line exactly as drawText(r, flags, text) does, from its
+    // line laid out once per text and font: a sheet of labels prints the same postcodes,
+    // honorifics, companies and shared addresses thousands of times, and shaping them is most
+    // of a text's cost. False for anything else (several lines, tabs, mnemonics, clipping,
+    // trailing blanks, a vertical alignment): drawText does that.
+    bool DrawLine(const ReportItem &item, const QRectF &r)
+    {
+        const int horizontal = item.flags & Qt::AlignHorizontal_Mask;
+        if ((item.flags & ~Qt::AlignHorizontal_Mask) != (Qt::AlignTop | Qt::TextDontClip)
+            || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight && horizontal != Qt::AlignHCenter))
+            return false;
+        const QString &text = item.text;
+        if (text.isEmpty() || text.back().isSpace())
+            return false;
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c == QLatin1Char('&') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return false;
+        if (lines.size() >= 1024)
+            lines.clear();
+        std::shared_ptr<QTextLayout> &layout = lines[{FontIndex(item.font), text}];
+        if (!layout) {
+            // Laid out in the painter's font, which is the item's font made for the device.
+            layout = std::make_shared<QTextLayout>(text, p.font());
+            QTextOption option;
+            option.setTextDirection(p.layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+        }
+        const QTextLine line = layout->lineAt(0);
+        double dx = 0;
+        if (horizontal == Qt::AlignRight)
+            dx = r.width() - line.horizontalAdvance();
+        else if (horizontal == Qt::AlignHCenter)
+            dx = (r.width() - line.horizontalAdvance()) / 2;
+        line.draw(&p, QPointF(r.x() + dx, r.y()));
+        return true;
+    }
+    // The fonts met, found by identity first (the items of a run share a few fonts).
+    int FontIndex(const QFont &f)
+    {
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i].isCopyOf(f))
+                return int(i);
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == f)
+                return int(i);
+        fonts.push_back(f);
+        return int(fonts.size() - 1);
+    }
+    std::vector<QFont> fonts;
+    QHash<std::pair<int, QString>, std::shared_ptr<QTextLayout>> lines;
 };
 
 void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPaintDevice *device)
@@ -550,7 +610,8 @@ void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPain
             p.fillRect(r, item.fill);
         state.SetFont(item.font);
         state.SetTextPen(item.color);
-        p.drawText(r, item.flags, item.text);
+        if (!state.DrawLine(item, r))
+            p.drawText(r, item.flags, item.text);
         break;
     }
     case ItemKind::Line:
@@ -592,7 +653,7 @@ void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPain
 void ReportDocument::Paint(QPagedPaintDevice *device) const
 {
     QPainter p(device);
-    PainterState state{p, {}, {}};
+    PainterState state{p};
     const double s = device->logicalDpiX() / kPxPerInch;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
