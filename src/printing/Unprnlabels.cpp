@@ -14,6 +14,12 @@ const QColor kLabelBorder(228, 220, 188);
 // reads at it on a small label.
 constexpr double kSmallestAddressPoints = 6.5;
 
+// Whether a text prints nothing (only blanks), without making its trimmed copy.
+bool Blank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 // The address kind of a contact: 1 home, 2 office, 0 none (no label).
 int AddressKind(const ContactRow &row)
 {
@@ -56,7 +62,7 @@ QSizeF RoomAt(const Band &b, LabelSheet sheet, QPointF corner)
             continue;
         if (item.rect.top() <= corner.y() + 1 || item.rect.right() <= corner.x() || item.rect.left() >= right)
             continue;
-        if (item.kind == report::ItemKind::Text && item.text.trimmed().isEmpty())
+        if (item.kind == report::ItemKind::Text && Blank(item.text))
             continue;
         bottom = std::min(bottom, item.rect.top() - 1);
     }
@@ -99,6 +105,20 @@ size_t qHash(const LabelTextFits::Key &key, size_t seed)
 const report::FittedLines &LabelTextFits::Fit(const QFont &font, const QString &text, const QSizeF &box,
                                                double designedStep)
 {
+    // An address that plainly fits as it stands is placed as it is: a sheet of distinct
+    // addresses keeps none of them.
+    if (!text.contains(QLatin1Char('\n'))) {
+        const double step = report::StepOfPlainlyFittingLine(font, text, box, designedStep);
+        if (step > 0) {
+            plain_.font = font;
+            if (plain_.lines.size() == 1)
+                plain_.lines.first() = text;
+            else
+                plain_.lines = QStringList{text};
+            plain_.lineStep = step;
+            return plain_;
+        }
+    }
     const auto hundredths = [](double v) { return qint64(std::llround(v * 100)); };
     const Key key{text,
                   font.family(),
@@ -174,10 +194,10 @@ void TAddressLabels::BeforePrint()
     f.memo = report::ReportFont(face, 8);
     slots_.clear();
     for (int i = 1; i < e.skip_labels; ++i)
-        slots_.push_back(-1);
+        slots_.push_back({-1, 0});
     for (int i = 0; i < int(rows_.size()); ++i)
-        if (AddressKind(rows_[size_t(i)]) != 0)
-            slots_.push_back(i);
+        if (const int kind = AddressKind(rows_[size_t(i)]); kind != 0)
+            slots_.push_back({i, kind});
     report_.rowCount = int(slots_.size());
 }
 
@@ -188,9 +208,10 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const PrintLayoutEntry &general = layout_[0];
     const int zp = general.zipcode_position;
     Band &b = out.emplace_back(width, std::floor(e.lab_height));
-    const int rowIndex = slots_[size_t(slot)];
+    const int rowIndex = slots_[size_t(slot)].row;
     if (rowIndex < 0)
         return; // a blank position: nothing at all is drawn
+    b.Items().reserve(16); // a parcel label's texts and boxes, grown into once
     const ContactRow &row = rows_[size_t(rowIndex)];
     Border(b, sheet_, e.lab_box);
 
@@ -198,7 +219,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const bool large = sheet_ == LabelSheet::Large;
     const Fonts &f = fonts_;
 
-    const int kind = AddressKind(row);
+    const int kind = slots_[size_t(slot)].kind;
     const bool home = kind == 1;
     const bool noOffice = !parcel && general.no_officeinfo;
     const QString zip = home ? row["ZIP1"] : row["ZIP2"];
@@ -216,12 +237,12 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         if (zp == 3 && layoutKind_ == LabelLayout::Office)
             honorific = general.jonching_office;
     } else if (parcel) {
-        honorific = QStringLiteral("%1%2").arg(row["DUTY"], row["JONCHING"]);
+        honorific = row["DUTY"] + row["JONCHING"];
         if (zp == 3)
             honorific = general.jonching_office;
     } else {
-        honorific = noOffice ? QStringLiteral(" %1").arg(row["JONCHING"])
-                             : QStringLiteral(" %1 %2").arg(row["DUTY"], row["JONCHING"]);
+        honorific = noOffice ? QString(QLatin1Char(' ') + row["JONCHING"])
+                             : QString(QLatin1Char(' ') + row["DUTY"] + QLatin1Char(' ') + row["JONCHING"]);
         if (zp == 3)
             honorific = general.jonching_office;
     }
@@ -246,9 +267,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     auto placeAddress = [&] {
         if (!address.set)
             return;
-        const QString text = sheet_ == LabelSheet::Small ? QStringLiteral("%1 %2").arg(add1, add2)
-                                                         : add1 + QLatin1Char('\n') + add2;
-        if (text.trimmed().isEmpty())
+        const QString text = add1 + QLatin1Char(sheet_ == LabelSheet::Small ? ' ' : '\n') + add2;
+        if (Blank(text))
             return;
         const QPointF corner(address.x, address.y);
         const QSizeF room = RoomAt(b, sheet_, corner);
@@ -258,13 +278,13 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop) {
         if (showName && !name.isEmpty())
             b.TextRightAt(nameRight, nameTop, name, f.name);
-        if (!honorific.trimmed().isEmpty())
+        if (!Blank(honorific))
             b.TextAt(honLeft, honTop, honorific, f.duty);
     };
     auto nameTopLeft = [&](double x, double y, double honTop) {
         // Layout 1: the name at the top left, the honorific right after the printed name.
         b.TextAt(x, y, name, f.name);
-        if (!honorific.trimmed().isEmpty())
+        if (!Blank(honorific))
             b.TextAt(x + report::TextWidth(f.name, name), honTop, honorific, f.duty);
     };
     auto postcodeBottomRight = [&](double top) {
@@ -275,7 +295,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         // Layout 3: the company honorific right after the company name.
         if (showCompany && !office.isEmpty())
             b.TextAt(x, y, office, f.office);
-        if (!honorific.trimmed().isEmpty()) {
+        if (!Blank(honorific)) {
             const double left = showCompany ? x + report::TextWidth(f.office, office) : x;
             b.TextAt(left, y + dy, honorific, f.duty);
         }
@@ -283,8 +303,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
 
     const bool layout3 = zp == 3 && layoutKind_ == LabelLayout::Office;
     if (sheet_ == LabelSheet::Small || large) {
-        const QString companyLine = large ? QStringLiteral(" %1 %2").arg(office, branch)
-                                          : QStringLiteral("%1 %2").arg(office, branch);
+        const QString companyLine = large ? QString(QLatin1Char(' ') + office + QLatin1Char(' ') + branch)
+                                          : QString(office + QLatin1Char(' ') + branch);
         switch (layoutKind_) {
         case LabelLayout::Plain:
             if (zp == 1) {
@@ -295,7 +315,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                 b.TextAt(large ? 12 : 8, large ? 9 : 7, postcode, f.postcode);
             }
             addressLines(large ? 20 : 7, large ? 37 : 30);
-            if (showCompany && !companyLine.trimmed().isEmpty())
+            if (showCompany && !Blank(companyLine))
                 b.TextCentredAt(large ? 130 : 85, large ? 75 : 71, companyLine, f.office);
             if (zp != 1)
                 nameAndHonorific(large ? 264 : 153, large ? 93 : 84, large ? 268 : 157, large ? 97 : 86);
@@ -351,8 +371,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             b.TextAt(17, 13, zip, f.postcode);
         }
         addressLines(28, 41);
-        const QString companyLine = QStringLiteral(" %1 %2").arg(office, branch);
-        if (!home && !companyLine.trimmed().isEmpty())
+        const QString companyLine = QLatin1Char(' ') + office + QLatin1Char(' ') + branch;
+        if (!home && !Blank(companyLine))
             b.TextCentredAt(125, 85, companyLine, f.office);
         if (zp != 1)
             nameAndHonorific(264, 105, 268, 109);

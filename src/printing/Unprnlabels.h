@@ -20,6 +20,7 @@ enum class LabelSheet { Small, Large, Parcel };
 class LabelTextFits
 {
 public:
+    // The result stays valid until the next call.
     const report::FittedLines &Fit(const QFont &font, const QString &text, const QSizeF &box, double designedStep);
     void Clear() { fits_.clear(); }
 
@@ -35,6 +36,7 @@ public:
 
 private:
     QHash<Key, report::FittedLines> fits_;
+    report::FittedLines plain_; // the last text that fitted as it stood
 };
 size_t qHash(const LabelTextFits::Key &key, size_t seed = 0);
 
@@ -68,7 +70,12 @@ private:
     report::TReport report_;
     PrintLayout layout_;
     LabelLayout layoutKind_ = LabelLayout::Plain;
-    std::vector<int> slots_; // row index per position, -1 for a blank one
+    struct Slot
+    {
+        int row;  // -1: a blank position
+        int kind; // the row's address kind
+    };
+    std::vector<Slot> slots_;
     LabelTextFits fits_;
     // The fonts of the run's layout, made once per run: every label shares them.
     struct Fonts

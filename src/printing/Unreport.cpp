@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <deque>
@@ -286,13 +287,12 @@ struct PrintMetrics
     explicit PrintMetrics(KnownFont &font) : fm(font.metrics), scale(font.scale), known(font) {}
     // Whether a line measured at 96 dpi is within the budget: by its characters when they
     // leave a clear margin (ligatures or shaping never widen a line by 3 %), otherwise shaped.
-    bool Fits(const QString &line, double budget)
+    bool PlainlyFits(const QString &line, double budget)
     {
         const std::optional<double> quick = WidthOfCharacters(known, fm, line);
-        if (quick && *quick <= budget * 0.97)
-            return true;
-        return fm.horizontalAdvance(line) <= budget;
+        return quick && *quick <= budget * 0.97;
     }
+    bool Fits(const QString &line, double budget) { return PlainlyFits(line, budget) || fm.horizontalAdvance(line) <= budget; }
     double Height() const { return fm.height() * scale.height; }
     double LineSpacing() const { return fm.lineSpacing() * scale.height; }
     // The width of the box in 96 dpi measurements, so that a line measured inside it is
@@ -302,24 +302,47 @@ struct PrintMetrics
 };
 } // namespace
 
+namespace {
+// A little narrower and lower than the box: anti-aliased edges and the reader's boxes.
+QSizeF Inside(const QSizeF &box)
+{
+    return {std::max(box.width() - 2, 1.0), box.height() - 1};
+}
+
+// The step at which the lines fit the room as they stand, each unbroken at the font, or 0.
+// Plainly: each line judged by its characters' advances alone.
+double StepAsGiven(PrintMetrics &m, const QString *lines, qsizetype count, const QSizeF &room, double designedStep,
+                   bool plainly)
+{
+    const double budget = m.Budget(room.width());
+    for (qsizetype i = 0; i < count; ++i)
+        if (!(plainly ? m.PlainlyFits(lines[i], budget) : m.Fits(lines[i], budget)))
+            return 0;
+    if (designedStep > 0 && m.LinesHeight(count, designedStep) <= room.height())
+        return designedStep;
+    const double step = m.LineSpacing();
+    return m.LinesHeight(count, step) <= room.height() ? step : 0;
+}
+} // namespace
+
+double StepOfPlainlyFittingLine(const QFont &font, const QString &line, const QSizeF &box, double designedStep)
+{
+    PrintMetrics m(font);
+    return StepAsGiven(m, &line, 1, Inside(box), designedStep, true);
+}
+
 FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, double minPointSize, double designedStep)
 {
-    // A little narrower and lower than the box: anti-aliased edges and the reader's boxes.
-    const double width = std::max(box.width() - 2, 1.0);
-    const double height = box.height() - 1;
+    const QSizeF room = Inside(box);
+    const double width = room.width();
+    const double height = room.height();
     const QStringList given = text.split(QLatin1Char('\n'));
     FittedLines out{font, given, designedStep};
     {
         // Most texts fit as they are: one look at each line.
         PrintMetrics m(font);
-        const double budget = m.Budget(width);
-        bool unbroken = true;
-        for (const QString &line : given)
-            unbroken = unbroken && m.Fits(line, budget);
-        if (unbroken && designedStep > 0 && m.LinesHeight(given.size(), designedStep) <= height)
-            return out;
-        out.lineStep = m.LineSpacing();
-        if (unbroken && m.LinesHeight(given.size(), out.lineStep) <= height)
+        out.lineStep = StepAsGiven(m, given.constData(), given.size(), room, designedStep, false);
+        if (out.lineStep > 0)
             return out;
     }
     const double least = std::min(minPointSize, font.pointSizeF());
@@ -436,7 +459,7 @@ void Band::Picture(const QRectF &rect, const QImage &image, bool framed)
         ReportItem item;
         item.kind = ItemKind::Picture;
         item.rect = rect;
-        item.image = image;
+        item.image = std::make_shared<const QImage>(image);
         items_.push_back(std::move(item));
     }
     if (framed)
@@ -495,6 +518,86 @@ struct PainterState
         p.setPen(to);
         pen = to;
     }
+    // A pen is made only when its colour or width changes: every text of a sheet shares one.
+    void SetTextPen(const QColor &color)
+    {
+        if (pen && textPen && penColor == color)
+            return;
+        SetPen(QPen(color));
+        textPen = true;
+        penColor = color;
+    }
+    void SetLinePen(const QColor &color, double width)
+    {
+        if (pen && !textPen && penColor == color && penWidth == width)
+            return;
+        SetPen(QPen(color, width));
+        textPen = false;
+        penColor = color;
+        penWidth = width;
+    }
+    bool textPen = false;
+    QColor penColor;
+    double penWidth = 0;
+
+    // Draws a text of one unclipped line exactly as drawText(r, flags, text) does, from its
+    // line laid out once per text and font: a sheet of labels prints the same postcodes,
+    // honorifics, companies and shared addresses thousands of times, and shaping them is most
+    // of a text's cost. False for anything else (several lines, tabs, mnemonics, clipping,
+    // trailing blanks, a vertical alignment): drawText does that.
+    bool DrawLine(const ReportItem &item, const QRectF &r)
+    {
+        const int horizontal = item.flags & Qt::AlignHorizontal_Mask;
+        if ((item.flags & ~Qt::AlignHorizontal_Mask) != (Qt::AlignTop | Qt::TextDontClip)
+            || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight && horizontal != Qt::AlignHCenter))
+            return false;
+        const QString &text = item.text;
+        if (text.isEmpty() || text.back().isSpace())
+            return false;
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c == QLatin1Char('&') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return false;
+        if (lines.size() >= 1024)
+            lines.clear();
+        std::shared_ptr<QTextLayout> &layout = lines[{FontIndex(item.font), text}];
+        if (!layout) {
+            // Laid out in the painter's font, which is the item's font made for the device.
+            layout = std::make_shared<QTextLayout>(text, p.font());
+            QTextOption option;
+            option.setTextDirection(p.layoutDirection());
+            option.setAlignment(Qt::AlignLeft);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+        }
+        const QTextLine line = layout->lineAt(0);
+        double dx = 0;
+        if (horizontal == Qt::AlignRight)
+            dx = r.width() - line.horizontalAdvance();
+        else if (horizontal == Qt::AlignHCenter)
+            dx = (r.width() - line.horizontalAdvance()) / 2;
+        line.draw(&p, QPointF(r.x() + dx, r.y()));
+        return true;
+    }
+    // The fonts met, found by identity first (the items of a run share a few fonts).
+    int FontIndex(const QFont &f)
+    {
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i].isCopyOf(f))
+                return int(i);
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == f)
+                return int(i);
+        fonts.push_back(f);
+        return int(fonts.size() - 1);
+    }
+    std::vector<QFont> fonts;
+    QHash<std::pair<int, QString>, std::shared_ptr<QTextLayout>> lines;
 };
 
 void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPaintDevice *device)
@@ -506,12 +609,13 @@ void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPain
         if (item.fill.isValid())
             p.fillRect(r, item.fill);
         state.SetFont(item.font);
-        state.SetPen(QPen(item.color));
-        p.drawText(r, item.flags, item.text);
+        state.SetTextPen(item.color);
+        if (!state.DrawLine(item, r))
+            p.drawText(r, item.flags, item.text);
         break;
     }
     case ItemKind::Line:
-        state.SetPen(QPen(item.color, item.penWidth * s));
+        state.SetLinePen(item.color, item.penWidth * s);
         p.drawLine(QLineF(item.rect.topLeft() * s, item.rect.bottomRight() * s));
         break;
     case ItemKind::Box: {
@@ -519,14 +623,14 @@ void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPain
         if (item.fill.isValid())
             p.fillRect(r, item.fill);
         if (item.color.isValid()) {
-            state.SetPen(QPen(item.color, item.penWidth * s));
+            state.SetLinePen(item.color, item.penWidth * s);
             p.setBrush(Qt::NoBrush);
             p.drawRect(r);
         }
         break;
     }
     case ItemKind::Picture:
-        p.drawImage(Scaled(item.rect, s), item.image);
+        p.drawImage(Scaled(item.rect, s), *item.image);
         break;
     case ItemKind::RichText: {
         // Laid out for the device itself, so the fonts keep their point sizes.
@@ -549,7 +653,7 @@ void PaintItem(PainterState &state, const ReportItem &item, double s, QPagedPain
 void ReportDocument::Paint(QPagedPaintDevice *device) const
 {
     QPainter p(device);
-    PainterState state{p, {}, {}};
+    PainterState state{p};
     const double s = device->logicalDpiX() / kPxPerInch;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {

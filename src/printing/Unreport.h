@@ -70,6 +70,10 @@ struct FittedLines
 };
 FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, double minPointSize,
                      double designedStep = 0);
+// The line step at which a text of one line plainly fits its box as it stands (its characters'
+// advances alone leave the clear margin), or 0: FitLines decides then. What FitLines gives such
+// a text, without building its lines.
+double StepOfPlainlyFittingLine(const QFont &font, const QString &line, const QSizeF &box, double designedStep = 0);
 // Height of a rich text laid out to a width, in report pixels.
 double DocumentHeight(QTextDocument &document, double width);
 
@@ -97,7 +101,9 @@ struct ReportItem
     QColor fill;              // background; invalid: none
     int flags = Qt::AlignLeft | Qt::AlignTop;
     double penWidth = 1;
-    QImage image;
+    // Shared, so that the thousands of text items of a sheet move and die without a picture's
+    // machinery.
+    std::shared_ptr<const QImage> image;
     std::shared_ptr<QTextDocument> document;
 };
 

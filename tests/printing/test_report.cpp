@@ -4,10 +4,15 @@
 #include "PdfFixture.h"
 #include "TestSupport.h"
 
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 using namespace report;
 
@@ -216,4 +221,118 @@ TEST(ReportEngine, PdfHoldsTheTextsPagesAndLandscape)
     const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf2}));
     EXPECT_TRUE(info.contains(QLatin1String("841.89 x 595.276")) || info.contains(QLatin1String("842 x 595")))
         << info.toStdString();
+}
+
+namespace {
+// The decompressed streams of a PDF (pages, fonts, their maps) but its metadata, which holds
+// the time of writing; sorted, since the writer may order the font objects differently.
+QList<QByteArray> PdfStreams(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    QList<QByteArray> out;
+    static const QRegularExpression start(QStringLiteral("<<((?:(?!>>\\s*stream).)*)>>\\s*stream\\r?\\n"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QString latin = QString::fromLatin1(data);
+    for (auto it = start.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        const QString dict = m.captured(1);
+        if (dict.contains(QLatin1String("/Metadata")))
+            continue;
+        // The length may be an object of its own: the stream ends at its keyword.
+        const qsizetype from = m.capturedEnd(0);
+        QByteArray raw = data.mid(from, data.indexOf("endstream", from) - from);
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        if (dict.contains(QLatin1String("/FlateDecode"))) {
+            // qUncompress wants the inflated size first; an upper bound does.
+            const quint32 bound = quint32(std::max<qsizetype>(raw.size() * 64, 1 << 20));
+            raw.prepend(char(bound & 0xff)).prepend(char((bound >> 8) & 0xff)).prepend(char((bound >> 16) & 0xff)).prepend(char(bound >> 24));
+            raw = qUncompress(raw);
+            if (raw.isEmpty())
+                ADD_FAILURE() << "a stream of " << file.toStdString() << " does not inflate";
+        }
+        out << raw;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+// A text the report paints again (a postcode, an honorific, a shared address) is painted
+// exactly as drawing it anew would: the same glyphs in the same places, in every alignment,
+// in fonts that fall back to another face for some characters, right-to-left, with blanks at
+// either end, mnemonics and tabs, repeated on a page and over pages. Read back as the file's
+// streams and as pdftotext's word boxes.
+TEST(ReportEngine, RepeatedTextsPrintExactlyAsDrawnAnew)
+{
+    const QString texts[] = {U("서울특별시 강남구 테헤란로 152 강남파이낸스센터"), U("1 3 5 - 0 8 0"), U(" 과장 님"),
+                             U("홍  길 동"), U("日月 한자 漢字"), QStringLiteral("Seoul-Gangnam 0123456789"),
+                             U("שלום עולם"), U("مرحبا بالعالم"), U("ภาษาไทย"), U("끝에 빈칸 "), U("A&B 상사"),
+                             U("탭\t뒤"), U("e\u0301 조합"), U("😀 그림")};
+    const int alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    const QFont fonts[] = {ReportFont(U("굴림체"), 6.5), ReportFont(U("굴림체"), 11, true), ReportFont(U("바탕체"), 14)};
+    ReportDocument doc;
+    for (int page = 0; page < 2; ++page) {
+        ReportPage &p = doc.pages.emplace_back();
+        double y = 20;
+        for (int copy = 0; copy < 2; ++copy) {
+            for (const QFont &font : fonts) {
+                for (const int align : alignments) {
+                    for (const QString &text : texts) {
+                        ReportItem item;
+                        item.rect = QRectF(40 + 10 * copy, y, 300, TextHeight(font));
+                        item.text = text;
+                        item.font = font;
+                        item.flags = align | Qt::AlignTop | Qt::TextDontClip;
+                        item.color = copy ? QColor(Qt::darkBlue) : QColor(Qt::black);
+                        p.items.push_back(item);
+                        y += 5.5;
+                    }
+                }
+            }
+        }
+    }
+    QTemporaryDir dir;
+    const QString painted = dir.filePath(QStringLiteral("painted.pdf")), drawn = dir.filePath(QStringLiteral("drawn.pdf"));
+    ASSERT_TRUE(doc.WritePdf(painted));
+    {
+        // The same items, each drawn anew by the painter.
+        QPdfWriter writer(drawn);
+        writer.setTitle(doc.title);
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), doc.orientation, QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        const double s = writer.logicalDpiX() / kPxPerInch;
+        for (size_t i = 0; i < doc.pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            std::optional<QFont> font;
+            std::optional<QColor> color;
+            for (const ReportItem &item : doc.pages[i].items) {
+                if (!font || !(*font == item.font))
+                    painter.setFont(*(font = item.font));
+                if (!color || *color != item.color)
+                    painter.setPen(QPen(*(color = item.color)));
+                painter.drawText(QRectF(item.rect.topLeft() * s, item.rect.size() * s), item.flags, item.text);
+            }
+        }
+    }
+    const QList<QByteArray> paintedStreams = PdfStreams(painted), drawnStreams = PdfStreams(drawn);
+    EXPECT_GT(paintedStreams.size(), 2);
+    EXPECT_TRUE(paintedStreams == drawnStreams) << "the PDF's streams differ";
+    const std::vector<PdfWord> paintedWords = PdfWords(painted), drawnWords = PdfWords(drawn);
+    ASSERT_EQ(paintedWords.size(), drawnWords.size());
+    EXPECT_GT(paintedWords.size(), 100u);
+    for (size_t i = 0; i < paintedWords.size(); ++i) {
+        const PdfWord &a = paintedWords[i], &b = drawnWords[i];
+        EXPECT_TRUE(a.page == b.page && a.text == b.text && a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax
+                    && a.yMax == b.yMax)
+            << a.text.toStdString() << " at " << a.xMin << "," << a.yMin << " painted, " << b.text.toStdString() << " at "
+            << b.xMin << "," << b.yMin << " drawn";
+        if (HasFailure())
+            return;
+    }
 }
