@@ -1163,6 +1163,17 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
          [&](TfrmListdata &w) {
              return savedInPlace(w, 2) && w.dsData->data(w.dsData->index(6, Column("NAME"))).toString() == early;
          }},
+        // Ctrl+End before the new contact's place came: the last page is read from the end
+        // at once, the new contact among the rows in the server's order.
+        {"a new contact saved, then Ctrl+End before its place comes", true,
+         [&](TfrmListdata &w) {
+             save(w, typed);
+             QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+             EXPECT_EQ(CurrentName(), Name(kRows - 1)) << "at once";
+         },
+         [this](TfrmListdata &w) {
+             return w.fqrData->RecNo() == kRows && CurrentName() == Name(kRows - 1) && w.dsData->rowCount() == kRows + 1;
+         }},
         // The later gesture is the one the list follows.
         {"Ctrl+End, then a new contact saved, while the list counts", false,
          [&](TfrmListdata &w) {

@@ -531,7 +531,13 @@ void SqlDataSet::GoToLast()
     // counting, when the count is not in yet) takes the server seconds on a cold file. It is
     // read on the count thread and the set moves there when it is in. Where an index serves
     // the order backwards and the count is in, the last page is the first rows of that order:
-    // a read by key, at once.
+    // a read by key, at once. A new row still waiting for its place then takes it from the
+    // server's order; the rows are laid out again with the last one current, so that nothing
+    // reads the row at the index the new one had.
+    if (windowed_ && window_.bothWays && !countPending_ && placed_ && state_ == State::Browse && count_ > 0) {
+        current_ = count_ - 1;
+        SettlePlacement();
+    }
     const bool known = !windowed_ || (!countPending_ && !placed_ &&
                                       (count_ == 0 || window_.bothWays || pages_.count((count_ - 1) / pageSize_) > 0));
     if (known) {
