@@ -8,6 +8,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Undm.h"
+#include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
 #include "core/ui/Unmessage.h"
 #include "core/users/Unpassword.h"
@@ -1244,10 +1245,19 @@ TEST(ProbeLeftAtExitChild, EndsWhileTheProbeWaits)
     const QString kind = EnvOrEmpty("TARNWICK_CHILD_PROBE_KIND");
     if (kind.isEmpty())
         GTEST_SKIP() << "run by ProbeLeftAtExit.TheProgramEndsCleanlyAndAtOnce";
-    static auto *server = new UnansweringServer(kind == QLatin1String("silent") ? UnansweringServer::AcceptsSilently
-                                                                                : UnansweringServer::DropsConnects);
+    static auto *server = new UnansweringServer(kind == QLatin1String("dropped") ? UnansweringServer::DropsConnects
+                                                                                 : UnansweringServer::AcceptsSilently);
     ASSERT_NE(server->Port(), 0);
     const QString name = QStringLiteral("127.0.0.1/%1:/srv/tarnwick/tarnwick.fdb").arg(server->Port());
+    if (kind == QLatin1String("count")) {
+        // The list's late count, its connection waiting on the server's answer.
+        const QSqlDatabase db = AddFirebirdConnection(QStringLiteral("late-count-source"), name,
+                                                      {QStringLiteral("SYSDBA"), QStringLiteral("x")});
+        CountOnCountThread(db, QStringLiteral("SELECT COUNT(*) FROM ADDR"), {}, QCoreApplication::instance(),
+                           [](bool, int, const QSqlError &) { ADD_FAILURE() << "the server answered"; });
+        QTest::qWait(600);
+        return;
+    }
     const FirebirdServerProbe probe =
         WaitForFirebirdServer([name] { return name; }, {QStringLiteral("SYSDBA"), QStringLiteral("x")},
                               kServerConnectTimeoutMs, 300);
@@ -1258,10 +1268,12 @@ TEST(ProbeLeftAtExitChild, EndsWhileTheProbeWaits)
 }
 
 // However the probe waits (a connect never taken, a login never answered), the end of the
-// program neither crashes under it nor waits for the server.
+// program neither crashes under it nor waits for the server. The same for the list's late
+// count, whose thread serves jobs until it is told to stop: it may have to be left in the
+// client library, and then the program leaves without the libraries' teardown.
 TEST(ProbeLeftAtExit, TheProgramEndsCleanlyAndAtOnce)
 {
-    for (const char *kind : {"dropped", "silent"}) {
+    for (const char *kind : {"dropped", "silent", "count"}) {
         for (int round = 0; round < 3; ++round) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1282,7 +1294,8 @@ TEST(ProbeLeftAtExit, TheProgramEndsCleanlyAndAtOnce)
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << kind << output.toStdString();
             EXPECT_EQ(child.exitCode(), 0) << kind << output.toStdString();
             EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << kind << output.toStdString();
-            EXPECT_FALSE(output.contains("did not end")) << kind << output.toStdString();
+            if (QLatin1String(kind) != QLatin1String("count"))
+                EXPECT_FALSE(output.contains("did not end")) << kind << output.toStdString();
             // The start of a test program and its one test take about a second.
             EXPECT_LT(ms, 5000) << kind;
         }

@@ -10,6 +10,7 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
+#include "core/platform/WorkerThreads.h"
 
 #include <QRegularExpression>
 
@@ -284,15 +285,29 @@ private:
         worker_ = new QObject;
         worker_->moveToThread(&thread_);
         QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+        // A count the server holds must not run on while the libraries are torn down: the end
+        // of the program stops the thread and waits for it (within its bound) like any worker.
+        platform::TrackWorker(&thread_, [this] { AskStop(); });
         thread_.start(QThread::LowPriority);
     }
 
-    void Stop()
+    // Once: after the thread ends its job object is gone.
+    void AskStop()
     {
+        if (stopAsked_)
+            return;
+        stopAsked_ = true;
         Post([this] { Drop(); });
         thread_.quit();
-        // A count the server holds does not hold the program's end: the thread and what it
-        // touches are never freed, so it is let go.
+    }
+    bool stopAsked_ = false;
+
+    void Stop()
+    {
+        AskStop();
+        // A count the server holds does not hold the application's end: the thread and what
+        // it touches are never freed, so it is let go here and waited for once more at the
+        // program's very end.
         thread_.wait(QDeadlineTimer(kStopWaitMs));
     }
     static constexpr int kStopWaitMs = 2000;

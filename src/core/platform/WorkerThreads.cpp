@@ -18,10 +18,16 @@ namespace {
 std::atomic<bool> g_ending{false};
 std::atomic<int> g_exitStatus{1};
 
+struct Worker
+{
+    QPointer<QThread> thread;
+    std::function<void()> stop;
+};
+
 struct Tracked
 {
     QMutex mutex;
-    QList<QPointer<QThread>> threads;
+    QList<Worker> workers;
 };
 
 // Never deleted: a worker that ends during the process's teardown still finds it.
@@ -59,7 +65,7 @@ QThread *NewTrackedWorker(std::function<void()> work)
     return thread;
 }
 
-void TrackWorker(QThread *thread)
+void TrackWorker(QThread *thread, std::function<void()> stop)
 {
     // The socket watch must outlive the end's wait (it cuts the sockets the workers wait
     // on): made first, it is torn down after.
@@ -67,8 +73,8 @@ void TrackWorker(QThread *thread)
     static EndAtExit end;
     Tracked &t = TheTracked();
     QMutexLocker lock(&t.mutex);
-    t.threads.removeAll(QPointer<QThread>());
-    t.threads.append(thread);
+    t.workers.removeIf([](const Worker &w) { return !w.thread; });
+    t.workers.append({thread, std::move(stop)});
 }
 
 bool WorkersEnding()
@@ -92,16 +98,20 @@ bool EndTrackedWorkers(int boundMs)
 {
     g_ending.store(true);
     SocketWatch::QuitAsked();
-    QList<QPointer<QThread>> threads;
+    QList<Worker> workers;
     {
         Tracked &t = TheTracked();
         QMutexLocker lock(&t.mutex);
-        threads = t.threads;
+        workers = t.workers;
+    }
+    for (const Worker &w : workers) {
+        if (w.thread && w.stop)
+            w.stop();
     }
     const QDeadlineTimer deadline(boundMs);
     bool ended = true;
-    for (const QPointer<QThread> &thread : threads) {
-        if (thread && !thread->wait(deadline))
+    for (const Worker &w : workers) {
+        if (w.thread && !w.thread->wait(deadline))
             ended = false;
     }
     return ended;

@@ -17,8 +17,10 @@ namespace platform {
 // A thread for `work` that deletes itself once done, tracked for the end. Not started yet:
 // the caller connects to it first, then starts it.
 QThread *NewTrackedWorker(std::function<void()> work);
-// Tracks a thread that its owner deletes (or has delete itself) as it sees fit.
-void TrackWorker(QThread *thread);
+// Tracks a thread that its owner deletes (or has delete itself) as it sees fit. A thread that
+// runs until told (an event loop serving jobs) gives `stop`, which the end calls on the
+// thread that ends the program before it waits.
+void TrackWorker(QThread *thread, std::function<void()> stop = {});
 
 // True once the program ends: a tracked worker that waits in a loop of its own gives up.
 bool WorkersEnding();
