@@ -424,7 +424,7 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
                 return true;
         }
         searchFailed_ = true;
-        QString text = cut ? U("데이터베이스 서버 %1이(가) %2초 동안 응답하지 않았습니다.").arg(server).arg(kStatementAnswerBoundMs / 1000)
+        QString text = cut ? U("데이터베이스 서버 %1이(가) 응답하지 않았습니다.").arg(server)
                            : U("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
         const QString detail = answered ? (error.databaseText().isEmpty() ? error.text() : error.databaseText()) : problem;
         if (!detail.isEmpty())

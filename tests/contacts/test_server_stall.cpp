@@ -191,4 +191,40 @@ TEST_F(ListOnStallingServer, AServerThatIsGoneIsNeverShownAsAnEmptyResult)
     EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 5000)) << "the search did not run again";
 }
 
+// The server stops answering right after the start, while the connections the start defers
+// (the update connection, the row writer's) are still to open: the window goes on answering,
+// the user is told naming the server, and the connections open once it is back.
+TEST_F(ListOnStallingServer, AStallRightAfterTheStartNeverHoldsTheWindowAndIsTold)
+{
+    dm->DisconnectDatabase();
+    dm->DeferUpdateConnection();
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    ASSERT_FALSE(dm->fdbAddr_update.isOpen());
+    Open();
+    ASSERT_EQ(Names(), all);
+    ASSERT_TRUE(proxy.Command("hold 40"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, dm.get(), [this] { dm->OpenDeferredConnectionsLater(); });
+    QTest::qWait(3000);
+    EXPECT_GE(ticks, int(clock.elapsed() / 50 / 2)) << "the window was held by the deferred connections";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return std::any_of(notices.cbegin(), notices.cend(), [this](const QString &t) { return t.contains(server); });
+        },
+        kStatementAnswerBoundMs))
+        << notices.join('\n').toStdString();
+    EXPECT_GE(ticks, int(clock.elapsed() / 50 / 2)) << "the window was held by the deferred connections";
+    ticker.stop();
+    EXPECT_EQ(Names(), all);
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 40000)) << "never reconnected";
+    EXPECT_TRUE(dm->fdbAddr_update.isOpen());
+}
+
 } // namespace

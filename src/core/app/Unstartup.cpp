@@ -302,7 +302,7 @@ int RunTarnwick(int argc, char *argv[])
             if (frmLogo) {
                 frmLogo->hide();
             }
-            QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnections(); });
+            QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnectionsLater(); });
             code = app.exec();
             // A loop ended by something other than the main window's close leaves typed work
             // in the windows.

@@ -1,6 +1,7 @@
 #include "office/schedule/Undailymonth.h"
 
 #include "core/data/Undataset.h"
+#include "core/data/Unfirebird.h"
 #include "core/date/Undate.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Uncp949encoder.h"
@@ -637,7 +638,7 @@ struct MonthReadHelper::Shared
     std::mutex mutex;
     std::condition_variable wake;
     std::function<bool(QSqlDatabase)> job;
-    QString sourceName;
+    AttachmentSource source;
     QString sourceKey;
     bool busy = false;
     bool stop = false;
@@ -655,10 +656,7 @@ QString ConnectionKey(const QSqlDatabase &db)
 
 void DropConnection(const QString &name)
 {
-    if (!QSqlDatabase::contains(name))
-        return;
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
+    EndAttachment(name);
 }
 
 } // namespace
@@ -676,7 +674,7 @@ MonthReadHelper::MonthReadHelper() : shared_(std::make_shared<Shared>())
         QString refusedKey;
         for (;;) {
             std::function<bool(QSqlDatabase)> job;
-            QString sourceName;
+            AttachmentSource source;
             QString sourceKey;
             {
                 std::unique_lock<std::mutex> lock(shared->mutex);
@@ -685,15 +683,14 @@ MonthReadHelper::MonthReadHelper() : shared_(std::make_shared<Shared>())
                     break;
                 job = std::move(shared->job);
                 shared->job = nullptr;
-                sourceName = shared->sourceName;
+                source = shared->source;
                 sourceKey = shared->sourceKey;
             }
             if (sourceKey != openedKey) {
                 DropConnection(name);
                 openedKey.clear();
                 if (sourceKey != refusedKey) {
-                    QSqlDatabase copy = QSqlDatabase::cloneDatabase(sourceName, name);
-                    if (copy.isValid() && copy.open())
+                    if (OpenAttachmentLike(name, source))
                         openedKey = sourceKey;
                     else
                         refusedKey = sourceKey;
@@ -727,7 +724,7 @@ void MonthReadHelper::Post(const QSqlDatabase &source, std::function<bool(QSqlDa
     Wait();
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->job = std::move(job);
-    shared_->sourceName = source.connectionName();
+    shared_->source = SourceOfConnection(source);
     shared_->sourceKey = ConnectionKey(source);
     shared_->busy = true;
     shared_->wake.notify_all();
