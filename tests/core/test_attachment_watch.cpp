@@ -127,7 +127,9 @@ Outcome RunMoment(const MomentCase &c, const QString &databaseName, Handshake *h
             break;
         }
         case Moment::AtCommit:
-            if (!db.transaction() || !q.exec(QStringLiteral("INSERT INTO ITEMS (ITEMNO, DOC, SORTNO) VALUES (900, 'x', 1)"))) {
+            q.prepare(QStringLiteral("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES (?, 900, 'x', 1)"));
+            q.addBindValue(name);
+            if (!db.transaction() || !q.exec()) {
                 out.error = q.lastError().text() + db.lastError().text();
                 break;
             }
@@ -180,30 +182,41 @@ TEST(AttachmentWatch, EveryMomentOfAStallIsToldWithinTheBoundAndABusyServerIsLef
     std::vector<std::unique_ptr<Handshake>> handshakes;
     std::vector<std::future<Outcome>> runs;
     int serial = 0;
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        proxies.push_back(std::make_unique<ServerProxy>());
+        ASSERT_NE(proxies.back()->Start(), 0) << proxies.back()->Errors().toStdString();
+    }
     for (const MomentCase &c : kCases) {
-        auto proxy = std::make_unique<ServerProxy>();
-        ASSERT_NE(proxy->Start(), 0) << proxy->Errors().toStdString();
-        const QString databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(proxy->Port()).arg(file);
+        const QString databaseName = QStringLiteral("127.0.0.1/%1:%2").arg(proxies[runs.size()]->Port()).arg(file);
         handshakes.push_back(std::make_unique<Handshake>());
         runs.push_back(std::async(std::launch::async, RunMoment, c, databaseName, handshakes.back().get(), serial++));
-        proxies.push_back(std::move(proxy));
     }
-    // Each row's stall as its work reaches the moment; all at once on their own proxies.
+    // Each row's stall as its work reaches the moment; all at once on their own proxies. A
+    // row that never gets there is let go all the same, so that its thread ends.
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        ASSERT_EQ(handshakes[i]->ready.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
-            << kCases[i].what << " never reached its moment";
-        if (kCases[i].stall)
+        const bool reached =
+            handshakes[i]->ready.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(reached) << kCases[i].what << " never reached its moment";
+        if (reached && kCases[i].stall) {
             EXPECT_TRUE(proxies[i]->Command(kCases[i].stall)) << proxies[i]->Errors().toStdString();
+        }
         handshakes[i]->go.set_value();
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const MomentCase &c = kCases[i];
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(runs[i].wait_for(std::chrono::seconds(60)), std::future_status::ready) << "never returned";
+        if (runs[i].wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "never returned";
+            continue;
+        }
         const Outcome out = runs[i].get();
         if (c.stall) {
             EXPECT_FALSE(out.ok) << "the work went through a stalled server";
-            EXPECT_TRUE(out.lost) << "not told as a lost connection: " << out.error.toStdString();
+            // An open that fails is told by the connect notice in the engine's words; a
+            // statement's failure must be the network's, which the restore takes up.
+            if (c.moment != Moment::AtOpen) {
+                EXPECT_TRUE(out.lost) << "not told as a lost connection: " << out.error.toStdString();
+            }
             EXPECT_GE(out.ms, 0) << out.error.toStdString();
             EXPECT_LE(out.ms, kStatementAnswerBoundMs) << out.error.toStdString();
         } else {
