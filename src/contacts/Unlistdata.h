@@ -209,6 +209,8 @@ public:
 
     // Operations.
     void FormShow();
+    // Offers back a contact kept as a draft at the last end of the program.
+    void OfferDrafts();
     void LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order) override;
     void ClearQuickSearch();
     void ShowStartCountTab();

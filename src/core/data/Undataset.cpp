@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <utility>
 
 namespace {
 
@@ -967,13 +968,21 @@ bool SqlDataSet::LoadPage(int page) const
     loadingPage_ = false;
     if (!ok) {
         // Reported once; the view asking again for every cell must not repeat the error
-        // until the list is read afresh (Refresh, Open).
+        // until the list is read afresh (Refresh, Open) or the connection is back.
         pageFailed_ = true;
+        QMetaObject::invokeMethod(self, [self, page] { Q_EMIT self->PageFailed(page); }, Qt::QueuedConnection);
         return false;
     }
     KeepPage(page, std::move(rows));
     TrimPages(page);
     return true;
+}
+
+void SqlDataSet::ReadFailedPagesAgain()
+{
+    if (!std::exchange(pageFailed_, false))
+        return;
+    Q_EMIT PagesReadable();
 }
 
 void SqlDataSet::KeepPage(int page, QVector<Row> rows) const
