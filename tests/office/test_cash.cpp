@@ -8,6 +8,8 @@
 #include "core/settings/Unsettings.h"
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ununsavedwork.h"
+#include "office/cash/Uncashdraft.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
@@ -15,11 +17,17 @@
 #include "office/Unofficetools.h"
 #include "printing/Unprnother.h"
 
+#include "core/ui/Undatatoexcel.h"
+
+#include "SheetReaders.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +35,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -651,6 +660,166 @@ TEST_F(CashTest, WindowEntryThroughTheDialogUpdatesListAndSums)
     window.bcmdNewoutgoClick();
     EXPECT_EQ(window.DataSet()->GetState(), SqlDataSet::State::Browse);
     EXPECT_EQ(window.DataSet()->RecordCount(), 11);
+}
+
+// "엑셀로 저장" in both kinds, read back by the programs a bookkeeper opens the file with: an
+// amount past the 24 bits of a single-precision number keeps every won (the balance too, which
+// the grid hides), and a text of digits keeps its leading 0.
+TEST_F(CashTest, ExportsKeepEveryAmountToTheWonAndEveryTextWhole)
+{
+    Exec(QStringLiteral("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASH, CASHITEM, DOC, NAME, OFFICE, INMONEY, "
+                        "OUTMONEY, BALANCE, PRICE, EA) VALUES ('B01', '2024-02-15', ?, ?, ?, '01012345678', ?, '', "
+                        "17385431, 0, 140842220, 16777217, 1)"),
+         {U("수입"), U("현금"), U("매출"), U("김철수")});
+    dm->UserSettings.seek_cash_startdate = QStringLiteral("2024-01-01");
+    SaveSeekStartDates(dm->UserSettings);
+    TfrmCash window;
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_EQ(window.DataSet()->RecordCount(), 11);
+    TfrmDataToExcel::SetFileOpener([](const QString &) { return true; });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    const struct
+    {
+        const char *what;
+        bool html;
+        const char *file, *infilter;
+    } cases[] = {{"worksheet", false, "excel_temp.xls", ""}, {"html page", true, "excel_temp.htm", "HTML (StarCalc)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder->File(QString::fromLatin1(c.file)));
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+                return;
+            auto *dialog = qobject_cast<TfrmDataToExcel *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QApplication::activeModalWidget()->close();
+                return;
+            }
+            (c.html ? dialog->rbHtml : dialog->rbExcel)->setChecked(true);
+            QTest::mouseClick(dialog->sbPhoto_path_option, Qt::LeftButton);
+            QTest::mouseClick(dialog->bcmdOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.bcmdExcel, Qt::LeftButton);
+        const QString file = folder->File(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::exists(file));
+        QList<std::pair<const char *, QList<QStringList>>> readings;
+        if (!c.html && XlrdInstalled()) {
+            QString error;
+            readings.append({"xlrd", XlrdCells(file, &error)});
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        if (LibreOfficeInstalled())
+            readings.append({"LibreOffice", LibreOfficeCells(file, QLatin1String(c.infilter), folder->Path())});
+        for (const auto &[reader, rows] : readings) {
+            SCOPED_TRACE(reader);
+            // The field names head the columns; the entry is found by its text.
+            QStringList header;
+            for (const QStringList &r : rows)
+                if (r.contains(QStringLiteral("INMONEY"))) {
+                    header = r;
+                    break;
+                }
+            ASSERT_FALSE(header.isEmpty());
+            const auto cell = [&](const QStringList &row, const char *field) {
+                return row.value(int(header.indexOf(QLatin1String(field))));
+            };
+            QStringList entry;
+            for (const QStringList &r : rows)
+                if (cell(r, "NAME") == U("김철수") && cell(r, "INOUTDAY") == QStringLiteral("2024-02-15"))
+                    entry = r;
+            ASSERT_FALSE(entry.isEmpty());
+            EXPECT_EQ(cell(entry, "DOC"), QStringLiteral("01012345678"));
+            EXPECT_EQ(cell(entry, "INMONEY"), QStringLiteral("17385431"));
+            EXPECT_EQ(cell(entry, "BALANCE"), QStringLiteral("140842220"));
+            EXPECT_EQ(cell(entry, "PRICE"), QStringLiteral("16777217"));
+            // The ten entries of the fixture come whole as well: three thousand million won.
+            bool large = false;
+            for (const QStringList &r : rows)
+                large = large || cell(r, "INMONEY") == QStringLiteral("3000000000");
+            EXPECT_TRUE(large);
+        }
+    }
+    TfrmDataToExcel::SetFileOpener({});
+    TfrmDataToExcel::SetFolderChooser({});
+}
+
+// An entry the ledger refuses (no account item) when a quit signal ends the program is kept as
+// typed, private to the user, and the next cash book offers it back: taken, it opens in the
+// entry dialog as it was and goes once saved; dropped, it goes; "not now" (Esc) keeps it.
+TEST_F(CashTest, AnEntryRefusedAtAQuitIsKeptAndOfferedByTheNextCashBook)
+{
+    const struct
+    {
+        const char *what;
+        SaveAnswer answer;
+        bool opened;
+        bool keptAfter;
+    } cases[] = {
+        {"taken and saved", SaveAnswer::Save, true, false},
+        {"dropped", SaveAnswer::Drop, false, false},
+        {"not now", SaveAnswer::Keep, false, true},
+    };
+    dm->UserSettings.seek_cash_startdate = QStringLiteral("2024-01-01");
+    SaveSeekStartDates(dm->UserSettings);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(cashdraft::DraftFile());
+        const int before = Scalar(QStringLiteral("SELECT COUNT(*) FROM CASH")).toInt();
+        {
+            TfrmCash window;
+            window.show();
+            window.runEntryDialog = [](TfrmCashEdit &d) {
+                d.show();
+                d.dbeDay->setText(QStringLiteral("2024-02-15"));
+                d.dbeDoc->setText(U("거래처 점심"));
+                d.rxdbcOutMoney->setText(QStringLiteral("35000"));
+                Q_EMIT d.rxdbcOutMoney->textEdited(QStringLiteral("35000"));
+                // The quit signal comes while the entry is typed, its account item still empty.
+                EXPECT_EQ(unsavedwork::SaveAll(), 0);
+            };
+            window.bcmdNewoutgoClick();
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CASH")).toInt(), before);
+        ASSERT_TRUE(QFileInfo::exists(cashdraft::DraftFile()));
+        EXPECT_EQ(QFileInfo(cashdraft::DraftFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions{});
+
+        QStringList asked;
+        SetSaveAnswerer([&](const QString &text) {
+            asked << text;
+            return c.answer;
+        });
+        QString shownDoc, shownAmount;
+        bool opened = false;
+        TfrmCash next;
+        next.runEntryDialog = [&](TfrmCashEdit &d) {
+            opened = true;
+            d.show();
+            shownDoc = d.dbeDoc->text();
+            shownAmount = d.rxdbcOutMoney->text();
+            d.dbeItem->setText(U("식대"));
+            EXPECT_TRUE(d.bcmdSaveClick());
+        };
+        next.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000)) << "nothing offered";
+        QTest::qWait(50);
+        SetSaveAnswerer({});
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(U("거래처 점심"))) << asked[0].toStdString();
+        EXPECT_EQ(opened, c.opened);
+        if (c.opened) {
+            EXPECT_EQ(shownDoc, U("거래처 점심"));
+            EXPECT_EQ(cash::ParseWon(shownAmount), 35000);
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE DOC = ? AND CASHITEM = ? AND OUTMONEY = 35000"),
+                             {U("거래처 점심"), U("식대")})
+                          .toInt(),
+                      1);
+        } else {
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CASH")).toInt(), before);
+        }
+        EXPECT_EQ(cashdraft::Load().size(), c.keptAfter ? 1 : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

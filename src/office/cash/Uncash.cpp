@@ -7,6 +7,7 @@
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "office/cash/Uncashdraft.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
@@ -30,7 +31,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QDir>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -290,6 +293,55 @@ void TfrmCash::FormShow()
     RunSearch();
     rdgCash->setFocus();
     SetAllowedUpdateKinds(*ledger_->fqrCash, user ? user->WRITEOK : 0, user ? user->DELETEOK : 0);
+    // After the window stands: the question is asked over it.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
+}
+
+void TfrmCash::OfferDrafts()
+{
+    const QString login = Dm ? Dm->UserSettings.user_id : QString();
+    QString error;
+    QString aside;
+    const QList<CashDraft> drafts = cashdraft::Load(&error, &aside);
+    if (!aside.isEmpty())
+        ShowMessage(U("보관한 금전출납 자료 파일을 읽을 수 없어 다른 이름으로 옮겨 두었습니다.\n%1")
+                        .arg(QDir::toNativeSeparators(aside)),
+                    this);
+    else if (!error.isEmpty())
+        ShowMessage(U("보관한 금전출납 자료를 읽지 못했습니다.\n%1").arg(error), this);
+    for (const CashDraft &d : drafts) {
+        if (d.user.compare(login, Qt::CaseInsensitive) != 0 || frmCashEdit)
+            continue;
+        const QString amount = cash::WonText(
+            d.fields.value(d.inoutFlag == 1 ? QStringLiteral("OUTMONEY") : QStringLiteral("INMONEY")).toDouble());
+        const SaveAnswer answer = AskSave(
+            U("프로그램이 끝날 때 저장하지 못한 금전출납 자료가 있습니다 (%1).\n").arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                + U("%1  %2  %3  %4원\n\n").arg(d.inoutFlag == 1 ? cash::Expense() : cash::Income(),
+                                                 d.fields.value(QStringLiteral("INOUTDAY")).toString(),
+                                                 d.fields.value(QStringLiteral("DOC")).toString(), amount)
+                + U("입력 창에 불러오시겠습니까?\n[예] 불러옵니다.\n[아니요] 이 자료를 지웁니다.\n[취소] 지금은 두고 다음에 다시 묻습니다."),
+            this, U("보관한 금전출납 자료"));
+        if (answer == SaveAnswer::Keep)
+            continue;
+        if (answer == SaveAnswer::Drop) {
+            cashdraft::Remove(d.id);
+            continue;
+        }
+        SqlDataSet *ds = ledger_->fqrCash;
+        const bool opened = d.oid.isEmpty() ? ds->IsActive() && ds->Append()
+                                            : ds->IsActive() && ds->Locate(QStringLiteral("OID"), d.oid) && ds->Edit();
+        if (!opened) {
+            // The entry being changed is not in the list (another period): the draft stays.
+            ShowMessage(U("고치던 자료가 지금 목록에 없습니다. 그 날짜가 들어가게 검색한 뒤 다시 여십시오."), this);
+            continue;
+        }
+        for (auto it = d.fields.cbegin(); it != d.fields.cend(); ++it)
+            ds->SetValue(it.key(), it.value());
+        ds->SetValue(QStringLiteral("INOUT"), d.inoutFlag == 1 ? cash::Expense() : cash::Income());
+        OpenEntryDialog(d.inoutFlag);
+        // Saved or dropped at the dialog's close: it is dealt with. A crash before that keeps it.
+        cashdraft::Remove(d.id);
+    }
 }
 
 void TfrmCash::closeEvent(QCloseEvent *event)

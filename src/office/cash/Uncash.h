@@ -90,6 +90,9 @@ public:
     void ClearSearchConditions();
     void FillItemCombo();
     void FormShow();
+    // Offers, one by one, the entries of the logged-in user kept at an end of the program
+    // that could not save them; one taken opens in the entry dialog as it was typed.
+    void OfferDrafts();
     void bcmdEditClick();
     void bcmdNewincomeClick();
     void bcmdNewoutgoClick();

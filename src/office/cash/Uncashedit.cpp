@@ -1,6 +1,7 @@
 #include "office/cash/Uncashedit.h"
 
 #include "core/data/Undataset.h"
+#include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/ui/Ungetdate.h"
 #include "core/settings/Unpathfunction.h"
@@ -9,6 +10,7 @@
 #include "core/ui/Ungetofficeinfo.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "office/cash/Uncashdraft.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
 #include "core/text/Untext.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 TfrmCashEdit *frmCashEdit = nullptr;
@@ -450,7 +453,30 @@ bool TfrmCashEdit::SettleUnsavedWork()
 
 bool TfrmCashEdit::SaveUnsavedWork()
 {
-    return SettleInput(SaveAnswer::Save);
+    if (SettleInput(SaveAnswer::Save) || !Pending())
+        return true;
+    // Refused (no date, item or amount, or no database to take it): the entry is kept as
+    // typed, and the cash book offers it back at its next opening.
+    CashDraft d;
+    d.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    d.user = Dm ? Dm->UserSettings.user_id : QString();
+    d.saved = QDateTime::currentDateTime();
+    if (dsCash_->GetState() == SqlDataSet::State::Edit)
+        d.oid = dsCash_->AsString(QStringLiteral("OID"));
+    d.inoutFlag = InoutFlag == 1 ? 1 : 0;
+    for (const char *field : {"INOUTDAY", "CASHDAY", "CASHITEM", "DOC", "NAME", "OFFICE", "ADDROID", "INMONEY",
+                              "OUTMONEY", "PRICE", "EA", "ITEMUNIT"}) {
+        const QString name = QLatin1String(field);
+        if (dsCash_->HasField(name) && !dsCash_->Value(name).isNull())
+            d.fields.insert(name, dsCash_->Value(name));
+    }
+    d.fields.insert(QStringLiteral("CASH"), PayMode());
+    QString error;
+    if (!cashdraft::Put(d, &error)) {
+        qWarning("cash entry not kept: %s", qUtf8Printable(error));
+        return false;
+    }
+    return true;
 }
 
 QString TfrmCashEdit::UnsavedWorkName() const
