@@ -277,6 +277,11 @@ QString AllRowsWord()
     return U("전체자료");
 }
 
+QString StartListWord()
+{
+    return U("처음목록");
+}
+
 std::optional<int> StartLimit(const QString &setting)
 {
     const QString text = setting.trimmed();
@@ -939,7 +944,9 @@ void TfrmListdata::ShowStartCountTab()
     const QString setting = Dm ? Dm->UserSettings.list_starting_maxlist : QString();
     const std::optional<int> limit = StartLimit(setting);
     const QSignalBlocker block(tsIndex);
-    tsIndex->setTabText(kIndexTabStart, limit ? QString::number(*limit) : AllRowsWord());
+    // Tab 0 reads "전체자료" already: without a limit the start tab says what it loads in
+    // words of its own, so that no two tabs read alike.
+    tsIndex->setTabText(kIndexTabStart, limit ? QString::number(*limit) : StartListWord());
     tsIndex->setCurrentIndex(kIndexTabStart);
 }
 

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 TfrmCashEdit *frmCashEdit = nullptr;
