@@ -23,12 +23,13 @@ ROOT = os.path.abspath(sys.argv[1])
 ACTION_CLASSES = {
     'login': set(), 'challenge': set(), 'ping': set(),
     'originate': {'originate'},
-    'monitor': {'call'}, 'stopmonitor': {'call'},              # res_monitor, Asterisk 18-20
+    'monitor': {'call'}, 'stopmonitor': {'call'},              # app_monitor, when built (Asterisk 18-20)
     'mixmonitor': {'system'}, 'stopmixmonitor': {'system', 'call'},
 }
-# Actions that only Asterisk 21 and later get (they have no Monitor): their class is the
-# README's extra line for those versions.
-LATER_ONLY = {'mixmonitor', 'stopmixmonitor'}
+# Actions whose class only some versions need, said in a line of their own after the example.
+# None: MixMonitor is how Asterisk 18 and 20 as shipped (no app_monitor) record too, so the
+# example grants its class.
+LATER_ONLY = set()
 # The class every event the link reads is sent in.
 EVENT_CLASSES = {e: 'call' for e in (
     'newchannel', 'dial', 'dialbegin', 'dialend', 'bridge', 'bridgeenter', 'bridgeleave', 'bridgedestroy', 'hangup',
