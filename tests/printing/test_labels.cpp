@@ -84,8 +84,9 @@ void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, b
     for (const ReportItem &item : doc.pages[0].items) {
         QString bare = Squeezed(item.text);
         bare.remove(QChar(0x2026));
-        if (item.kind == ItemKind::Text && bare.size() > 3 && address.contains(bare))
+        if (item.kind == ItemKind::Text && bare.size() > 3 && address.contains(bare)) {
             EXPECT_GE(item.font.pointSizeF(), 6.5) << item.text.toStdString();
+        }
     }
 
     std::vector<PdfWord> addressWords, otherWords;
