@@ -33,9 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QDir>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -297,6 +295,76 @@ void TfrmCash::FormShow()
     // An entry kept at the last end of the program, once the window is up.
     QTimer::singleShot(0, this, [this] { OfferDrafts(); });
     SetAllowedUpdateKinds(*ledger_->fqrCash, user ? user->WRITEOK : 0, user ? user->DELETEOK : 0);
+}
+
+void TfrmCash::closeEvent(QCloseEvent *event)
+{
+    ledger_->fqrCash->Close();
+    StoreStartDate();
+    QWidget::closeEvent(event);
+}
+
+void TfrmCash::StoreStartDate()
+{
+    if (!Dm)
+        return;
+    Dm->UserSettings.seek_cash_startdate = dtpStart->date().toString(QStringLiteral("yyyy-MM-dd"));
+    SaveSeekStartDates(Dm->UserSettings);
+}
+
+bool TfrmCash::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cbItems && event->type() == QEvent::FocusIn)
+        FillItemCombo();
+    return QWidget::eventFilter(watched, event);
+}
+
+cash::CashSearch TfrmCash::SearchValues() const
+{
+    cash::CashSearch s;
+    cash::ReadSearchControls({dtpStart, dtpEnd, rxceMoneystart, rxceMoneyend, cbIn, cbOut, cbPaymode, edDoc}, s);
+    s.item = cbItems->currentText();
+    s.office = edOffice->text();
+    s.name = edName->text();
+    return s;
+}
+
+void TfrmCash::RunSearch()
+{
+    ledger_->Search(cash::BuildCashCondition(SearchValues()));
+    if (ledger_->fqrCash->RecNo() >= 0)
+        rdgCash->setCurrentIndex(rdgCash->model()->index(ledger_->fqrCash->RecNo(), 0));
+}
+
+void TfrmCash::ClearSearchConditions()
+{
+    rxceMoneystart->setText(QStringLiteral("0"));
+    rxceMoneyend->setText(QStringLiteral("0"));
+    cbIn->setChecked(true);
+    cbOut->setChecked(true);
+    cbPaymode->setCurrentIndex(0);
+    cbPaymode->setEditText(QString());
+    edName->clear();
+    edOffice->clear();
+    edDoc->clear();
+    if (cbItems->count() > 0)
+        cbItems->setCurrentIndex(0);
+}
+
+void TfrmCash::FillItemCombo()
+{
+    SqlCondition condition;
+    if (cbIn->isChecked() != cbOut->isChecked())
+        condition = SqlCondition(QStringLiteral("INOUT = ?"), {cbIn->isChecked() ? cash::Income() : cash::Expense()});
+    QStringList items;
+    FillListFromQuery(QStringLiteral("SELECT * FROM CASHITEM"), condition, QStringLiteral("ORDER BY CASHITEM"),
+                      QStringLiteral("CASHITEM"), items, cash::AllItems());
+    if (items.isEmpty())
+        items << cash::AllItems();
+    const QSignalBlocker block(cbItems);
+    cbItems->clear();
+    cbItems->addItems(items);
+    cbItems->setCurrentIndex(0);
 }
 
 void TfrmCash::OfferDrafts()

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 TfrmCashEdit *frmCashEdit = nullptr;
