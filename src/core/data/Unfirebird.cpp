@@ -553,6 +553,11 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
         if (!out.answered) {
             out.error = db.lastError().isValid() ? ConnectErrorText(db.lastError())
                                                  : QString::fromUtf8("프로그램이 끝나는 중입니다.");
+            // A login the watch cut (the server took the connect and then fell silent) is
+            // told in the engine's words, which do not say which server.
+            const QString server = QStringLiteral("%1:%2").arg(host).arg(port);
+            if (overNetwork && !out.error.contains(server))
+                out.error += QStringLiteral(" (%1)").arg(server);
         }
         platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
         db.close();
