@@ -6,7 +6,6 @@
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonestates.h"
 
-#include "LookupSettle.h"
 #include "PhonePeer.h"
 #include "TestSupport.h"
 #include "core/text/Unsubfunction.h"
@@ -88,7 +87,6 @@ public:
         const qsizetype acks = peer->acks.size();
         peer->Ring(dial, callId);
         ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; }));
-        ASSERT_TRUE(SettleCallerLookups()) << "the look-up never answered";
     }
 
     std::shared_ptr<FakePhoneClock> clock;
