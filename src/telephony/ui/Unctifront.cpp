@@ -334,9 +334,9 @@ void TCtiFront::TellUnwrittenCallRows(int count, const QString &path)
                     .arg(QDir::toNativeSeparators(path)));
 }
 
-bool TCtiFront::ShowCallerInNotice(const CurrentCallRecord &record)
+void TCtiFront::ShowCallerInNotice(const CurrentCallRecord &record)
 {
-    return ::ShowCallerInNotice(record);
+    ::ShowCallerInNotice(record);
 }
 
 void TCtiFront::OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary)
