@@ -96,7 +96,8 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
     EXPECT_LE(ms, kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 3000);
     EXPECT_GE(ticks, ms / 50 / 2) << "waited " << ms << " ms";
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(QLatin1String("15"))) << messages[0].toStdString();
+    // A login the watch cut is told in the engine's words with the server named.
+    EXPECT_TRUE(messages[0].contains(QString::number(port))) << messages[0].toStdString();
     EXPECT_TRUE(notices.isEmpty());
     w.close();
 }
