@@ -2,8 +2,8 @@
 // TITLE that is mapped is reported with the CLOCK_MONOTONIC time at which the server's
 // MapNotify reached this client. The root window's SubstructureNotify is selected, so every
 // child of the root (no window manager runs under Xvfb) is seen whichever program maps it.
-//   map_watch TITLE                  one line "map <monotonic ns> <window id>" per map,
-//                                    after a first line "ready" once the selection holds
+//   map_watch TITLE                  one line "map <monotonic ns> <window id> <height>" per
+//                                    map, after a first line "ready" once the selection holds
 //   map_watch --grab TITLE FILE [MS] [--screen]
 //                                    waits for the first such map, lets the program paint
 //                                    for MS ms (default 800), saves the window (with
@@ -41,6 +41,14 @@ using xwatch::Title;
 using xwatch::Width;
 
 namespace {
+
+int Height(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int height = g ? g->height : 0;
+    std::free(g);
+    return height;
+}
 
 // The display, with every map under the root reported to this client, and the atoms a
 // window's title is read with.
@@ -171,7 +179,7 @@ int main(int argc, char **argv)
         if (!map || Title(c, w, watch.netName, watch.utf8) != wanted)
             continue;
         if (!grab) {
-            std::printf("map %lld %u\n", now, w);
+            std::printf("map %lld %u %d\n", now, w, Height(c, w));
             std::fflush(stdout);
             continue;
         }

@@ -7,10 +7,12 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@ struct CallerLookupJob
     std::function<void(const QSqlDatabase &, CallerAnswer &)> work;
     QString databaseName;
     FirebirdLogin login;
+    bool urgent = false; // a caller's look-up: goes before the counts queued ahead of it
     bool done = false; // under the thread's lock
     CallerAnswer answer;
     // The window's thread's own.
@@ -54,7 +57,12 @@ public:
     void Post(const std::shared_ptr<CallerLookupJob> &job)
     {
         QMutexLocker lock(&mutex_);
-        queue_.push_back(job);
+        // A look-up that a ring or a call waits for passes the counts that earlier rings left
+        // in the queue: on a busy PC those would otherwise be run first, while the pop-up waits.
+        auto at = queue_.end();
+        if (job->urgent)
+            at = std::find_if(queue_.begin(), queue_.end(), [](const auto &queued) { return !queued->urgent; });
+        queue_.insert(at, job);
         wake_.wakeAll();
     }
 
@@ -66,6 +74,8 @@ public:
             done_.wait(&mutex_, deadline);
         if (job->done)
             answer = job->answer;
+        else if (timeoutMs > kRingWaitMs && !job->databaseName.isEmpty())
+            settled_.insert(job->databaseName); // the first connect's long wait is spent once
         return job->done;
     }
 
@@ -73,6 +83,12 @@ public:
     {
         QMutexLocker lock(&mutex_);
         return !name.isEmpty() && readyName_ == name;
+    }
+
+    bool SettledFor(const QString &name)
+    {
+        QMutexLocker lock(&mutex_);
+        return !name.isEmpty() && settled_.contains(name);
     }
 
     bool Done(const std::shared_ptr<CallerLookupJob> &job, CallerAnswer &answer)
@@ -124,6 +140,9 @@ private:
                 QMutexLocker lock(&mutex_);
                 job->answer = std::move(answer);
                 job->done = true;
+                // The database's first connect of the run has had its try, whatever came of it.
+                if (!job->databaseName.isEmpty())
+                    settled_.insert(job->databaseName);
                 done_.wakeAll();
             }
             if (QCoreApplication *app = QCoreApplication::instance()) {
@@ -182,6 +201,7 @@ private:
     bool stop_ = false;
     bool ended_ = false;
     QString readyName_; // the database the thread's connection is open to
+    QSet<QString> settled_; // the databases whose first job of the run has ended
     // The thread's own.
     const QString connection_ = QStringLiteral("tarnwick-caller-lookup");
     QString openName_;
@@ -190,10 +210,12 @@ private:
 
 } // namespace
 
-std::shared_ptr<CallerLookupJob> StartOnLookupThread(std::function<void(const QSqlDatabase &, CallerAnswer &)> work)
+std::shared_ptr<CallerLookupJob> StartOnLookupThread(std::function<void(const QSqlDatabase &, CallerAnswer &)> work,
+                                                     bool urgent)
 {
     auto job = std::make_shared<CallerLookupJob>();
     job->work = std::move(work);
+    job->urgent = urgent;
     if (Dm && Dm->IsDatabaseConnected()) {
         // The read connection's database and login, taken on the thread that owns it.
         job->databaseName = Dm->fdbAddr.databaseName();
@@ -228,6 +250,15 @@ void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *co
         return;
     }
     job->waiters.emplace_back(QPointer<QObject>(context), std::move(then));
+}
+
+int CallerWaitMs()
+{
+    // Only the run's first connect is waited for longer, and only until it has had its try:
+    // a connection dropped later (the server lost, a statement cut) is opened again behind a
+    // ring that has gone on with the number alone.
+    const bool settled = Dm && Dm->IsDatabaseConnected() && LookupThread::Instance()->SettledFor(Dm->fdbAddr.databaseName());
+    return settled ? kRingWaitMs : kRingFirstWaitMs;
 }
 
 bool CallerLookupReady()

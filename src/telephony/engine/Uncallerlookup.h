@@ -33,15 +33,21 @@ inline constexpr int kRingLateNoticeMs = 3000;
 // Starts a statement of the caller's on the look-up thread (after the look-ups before it),
 // on a connection to the database of the data module's read connection; `work` gets the
 // thread's connection, or an invalid one when the database cannot be opened.
-std::shared_ptr<CallerLookupJob> StartOnLookupThread(std::function<void(const QSqlDatabase &db, CallerAnswer &answer)> work);
+// An `urgent` job (a caller's look-up that a ring or a call waits for) goes before the
+// counts queued ahead of it.
+std::shared_ptr<CallerLookupJob> StartOnLookupThread(std::function<void(const QSqlDatabase &db, CallerAnswer &answer)> work,
+                                                     bool urgent = false);
 // Waits at most `timeoutMs` for the job; true when it answered (its answer is `answer`).
 bool WaitForCaller(const std::shared_ptr<CallerLookupJob> &job, int timeoutMs, CallerAnswer &answer);
 // Runs `then` on the window's thread once the job has answered (at once when it has).
 // Dropped when `context` is gone by then.
 void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *context,
                         std::function<void(const CallerAnswer &answer)> then);
-// Whether the look-up's connection is open to the data module's database. Until it is (the
-// first ring of a session whose link did not open it ahead), a ring waits for the connect too,
-// within kRingFirstWaitMs.
+// Whether the look-up's connection is open to the data module's database.
 bool CallerLookupReady();
+// How long a ring or a call waits for its look-up: kRingWaitMs, except before the first job on
+// the data module's database has ended (the first ring of a run whose link did not open the
+// connection ahead, or that comes during the warm-up), which waits for the connect too, within
+// kRingFirstWaitMs. A connection dropped later (a failed look-up) never brings that wait back.
+int CallerWaitMs();
 inline constexpr int kRingFirstWaitMs = 7000;

@@ -13,10 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
 
-#include <atomic>
 
 #include <algorithm>
 
@@ -124,40 +124,94 @@ SqlCondition CallerLookupCondition(const QString &number)
 
 namespace {
 
-// The contacts with a phone search key that starts with (`whole` false) or equals the digits
-// (their first 16), by the keys' index. Nothing when the keys are not there or a statement
-// fails, or when more contacts share the digits than a look-up reads one by one.
-std::optional<QVariantList> SeekKeyCandidates(const QSqlDatabase &db, const QString &digits, bool whole)
+// The fewest digits a number must have to be matched by its digits alone: an extension or a
+// short code would name too many contacts.
+constexpr int kMinDigitsToMatch = 7;
+
+// The contacts whose phone search keys hold a number's digits, read by the keys' index:
+// `containing` those with a key that starts with the number's digits (their first 16): a
+// contact whose phone contains the number is among them; `whole` those with a key equal to
+// its domestic digits (GetPhoneDigits, at least kMinDigitsToMatch): a contact with a number
+// that ends in them. Nothing where the keys are not there or a statement fails, or where more
+// contacts share the digits than a look-up reads one by one.
+struct PhoneKeyCandidates
 {
-    if (digits.isEmpty() || !ContactSeekKeysReady(db))
-        return std::nullopt;
+    std::optional<QVariantList> containing;
+    std::optional<QVariantList> whole;
+};
+
+// The owners of the keys equal to `key` (`whole`) or starting with it; `equalOut` (when
+// given) also receives the owners of the key `equalKey` among them. The keys' table is the
+// contact book's and may be absent from an older database (checked before), so its name is
+// put in here rather than written into a fixed statement.
+std::optional<QVariantList> ReadKeyOwners(const QSqlDatabase &db, const QString &key, bool whole,
+                                          const QString &equalKey = QString(), QVariantList *equalOut = nullptr)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    // The keys' table is the contact book's and may be absent from an older database (checked
-    // above), so its name is put in here rather than written into a fixed statement.
     const QString op = whole ? QStringLiteral("=") : QStringLiteral("STARTING WITH");
-    if (!q.prepare(QStringLiteral("SELECT DISTINCT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY %2 ?").arg(kSeekTable, op)))
+    if (!q.prepare(QStringLiteral("SELECT ADDROID, SEEKKEY FROM %1 WHERE KIND = 'T' AND SEEKKEY %2 ?").arg(kSeekTable, op)))
         return std::nullopt;
-    q.addBindValue(digits.left(16));
+    q.addBindValue(key);
     if (!q.exec())
         return std::nullopt;
     QVariantList oids;
+    QSet<QString> seen;
+    QVariantList equalOids;
+    QSet<QString> equalSeen;
     while (q.next()) {
-        oids << q.value(0).toString();
-        if (oids.size() > kMaxLookupCandidates)
-            return std::nullopt;
+        const QString oid = q.value(0).toString();
+        if (!seen.contains(oid)) {
+            seen.insert(oid);
+            oids << oid;
+            if (oids.size() > kMaxLookupCandidates)
+                return std::nullopt;
+        }
+        if (equalOut && q.value(1).toString() == equalKey && !equalSeen.contains(oid)) {
+            equalSeen.insert(oid);
+            equalOids << oid;
+        }
     }
+    if (equalOut)
+        *equalOut = equalOids;
     return oids;
+}
+
+// One look at the schema and, for a number as rings bring it (the same digits either way), one
+// statement on the keys: a look-up is a handful of statements, and on a busy PC each of them
+// is a wait of its own.
+PhoneKeyCandidates ReadPhoneKeyCandidates(const QSqlDatabase &db, const QString &number, bool wantWhole)
+{
+    PhoneKeyCandidates c;
+    const QString containingKey = GetDigits(number.trimmed()).left(16);
+    const QString phoneDigits = GetPhoneDigits(number.trimmed());
+    wantWhole = wantWhole && phoneDigits.size() >= kMinDigitsToMatch;
+    const QString wholeKey = phoneDigits.left(16);
+    if ((containingKey.isEmpty() && !wantWhole) || !ContactSeekKeysReady(db))
+        return c;
+    bool wholeRead = false;
+    if (!containingKey.isEmpty()) {
+        // The rows of the equal key are among those that start with the number's digits when
+        // the one key starts with the other.
+        QVariantList equal;
+        const bool within = wantWhole && wholeKey.startsWith(containingKey);
+        c.containing = ReadKeyOwners(db, containingKey, false, wholeKey, within ? &equal : nullptr);
+        if (within && c.containing) {
+            c.whole = equal;
+            wholeRead = true;
+        }
+    }
+    if (wantWhole && !wholeRead)
+        c.whole = ReadKeyOwners(db, wholeKey, true);
+    return c;
 }
 
 // A condition on the contacts' phone columns narrowed to the contacts whose search keys
 // hold the number's digits, so the server reads the candidates by the keys' index instead of
 // every contact. `c` must be whole in itself (in parentheses): it is joined with AND.
-SqlCondition NarrowedByPhoneKeys(const QSqlDatabase &db, const QString &number, SqlCondition c)
+SqlCondition NarrowedByPhoneKeys(const std::optional<QVariantList> &oids, SqlCondition c)
 {
-    // The candidates first, by the keys' index; then the condition on those rows only. A
-    // number that many contacts share keeps the plain condition: the scan is as good.
-    const std::optional<QVariantList> oids = SeekKeyCandidates(db, GetDigits(number.trimmed()), false);
+    // A number that many contacts share keeps the plain condition: the scan is as good.
     if (!oids)
         return c;
     if (oids->isEmpty()) {
@@ -171,18 +225,10 @@ SqlCondition NarrowedByPhoneKeys(const QSqlDatabase &db, const QString &number, 
     return c;
 }
 
-} // namespace
-
-SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+SqlCondition NarrowedByPhoneKeys(const QSqlDatabase &db, const QString &number, SqlCondition c)
 {
-    return NarrowedByPhoneKeys(db, number, CallerLookupCondition(number));
+    return NarrowedByPhoneKeys(ReadPhoneKeyCandidates(db, number, false).containing, std::move(c));
 }
-
-namespace {
-
-// The fewest digits a number must have to be matched by its digits alone: an extension or a
-// short code would name too many contacts.
-constexpr int kMinDigitsToMatch = 7;
 
 // The contacts one of whose numbers has exactly the number's digits, whatever its layout
 // ("010-1234-5678", "01012345678", "010 1234 5678", "+82 10-1234-5678", written by another
@@ -192,13 +238,11 @@ constexpr int kMinDigitsToMatch = 7;
 // compared digit for digit. A number that only contains the digits, or holds a part of them,
 // is someone else's. Nothing is found without the keys, or when too many contacts share the
 // digits: the contact book is never read row by row while the phone rings.
-std::optional<QVariantList> ContactsByDigits(const QSqlDatabase &db, const QString &number)
+std::optional<QVariantList> ContactsByDigits(const QSqlDatabase &db, const QString &number,
+                                             const std::optional<QVariantList> &candidates)
 {
     const QString digits = GetPhoneDigits(number.trimmed());
-    if (digits.size() < kMinDigitsToMatch)
-        return std::nullopt;
-    const std::optional<QVariantList> candidates = SeekKeyCandidates(db, digits, true);
-    if (!candidates || candidates->isEmpty())
+    if (digits.size() < kMinDigitsToMatch || !candidates || candidates->isEmpty())
         return std::nullopt;
     QSqlQuery phones(db);
     phones.setForwardOnly(true);
@@ -224,6 +268,11 @@ std::optional<QVariantList> ContactsByDigits(const QSqlDatabase &db, const QStri
 
 } // namespace
 
+SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &number)
+{
+    return NarrowedByPhoneKeys(db, number, CallerLookupCondition(number));
+}
+
 SqlCondition PhoneSearchCondition(const QSqlDatabase &db, const QString &number)
 {
     SqlCondition c = CallerMatchCondition(db, number);
@@ -240,8 +289,9 @@ SqlCondition PhoneSearchCondition(const QSqlDatabase &db, const QString &number)
 
 SqlCondition CallerMatchCondition(const QSqlDatabase &db, const QString &number)
 {
-    SqlCondition c = CallerLookupConditionOn(db, number);
-    const std::optional<QVariantList> byDigits = ContactsByDigits(db, number);
+    const PhoneKeyCandidates keys = ReadPhoneKeyCandidates(db, number, true);
+    SqlCondition c = NarrowedByPhoneKeys(keys.containing, CallerLookupCondition(number));
+    const std::optional<QVariantList> byDigits = ContactsByDigits(db, number, keys.whole);
     if (!byDigits)
         return c;
     c.where = QStringLiteral(" ( ( ") + c.where + QStringLiteral(" ) OR ") + OidInCondition(byDigits->size()) + QStringLiteral(") ");
@@ -273,9 +323,6 @@ quint64 ringSerial = 0; // counts the rings: a late answer is shown only while i
 // The ring whose sound is the unknown caller's only because its look-up had not answered yet;
 // 0 once that sound has stopped.
 quint64 unknownSoundRing = 0;
-// While the look-up is warmed, a ring's look-up queues behind it: the ring waits for both
-// as for a first look-up.
-std::atomic<bool> lookupWarming{false};
 
 // What late answers are delivered to: lives on the window's thread for the run.
 QObject *LateAnswers()
@@ -348,12 +395,20 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
         unknownSoundRing = 0;
         PlaySound(CurrentCtiSettings().cti_connect_sound_file);
     }
-    // The number's pop-up gives way to the caller's; a notice takes the caller in.
+    // The number's pop-up gives way to the caller's; a notice takes the caller in. Where it
+    // has closed by now (its time ran out before the answer came), the caller's comes anyway:
+    // the name is what the user waits for.
+    const CurrentCallRecord &call = current ? Dm->CurrentCallRecord : found;
+    CtiScreen *screen = CallScreen();
     if (listHandling && !Forms()->frmCtiViewNoManinfo.isNull()) {
         CloseCallerPopups();
         OpenListRingPopup(true, summary, *others);
-    } else if (CtiScreen *screen = CallScreen()) {
-        screen->ShowCallerInNotice(current ? Dm->CurrentCallRecord : found);
+    } else if (screen && screen->ShowCallerInNotice(call)) {
+        // The notice of the ring took the caller in.
+    } else if (listHandling) {
+        OpenListRingPopup(true, summary, *others);
+    } else if (CurrentCtiSettings().cti_popup_mode > 0) {
+        OpenCallNotice(1, call, summary);
     }
 }
 
@@ -565,12 +620,8 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
     }
     // The look-up runs on its own thread and connection; the ring waits for it a moment only.
     CallerAnswer answer;
-    const int waitMs = CallerLookupReady() && !lookupWarming ? kRingWaitMs : kRingFirstWaitMs;
-    const std::shared_ptr<CallerLookupJob> job =
-        StartOnLookupThread([number](const QSqlDatabase &db, CallerAnswer &found) {
-            if (db.isValid() && db.isOpen())
-                found.others = FindCaller(db, number, found.summary, &found.reached);
-        });
+    const int waitMs = CallerWaitMs();
+    const std::shared_ptr<CallerLookupJob> job = StartCallerLookup(number);
     if (!WaitForCaller(job, waitMs, answer)) {
         if (late)
             *late = job;
@@ -594,18 +645,53 @@ std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerA
     return std::nullopt;
 }
 
+std::shared_ptr<CallerLookupJob> StartCallerLookup(const QString &number)
+{
+    return StartOnLookupThread(
+        [number](const QSqlDatabase &db, CallerAnswer &found) {
+            if (db.isValid() && db.isOpen())
+                found.others = FindCaller(db, number, found.summary, &found.reached);
+        },
+        true);
+}
+
+namespace {
+
+// A number of a contact of the book, as stored, or an empty text when no contact has one.
+QString SomeContactNumber(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT FIRST 1 HPHONE, TEL1, TEL2, TEL3 FROM ADDR WHERE "
+                                  "CHAR_LENGTH(TRIM(HPHONE)) > 6 OR CHAR_LENGTH(TRIM(TEL1)) > 6 OR "
+                                  "CHAR_LENGTH(TRIM(TEL2)) > 6 OR CHAR_LENGTH(TRIM(TEL3)) > 6"))
+        || !q.exec() || !q.next())
+        return {};
+    for (int column = 0; column < 4; ++column) {
+        const QString number = q.value(column).toString().trimmed();
+        if (number.size() > 6)
+            return number;
+    }
+    return {};
+}
+
+} // namespace
+
 void PrepareCallerLookup()
 {
-    lookupWarming = true;
     StartOnLookupThread([](const QSqlDatabase &db, CallerAnswer &answer) {
         answer.reached = db.isOpen();
-        // A connection's first statements read the tables' descriptions and the first
-        // pages: a look-up of a number no contact has does that now, not at the first ring.
+        // A connection's first statements read the tables' descriptions, their indexes and the
+        // first pages: the look-ups a ring runs are run now, not at the first ring. A known
+        // caller's ring reads the keys, the candidates' numbers and the contact's row; a number
+        // no contact has stops at the keys.
         if (answer.reached) {
             CustomerSummary unused;
+            const QString known = SomeContactNumber(db);
+            if (!known.isEmpty())
+                FindCaller(db, known, unused);
             FindCaller(db, QStringLiteral("000)0000-0000"), unused);
         }
-        lookupWarming = false;
     });
 }
 
@@ -701,6 +787,62 @@ QString StripOutsidePrefix(const QString &number, const QString &prefix)
     return number;
 }
 
+DialledContact LookUpDialledContact(const QString &telno, const QString &knownOid)
+{
+    DialledContact found;
+    found.summary.NAME = U("미확인");
+    if (!Dm || !Dm->IsDatabaseConnected() || telno.isEmpty())
+        return found;
+    // On the look-up thread, as a ring's caller: the window never waits on the server for it
+    // longer than a ring does.
+    const std::shared_ptr<CallerLookupJob> job = StartOnLookupThread(
+        [telno, knownOid](const QSqlDatabase &db, CallerAnswer &answer) {
+            if (!db.isValid() || !db.isOpen())
+                return;
+            if (knownOid.isEmpty()) {
+                answer.others = FindCaller(db, telno, answer.summary, &answer.reached);
+                return;
+            }
+            answer.others = FindCustomer(db, QStringLiteral("ADDR"), SqlCondition(QStringLiteral("OID = ?"), {knownOid}),
+                                         answer.summary);
+            answer.reached = answer.others.has_value() || !answer.summary.NAME.isEmpty();
+        },
+        true);
+    CallerAnswer answer;
+    if (!WaitForCaller(job, CallerWaitMs(), answer)) {
+        found.late = job;
+        return found;
+    }
+    if (answer.others)
+        found.summary = answer.summary;
+    return found;
+}
+
+void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &telno,
+                         const QString &stamp)
+{
+    WhenCallerAnswered(job, LateAnswers(), [rowOid, telno, stamp](const CallerAnswer &answer) {
+        if (!Dm)
+            return;
+        CustomerSummary summary;
+        summary.NAME = U("미확인");
+        if (answer.others)
+            summary = answer.summary;
+        // The caller list's line waited for the name, so that the call has one line.
+        AddLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
+        if (!answer.others)
+            return;
+        CurrentCallRecord contact;
+        TakeContact(contact, summary);
+        if (!rowOid.isEmpty())
+            SetCallRowContact(rowOid, contact);
+        if (!rowOid.isEmpty() && Dm->CurrentCallRecord.OID == rowOid) {
+            TakeContact(Dm->CurrentCallRecord, summary);
+            ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
+        }
+    });
+}
+
 bool RecordOutgoingCall(const QString &number, const CallSides &sides)
 {
     if (!Dm)
@@ -714,24 +856,26 @@ bool RecordOutgoingCall(const QString &number, const CallSides &sides)
     record.CALLERCHANNEL = sides.callerChannel;
     record.CALLEECHANNEL = sides.calleeChannel;
     record.TRUNKNUM = record.CALLER;
+    std::shared_ptr<CallerLookupJob> late;
     if (number.size() < 7) {
         record.TELNO = ReformPhoneNumber(number);
         record.NAME = U("내선");
         AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, U("내선"), QString()), ListStamp(record.CSTIME));
     } else {
         record.TELNO = ReformPhoneNumber(StripOutsidePrefix(number, Dm->CtiSettings.cti_prenum)).trimmed();
-        CustomerSummary summary;
-        summary.NAME = U("미확인");
-        if (Dm->IsDatabaseConnected() && record.TELNO.size() > 0)
-            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerMatchCondition(Dm->fdbAddr, record.TELNO), summary);
-        if (summary.NAME.isEmpty())
-            summary.NAME = U("미확인");
-        AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, summary.NAME, summary.OFFICE), ListStamp(record.CSTIME));
-        TakeContact(record, summary);
+        const DialledContact found = LookUpDialledContact(record.TELNO);
+        late = found.late;
+        if (!late)
+            AddLine(kCallerOutgoing, FormatCallerListText(record.TELNO, found.summary.NAME, found.summary.OFFICE),
+                    ListStamp(record.CSTIME));
+        TakeContact(record, found.summary);
     }
     Dm->CurrentCallRecord = record;
     const bool written = WriteCallLog(Dm->CurrentCallRecord, kCallLogInsert);
     ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
+    if (late)
+        LinkDialledCallLate(late, written ? Dm->CurrentCallRecord.OID : QString(), record.TELNO,
+                            ListStamp(record.CSTIME));
     return written;
 }
 

@@ -53,8 +53,10 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
 // The look-up's answer into the caller list, the record and the summary, as LookupCaller.
 std::optional<QStringList> TakeCallerAnswer(const QString &number, const CallerAnswer &answer,
                                             CurrentCallRecord &record, CustomerSummary &summary);
+// Starts the caller's look-up of `number` on the look-up thread, ahead of the counts queued there.
+std::shared_ptr<CallerLookupJob> StartCallerLookup(const QString &number);
 // Opens the look-up's connection ahead of the first ring (the telephone link's start), and
-// runs the look-up once on it.
+// runs on it the look-ups of a known caller and of an unknown number.
 void PrepareCallerLookup();
 // The statements of the look-up on a connection (any thread's). `reached` (when given) tells
 // whether the database answered them.
@@ -77,6 +79,21 @@ const QString &FirstCallWord();
 void TakeContact(CurrentCallRecord &record, const CustomerSummary &summary);
 // The end of a call dialled from the system: closes its row and clears both call records.
 void EndCurrentCall();
+// The contact of a dialled number, looked up on the look-up thread as a ring's caller and
+// waited for as long as a ring waits (by the contact's key `knownOid` when the call was
+// dialled from the contact): `summary` is the contact (NAME "미확인" when none, or not yet),
+// `late` the look-up still running.
+struct DialledContact
+{
+    CustomerSummary summary;
+    std::shared_ptr<CallerLookupJob> late;
+};
+DialledContact LookUpDialledContact(const QString &telno, const QString &knownOid = QString());
+// When a dialled call's late look-up answers: the caller list's line for the call (stamped
+// `stamp`), and for a contact found, the call's row (`rowOid`, when written), and the current
+// call and the caller panel while the call is the current one.
+void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &telno,
+                         const QString &stamp);
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.
 bool RecordOutgoingCall(const QString &number, const CallSides &sides);
 // The number without the outside-line prefix: the whole prefix when the number begins with

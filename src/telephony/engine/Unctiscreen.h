@@ -58,8 +58,9 @@ public:
     // A ring whose look-up is late: the newest pop-up or notice says `text` where the caller's
     // name goes; an empty text: the look-up answered and found no contact.
     virtual void ShowCallerLookupLate(const QString &text) = 0;
-    // The late look-up found the caller: the newest notice shows the call's contact.
-    virtual void ShowCallerInNotice(const CurrentCallRecord &record) = 0;
+    // The late look-up found the caller: the newest notice shows the call's contact; false when
+    // no notice of the call's number is open any more.
+    virtual bool ShowCallerInNotice(const CurrentCallRecord &record) = 0;
     // The prompt that offers a new contact for a number no contact has.
     virtual void OpenNewContactPrompt(const QString &number) = 0;
     // Closes the handset prompt of a dialled call when it is open (the call was taken up or is

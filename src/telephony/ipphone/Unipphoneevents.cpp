@@ -330,19 +330,20 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
     record.CALLER = record.TELNO;
     const QString telno = record.TELNO.trimmed();
     const QString stamp = record.CSTIME.mid(8, 8);
+    std::shared_ptr<CallerLookupJob> late;
     if (digits.size() >= 7) {
-        CustomerSummary summary;
-        summary.NAME = U("미확인");
-        if (Dm && Dm->IsDatabaseConnected()) {
+        QString knownOid;
+        if (Dm) {
             const CurrentCallRecord &prepared = Dm->OutgoingCallRecord;
-            const SqlCondition condition = prepared.TELNO.trimmed() == telno && prepared.ADDROID.size() > 10
-                                               ? SqlCondition(QStringLiteral("OID = ?"), {prepared.ADDROID})
-                                               : CallerMatchCondition(Dm->fdbAddr, telno);
-            FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), condition, summary);
+            if (prepared.TELNO.trimmed() == telno && prepared.ADDROID.size() > 10)
+                knownOid = prepared.ADDROID;
         }
-        if (Events)
-            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
-        TakeContact(record, summary);
+        const DialledContact found = LookUpDialledContact(telno, knownOid);
+        late = found.late;
+        if (Events && !late)
+            Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, found.summary.NAME, found.summary.OFFICE),
+                                  stamp);
+        TakeContact(record, found.summary);
     } else {
         if (Events)
             Events->AddCallerLine(kCallerOutgoing, FormatCallerListText(telno, U("내선"), QString()), stamp);
@@ -355,6 +356,8 @@ void TPhoneLink::WriteOutgoingCallRow(const QString &number, CurrentCallRecord r
     if (Dm)
         Dm->CurrentCallRecord = record;
     State.dialled.rowOid = written && Dm && Dm->IsDatabaseConnected() ? record.OID : QString();
+    if (late)
+        LinkDialledCallLate(late, State.dialled.rowOid, telno, stamp);
 }
 
 bool TPhoneLink::UpdatePhoneCallRow(const QString &word)

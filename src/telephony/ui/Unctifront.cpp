@@ -334,9 +334,9 @@ void TCtiFront::TellUnwrittenCallRows(int count, const QString &path)
                     .arg(QDir::toNativeSeparators(path)));
 }
 
-void TCtiFront::ShowCallerInNotice(const CurrentCallRecord &record)
+bool TCtiFront::ShowCallerInNotice(const CurrentCallRecord &record)
 {
-    ::ShowCallerInNotice(record);
+    return ::ShowCallerInNotice(record);
 }
 
 void TCtiFront::OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary)

@@ -99,7 +99,7 @@ public:
     // The caller pop-ups (Unctipopup).
     void CloseCallerPopups() override;
     void ShowCallerLookupLate(const QString &text) override;
-    void ShowCallerInNotice(const CurrentCallRecord &record) override;
+    bool ShowCallerInNotice(const CurrentCallRecord &record) override;
     // The call rows kept out of the table since the user was last told: how many, and where.
     void TellUnwrittenCallRows(int count, const QString &path);
     void OpenCallNotice(int mode, const CurrentCallRecord &record, const CustomerSummary &summary) override;

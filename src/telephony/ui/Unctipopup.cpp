@@ -81,7 +81,6 @@ int PopupCloseDelayMs(int viewTime)
 TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, PopupFlags(false))
 {
     setObjectName(QLatin1String(objectName));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(U("발신자 정보 확인"));
     mmledTel = Named(this, "mmledTel");
     mmledTel->setAlignment(Qt::AlignCenter);
@@ -94,6 +93,17 @@ TCtiPopup::TCtiPopup(QWidget *owner, const char *objectName) : QWidget(owner, Po
     timTime = new QTimer(this);
     timTime->setSingleShot(true);
     connect(timTime, &QTimer::timeout, this, &QWidget::close);
+}
+
+void TCtiPopup::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Closed, it waits for the next ring: its slot in the data module says it is not open.
+    timTime->stop();
+    if (Dm && Forms()->frmCtiViewManinfo == this)
+        Forms()->frmCtiViewManinfo = nullptr;
+    if (Dm && Forms()->frmCtiViewNoManinfo == this)
+        Forms()->frmCtiViewNoManinfo = nullptr;
 }
 
 void TCtiPopup::showEvent(QShowEvent *event)
@@ -155,8 +165,6 @@ TfrmCtiViewManinfo::TfrmCtiViewManinfo(QWidget *owner) : TCtiPopup(owner, "frmCt
     top->addLayout(buttons);
     connect(bcmdView, &QPushButton::clicked, this, &TfrmCtiViewManinfo::bcmdViewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
-    if (Dm)
-        Forms()->frmCtiViewManinfo = this;
 }
 
 TfrmCtiViewManinfo::~TfrmCtiViewManinfo()
@@ -236,8 +244,6 @@ TfrmCtiViewNoManinfo::TfrmCtiViewNoManinfo(QWidget *owner) : TCtiPopup(owner, "f
     top->addLayout(buttons);
     connect(bcmdNew, &QPushButton::clicked, this, &TfrmCtiViewNoManinfo::bcmdNewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
-    if (Dm)
-        Forms()->frmCtiViewNoManinfo = this;
 }
 
 TfrmCtiViewNoManinfo::~TfrmCtiViewNoManinfo()
@@ -380,14 +386,37 @@ void TfrmCtiNew::bcmdNewClick()
 
 // ---------------------------------------------------------------- openers
 
+namespace {
+
+// The two caller pop-ups of the run, built once (ahead of the first ring, at login) and shown
+// again for each ring: a ring fills them and maps them, it does not build a window.
+QPointer<TfrmCtiViewManinfo> knownPopup;
+QPointer<TfrmCtiViewNoManinfo> unknownPopup;
+
+template <typename T>
+T *CallerPopup(QPointer<T> &kept)
+{
+    if (!kept) {
+        kept = new T(nullptr);
+        // Its platform window too: the ring only maps it.
+        kept->winId();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, kept.data(), &QObject::deleteLater);
+    }
+    // A ring while it still shows this kind of caller: shown anew (its time starts again).
+    if (kept->isVisible())
+        kept->hide();
+    return kept;
+}
+
+} // namespace
+
 TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary,
                                          const QStringList &others)
 {
-    auto *w = new TfrmCtiViewManinfo(nullptr);
-    if (others.isEmpty())
-        w->labEtc_number->hide();
-    else
-        w->labEtc_number->setText(U("(외 %1명)").arg(others.size()));
+    TfrmCtiViewManinfo *w = CallerPopup(knownPopup);
+    w->labEtc_number->setVisible(!others.isEmpty());
+    w->labEtc_number->setText(others.isEmpty() ? QString() : U("(외 %1명)").arg(others.size()));
     w->labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
     w->mmledTel->setText(record.TELNO);
     w->labCallee->setText(record.CALLEE);
@@ -403,20 +432,26 @@ TfrmCtiViewManinfo *OpenKnownCallerPopup(const CurrentCallRecord &record, const 
     w->Summary = summary;
     w->Call = Dm ? Dm->CurrentCallRecord : record;
     w->LoadPhoto();
+    if (Dm)
+        Forms()->frmCtiViewManinfo = w;
     w->show();
     return w;
 }
 
 TfrmCtiViewNoManinfo *OpenUnregisteredCallerPopup(const CurrentCallRecord &record, const CustomerSummary &summary)
 {
-    auto *w = new TfrmCtiViewNoManinfo(nullptr);
+    TfrmCtiViewNoManinfo *w = CallerPopup(unknownPopup);
     w->mmledTel->setText(record.TELNO);
     w->labTrunknumtitle->setText(record.TRUNKTITLE);
     w->labCallee->setText(record.CALLEE);
+    w->labName->setText(U("미등록자"));
+    w->labMsg->setText(U("등록되어 있지 않는 전화 번호 입니다."));
     w->labPhone->setText(summary.HPHONE);
     w->labTel->setText(summary.TEL3);
     w->Summary = summary;
     w->Call = Dm ? Dm->CurrentCallRecord : record;
+    if (Dm)
+        Forms()->frmCtiViewNoManinfo = w;
     w->show();
     return w;
 }
@@ -441,12 +476,10 @@ TfrmCtiCallmini *OpenCallNotice(int, const CurrentCallRecord &record, const Cust
 
 void PrepareCallerPopups()
 {
-    // What the first ring of a run would otherwise pay for: the pop-ups' style and layout,
-    // the configured fonts and the fallback font of Hangul, the picture decoder and the
-    // default picture. Built, painted off screen and thrown away; the windows' slots in the
-    // data module are left as they were.
-    QWidget *known = Dm ? Forms()->frmCtiViewManinfo.data() : nullptr;
-    QWidget *unknown = Dm ? Forms()->frmCtiViewNoManinfo.data() : nullptr;
+    // What the first ring of a run would otherwise pay for: the pop-ups themselves and their
+    // platform windows, their style and layout, the configured fonts and the fallback font of
+    // Hangul, the picture decoder and the default picture. Built and painted off screen,
+    // kept hidden for the rings; the windows' slots in the data module are left as they were.
     const CtiSettings &cti = CurrentCtiSettings();
     auto paint = [&cti](TCtiPopup *w) {
         w->mmledTel->setText(QStringLiteral("010)1234-5678"));
@@ -459,31 +492,23 @@ void PrepareCallerPopups()
         QPixmap canvas(w->size());
         w->render(&canvas);
     };
-    {
-        TfrmCtiViewManinfo w(nullptr);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.labName->setText(U("홍길동"));
-        w.labOffice->setText(U("한국상사"));
-        w.labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
-        w.LoadPhoto();
-        paint(&w);
+    if (!knownPopup || !knownPopup->isVisible()) {
+        TfrmCtiViewManinfo *w = CallerPopup(knownPopup);
+        w->labName->setText(U("홍길동"));
+        w->labOffice->setText(U("한국상사"));
+        w->labMsg->setText(U("%1 일치하는 자료가 있습니다.").arg(U("걸려온 전화번호와 ")));
+        w->LoadPhoto();
+        paint(w);
     }
-    {
-        TfrmCtiViewNoManinfo w(nullptr);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        paint(&w);
-    }
-    if (Dm) {
-        Forms()->frmCtiViewManinfo = known;
-        Forms()->frmCtiViewNoManinfo = unknown;
-    }
+    if (!unknownPopup || !unknownPopup->isVisible())
+        paint(CallerPopup(unknownPopup));
 }
 
 void CloseCallerPopups()
 {
     if (!Dm)
         return;
-    // Closing frees them; the slots are emptied by their destructors, which run later.
+    // Closed, they are hidden for the next ring.
     if (QWidget *w = Forms()->frmCtiViewManinfo) {
         Forms()->frmCtiViewManinfo = nullptr;
         w->close();
@@ -506,14 +531,15 @@ void ShowCallerLookupLate(const QString &text)
         newestNotice->labName->setText(text.isEmpty() ? QString() : U("찾는 중"));
 }
 
-void ShowCallerInNotice(const CurrentCallRecord &record)
+bool ShowCallerInNotice(const CurrentCallRecord &record)
 {
-    if (!newestNotice || newestNotice->labTel->text() != record.TELNO)
-        return;
+    if (!newestNotice || !newestNotice->isVisible() || newestNotice->labTel->text() != record.TELNO)
+        return false;
     newestNotice->labName->setText(record.NAME);
     newestNotice->labOffice->setText(record.OFFICE);
     newestNotice->labConcern1->setText(record.CONCERN1);
     newestNotice->labConcern2->setText(record.CONCERN2);
+    return true;
 }
 
 void NewCustomerFromNumber(const CurrentCallRecord &call)

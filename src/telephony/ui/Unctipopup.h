@@ -1,7 +1,8 @@
 #pragma once
 // The caller pop-ups: the known-caller window, the unregistered-number window, the small
-// notice at the bottom right of the screen and the new-number prompt. All are modeless and
-// free themselves when they close.
+// notice at the bottom right of the screen and the new-number prompt. All are modeless. The
+// two caller windows are built once and shown again for each ring (closed, they are hidden);
+// the notices and the prompt free themselves when they close.
 #include "core/data/Unrecords.h"
 
 #include <QPoint>
@@ -45,6 +46,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     QLabel *Row(class QGridLayout *grid, int row, const char *caption, const char *name);
 };
 
@@ -113,7 +115,8 @@ void CloseCallerPopups();
 // (`text`); an empty text puts back what they say of a number no contact has.
 void ShowCallerLookupLate(const QString &text);
 // The late look-up found the caller of the newest notice's number: the notice shows them.
-void ShowCallerInNotice(const CurrentCallRecord &record);
+// False when the newest notice has gone or shows another number.
+bool ShowCallerInNotice(const CurrentCallRecord &record);
 // A new contact from a number that a call or a look-up brought: HPHONE for a number that
 // begins "01", else the direct line; the open contact list appends it.
 void NewCustomerFromNumber(const CurrentCallRecord &call);
