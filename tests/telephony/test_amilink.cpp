@@ -1337,7 +1337,14 @@ TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
     } release{*held};
     if (c.late) {
         ASSERT_TRUE(AmiPeer::WaitFor([] { return CallerLookupReady(); }, 10000));
-        StartOnLookupThread([held](const QSqlDatabase &, CallerAnswer &) { held->acquire(); });
+        // Held only once the thread runs it: a ring's look-up passes the jobs still queued, the
+        // warm-up's included, so a job merely posted would not hold the ring's.
+        const auto started = std::make_shared<QSemaphore>();
+        StartOnLookupThread([held, started](const QSqlDatabase &, CallerAnswer &) {
+            started->release();
+            held->acquire();
+        });
+        ASSERT_TRUE(started->tryAcquire(1, 10000)) << "the look-up thread never took the held job";
         Play(script.mid(0, ring));
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return playing() && player()->source() == QUrl::fromLocalFile(unknown); }, 10000));
         held->release();
