@@ -7,10 +7,16 @@
 # another known caller, and logs the CLOCK_MONOTONIC time just before the ringing events go
 # on the socket; map_watch, a bare X client on the same Xvfb, logs the CLOCK_MONOTONIC time
 # at which each known-caller pop-up is mapped. Ring time = pop-up mapped - ring sent.
-# The same rings, in the same run and load, also go to the bare pop-up (bench/bare/bare_popup):
-# a plain Qt program that reads the same manager frames from the same peer, does the same
-# keyed look-up on the same database and maps a plain window with the caller's name; the
-# ratio of the two 95th percentiles is printed, so the figure holds on a loaded machine too.
+# Two times a ring: the first pop-up mapped (the number's, when the look-up has not answered
+# yet) and the pop-up that names the caller (the known-caller pop-up, the tallest window of
+# that title: it holds the photo).
+# The same rings, in the same run and load, also go to the bare twin (bench/bare/bare_popup):
+# a plain Qt program that reads the same manager frames from the same peer and, for each ring,
+# runs one prepared keyed look-up (the phone search keys joined to the contacts) on an embedded
+# connection to the same database, opened and warmed before the first ring, and maps its window,
+# built before the first ring, with the caller's name; it writes no call row. Its first map
+# names the caller. The ratio of the named pop-up's 95th percentiles is printed, so the figure
+# holds on a loaded machine too.
 # Beside it, the same callers' keyed look-up alone and the call row alone (ring_lookup, an
 # embedded connection in a process of its own). Each is run quiet, then with all cores but
 # one busy (shell busy loops); the load average of each run is printed, as other work on the
@@ -161,23 +167,37 @@ run_rings() {
   done
   uptime | sed 's/.*load average: /load average /' >"$out.load"
   sleep 1.5
-  kill "$program" "$peer" "$watch" 2>/dev/null || true
-  # The embedded engine's own signal handlers may hold a plain program's end: not for long.
+  kill "$program" 2>/dev/null || true
+  # Both end in order at SIGTERM; a program that does not is told, and ended.
   for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$program" 2>/dev/null || true
-  wait "$program" "$peer" "$watch" 2>/dev/null || true
-  # Each ring takes the first pop-up mapped after it was sent and before the next ring.
-  awk '
+  local status=0
+  wait "$program" 2>/dev/null || status=$?
+  [ "$status" -eq 0 ] || echo "$who ended with status $status at SIGTERM" >&2
+  kill "$peer" "$watch" 2>/dev/null || true
+  wait "$peer" "$watch" 2>/dev/null || true
+  # Each ring takes the first pop-up mapped after it was sent and before the next ring, and the
+  # first of those that names the caller (the tallest of the run's windows; every one of the
+  # bare twin's): "<first ms> <named ms> <ring>", "-" for a ring that showed no name.
+  awk -v who="$who" '
     $1 == "ring" { n++; sent[n] = $4 }
-    $1 == "map" { m++; map[m] = $2 }
+    $1 == "map" { m++; map[m] = $2; h[m] = $4 + 0; if (h[m] > tallest) tallest = h[m] }
     END {
       j = 1
       for (i = 1; i <= n; i++) {
         while (j <= m && map[j] < sent[i]) j++
-        if (j <= m && (i == n || map[j] < sent[i + 1])) { printf "%.3f %d\n", (map[j] - sent[i]) / 1e6, i; j++ }
-        else missed++
+        first = "-"; named = "-"
+        for (k = j; k <= m && (i == n || map[k] < sent[i + 1]); k++) {
+          if (first == "-") first = sprintf("%.3f", (map[k] - sent[i]) / 1e6)
+          if (named == "-" && (who == "bare" || h[k] == tallest)) named = sprintf("%.3f", (map[k] - sent[i]) / 1e6)
+        }
+        j = k
+        if (first == "-") missed++
+        if (named == "-") unnamed++
+        printf "%s %s %d\n", first, named, i
       }
       if (missed) printf "%d rings showed no pop-up\n", missed > "/dev/stderr"
+      if (unnamed) printf "%d rings showed no named pop-up\n", unnamed > "/dev/stderr"
     }' "$out.sent" "$out.maps" >"$out.rings"
 }
 
@@ -201,16 +221,19 @@ for load in $LOADS; do
   lookups=$("$BUILD/bench/ring_lookup" "$home/Database/tarnwickdb.fdb" "${SHOWN[@]}")
   uptime | sed 's/.*load average: /load average /' >"$WORK/$load.lookupload"
   [ "$load" = busy ] && stop_busy
-  read -r med p95 max n < <(awk '{ print $1 }' "$WORK/$load.rings" | stats)
-  first=$(awk '$2 == 1 { print $1 }' "$WORK/$load.rings")
-  printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "Tarnwick ring -> pop-up mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.load")"
-  printf '%-6s %-40s %8s\n' "$load" "first ring of the session" "${first:-none}"
+  read -r med p95 max n < <(awk '$1 != "-" { print $1 }' "$WORK/$load.rings" | stats)
+  printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "Tarnwick ring -> first pop-up mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load.load")"
+  read -r med p95 max n < <(awk '$2 != "-" { print $2 }' "$WORK/$load.rings" | stats)
+  first=$(awk '$3 == 1 { print $2 }' "$WORK/$load.rings")
+  printf '%-6s %-40s %8s %8s %8s %5s\n' "$load" "Tarnwick ring -> named pop-up mapped" "$med" "$p95" "$max" "$n"
+  printf '%-6s %-40s %8s\n' "$load" "named, first ring of the session" "${first:-none}"
+  printf '%-6s %-40s %8s\n' "$load" "rings first shown without the name" "$(awk '$1 != $2 { k++ } END { print k + 0 }' "$WORK/$load.rings")"
   program_p95=$p95
-  read -r med p95 max n < <(awk '{ print $1 }' "$WORK/$load-bare.rings" | stats)
-  first=$(awk '$2 == 1 { print $1 }' "$WORK/$load-bare.rings")
-  printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "bare pop-up ring -> mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load-bare.load")"
+  read -r med p95 max n < <(awk '$2 != "-" { print $2 }' "$WORK/$load-bare.rings" | stats)
+  first=$(awk '$3 == 1 { print $2 }' "$WORK/$load-bare.rings")
+  printf '%-6s %-40s %8s %8s %8s %5s   %s\n' "$load" "bare twin ring -> named window mapped" "$med" "$p95" "$max" "$n" "$(cat "$WORK/$load-bare.load")"
   printf '%-6s %-40s %8s\n' "$load" "first ring of the bare session" "${first:-none}"
-  printf '%-6s %-40s %8s\n' "$load" "p95 Tarnwick / p95 bare" \
+  printf '%-6s %-40s %8s\n' "$load" "named p95 Tarnwick / p95 bare" \
     "$(awk -v a="$program_p95" -v b="$p95" 'BEGIN { if (b + 0 > 0 && a != "-") printf "%.2fx", a / b; else print "-" }')"
   echo "$lookups" | awk '$1 == "lookup" && $3 != 1 { bad++ } END { if (bad) print bad " look-ups did not find exactly one contact" > "/dev/stderr" }'
   read -r med p95 max n < <(echo "$lookups" | awk '$1 == "lookup" { print $2 }' | stats)
