@@ -179,6 +179,12 @@ TfrmListReport::TfrmListReport(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmListReport"));
     setWindowTitle(U("통계"));
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (const std::function<void()> run = std::exchange(runWhenBack_, {}))
+                run();
+        });
+    }
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
@@ -372,37 +378,58 @@ void TfrmListReport::cbItemChange()
 
 void TfrmListReport::RefreshChart()
 {
-    chart_->setTitle(GroupingCaption());
     RunGroupingQuery(StatisticsFilter);
 }
 
 void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
 {
-    dcGraph->setEnabled(false);
-    const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-    if (waitCursor)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    rows_.clear();
-    lastQuery_ = BuildGroupingQuery(cbItem->currentIndex(), SegmentNumber(cbAddrstart->currentText()),
-                                    SegmentNumber(cbAddrend->currentText()), filter);
+    // A count the server could not give never replaces the chart shown: the user is told,
+    // and the count runs again by itself once the connection is back.
+    runWhenBack_ = {};
+    const QString failedText = U("통계를 읽지 못했습니다. 표시된 통계는 그대로 두고, 다시 연결되면 새로 읽습니다.");
+    if (Dm && Dm->IsConnectionLost()) {
+        runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
+        Dm->ConnectionAnswers(failedText);
+        return;
+    }
+    const GroupingQuery query = BuildGroupingQuery(cbItem->currentIndex(), SegmentNumber(cbAddrstart->currentText()),
+                                                   SegmentNumber(cbAddrend->currentText()), filter);
+    QList<GroupCount> rows;
     if (Dm) {
+        dcGraph->setEnabled(false);
+        const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+        if (waitCursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         QSqlQuery q(Dm->fdbAddr);
         q.setForwardOnly(true);
-        bool ok = q.prepare(lastQuery_.sql);
+        bool ok = q.prepare(query.sql);
         if (ok) {
-            for (const QVariant &v : std::as_const(lastQuery_.values))
+            for (const QVariant &v : std::as_const(query.values))
                 q.addBindValue(v);
             ok = q.exec();
         }
-        if (!ok)
-            ReportDatabaseError(q.lastError());
         while (ok && q.next())
-            rows_.push_back({q.value(0), q.value(1).toInt()});
+            rows.push_back({q.value(0), q.value(1).toInt()});
+        if (ok && q.lastError().isValid())
+            ok = false; // the rows stopped before their end
+        const QSqlError error = q.lastError();
+        if (waitCursor)
+            QApplication::restoreOverrideCursor();
+        dcGraph->setEnabled(true);
+        if (!ok) {
+            if (!ReportDatabaseError(error))
+                ShowMessage(error.text(), this);
+            if (Dm->IsConnectionLost()) {
+                runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
+                Dm->ConnectionAnswers(failedText);
+            }
+            return;
+        }
     }
+    lastQuery_ = query;
+    rows_ = std::move(rows);
+    chart_->setTitle(GroupingCaption());
     ShowRows();
-    if (waitCursor)
-        QApplication::restoreOverrideCursor();
-    dcGraph->setEnabled(true);
 }
 
 QString TfrmListReport::RowTitle(int row) const

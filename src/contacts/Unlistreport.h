@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <QStringList>
 #include <QVariant>
@@ -146,6 +147,8 @@ private:
     QList<GroupCount> rows_;
     GroupingQuery lastQuery_;
     bool shown_ = false;
+    // The count a lost connection kept from running: run once the connection is back.
+    std::function<void()> runWhenBack_;
 };
 
 // Registers the statistics for tag 9 of the main window.

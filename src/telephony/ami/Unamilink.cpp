@@ -105,6 +105,20 @@ QString DialledNumber(const AmiEventRecord &r)
 
 constexpr int kChannelMemoryCap = 1000;
 
+// What exchanges and carriers put where a caller id is missing: nothing ("<unknown>" is cut to
+// nothing by the parser), the Korean caller-id boxes' "P" (withheld) and "O" (out of area), a
+// lone "0", and the words SIP trunks send.
+bool IsNoCallerId(const QString &id)
+{
+    static const QStringList words = {QStringLiteral("p"),          QStringLiteral("o"),
+                                      QStringLiteral("0"),          QStringLiteral("anonymous"),
+                                      QStringLiteral("unknown"),    QStringLiteral("unavailable"),
+                                      QStringLiteral("private"),    QStringLiteral("restricted"),
+                                      QStringLiteral("withheld")};
+    const QString text = id.trimmed().toLower();
+    return text.isEmpty() || words.contains(text);
+}
+
 } // namespace
 
 QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
@@ -268,6 +282,7 @@ void TAmiLink::ForgetCalls()
     legs_.clear();
     callBridges_.clear();
     ownCall_.clear();
+    trunkChannels_.clear();
     lastResponseError_ = false;
     originates_.clear();
 }
@@ -329,6 +344,9 @@ void TAmiLink::OnDisconnected()
     pingTimeout_->stop();
     if (stopped_)
         return;
+    // The calls of this connection end with it, now: their rows take their word, end and
+    // recording at the cut, not only once the exchange is back.
+    ForgetCalls();
     if (refused_) {
         refused_ = false;
         if (!connectTimer_->isActive())
@@ -471,8 +489,17 @@ QString TAmiLink::StartRecording(const QString &call, const QString &uniqueid, c
     rec.rowChannel = rowChannel;
     rec.channel = channel;
     rec.uniqueid = uniqueid;
-    rec.base =
-        AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
+    // Two recordings of one second between the same two numbers (a caller who rings again at
+    // once, two phones of the extension) must not write one file on the exchange.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    if (stamp != baseStamp_) {
+        baseStamp_ = stamp;
+        basesOfStamp_.clear();
+    }
+    rec.base = AmiRecordingBase(stamp, callerid1, callerid2);
+    for (int n = 2; basesOfStamp_.contains(rec.base); ++n)
+        rec.base = AmiRecordingBase(stamp, callerid1, callerid2) + QStringLiteral("-%1").arg(n);
+    basesOfStamp_.insert(rec.base);
     rec.mix = mixMonitor_;
     recordings_.insert(rec.action, rec);
     return SendRecording(rec) ? rec.action : QString();
@@ -705,7 +732,7 @@ bool TAmiLink::RecordOwnCall()
         }
         if (!phone)
             return false;
-        const AmiLeg caller = legs_.value(call.legs.value(0));
+        const AmiLeg caller = CallerOf(call, AmiLeg());
         call.recording = StartRecording(call.linkedid, phone->uniqueid, caller.number, ChannelNumber(phone->channel),
                                         phone->channel, call.rowSid, call.rowChannel);
         return !call.recording.isEmpty();
@@ -843,6 +870,7 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     case 12:
         if (Events && IsOwnChannel(channel))
             Events->RingingStopped(); // the own phone no longer rings, whatever ended it
+        trunkChannels_.remove(channel);
         ClearAmiExtension(QString(), channel, true);
         track = true;
         break;
@@ -855,6 +883,12 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         // The exchange calls the own phone for a dial-pad call: it is under way.
         if (!originates_.isEmpty() && IsOwnChannel(channel))
             emit DialUnderWay();
+        if (IsTrunkContext(r.H(AmiHeader::context)) && !channel.isEmpty()) {
+            // Channels whose hang-ups never came must not grow the set for good.
+            if (trunkChannels_.size() >= kChannelMemoryCap)
+                trunkChannels_.clear();
+            trunkChannels_.insert(channel);
+        }
         RecordTrunkChannel(r);
         break;
     default:
@@ -1068,6 +1102,11 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     QString number = r.H(AmiHeader::callerid1).trimmed();
     if (cti.cti_recall_popup == 1 && r.callingNumber.trimmed().size() > 4)
         number = r.callingNumber.trimmed();
+    // A call from outside without a caller id is the withheld number: an unknown caller, logged
+    // and shown as one. Any other id of an outside caller stays as it came.
+    const bool outside = CallerIsOutside(r);
+    if (outside && IsNoCallerId(number))
+        number = QStringLiteral("anonymous");
     event.SetText(CtiField::str, number.size() >= 3 ? number : QStringLiteral("P"));
     const QString caller = cti.cti_recall_popup == 1 ? r.callingNumber.trimmed() : r.H(AmiHeader::callerid1).trimmed();
     event.SetText(CtiField::caller, ReformPhoneNumber(caller));
@@ -1081,7 +1120,8 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     }
     cti.cti_is_memory = 1;
     if (Events) {
-        const CallSides sides = AmiCallSides(r);
+        CallSides sides = AmiCallSides(r);
+        sides.outside = outside;
         Events->Ring(event, &sides);
     }
 }
@@ -1323,6 +1363,17 @@ bool TAmiLink::IsOutsideDial(const AmiEventRecord &r) const
         && !DialPartNumber(parts.last()).isEmpty();
 }
 
+bool TAmiLink::CallerIsOutside(const AmiEventRecord &r) const
+{
+    // What the exchange says of the caller's channel: opened by a trunk's context, or of a
+    // trunk's technology; never the length of its caller id, which a call without one lacks.
+    const auto leg = legs_.constFind(r.H(AmiHeader::uniqueid1));
+    if (leg != legs_.cend() && leg->trunk)
+        return true;
+    const QString &channel = r.H(AmiHeader::channel1);
+    return !channel.isEmpty() && (trunkChannels_.contains(channel) || IsTrunk(channel));
+}
+
 QString TAmiLink::OutsideCallerOf(const QString &extension, const QString &exceptCall) const
 {
     // A call an extension passes on names the extension as its caller: the outside number
@@ -1378,6 +1429,9 @@ void TAmiLink::CallDialBegin(const AmiEventRecord &r)
     const QString linkedid = r.H(AmiHeader::linkedid);
     AmiLeg &source = TakeLeg(sourceId, r.H(AmiHeader::channel), linkedid, r.H(AmiHeader::calleridnum));
     source.dialling = true;
+    // A link that came up after the caller's channel was made still hears its context here.
+    if (IsTrunkContext(r.H(AmiHeader::context)))
+        source.trunk = true;
     const QString callId = source.call;
     AmiLeg &dest = TakeLeg(destId, r.H(AmiHeader::destchannel), callId, DialledNumber(r));
     dest.dialled = true;
@@ -1537,7 +1591,7 @@ void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &o
             return;
     }
     call.recordDecided = true;
-    const AmiLeg caller = legs_.value(call.legs.value(0), other);
+    const AmiLeg caller = CallerOf(call, other);
     QString outside = call.row == 2 ? other.number : caller.number;
     if (outside.size() <= kExtensionDigitsMax)
         outside = OutsideCallerOf(outside, call.linkedid);
@@ -1551,6 +1605,21 @@ void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &o
     }
     if (Events)
         Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+}
+
+AmiLeg TAmiLink::CallerOf(const AmiCall &call, const AmiLeg &fallback) const
+{
+    // The side the row names as its caller; else the call's first channel that is not the own
+    // extension's. The first channel seen is not always the caller: after a reconnect, or when
+    // the link came up while the own phone rang, the own phone's bridge entry may come first.
+    if (const auto row = legs_.constFind(call.rowSid); row != legs_.cend() && !row->own)
+        return *row;
+    for (const QString &id : call.legs) {
+        const auto leg = legs_.constFind(id);
+        if (leg != legs_.cend() && !leg->own)
+            return *leg;
+    }
+    return fallback;
 }
 
 void TAmiLink::NoteRow(AmiCall &call)

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -237,6 +238,7 @@ private:
     void RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own);
     void DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other);
     void WriteOwnResult(AmiCall &call);
+    AmiLeg CallerOf(const AmiCall &call, const AmiLeg &fallback) const;
     void NoteRow(AmiCall &call);
     void CloseRow(const QString &oid, const QString &start);
     // Recordings, per call.
@@ -255,6 +257,7 @@ private:
     bool OwnRinging() const;
     QString OutsideCallerOf(const QString &extension, const QString &exceptCall) const;
     bool IsOutsideDial(const AmiEventRecord &r) const;
+    bool CallerIsOutside(const AmiEventRecord &r) const;
     void DropSilentLink(const QString &why);
     void LinkLog(const QString &text);
     void ShowState(const QString &text, const QColor &colour = Qt::white);
@@ -278,6 +281,10 @@ private:
     // The recordings by their action id; exchanges without Monitor record with MixMonitor.
     QHash<QString, AmiRecording> recordings_;
     int recordingSeq_ = 0;
+    QString baseStamp_;          // the second of the last recording's file name
+    QSet<QString> basesOfStamp_; // the file names given in that second
+    // The older exchanges: the channels a trunk's context opened, until they hang up.
+    QSet<QString> trunkChannels_;
     bool mixMonitor_ = false;
     bool lastResponseError_ = false;
     QHash<QString, QString> originates_; // ActionID of a pending Originate -> its channel
