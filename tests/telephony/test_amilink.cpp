@@ -1325,13 +1325,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, AmiCutCallKeepsItsRow,
                          NameFromWhat());
 
 // An exchange call's row ends when its last leg hangs up: the end time and the length in
-// seconds, as a serial box's call does.
+// seconds, as a serial box's call does; a second caller's row too, though the first call's
+// pop-up is still open when it rings, and a call out through a trunk.
 struct LengthCase
 {
     const char *what;
     int version;
     const char *args;
-    bool talks; // the call lasts over a second
+    QStringList talking; // the rows (by caller side's unique id) of the calls that last over a second
 };
 
 void PrintTo(const LengthCase &c, std::ostream *os)
@@ -1349,31 +1350,52 @@ TEST_P(AmiCallLength, RowTakesItsEndAndLengthWhenTheLastLegHangsUp)
 {
     const LengthCase &c = GetParam();
     Connect();
+    // Two channels talk over a second once bridged.
+    ASSERT_TRUE(peer.Command("talk 1.2"));
     const QString shape = QString::fromLatin1(c.args).section(u' ', 0, 0);
     ASSERT_TRUE(peer.Play(shape, c.version, QString::fromLatin1(c.args).section(u' ', 1)));
     ExpectQuietInvariant(c.what);
-    const auto times = [&] {
-        QSqlQuery q(db);
-        q.exec("SELECT CSTIME, CETIME, CTIMES FROM CTI");
-        return q.next() ? std::make_tuple(QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss"),
-                                          QDateTime::fromString(q.value(1).toString(), "yyyy-MM-dd HH:mm:ss"),
-                                          q.value(2).toInt())
-                        : std::make_tuple(QDateTime(), QDateTime(), -1);
+    struct Times
+    {
+        QDateTime start, end;
+        int length = -1;
     };
-    if (c.talks) {
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return std::get<2>(times()) >= 1; }, 3000)) << c.what << ": " << std::get<2>(times());
+    const auto times = [&](const QString &sid) {
+        QSqlQuery q(db);
+        q.prepare("SELECT CSTIME, CETIME, CTIMES FROM CTI WHERE CALLERSID = ?");
+        q.addBindValue(sid);
+        return q.exec() && q.next() ? Times{QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss"),
+                                            QDateTime::fromString(q.value(1).toString(), "yyyy-MM-dd HH:mm:ss"),
+                                            q.value(2).toInt()}
+                                    : Times{};
+    };
+    for (const QString &sid : c.talking) {
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return times(sid).length >= 1; }, 3000))
+            << c.what << ": the row of " << sid.toStdString() << " lasts " << times(sid).length;
     }
-    const auto [start, end, length] = times();
-    ASSERT_TRUE(start.isValid() && end.isValid()) << c.what;
-    EXPECT_EQ(length, start.secsTo(end)) << c.what;
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT CALLERSID FROM CTI"));
+    int rows = 0;
+    while (q.next()) {
+        const QString sid = q.value(0).toString().trimmed();
+        const Times t = times(sid);
+        ASSERT_TRUE(t.start.isValid() && t.end.isValid()) << c.what << ": " << sid.toStdString();
+        EXPECT_EQ(t.length, t.start.secsTo(t.end)) << c.what << ": " << sid.toStdString();
+        ++rows;
+    }
+    EXPECT_GE(rows, int(c.talking.size())) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, AmiCallLength,
-                         ::testing::Values(LengthCase{"older answered", 1, "answered talk=1.3", true},
-                                           LengthCase{"newer answered", 2, "answered talk=1.3", true},
-                                           LengthCase{"newer answered on a FreePBX endpoint", 2,
-                                                      "answered form=freepbx talk=1.3", true}),
-                         NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AmiCallLength,
+    ::testing::Values(LengthCase{"older answered", 1, "answered", {"900.1"}},
+                      LengthCase{"newer answered", 2, "answered", {"900.1"}},
+                      LengthCase{"newer answered on a FreePBX endpoint", 2, "answered form=freepbx", {"900.1"}},
+                      LengthCase{"newer second caller answered while 201 talks", 2,
+                                 "call-waiting outcome=answer second=0215881234", {"900.1", "9009.1"}},
+                      LengthCase{"newer call out through a trunk", 2, "trunk-out", {"900.1"}},
+                      LengthCase{"older call out through a trunk", 1, "trunk-out", {"900.1"}}),
+    NameFromWhat());
 
 // The generated calls again, on the program's link with automatic recording on: every answered
 // own call is recorded exactly once and its recording stops with it, no other call is recorded,

@@ -254,7 +254,7 @@ void TAmiLink::ForgetCalls()
         cut.rowStart = State.rowStart;
         cutSids_.insert(State.calling.uniqueid, cut);
     }
-    CloseRow(State.rowOid, State.rowStart);
+    CloseRow(State.calling.uniqueid, State.rowOid, State.rowStart);
     const QStringList running = recordings_.keys();
     for (const QString &action : running) {
         recordings_[action].ended = false; // no answer comes any more: what is known holds
@@ -271,7 +271,7 @@ void TAmiLink::ForgetCalls()
         if (!call.ownAnswered && call.ownEnd.isEmpty())
             call.ownEnd = U("기타");
         WriteOwnResult(call);
-        CloseRow(call.rowOid, call.rowStart);
+        CloseRow(call.rowSid, call.rowOid, call.rowStart);
         cutCalls_.insert(call.linkedid, AmiCutCall{call.row, call.rowSid, call.rowChannel, call.rowOid, call.rowStart,
                                                    call.written, call.ownAnswered, call.recordDecided});
     }
@@ -1192,7 +1192,7 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
             Events->RingingStopped();
         const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
         SetCallResultBySid(r.H(AmiHeader::uniqueid), U(word));
-        CloseRow(State.rowOid, State.rowStart);
+        CloseRow(r.H(AmiHeader::uniqueid), State.rowOid, State.rowStart);
         // The call is over: its extension must ring for the next caller.
         ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
         ResetAmiCallState(1);
@@ -1631,8 +1631,14 @@ void TAmiLink::NoteRow(AmiCall &call)
     }
 }
 
-void TAmiLink::CloseRow(const QString &oid, const QString &start)
+void TAmiLink::CloseRow(const QString &sid, const QString &oid, const QString &start)
 {
+    // The row is known by its call's id whether or not this link saw its key: a second
+    // caller's row is written while the first call keeps the engine's current call.
+    if (!sid.isEmpty()) {
+        EndCallRowsBySid(sid, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return;
+    }
     if (oid.isEmpty() || start.isEmpty())
         return;
     CurrentCallRecord row;
@@ -1753,7 +1759,7 @@ void TAmiLink::EndCall(const QString &linkedid)
         call.ownEnd = U("취소");
     WriteOwnResult(call);
     if (call.row == 1 || call.row == 2)
-        CloseRow(call.rowOid, call.rowStart);
+        CloseRow(call.rowSid, call.rowOid, call.rowStart);
     if (!call.recording.isEmpty())
         FinishRecording(call.recording);
     // Its channels that another call's row took over (a parked call) go with it.

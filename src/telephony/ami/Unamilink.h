@@ -240,7 +240,7 @@ private:
     void WriteOwnResult(AmiCall &call);
     AmiLeg CallerOf(const AmiCall &call, const AmiLeg &fallback) const;
     void NoteRow(AmiCall &call);
-    void CloseRow(const QString &oid, const QString &start);
+    void CloseRow(const QString &sid, const QString &oid, const QString &start);
     // Recordings, per call.
     QString StartRecording(const QString &call, const QString &uniqueid, const QString &callerid1,
                            const QString &callerid2, const QString &channel, const QString &rowSid,
