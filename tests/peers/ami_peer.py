@@ -31,8 +31,20 @@ one command a line on stdin, answering each with "ok <command>" on stdout once d
   originate <ok|queued|fails|error>          how the next Originate actions go: the own phone
                                              rings at once, only queued (the call follows with
                                              "play originate"), a failure event, an error answer
+  talk <seconds>                             how long bridged channels talk before the call
+                                             goes on (0: at once)
+  monitor <ok|mix|none>                      how recordings go: Monitor works; only MixMonitor
+                                             works (Asterisk 21 and later, or 18/20 as shipped,
+                                             the manager user with the class `system`); neither
+                                             (18/20 as shipped, a user without `system`)
 
-It also reports "connect <n>", "login <n>" and "action <json>" lines as they happen. With
+A recorded channel's recording stops, with its MonitorStop or MixMonitorStop event, when the
+channel hangs up (after its Hangup) or on StopMonitor; a recording of a channel that is not up
+is refused, as the exchange does.
+
+It also reports "connect <n>", "login <n>", "action <json>", "recording start <channel> <file>"
+and "recording stop <channel>" lines as they happen, and "expect <unique id> <word> <number>"
+for each row a generated call must leave. With
 --port 0 it takes a free port; the first line names it either way.
 """
 import argparse
@@ -95,7 +107,7 @@ class Exchange:
         self.line = line  # the channels' sequence head: calls played together differ in it
         self.tech = "SIP" if vocabulary == 1 else "PJSIP"
         self.seq = itertools.count(1)
-        self.expected = []  # (caller side's unique id, result word) of the rows a generated call leaves
+        self.expected = []  # (caller side's unique id, result word, caller's number) of the rows a generated call leaves
 
     def ch(self, name, seq):
         return f"{self.tech}/{name}-{self.line}{seq}"
@@ -137,16 +149,20 @@ class Exchange:
                      + self.chan_fields("Dest", dst, dst_id, dst_cid, linked)
                      + [("DialStatus", status)])
 
+    # How long two channels talk once bridged before the call goes on (the "talk" command).
+    talk = 0.0
+
     def link(self, bridge, c1, id1, cid1, c2, id2, cid2, linked=None):
+        pause = [float(Exchange.talk)] if Exchange.talk else []
         if self.v == 1:
             return [event("Bridge", [("Bridgestate", "Link"), ("Bridgetype", "core"), ("Channel1", c1), ("Channel2", c2),
-                                     ("Uniqueid1", id1), ("Uniqueid2", id2), ("CallerID1", cid1), ("CallerID2", cid2)])]
+                                     ("Uniqueid1", id1), ("Uniqueid2", id2), ("CallerID1", cid1), ("CallerID2", cid2)])] + pause
         linked = linked or id1
         base = [("BridgeUniqueid", bridge), ("BridgeType", "basic"), ("BridgeTechnology", "simple_bridge"),
                 ("BridgeCreator", "<unknown>"), ("BridgeName", "<unknown>")]
         return [event("BridgeCreate", base + [("BridgeNumChannels", "0"), ("BridgeVideoSourceMode", "none")]),
                 event("BridgeEnter", base + [("BridgeNumChannels", "1")] + self.chan_fields("", c2, id2, cid2, linked)),
-                event("BridgeEnter", base + [("BridgeNumChannels", "2")] + self.chan_fields("", c1, id1, cid1, linked))]
+                event("BridgeEnter", base + [("BridgeNumChannels", "2")] + self.chan_fields("", c1, id1, cid1, linked))] + pause
 
     def unlink(self, bridge, c1, id1, cid1, c2, id2, cid2, linked=None):
         if self.v == 1:
@@ -191,25 +207,33 @@ class Exchange:
 
     # -- shapes: each returns the events of one call
 
-    def answered(self, caller="01012345678", form=None, drop=False):
+    def answered(self, caller="01012345678", form=None, drop=False, upto=None, after=None, talk=0.0):
         """A trunk call to the own extension, answered; `drop` ends the script between the answer
-        and the hang-up (the link is cut there)."""
+        and the hang-up (the link is cut there). `upto` plays it only up to a moment ("ring":
+        the own phone rings; "talk": the two talk) and `after` only what follows that moment,
+        so other calls or a cut of the link can come in between; the two talk for `talk`
+        seconds."""
         trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
         a, b = self.id(1), self.id(2)
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
              self.dial_begin(trunk, a, caller, own, b, self.dialstring(self.ext, form), self.ext),
              self.newstate(own, b, "Ringing", self.ext, a)]
         if self.v == 2:
-            s += [self.dial_state(trunk, a, caller, own, b, self.ext),
-                  self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext)]
+            s.append(self.dial_state(trunk, a, caller, own, b, self.ext))
+        cuts = {"ring": len(s)}
+        if self.v == 2:
+            s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER", self.ext))
         s += [self.newstate(own, b, "Up", self.ext, a)] + self.link("br-" + self.uid, trunk, a, caller, own, b, self.ext)
+        cuts["talk"] = len(s)
         if drop:
             return s
+        if talk:
+            s.append(float(talk))
         s += self.unlink("br-" + self.uid, trunk, a, caller, own, b, self.ext) + [self.hangup(own, b, self.ext, a)]
         if self.v == 1:
             s.append(self.dial_end(trunk, a, caller, own, b, "ANSWER"))
         s.append(self.hangup(trunk, a, caller))
-        return s
+        return s[cuts[after] if after else 0:cuts[upto] if upto else len(s)]
 
     def not_taken(self, caller="01012345678", status="NOANSWER", form=None, trunk="trunk1"):
         """A trunk call rings the own extension and ends before anyone takes it: nobody answers
@@ -273,9 +297,11 @@ class Exchange:
         s.append(self.hangup(trunk, a, caller))
         return s
 
-    def local_queue(self, caller="01012345678"):
+    def local_queue(self, caller="01012345678", order="phone-first"):
         """A FreePBX queue rings its members through local channels, 202 first; each local
-        channel's second half dials the phone; the own extension answers."""
+        channel's second half dials the phone; the own extension answers. The bridge of the
+        local pair's second half and the phone forms before the trunk's, or (order=trunk-first)
+        after it, as it does on a loaded exchange."""
         trunk = self.ch("trunk1", "1a")
         a = self.id(1)
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller)]
@@ -298,8 +324,9 @@ class Exchange:
                   self.dial_end(o2, oi2, caller, ophone, oip, "CANCEL", "202", a)]
         s += [self.hangup(ophone, oip, "202", a, "26"), self.hangup(o2, oi2, caller, a, "26"),
               self.hangup(o1, oi1, "202", a, "26")]
-        s += self.link("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a)
-        s += self.link("br-t" + self.uid, trunk, a, caller, m1, mi1, self.ext)
+        phone_bridge = self.link("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a)
+        trunk_bridge = self.link("br-t" + self.uid, trunk, a, caller, m1, mi1, self.ext)
+        s += trunk_bridge + phone_bridge if order == "trunk-first" else phone_bridge + trunk_bridge
         s += self.unlink("br-q" + self.uid, m2, mi2, caller, mphone, mip, self.ext, a) + [self.hangup(mphone, mip, self.ext, a)]
         if self.v == 1:
             s.append(self.dial_end(m2, mi2, caller, mphone, mip, "ANSWER"))
@@ -316,7 +343,20 @@ class Exchange:
                 (f"{prefix}BridgeName", "<unknown>"), (f"{prefix}BridgeNumChannels", str(count)),
                 (f"{prefix}BridgeVideoSourceMode", "none")]
 
-    def attended_transfer(self, caller="01012345678", by=None, to="202", merge="first", unlink="yes"):
+    def attended_transfer(self, caller="01012345678", by=None, to="202", merge="first", unlink="yes", upto=None,
+                          after=None):
+        s = self.attended_transfer_events(caller, by, to, merge, unlink)
+        # "moved": the transferer's channels have hung up, the caller talks to the target.
+        cut = next((i for i, b in enumerate(s) if isinstance(b, str)), None)
+        if cut is not None:
+            s.pop(cut)
+        if upto == "moved":
+            return s[:cut]
+        if after == "moved":
+            return s[cut:]
+        return s
+
+    def attended_transfer_events(self, caller="01012345678", by=None, to="202", merge="first", unlink="yes"):
         """A trunk call answered by `by`, who puts it on hold, consults `to` from a second
         channel and transfers the caller there. The newer exchanges join the two bridges by
         moving the target into the caller's bridge (merge=first) or the caller into the
@@ -367,7 +407,7 @@ class Exchange:
                   event("BridgeLeave", [("BridgeUniqueid", br1)] + self.chan_fields("", x1, b, by, a)),
                   event("BridgeLeave", [("BridgeUniqueid", br1)] + self.chan_fields("", trunk, a, caller, a)),
                   event("BridgeEnter", [("BridgeUniqueid", br2)] + self.chan_fields("", trunk, a, caller, a))]
-        s += [self.hangup(x2, c, by), self.hangup(x1, b, by, a)]
+        s += [self.hangup(x2, c, by), self.hangup(x1, b, by, a), "moved"]
         s += self.unlink(dest, trunk, a, caller, y, d, to)
         s += [self.hangup(y, d, to, a), self.hangup(trunk, a, caller)]
         return s
@@ -499,7 +539,8 @@ class Exchange:
         s += first
         talk, bridged = self.answer(ringing, ringing[1][0], caller, a, "br-" + self.uid)
         s += talk
-        other = Exchange(self.v, self.ext, self.uid + "9", "0001")
+        # Its channels are named apart from every other call's, as an exchange's always are.
+        other = Exchange(self.v, self.ext, self.uid + "9", "9" + self.line[1:])
         s += other.single(second, outcome)
         s += self.teardown(bridged, caller, a)
         return s
@@ -599,6 +640,8 @@ class Exchange:
         # Entering the bridge makes the retriever's channel take the older call's Linkedid.
         s += [event("BridgeEnter", self.bridge_fields("", take, 1) + self.chan_fields("", me[0], me[1], self.ext, me[1])),
               event("BridgeEnter", self.bridge_fields("", take, 2) + self.chan_fields("", trunk[0], a, caller, a))]
+        if Exchange.talk:
+            s.append(float(Exchange.talk))
         first, second = ((trunk, caller), (me, self.ext)) if ends == "caller" else ((me, self.ext), (trunk, caller))
         s += [event("BridgeLeave", self.bridge_fields("", take, 1) + self.chan_fields("", first[0][0], first[0][1], first[1], a)),
               self.hangup(first[0][0], first[0][1], first[1], a),
@@ -684,11 +727,14 @@ class Exchange:
                   event("BridgeEnter", self.bridge_fields("", bridge, 2) + self.chan_fields("", mine[0], mine[1], self.ext, a)),
                   self.bye(x2, c), self.bye(p202, a)]
             bridged = [(bridge, partner, mine)] + bridged[1:]
-            self.expected.append((c, "answered"))
+            self.expected.append((c, "answered", caller))
         if second != "none":
-            other = Exchange(self.v, self.ext, self.uid + "9", self.line[:-1] + "9")
-            s += other.single(caller, second)
-            other.expected.append((other.id(1), {"answer": "answered", "none": "missed", "cancel": "cancelled"}[second]))
+            # Its channels are named apart from the first call's, as an exchange's always are.
+            other = Exchange(self.v, self.ext, self.uid + "9", self.line[:-1] + ("8" if self.line.endswith("9") else "9"))
+            number = second_caller(caller)
+            s += other.single(number, second)
+            other.expected.append((other.id(1), {"answer": "answered", "none": "missed", "cancel": "cancelled"}[second],
+                                   number))
             self.expected += other.expected
         s += self.teardown(bridged, caller, a)
         # The first legs of a queue's ringing go with the call.
@@ -696,7 +742,7 @@ class Exchange:
             s.append(self.bye(trunk, a))
         elif via == "queue" or transfer != "none":
             s += [self.bye(leg, a) for leg in self.leftover(s)]
-        self.expected.insert(0, (a, word))
+        self.expected.insert(0, (a, word, caller))
         return s
 
     def leftover(self, events):
@@ -704,6 +750,8 @@ class Exchange:
         channels, the halves a transfer left), in the order they came."""
         opened, closed = [], set()
         for block in events:
+            if not isinstance(block, bytes):
+                continue
             text = block.decode()
             fields = dict(line.split(": ", 1) for line in text.split("\r\n") if ": " in line)
             name = fields.get("Event")
@@ -721,12 +769,20 @@ def caller(kw):
     return kw.get("caller", "01012345678")
 
 
+def second_caller(first):
+    """A caller of a combination other than `first`: the same length, its last digits changed."""
+    digits = str((int(first[-4:]) + 4321) % 10000).zfill(4) if first[-4:].isdigit() else "4321"
+    return first[:-4] + digits
+
+
 # play <shape> <vocabulary> [key=value ...]; every shape also takes ext= (the own extension),
 # uid= (the call's unique ids, uid.1 for the caller's side) and line= (the head of its channels'
 # sequence numbers).
 SHAPES = {
     # the own extension rung from a trunk and answered; form=plain|sip|pjsip|freepbx
-    "answered": lambda x, kw: x.answered(caller(kw), kw.get("form")),
+    # upto=ring|talk plays the call up to that moment, after=ring|talk what follows it; talk=<s>
+    "answered": lambda x, kw: x.answered(caller(kw), kw.get("form"), upto=kw.get("upto"), after=kw.get("after"),
+                                         talk=float(kw.get("talk", 0))),
     "answered-then-cut": lambda x, kw: x.answered(caller(kw), kw.get("form"), drop=True),
     # rung and not taken
     "unanswered": lambda x, kw: x.not_taken(caller(kw), "NOANSWER", kw.get("form"), kw.get("trunk", "trunk1")),
@@ -738,11 +794,12 @@ SHAPES = {
     "other-first": lambda x, kw: x.ring_group(caller(kw), kw.get("form", "plain"), ("202",), (),
                                               kw.get("cancel", "after")),
     "queue": lambda x, kw: x.ring_group(caller(kw), kw.get("form"), ("202",), ("203",), kw.get("cancel", "after")),
-    "local-queue": lambda x, kw: x.local_queue(caller(kw)),
+    "local-queue": lambda x, kw: x.local_queue(caller(kw), kw.get("order", "phone-first")),
     # attended transfers: made by the own extension, or by 202 to the own one; merge=first|second
     # unlink=yes|no (whether the older exchanges tell the joined pair's Unlink)
+    # (upto=moved / after=moved: up to or after the moment the transferer's channels are gone)
     "consult-transfer": lambda x, kw: x.attended_transfer(caller(kw), None, "202", kw.get("merge", "first"),
-                                                          kw.get("unlink", "yes")),
+                                                          kw.get("unlink", "yes"), kw.get("upto"), kw.get("after")),
     "transfer-to-own": lambda x, kw: x.attended_transfer(caller(kw), "202", x.ext, kw.get("merge", "first"),
                                                          kw.get("unlink", "yes")),
     # calls out: the dial pad's (the last Originate's channel and ActionID), and one dialled on the phone
@@ -756,7 +813,7 @@ SHAPES = {
     "two-phones": lambda x, kw: x.two_phones(caller(kw), kw.get("answers", "desk")),
     "follow-me": lambda x, kw: x.follow_me(caller(kw), kw.get("answers", "desk"), kw.get("fmcid", "201")),
     "park": lambda x, kw: x.park(caller(kw), kw.get("ends", "caller")),
-    # a generated call (see Exchange.combo); the peer reports "expect <unique id> <word>" for each row it must leave
+    # a generated call (see Exchange.combo); the peer reports "expect <unique id> <word> <number>" for each row it must leave
     "combo": lambda x, kw: x.combo(int(kw.get("group", 0)), kw.get("via", "direct"), int(kw.get("rounds", 1)),
                                    int(kw.get("phones", 1)), kw.get("answer", "own"), kw.get("transfer", "none"),
                                    kw.get("second", "none"), caller(kw)),
@@ -775,6 +832,43 @@ class Control:
         self.logins = 0
         self.originate = "ok"
         self.last_originate = {}
+        # How the exchange takes recordings: "ok" (Monitor, as up to Asterisk 20 with
+        # app_monitor), "mix" (no Monitor: Asterisk 21 and later, or 18/20 as shipped, with the
+        # manager user's class `system`), "none" (no Monitor and no `system` class either).
+        self.monitor = "ok"
+        self.channels = {}    # live channels the played calls opened: lower-cased name -> (name, uid, linkedid)
+        self.known = {}       # every channel once recorded, for its stop event
+        self.recording = {}   # recorded channels: lower-cased name -> the event family ("Monitor" or "MixMonitor")
+
+    def follow(self, block):
+        """Keeps the live channels of the calls played, as the exchange knows them."""
+        fields = dict(line.split(": ", 1) for line in block.decode().split("\r\n") if ": " in line)
+        name = fields.get("Event")
+        for prefix in ("", "Dest"):
+            channel = fields.get(prefix + "Channel")
+            if channel and name in ("Newchannel", "DialBegin", "BridgeEnter", "Dial", "Newstate"):
+                uid = fields.get(prefix + "Uniqueid") or fields.get(prefix + "UniqueID") or ""
+                # The older exchanges name no Linkedid.
+                self.channels.setdefault(channel.lower(), (channel, uid, fields.get(prefix + "Linkedid", "")))
+        if name == "Dial" and fields.get("Destination"):
+            self.channels.setdefault(fields["Destination"].lower(), (fields["Destination"], fields.get("DestUniqueID", ""),
+                                                                     ""))
+
+    def recordings_ended_by(self, block):
+        fields = dict(line.split(": ", 1) for line in block.decode().split("\r\n") if ": " in line)
+        if fields.get("Event") != "Hangup":
+            return []
+        channel = fields.get("Channel", "").lower()
+        self.channels.pop(channel, None)
+        return [channel] if channel in self.recording else []
+
+    def stop_recording(self, channel):
+        family = self.recording.pop(channel)
+        name, uid, linked = self.known.get(channel, (channel, "", ""))
+        if self.writer:
+            self.writer.write(event(family + "Stop", [("Channel", name), ("Uniqueid", uid)]
+                                    + ([("Linkedid", linked)] if linked else [])))
+        self.report(f"recording stop {channel}")
 
     def report(self, line):
         print(line, flush=True)
@@ -833,12 +927,48 @@ class Control:
                                                          ("CallerIDName", "<unknown>")]))
             else:
                 x = Exchange(self.args.vocabulary)
-                writer.write(x.newchannel(f"{channel}-0000f001", "1765700000.901", headers.get("context", ""), "s",
-                                          "<unknown>"))
+                block = x.newchannel(f"{channel}-0000f001", "1765700000.901", headers.get("context", ""), "s", "<unknown>")
+                self.follow(block)
+                writer.write(block)
+        elif action in ("monitor", "mixmonitor"):
+            self.record(writer, headers, action, aid)
+        elif action in ("stopmonitor", "stopmixmonitor"):
+            channel = headers.get("channel", "").lower()
+            if channel not in self.recording:
+                writer.write(f"Response: Error\r\n{aid}Message: No such channel\r\n\r\n".encode())
+                return
+            writer.write(f"Response: Success\r\n{aid}Message: Stopped monitoring channel\r\n\r\n".encode())
+            self.stop_recording(channel)
         elif action == "ping":
             writer.write(f"Response: Success\r\n{aid}Ping: Pong\r\nTimestamp: 1765700000.000000\r\n\r\n".encode())
         else:
             writer.write(f"Response: Success\r\n{aid}Message: {action} accepted\r\n\r\n".encode())
+
+    def record(self, writer, headers, action, aid):
+        """Monitor or MixMonitor of a channel, as the exchange's modules and the manager user's
+        classes allow it."""
+        if action == "monitor" and self.monitor != "ok":
+            writer.write(f"Response: Error\r\n{aid}Message: Invalid/unknown command: Monitor. Use Action: "
+                         f"ListCommands to show available commands.\r\n\r\n".encode())
+            return
+        if action == "mixmonitor" and self.monitor == "none":
+            writer.write(f"Response: Error\r\n{aid}Message: Permission denied\r\n\r\n".encode())
+            return
+        channel = headers.get("channel", "").lower()
+        if channel not in self.channels:
+            writer.write(f"Response: Error\r\n{aid}Message: No such channel\r\n\r\n".encode())
+            return
+        if channel in self.recording:
+            writer.write(f"Response: Error\r\n{aid}Message: Could not start monitoring channel\r\n\r\n".encode())
+            return
+        family = "Monitor" if action == "monitor" else "MixMonitor"
+        self.recording[channel] = family
+        self.known[channel] = self.channels[channel]
+        name, uid, linked = self.channels[channel]
+        writer.write(f"Response: Success\r\n{aid}Message: Started monitoring channel\r\n\r\n".encode())
+        writer.write(event(family + "Start", [("Channel", name), ("Uniqueid", uid)]
+                           + ([("Linkedid", linked)] if linked else [])))
+        self.report(f"recording start {channel} {headers.get('file', '')}")
 
     async def command(self, line):
         words = line.split()
@@ -855,13 +985,23 @@ class Control:
                 kw = {"number": o.get("exten", ""), "channel": o.get("channel", ""), "actionid": o.get("actionid", ""),
                       **kw}
             blocks = SHAPES[shape](x, kw)
-            for uid, word in x.expected:
-                self.report(f"expect {uid} {word}")
+            for uid, word, number in x.expected:
+                self.report(f"expect {uid} {word} {number}")
             for block in blocks:
+                if isinstance(block, float):
+                    await asyncio.sleep(block)  # the two talk a while
+                    continue
+                self.follow(block)
                 if self.writer:
                     self.writer.write(block)
                     await self.writer.drain()
                     await asyncio.sleep(0.003)
+                # Asterisk stops a channel's recording once the channel is gone, and tells it
+                # after the hang-up.
+                for channel in self.recordings_ended_by(block):
+                    self.stop_recording(channel)
+                    if self.writer:
+                        await self.writer.drain()
         elif verb == "drop":
             if self.writer:
                 self.writer.close()
@@ -875,6 +1015,10 @@ class Control:
             await self.listen()
         elif verb == "originate":
             self.originate = words[1]
+        elif verb == "monitor":
+            self.monitor = words[1]
+        elif verb == "talk":
+            Exchange.talk = float(words[1])
         self.report("ok " + verb)
 
     async def run(self):

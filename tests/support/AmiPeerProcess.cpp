@@ -47,7 +47,12 @@ void AmiPeerProcess::ReadLines()
         else if (line.startsWith(QLatin1String("action ")))
             actions << QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
         else if (line.startsWith(QLatin1String("expect ")))
-            expects << qMakePair(line.section(u' ', 1, 1), line.section(u' ', 2, 2));
+            expects << Expect{line.section(u' ', 1, 1), line.section(u' ', 2, 2), line.section(u' ', 3, 3)};
+        else if (line.startsWith(QLatin1String("recording start "))) {
+            recordingsStarted << qMakePair(line.section(u' ', 2, 2), line.section(u' ', 3, 3));
+            recording << line.section(u' ', 2, 2);
+        } else if (line.startsWith(QLatin1String("recording stop ")))
+            recording.removeAll(line.section(u' ', 2, 2));
         else if (line.startsWith(QLatin1String("error ")))
             errors += line + u'\n';
     }

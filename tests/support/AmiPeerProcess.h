@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class AmiPeerProcess
 {
@@ -28,8 +29,18 @@ public:
     QList<QJsonObject> actions; // headers lower-cased by name
     QString errors;             // what the peer said went wrong
     // The rows the calls it played must leave, as the peer reported them: the caller side's
-    // unique id and "answered", "missed" or "cancelled".
-    QList<QPair<QString, QString>> expects;
+    // unique id, "answered", "missed" or "cancelled", and the caller's number.
+    struct Expect
+    {
+        QString sid;
+        QString word;
+        QString number;
+    };
+    QList<Expect> expects;
+    // The recordings the exchange started (channel and file, in order) and the channels it
+    // records now.
+    QList<QPair<QString, QString>> recordingsStarted;
+    QStringList recording;
 
     bool WaitLoggedIn(int count = 1, int ms = 10000);
     int CountActions(const QString &action) const;

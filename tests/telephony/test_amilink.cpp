@@ -33,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -263,8 +264,12 @@ protected:
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
     }
 
+    // The link under test: the fixture's own, or the one the program's telephony runs.
+    TAmiLink *Link() const { return programLink ? programLink : link.get(); }
+
     FakeContactList list;
     std::unique_ptr<TAmiLink> link;
+    TAmiLink *programLink = nullptr;
 };
 
 class AmiPeerTest : public AmiLinkFixture
@@ -725,8 +730,8 @@ protected:
     QString QuietProblems()
     {
         QStringList problems;
-        if (link->HoldsCallState())
-            problems << QStringLiteral("the link still holds %1 call(s) or the own extension").arg(link->CallsHeld());
+        if (Link()->HoldsCallState())
+            problems << QStringLiteral("the link still holds %1 call(s) or the own extension").arg(Link()->CallsHeld());
         QSqlQuery q(db);
         q.exec("SELECT CALLERSID, COUNT(*), MIN(COALESCE(GUBUN, '')), MAX(COALESCE(GUBUN, '')), "
                "MIN(COALESCE(ADDROID, '')), MIN(TRIM(COALESCE(TELNO, ''))) FROM CTI GROUP BY CALLERSID");
@@ -1038,10 +1043,17 @@ TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
         ASSERT_FALSE(peer.expects.isEmpty()) << args.toStdString();
         rows += int(peer.expects.size());
         const std::string what = args.toStdString();
-        for (const auto &[sid, word] : std::as_const(peer.expects)) {
+        QStringList numbers;
+        for (const auto &[sid, word, number] : std::as_const(peer.expects)) {
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 3000))
                 << what << ": the row of " << sid.toStdString() << " says " << Result(sid).toStdString() << ", not "
                 << word.toStdString();
+            // Each row names its own caller.
+            EXPECT_EQ(GetDigits(Row(sid).section(u' ', 1, 1)), number) << what << ": the row of " << sid.toStdString();
+            numbers << number;
+        }
+        if (args.contains("second=answer") || args.contains("second=cancel")) {
+            EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2) << what << ": the callers share a number";
         }
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return !link->HoldsCallState(); }, 3000))
             << what << ": the link still holds " << link->CallsHeld() << " call(s)";
@@ -1050,6 +1062,397 @@ TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
             CloseAllPopups();
     }
     ExpectQuietInvariant("all generated calls");
+}
+
+// ---------------------------------------------------------------- recording per call
+
+// The exchange PC as the program makes it: the link the telephony subsystem starts from
+// cti.ini, wired to the caller panel's record controls (their clock and tag), against the
+// exchange process, which records as an Asterisk does: MonitorStart on the action, and the
+// recording stopped, with its MonitorStop, after the recorded channel's hang-up.
+class AmiProgramTest : public AmiExchangeTest
+{
+protected:
+    explicit AmiProgramTest(int vocabulary = 2) : AmiExchangeTest(vocabulary) {}
+
+    void StartProgramLink(int autoRecording)
+    {
+        // An answered call lasts long enough for the exchange to take a recording of it.
+        ASSERT_TRUE(peer.Command("talk 0.15"));
+        link.reset();
+        folder->WriteFile("system/cti.ini",
+                          "[CTI_INFO]\r\nautorun=1\r\ndevice_offset=16\r\nis_info_save=1\r\nview_time=0\r\nauto_recording="
+                              + QByteArray::number(autoRecording)
+                              + "\r\ncti_keyphoneno=201\r\ncti_mypbx_ip=127.0.0.1\r\ncti_mypbx_port="
+                              + QByteArray::number(peer.Port()) + "\r\ncti_mypbx_id=admin\r\ncti_mypbx_pwd=mirabelt\r\n");
+        Telephony().StartCti();
+        Telephony().ArrangeCtiPanel(); // as the main window does once it stands
+        programLink = TelephonySubsystem()->Ami();
+        ASSERT_TRUE(peer.WaitLoggedIn()) << front->labState->text().toStdString();
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); }));
+    }
+    void TearDown() override
+    {
+        if (programLink)
+            Telephony().StopCti();
+        programLink = nullptr;
+        AmiExchangeTest::TearDown();
+    }
+    TCtiRecording *Controls() { return TelephonySubsystem()->Recording(); }
+    QString Column(const char *column, const QString &sid)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT TRIM(COALESCE(%1, '')) FROM CTI WHERE CALLERSID = ?").arg(column));
+        q.addBindValue(sid);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+    QString RecFile(const QString &sid) { return Column("RECFILE", sid); }
+    QStringList JobFiles() { return QDir(RecDownloadFolder()).entryList(QDir::Files); }
+    int RecordActions() { return peer.CountActions("monitor") + peer.CountActions("mixmonitor"); }
+    // Once the exchange is quiet: no recording runs on the exchange, in the link or on the panel.
+    QString RecordingLeft()
+    {
+        QStringList left;
+        if (!peer.recording.isEmpty())
+            left << "the exchange still records " + peer.recording.join(", ");
+        if (programLink->RecordingsHeld())
+            left << QStringLiteral("the link holds %1 recording(s)").arg(programLink->RecordingsHeld());
+        if (Controls()->ClockRunning())
+            left << QStringLiteral("the panel's recording clock runs");
+        return left.join("; ");
+    }
+    void PlayAll(const QList<QPair<const char *, QString>> &steps, const std::string &what)
+    {
+        for (const auto &[shape, args] : steps)
+            ASSERT_TRUE(peer.Play(shape, 2, args)) << what << ": " << peer.errors.toStdString();
+    }
+};
+
+// With automatic recording on, every answered own call is recorded, each on its own channel
+// and into its own row, whatever other call of the extension is still recorded: the second
+// caller of call waiting, a follow-me or a pickup while 201 talks, a consultation call out
+// while the caller holds, and the next call after 201 passed a recorded call on.
+struct PerCallCase
+{
+    const char *what;
+    QList<QPair<const char *, QString>> steps;
+    QStringList recorded; // the rows (by caller side's unique id) that name a recording
+};
+
+void PrintTo(const PerCallCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRecordingPerCall : public AmiProgramTest, public ::testing::WithParamInterface<PerCallCase>
+{
+};
+
+TEST_P(AmiRecordingPerCall, EveryAnsweredCallIsRecordedOnceAndStopsWithIt)
+{
+    const PerCallCase &c = GetParam();
+    StartProgramLink(1);
+    PlayAll(c.steps, c.what);
+    QStringList files;
+    for (const QString &sid : c.recorded) {
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 5000))
+            << c.what << ": the row of " << sid.toStdString() << " names " << RecFile(sid).toStdString() << "; "
+            << peer.recordingsStarted.size() << " recording(s) started";
+        files << RecFile(sid);
+    }
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), c.recorded.size()) << c.what << ": " << files.join(' ').toStdString();
+    EXPECT_EQ(RecordActions(), c.recorded.size()) << c.what;
+    EXPECT_EQ(int(peer.recordingsStarted.size()), c.recorded.size()) << c.what;
+    QStringList channels;
+    for (const auto &[channel, file] : std::as_const(peer.recordingsStarted)) {
+        channels << channel;
+        EXPECT_TRUE(channel.startsWith("pjsip/201-")) << c.what << ": recorded on " << channel.toStdString();
+    }
+    EXPECT_EQ(QSet<QString>(channels.begin(), channels.end()).size(), channels.size()) << c.what;
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    EXPECT_EQ(JobFiles().size(), c.recorded.size()) << c.what;
+    ExpectQuietInvariant(c.what);
+}
+
+// The first call, 201 talking to 02-1588-1234, around another.
+QList<QPair<const char *, QString>> WhileTalking(const char *shape, const QString &args)
+{
+    const QString first = QStringLiteral("uid=800 line=0008 caller=0215881234 ");
+    return {{"answered", first + "upto=talk"}, {shape, args}, {"answered", first + "after=talk"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AmiRecordingPerCall,
+    ::testing::Values(
+        PerCallCase{"second caller answered while the first is recorded",
+                    {{"call-waiting", "outcome=answer second=0215881234"}}, {"900.1", "9009.1"}},
+        PerCallCase{"two callers on two line keys, each in turn", {{"call-waiting", "outcome=answer second=0215881234"},
+                                                                   {"call-waiting", "uid=901 line=0002 outcome=answer"}},
+                    {"900.1", "9009.1", "901.1", "9019.1"}},
+        PerCallCase{"follow-me answered at the desk while 201 talks",
+                    WhileTalking("follow-me", "uid=900 answers=desk"), {"800.1", "900.1"}},
+        PerCallCase{"parked call taken from the lot while 201 talks", WhileTalking("park", "uid=900 ends=caller"),
+                    {"800.1", "900.1"}},
+        PerCallCase{"consultation call out while the caller holds", WhileTalking("trunk-out", "uid=900"),
+                    {"800.1", "900.1"}},
+        PerCallCase{"next call while the call 201 passed on still goes on",
+                    {{"consult-transfer", "uid=800 line=0008 caller=0215881234 upto=moved"},
+                     {"answered", "uid=900"},
+                     {"consult-transfer", "uid=800 line=0008 caller=0215881234 after=moved"}},
+                    {"800.1", "900.1"}},
+        PerCallCase{"queue member answering through a local channel, the trunk's bridge first",
+                    {{"local-queue", "order=trunk-first"}}, {"900.1"}}),
+    NameFromWhat());
+
+// An exchange that records neither with Monitor nor with MixMonitor (Asterisk 18/20 as
+// shipped, without app_monitor, and a manager user without the class "system"): the panel
+// and the state line say so, the row names no recording, no download job is filed.
+struct RefusedCase
+{
+    const char *what;
+    int autoRecording;
+    bool button; // the user presses "녹취" once the call is answered
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRefusedRecording : public AmiProgramTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(AmiRefusedRecording, IsToldAndLeavesNoFileNameNorJob)
+{
+    const RefusedCase &c = GetParam();
+    ASSERT_TRUE(peer.Command("monitor none"));
+    StartProgramLink(c.autoRecording);
+    ASSERT_TRUE(peer.Play("answered", 2, "upto=talk"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 3000)) << c.what;
+    if (c.button) {
+        QToolButton *record = Controls()->sbRecord;
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return record->isVisibleTo(record->parentWidget()); })) << c.what;
+        record->click();
+    }
+    // Monitor is unknown there; the same recording goes to MixMonitor, which is refused too.
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("mixmonitor") == 1; }, 3000)) << c.what;
+    EXPECT_EQ(peer.CountActions("monitor"), 1) << c.what;
+    QLabel *mark = Controls()->labRec;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return mark->isVisibleTo(mark->parentWidget()) && mark->text() == U("녹취 실패"); }))
+        << c.what << ": the mark says '" << mark->text().toStdString() << "'";
+    EXPECT_FALSE(Controls()->ClockRunning()) << c.what;
+    // The state line of the panel the program shows (its own caller panel, not the fixture's).
+    const QString state = CtiFront()->labState->text();
+    EXPECT_TRUE(state.contains(U("녹취를 거부"))) << state.toStdString();
+    EXPECT_TRUE(state.contains("permission denied")) << state.toStdString();
+    ASSERT_TRUE(peer.Play("answered", 2, "after=talk"));
+    ExpectQuietInvariant(c.what);
+    EXPECT_EQ(RecFile("900.1"), "") << c.what;
+    EXPECT_TRUE(JobFiles().isEmpty()) << c.what << ": " << JobFiles().join(' ').toStdString();
+    EXPECT_TRUE(peer.recordingsStarted.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AmiRefusedRecording,
+                         ::testing::Values(RefusedCase{"automatic recording", 1, false},
+                                           RefusedCase{"the record button", 0, true}),
+                         NameFromWhat());
+
+// The link drops, or comes up, in the middle of a call: the call keeps one row, with its word,
+// its end and, once answered with automatic recording on, its recording's file name.
+struct CutRecordCase
+{
+    const char *what;
+    int version;
+    const char *cut;  // "ring": dropped while the own phone rings; "down": the ring came while the
+                      // link was down; "talk": dropped while the two talk
+    const char *word; // the row's word in the end
+};
+
+void PrintTo(const CutRecordCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiCutCallKeepsItsRow : public AmiProgramTest, public ::testing::WithParamInterface<CutRecordCase>
+{
+protected:
+    AmiCutCallKeepsItsRow() : AmiProgramTest(GetParam().version) {}
+};
+
+TEST_P(AmiCutCallKeepsItsRow, OneRowWithItsWordEndAndRecording)
+{
+    const CutRecordCase &c = GetParam();
+    StartProgramLink(1);
+    const QString cut = QString::fromLatin1(c.cut);
+    const QString upto = cut == "down" ? QStringLiteral("ring") : cut;
+    if (cut == "down") {
+        ASSERT_TRUE(peer.Command("drop"));
+    }
+    ASSERT_TRUE(peer.Play("answered", c.version, "upto=" + upto));
+    if (cut != "down") {
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1; })) << c.what;
+        if (cut == "talk") {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+        }
+        ASSERT_TRUE(peer.Command("drop"));
+        if (cut == "talk") {
+            // The exchange goes on recording the call: the row names the file.
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000))
+                << c.what << ": " << RecFile("900.1").toStdString();
+        }
+    }
+    ASSERT_TRUE(peer.WaitLoggedIn(2)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); }));
+    ASSERT_TRUE(peer.Play("answered", c.version, "after=" + upto));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U(c.word); }, 3000)) << c.what << ": " << Result("900.1").toStdString();
+    ExpectQuietInvariant(c.what);
+    EXPECT_EQ(Rows(), 1) << c.what;
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000)) << c.what;
+    EXPECT_EQ(RecordActions(), 1) << c.what;
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    EXPECT_FALSE(Column("CETIME", "900.1").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, AmiCutCallKeepsItsRow,
+                         ::testing::Values(CutRecordCase{"newer dropped while the own phone rings", 2, "ring", "통화"},
+                                           CutRecordCase{"newer came up while the own phone rang", 2, "down", "통화"},
+                                           CutRecordCase{"newer dropped while the two talk", 2, "talk", "통화"},
+                                           CutRecordCase{"older dropped while the own phone rings", 1, "ring", "통화"},
+                                           CutRecordCase{"older dropped while the two talk", 1, "talk", "통화"}),
+                         NameFromWhat());
+
+// An exchange call's row ends when its last leg hangs up: the end time and the length in
+// seconds, as a serial box's call does; a second caller's row too, though the first call's
+// pop-up is still open when it rings, and a call out through a trunk.
+struct LengthCase
+{
+    const char *what;
+    int version;
+    const char *args;
+    QStringList talking; // the rows (by caller side's unique id) of the calls that last over a second
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiCallLength : public AmiExchangeTest, public ::testing::WithParamInterface<LengthCase>
+{
+protected:
+    AmiCallLength() : AmiExchangeTest(GetParam().version) {}
+};
+
+TEST_P(AmiCallLength, RowTakesItsEndAndLengthWhenTheLastLegHangsUp)
+{
+    const LengthCase &c = GetParam();
+    Connect();
+    // Two channels talk over a second once bridged.
+    ASSERT_TRUE(peer.Command("talk 1.2"));
+    const QString shape = QString::fromLatin1(c.args).section(u' ', 0, 0);
+    ASSERT_TRUE(peer.Play(shape, c.version, QString::fromLatin1(c.args).section(u' ', 1)));
+    ExpectQuietInvariant(c.what);
+    struct Times
+    {
+        QDateTime start, end;
+        int length = -1;
+    };
+    const auto times = [&](const QString &sid) {
+        QSqlQuery q(db);
+        q.prepare("SELECT CSTIME, CETIME, CTIMES FROM CTI WHERE CALLERSID = ?");
+        q.addBindValue(sid);
+        return q.exec() && q.next() ? Times{QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss"),
+                                            QDateTime::fromString(q.value(1).toString(), "yyyy-MM-dd HH:mm:ss"),
+                                            q.value(2).toInt()}
+                                    : Times{};
+    };
+    for (const QString &sid : c.talking) {
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return times(sid).length >= 1; }, 3000))
+            << c.what << ": the row of " << sid.toStdString() << " lasts " << times(sid).length;
+    }
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT CALLERSID FROM CTI"));
+    int rows = 0;
+    while (q.next()) {
+        const QString sid = q.value(0).toString().trimmed();
+        const Times t = times(sid);
+        ASSERT_TRUE(t.start.isValid() && t.end.isValid()) << c.what << ": " << sid.toStdString();
+        EXPECT_EQ(t.length, t.start.secsTo(t.end)) << c.what << ": " << sid.toStdString();
+        ++rows;
+    }
+    EXPECT_GE(rows, int(c.talking.size())) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AmiCallLength,
+    ::testing::Values(LengthCase{"older answered", 1, "answered", {"900.1"}},
+                      LengthCase{"newer answered", 2, "answered", {"900.1"}},
+                      LengthCase{"newer answered on a FreePBX endpoint", 2, "answered form=freepbx", {"900.1"}},
+                      LengthCase{"newer second caller answered while 201 talks", 2,
+                                 "call-waiting outcome=answer second=0215881234", {"900.1", "9009.1"}},
+                      LengthCase{"newer call out through a trunk", 2, "trunk-out", {"900.1"}},
+                      LengthCase{"older call out through a trunk", 1, "trunk-out", {"900.1"}}),
+    NameFromWhat());
+
+// The generated calls again, on the program's link with automatic recording on: every answered
+// own call is recorded exactly once and its recording stops with it, no other call is recorded,
+// and every row names its own caller.
+TEST_F(AmiProgramTest, GeneratedCallsAreEachRecordedOnceAndStopWithTheirCall)
+{
+    StartProgramLink(1);
+    std::mt19937 random(51);
+    const auto pick = [&](const QStringList &from) { return from.at(int(random() % unsigned(from.size()))); };
+    static const QHash<QString, QString> words = {{"answered", U("통화")}, {"missed", U("부재")}, {"cancelled", U("취소")}};
+    int rows = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QString args = QStringLiteral("uid=%1 line=%2 group=%3 via=%4 rounds=%5 phones=%6 answer=%7 transfer=%8 second=%9")
+                                 .arg(5000 + i)
+                                 .arg(i % 1000, 4, 10, QChar(u'0'))
+                                 .arg(pick({"0", "1", "2"}), pick({"direct", "queue"}), pick({"1", "1", "2"}),
+                                      pick({"1", "2"}), pick({"own", "own2", "other", "other", "none", "cancel"}),
+                                      pick({"none", "blind", "attended"}), pick({"none", "answer", "answer", "cancel"}));
+        const std::string what = args.toStdString();
+        peer.expects.clear();
+        const qsizetype started = peer.recordingsStarted.size();
+        ASSERT_TRUE(peer.Play("combo", 2, args)) << what << ": " << peer.errors.toStdString();
+        rows += int(peer.expects.size());
+        int answered = 0;
+        for (const auto &[sid, word, number] : std::as_const(peer.expects)) {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 3000))
+                << what << ": the row of " << sid.toStdString() << " says " << Result(sid).toStdString();
+            EXPECT_EQ(GetDigits(Row(sid).section(u' ', 1, 1)), number) << what << ": the row of " << sid.toStdString();
+            if (word == "answered") {
+                ++answered;
+                EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 3000))
+                    << what << ": the answered call " << sid.toStdString() << " names no recording";
+            } else {
+                EXPECT_EQ(RecFile(sid), "") << what << ": the " << word.toStdString() << " call " << sid.toStdString();
+            }
+        }
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->HoldsCallState() && RecordingLeft().isEmpty(); }, 3000))
+            << what << ": " << RecordingLeft().toStdString();
+        ASSERT_EQ(int(peer.recordingsStarted.size() - started), answered) << what;
+        ASSERT_EQ(Rows(), rows) << what;
+        if (i % 20 == 19)
+            CloseAllPopups();
+    }
+    EXPECT_EQ(int(peer.recordingsStarted.size()), RecordActions());
+    ExpectQuietInvariant("all generated calls");
+    // Every row took its end and length when its call's last leg hung up: the calls that ran
+    // over a second's turn end after they started.
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT CSTIME, CETIME, CTIMES, CALLERSID FROM CTI"));
+    int ranOver = 0;
+    while (q.next()) {
+        const QDateTime start = QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss");
+        const QDateTime end = QDateTime::fromString(q.value(1).toString(), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_EQ(q.value(2).toInt(), start.secsTo(end)) << q.value(3).toString().toStdString();
+        ranOver += end > start ? 1 : 0;
+    }
+    EXPECT_GT(ranOver, 0) << "no row took its end";
 }
 
 // Calls whose number a contact holds in another layout than the exchange sends it: dialled out

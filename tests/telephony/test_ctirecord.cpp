@@ -258,6 +258,12 @@ TEST_P(RecordingStates, ControlsAndTheOpenEditorFollowTheState)
     EXPECT_EQ(shown(stop), c.stop) << c.what;
     // The manager link knows whether a recording runs.
     EXPECT_EQ(TelephonySubsystem()->Ami()->RecordingClockRunning, c.state == kRecordRecording);
+    if (c.state == kRecordRefused) {
+        // Said in words, still and red, on the panel and in the open editor.
+        EXPECT_EQ(rec->labRec->text(), U("녹취 실패"));
+        EXPECT_EQ(mark->text(), U("녹취 실패"));
+        EXPECT_TRUE(mark->styleSheet().contains("255, 0, 0"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RecordingStates,
@@ -266,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(States, RecordingStates,
                                            StateCase{"stopped too", 14, 0, false, true, false, 1},
                                            StateCase{"stopped on a CTI-server client", 13, 1, false, false, false, 1},
                                            StateCase{"not started", 21, 0, false, true, false, 0},
+                                           StateCase{"refused by the exchange", 23, 0, true, true, false, 1},
                                            StateCase{"idle without the exchange", 22, 0, false, false, false, 0}),
                          NameFromWhat());
 

@@ -103,17 +103,6 @@ QString DialledNumber(const AmiEventRecord &r)
     return n.isEmpty() ? r.H(AmiHeader::destcalleridnum) : n;
 }
 
-// Monitor records to "<base>.wav" (format wav, both sides mixed); MixMonitor takes the file
-// name whole, so the same file comes out of either.
-QString MonitorAction(bool mix, const QString &channel, const QString &base)
-{
-    if (mix)
-        return QStringLiteral("Action: MixMonitor\r\nActionID: tw-monitor\r\nChannel: %1\r\nFile: %2.wav\r\n\r\n")
-            .arg(AmiHeaderText(channel), base);
-    return QStringLiteral("Action: Monitor\r\nActionID: tw-monitor\r\nChannel: %1\r\nFile: %2\r\nFormat: wav\r\nMix: 1\r\n\r\n")
-        .arg(AmiHeaderText(channel), base);
-}
-
 constexpr int kChannelMemoryCap = 1000;
 
 // What exchanges and carriers put where a caller id is missing: nothing ("<unknown>" is cut to
@@ -250,19 +239,41 @@ void TAmiLink::ScheduleReconnect()
 
 void TAmiLink::ForgetCalls()
 {
-    // A call cut off with the link is never heard of again: nothing of it may hold the own
-    // extension on the next connection. Its row keeps what was known of it: answered, or how
-    // the own phone stopped ringing, else that it ended some other way.
-    if (!State.calling.uniqueid.isEmpty())
+    // Nothing of a call cut off with the link may hold the own extension on the next
+    // connection. Its row keeps what was known of it: answered, or how the own phone stopped
+    // ringing, else that it ended some other way, and an end; a recording the exchange took
+    // goes on there until the channel hangs up, so the row names its file. Only the row is
+    // remembered: should the call's events go on after a reconnect, they go on in that row.
+    constexpr int kCutCallsCap = 200;
+    if (!State.calling.uniqueid.isEmpty()) {
         SetCallResultBySid(State.calling.uniqueid, U(State.ownAnswered ? "통화" : "기타"));
+        if (cutSids_.size() > kCutCallsCap)
+            cutSids_.clear();
+        AmiCutCall cut;
+        cut.rowOid = State.rowOid;
+        cut.rowStart = State.rowStart;
+        cutSids_.insert(State.calling.uniqueid, cut);
+    }
+    CloseRow(State.calling.uniqueid, State.rowOid, State.rowStart);
+    const QStringList running = recordings_.keys();
+    for (const QString &action : running) {
+        recordings_[action].ended = false; // no answer comes any more: what is known holds
+        FinishRecording(action);
+    }
+    recordings_.clear();
     for (AmiLeg &leg : legs_)
         leg.ringing = false;
+    if (cutCalls_.size() > kCutCallsCap)
+        cutCalls_.clear();
     for (AmiCall &call : calls_) {
+        if (call.row != 1 && call.row != 2)
+            continue;
         if (!call.ownAnswered && call.ownEnd.isEmpty())
             call.ownEnd = U("기타");
         WriteOwnResult(call);
-        if (!call.monitorChannel.isEmpty() && Events)
-            Events->ShowRecordState(kRecordIdle);
+        CloseRow(call.rowSid, call.rowOid, call.rowStart);
+        cutCalls_.insert(call.linkedid, AmiCutCall{call.row, call.rowSid, call.rowChannel, call.rowOid, call.rowStart,
+                                                   call.written, call.ownAnswered, call.recordDecided});
     }
     ResetAmiCallState(0);
     for (AmiExtensionRow &row : Extensions)
@@ -273,7 +284,6 @@ void TAmiLink::ForgetCalls()
     ownCall_.clear();
     trunkChannels_.clear();
     lastResponseError_ = false;
-    monitorChannel_.clear();
     originates_.clear();
 }
 
@@ -334,6 +344,9 @@ void TAmiLink::OnDisconnected()
     pingTimeout_->stop();
     if (stopped_)
         return;
+    // The calls of this connection end with it, now: their rows take their word, end and
+    // recording at the cut, not only once the exchange is back.
+    ForgetCalls();
     if (refused_) {
         refused_ = false;
         if (!connectTimer_->isActive())
@@ -451,19 +464,68 @@ bool TAmiLink::AmiOriginate(const QString &number)
 bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2,
                           const QString &channel)
 {
-    if (CurrentCtiSettings().is_info_save != 1 || RecordButtonTag == -1 || uniqueid.isEmpty() || RecordingClockRunning)
+    // The older exchanges' calls are followed per extension: one recording of it at a time.
+    if (!State.monitoredUniqueId.isEmpty() && RecordingLive(RecordingOfChannel(State.monitoredChannel)))
         return false;
-    State.monitorFileBase =
-        AmiRecordingBase(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), callerid1, callerid2);
+    const QString action = StartRecording(QString(), uniqueid, callerid1, callerid2, channel, uniqueid, channel);
+    if (action.isEmpty())
+        return false;
+    State.monitorFileBase = recordings_.value(action).base;
     State.monitoredUniqueId = uniqueid;
     State.monitoredChannel = channel;
-    monitorChannel_ = channel;
-    return SendAmiText(ToCp949(MonitorAction(mixMonitor_, channel, State.monitorFileBase)));
+    return true;
+}
+
+QString TAmiLink::StartRecording(const QString &call, const QString &uniqueid, const QString &callerid1,
+                                 const QString &callerid2, const QString &channel, const QString &rowSid,
+                                 const QString &rowChannel)
+{
+    if (CurrentCtiSettings().is_info_save != 1 || uniqueid.isEmpty() || channel.isEmpty())
+        return {};
+    AmiRecording rec;
+    rec.action = QStringLiteral("tw-monitor-%1").arg(++recordingSeq_);
+    rec.call = call;
+    rec.rowSid = rowSid;
+    rec.rowChannel = rowChannel;
+    rec.channel = channel;
+    rec.uniqueid = uniqueid;
+    // Two recordings of one second between the same two numbers (a caller who rings again at
+    // once, two phones of the extension) must not write one file on the exchange.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    if (stamp != baseStamp_) {
+        baseStamp_ = stamp;
+        basesOfStamp_.clear();
+    }
+    rec.base = AmiRecordingBase(stamp, callerid1, callerid2);
+    for (int n = 2; basesOfStamp_.contains(rec.base); ++n)
+        rec.base = AmiRecordingBase(stamp, callerid1, callerid2) + QStringLiteral("-%1").arg(n);
+    basesOfStamp_.insert(rec.base);
+    rec.mix = mixMonitor_;
+    recordings_.insert(rec.action, rec);
+    return SendRecording(rec) ? rec.action : QString();
+}
+
+bool TAmiLink::SendRecording(const AmiRecording &rec)
+{
+    // Monitor records to "<base>.wav" (format wav, both sides mixed); MixMonitor takes the file
+    // name whole, so the same file comes out of either.
+    const QString channel = AmiHeaderText(rec.channel);
+    const QString text =
+        rec.mix ? QStringLiteral("Action: MixMonitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3.wav\r\n\r\n")
+                      .arg(rec.action, channel, rec.base)
+                : QStringLiteral("Action: Monitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3\r\nFormat: wav\r\nMix: 1\r\n\r\n")
+                      .arg(rec.action, channel, rec.base);
+    if (SendAmiText(ToCp949(text)))
+        return true;
+    RecordingRefused(rec, U("교환기와 연결되어 있지 않습니다"));
+    return false;
 }
 
 bool TAmiLink::AmiStopMonitor(const QString &channel)
 {
-    const char *action = mixMonitor_ ? "StopMixMonitor" : "StopMonitor";
+    const auto rec = recordings_.constFind(RecordingOfChannel(channel));
+    const bool mix = rec != recordings_.cend() ? rec->mix : mixMonitor_;
+    const char *action = mix ? "StopMixMonitor" : "StopMonitor";
     return SendAmiText(ToCp949(QStringLiteral("Action: %1\r\nChannel: %2\r\n\r\n")
                                    .arg(QLatin1String(action), AmiHeaderText(channel))));
 }
@@ -547,31 +609,133 @@ bool TAmiLink::HandleAnswer(const QByteArray &block)
         return false;
     const bool refused = lastResponseError_;
     lastResponseError_ = false;
-    // Exchanges from Asterisk 21 on have no Monitor: the same recording goes to MixMonitor.
-    if (refused && !mixMonitor_ && !monitorChannel_.isEmpty() && !State.monitorFileBase.isEmpty()) {
-        mixMonitor_ = true;
-        WriteCallTrace(QStringLiteral("\r\nami monitor refused"), QStringLiteral("mixmonitor"));
-        SendAmiText(ToCp949(MonitorAction(true, monitorChannel_, State.monitorFileBase)));
-    }
+    RecordingAnswered(BlockValue(block, "actionid"), refused, BlockValue(block, "message"));
     return true;
+}
+
+void TAmiLink::RecordingAnswered(const QString &action, bool refused, const QString &message)
+{
+    const auto found = recordings_.find(action);
+    if (found == recordings_.end())
+        return;
+    AmiRecording &rec = *found;
+    if (!refused) {
+        rec.accepted = true;
+        if (rec.ended) {
+            FinishRecording(action); // its channel went before the answer came
+            return;
+        }
+        if (Events)
+            Events->ShowRecordState(kRecordRecording);
+        return;
+    }
+    // Exchanges without app_monitor (Asterisk 21 on, and 18/20 as shipped) know no Monitor:
+    // the same recording goes to MixMonitor, which needs the manager class "system".
+    if (!rec.mix && !rec.ended && message.startsWith(QLatin1String("invalid/unknown command"))) {
+        mixMonitor_ = true;
+        rec.mix = true;
+        WriteCallTrace(QStringLiteral("\r\nami monitor refused"), QStringLiteral("mixmonitor"));
+        SendRecording(rec);
+        return;
+    }
+    const AmiRecording gone = rec;
+    recordings_.erase(found);
+    if (gone.ended)
+        return; // the channel hung up first: nothing was lost
+    RecordingRefused(gone, message);
+}
+
+void TAmiLink::RecordingRefused(const AmiRecording rec, const QString &message)
+{
+    // No recording was made: the row names no file, no job is filed, and the user is told.
+    recordings_.remove(rec.action);
+    if (calls_.contains(rec.call) && calls_[rec.call].recording == rec.action)
+        calls_[rec.call].recording.clear();
+    if (rec.call.isEmpty() && State.monitoredChannel == rec.channel)
+        ResetAmiCallState(4);
+    WriteCallTrace(QStringLiteral("\r\nami recording refused"), rec.channel + QStringLiteral(" ") + message);
+    ShowState(U("오류 : 교환기가 녹취를 거부했습니다 - %1").arg(message.isEmpty() ? rec.channel : message.left(80)), Qt::red);
+    if (Events)
+        Events->ShowRecordState(kRecordRefused);
+}
+
+QString TAmiLink::RecordingOfChannel(const QString &channel) const
+{
+    if (channel.isEmpty())
+        return {};
+    for (const AmiRecording &rec : recordings_)
+        if (rec.channel == channel)
+            return rec.action;
+    return {};
+}
+
+bool TAmiLink::RecordingLive(const QString &action) const
+{
+    return !action.isEmpty() && recordings_.contains(action) && !recordings_.value(action).ended;
+}
+
+void TAmiLink::FinishRecording(const QString &action)
+{
+    const auto found = recordings_.find(action);
+    if (found == recordings_.end())
+        return;
+    if (!found->accepted) {
+        // The exchange has not answered yet: its answer says whether a file was made.
+        found->ended = true;
+        return;
+    }
+    const AmiRecording rec = *found;
+    recordings_.erase(found);
+    if (!rec.base.isEmpty()) {
+        SetCallRecFileBySid(rec.rowSid, rec.rowChannel, rec.base + QStringLiteral(".wav"));
+        // The merge program fetches the recording from the exchange.
+        if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+            FileMergeJob(rec.base);
+        else
+            FileDownloadJob(rec.base);
+    }
+    if (calls_.contains(rec.call) && calls_[rec.call].recording == rec.action)
+        calls_[rec.call].recording.clear();
+    if (rec.call.isEmpty() && State.monitoredChannel == rec.channel)
+        ResetAmiCallState(4);
+    bool another = false;
+    for (const AmiRecording &other : std::as_const(recordings_))
+        another = another || other.accepted;
+    // Another call of the extension is still recorded (the one on hold, say): the panel shows it.
+    if (Events)
+        Events->ShowRecordState(another ? kRecordRecording : kRecordIdle);
+}
+
+void TAmiLink::FinishRecordingsOf(const QString &channel)
+{
+    for (QString action; !(action = RecordingOfChannel(channel)).isEmpty();) {
+        const bool pending = !recordings_.value(action).accepted;
+        FinishRecording(action);
+        if (pending)
+            break; // it waits for the exchange's answer
+    }
 }
 
 bool TAmiLink::RecordOwnCall()
 {
     if (calls_.contains(ownCall_)) {
         AmiCall &call = calls_[ownCall_];
+        if (RecordingLive(call.recording))
+            return false;
+        const AmiLeg *phone = nullptr;
         for (const AmiLeg &leg : legs_) {
             if (!leg.own || !leg.answered || leg.rowCall != ownCall_)
                 continue;
-            const AmiLeg caller = legs_.value(call.legs.value(0));
-            if (!AmiMonitor(leg.uniqueid, caller.number, ChannelNumber(leg.channel), leg.channel))
-                return false;
-            call.monitorChannel = leg.channel;
-            call.monitorUniqueId = leg.uniqueid;
-            call.monitorFileBase = State.monitorFileBase;
-            return true;
+            // A queue's local half goes at the optimisation: the phone's own channel stays.
+            if (!phone || phone->channel.startsWith(QLatin1String("local/")))
+                phone = &leg;
         }
-        return false;
+        if (!phone)
+            return false;
+        const AmiLeg caller = CallerOf(call, AmiLeg());
+        call.recording = StartRecording(call.linkedid, phone->uniqueid, caller.number, ChannelNumber(phone->channel),
+                                        phone->channel, call.rowSid, call.rowChannel);
+        return !call.recording.isEmpty();
     }
     if (State.own.channel.isEmpty())
         return false;
@@ -580,12 +744,17 @@ bool TAmiLink::RecordOwnCall()
 
 bool TAmiLink::StopOwnRecording()
 {
-    for (const AmiCall &call : std::as_const(calls_))
-        if (call.monitorRunning)
-            return AmiStopMonitor(call.monitorChannel);
-    if (State.monitoredUniqueId.isEmpty())
+    // The current call's recording, else the one running.
+    QString action = calls_.value(ownCall_).recording;
+    if (!RecordingLive(action)) {
+        action.clear();
+        for (const AmiRecording &rec : std::as_const(recordings_))
+            if (!rec.ended && (action.isEmpty() || rec.accepted))
+                action = rec.action;
+    }
+    if (action.isEmpty())
         return false;
-    return AmiStopMonitor(State.monitoredChannel);
+    return AmiStopMonitor(recordings_.value(action).channel);
 }
 
 void TAmiLink::ShowState(const QString &text, const QColor &colour)
@@ -611,7 +780,7 @@ void TAmiLink::ResetAmiCallState(int part)
     if (part == 0)
         State = AmiCallState();
     if (part == 1)
-        State.own = AmiSide(), State.ownAnswered = false;
+        State.own = AmiSide(), State.ownAnswered = false, State.rowOid.clear(), State.rowStart.clear();
     if (part == 2)
         State.calling = AmiSide();
     if (part == 3)
@@ -857,18 +1026,33 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
 {
     const CtiSettings &cti = CurrentCtiSettings();
     const bool dial = r.kind == 0;
+    // The row the engine has just handed to the writer, for its end when the call ends.
+    const auto noteRow = [this, &r] {
+        if (Dm && State.rowOid.isEmpty() && !Dm->CurrentCallRecord.OID.isEmpty()
+            && Dm->CurrentCallRecord.CALLERSID == r.H(AmiHeader::uniqueid1)) {
+            State.rowOid = Dm->CurrentCallRecord.OID;
+            State.rowStart = Dm->CurrentCallRecord.CSTIME;
+        }
+    };
     if (r.direction == 0 || r.direction == 3) {
         if (dial && State.own.channel.isEmpty())
             StoreAmiCallSides(r, true);
         if (r.state == 1 || r.state == 16) {
-            if (!ExtensionHeld(r.H(AmiHeader::callerid2)))
-                PostAmiRing(r);
+            // A call of the connection before this one (its unlink, say) does not ring again.
+            if (!ExtensionHeld(r.H(AmiHeader::callerid2)) && !cutSids_.contains(r.H(AmiHeader::uniqueid1)))
+                PostAmiRing(r), noteRow();
         } else if (r.state == 2) {
             if (!dial && State.own.channel.isEmpty())
                 StoreAmiCallSides(r, true);
             State.ownAnswered = true;
-            if (!ExtensionHeld(r.H(AmiHeader::callerid2)))
-                PostAmiRing(r);
+            if (const auto cut = cutSids_.find(r.H(AmiHeader::uniqueid1)); cut != cutSids_.end()) {
+                // A call that rang before the link was cut: it goes on in its row.
+                State.rowOid = cut->rowOid;
+                State.rowStart = cut->rowStart;
+                cutSids_.erase(cut);
+            } else if (!ExtensionHeld(r.H(AmiHeader::callerid2))) {
+                PostAmiRing(r), noteRow();
+            }
             if (cti.auto_recording == 1 && State.called.channel == r.H(AmiHeader::channel2) && r.callingNumber.size() > 4)
                 AmiMonitor(State.own.uniqueid, r.H(AmiHeader::callerid1), r.H(AmiHeader::callerid2), State.own.channel);
             else if (Events)
@@ -891,7 +1075,7 @@ void TAmiLink::HandleAmiOwnCall(AmiEventRecord &r)
             StoreAmiCallSides(r, false);
         if (r.state == 1) {
             if (!(r.direction == 1 && cti.cti_is_in2in_skip == 1) && Events)
-                Events->OutgoingCall(r.calledNumber, AmiCallSides(r));
+                Events->OutgoingCall(r.calledNumber, AmiCallSides(r)), noteRow();
         } else if (r.state == 2) {
             if (cti.auto_recording == 1 && State.calling.channel == r.H(AmiHeader::channel1)) {
                 if (r.direction == 2)
@@ -1008,30 +1192,30 @@ void TAmiLink::HandleAmiCallEnd(const AmiEventRecord &r)
             Events->RingingStopped();
         const char *word = r.state == 2 ? "통화" : r.state == 5 ? "취소" : r.state == 6 ? "부재" : "기타";
         SetCallResultBySid(r.H(AmiHeader::uniqueid), U(word));
+        CloseRow(r.H(AmiHeader::uniqueid), State.rowOid, State.rowStart);
         // The call is over: its extension must ring for the next caller.
         ClearAmiExtension(r.H(AmiHeader::uniqueid), QString(), true);
         ResetAmiCallState(1);
         ResetAmiCallState(2);
         ResetAmiCallState(3);
-        if (RecordingClockRunning) {
+        // Its recording ends with it; the exchange stops it with the channel.
+        const QString action = RecordingOfChannel(State.monitoredChannel);
+        if (RecordingLive(action)) {
             AmiStopMonitor(State.monitoredChannel);
-            AmiStopMonitor(r.H(AmiHeader::channel));
+            FinishRecording(action);
         }
         return;
     }
     if (r.kind == 10 && r.H(AmiHeader::channel) == State.monitoredChannel) {
+        const QString action = RecordingOfChannel(State.monitoredChannel);
         if (r.state == 12) {
+            if (recordings_.contains(action))
+                recordings_[action].accepted = true;
             if (Events)
                 Events->ShowRecordState(kRecordRecording);
+        } else if (!action.isEmpty()) {
+            FinishRecording(action);
         } else {
-            if (Events)
-                Events->ShowRecordState(kRecordIdle);
-            SetCallRecFileBySid(State.monitoredUniqueId, State.monitoredChannel, State.monitorFileBase + QStringLiteral(".wav"));
-            // The merge program fetches the recording from the exchange.
-            if (CurrentCtiSettings().cti_is_rec_downpath == 1)
-                FileMergeJob(State.monitorFileBase);
-            else
-                FileDownloadJob(State.monitorFileBase);
             ResetAmiCallState(4);
         }
         return;
@@ -1091,9 +1275,23 @@ AmiLeg &TAmiLink::TakeLeg(const QString &uniqueid, const QString &channel, const
         AmiLeg leg;
         leg.uniqueid = uniqueid;
         leg.call = linkedid.isEmpty() ? uniqueid : linkedid;
+        const bool known = calls_.contains(leg.call);
         AmiCall &call = calls_[leg.call];
         call.linkedid = leg.call;
         call.legs << uniqueid;
+        if (!known) {
+            if (const auto cut = cutCalls_.find(leg.call); cut != cutCalls_.end()) {
+                call.row = cut->row;
+                call.rowSid = cut->rowSid;
+                call.rowChannel = cut->rowChannel;
+                call.rowOid = cut->rowOid;
+                call.rowStart = cut->rowStart;
+                call.written = cut->written;
+                call.ownAnswered = cut->ownAnswered;
+                call.recordDecided = cut->recordDecided;
+                cutCalls_.erase(cut);
+            }
+        }
         found = legs_.insert(uniqueid, leg);
     }
     AmiLeg &leg = *found;
@@ -1219,6 +1417,7 @@ void TAmiLink::RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own)
     call.rowChannel = caller.channel;
     own.rowCall = call.linkedid;
     PostAmiRing(r);
+    NoteRow(call);
 }
 
 void TAmiLink::CallDialBegin(const AmiEventRecord &r)
@@ -1271,6 +1470,7 @@ void TAmiLink::CallDialBegin(const AmiEventRecord &r)
     sides.calleeChannel = r.H(AmiHeader::destchannel);
     if (Events)
         Events->OutgoingCall(sides.calleeId, sides);
+    NoteRow(calls_[callId]);
 }
 
 void TAmiLink::CallDialEnd(const AmiEventRecord &r)
@@ -1329,16 +1529,33 @@ void TAmiLink::CallBridgeEnter(const AmiEventRecord &r)
             const AmiLeg other = legs_.value(otherId);
             if (otherId == ownId || other.own)
                 continue;
-            if (own.rowCall.isEmpty() && !own.dialled && !own.dialling && calls_.value(own.call).row == 0) {
-                // No dial rang the own phone into this call: it took a parked or picked-up call.
+            const int ownRow = calls_.value(own.call).row;
+            if (own.rowCall.isEmpty() && !own.dialled && !own.dialling && (ownRow == 1 || ownRow == 2)) {
+                // A call followed before the link was cut, taken meanwhile: it goes on in its row.
+                own.rowCall = own.call;
+                own.answered = true;
+                calls_[own.call].ownAnswered = true;
+                ownCall_ = own.call;
+            } else if (own.rowCall.isEmpty() && !own.dialled && !own.dialling && ownRow == 0) {
+                // No dial rang the own phone into this call (that this link saw): it took a
+                // parked or picked-up call, or one that rang before the link came up.
                 AmiCall &taken = calls_[other.call];
                 if (taken.row == 0) {
-                    const AmiLeg caller = legs_.value(taken.legs.value(0), other);
+                    // Its caller is its first channel that is not the own phone's.
+                    AmiLeg caller = other;
+                    for (const QString &id : std::as_const(taken.legs)) {
+                        const AmiLeg leg = legs_.value(id);
+                        if (!leg.own && !leg.uniqueid.isEmpty()) {
+                            caller = leg;
+                            break;
+                        }
+                    }
                     RingOwnCall(taken, caller, own);
                 } else if (taken.row == 1) {
                     own.rowCall = taken.linkedid;
                 }
-                calls_[own.call].row = qMax(calls_[own.call].row, 3);
+                if (own.call != taken.linkedid)
+                    calls_[own.call].row = qMax(calls_[own.call].row, 3);
                 own.answered = true;
                 if (!own.rowCall.isEmpty()) {
                     calls_[own.rowCall].ownAnswered = true;
@@ -1362,21 +1579,72 @@ void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &o
 {
     if (call.recordDecided)
         return;
+    // The half of a queue's local channel goes at the optimisation: the call is recorded on
+    // the phone that answered, decided once that phone is known.
+    const AmiLeg *phone = &own;
+    if (own.channel.startsWith(QLatin1String("local/"))) {
+        phone = nullptr;
+        for (const AmiLeg &leg : legs_)
+            if (leg.own && leg.answered && leg.rowCall == call.linkedid && !leg.channel.startsWith(QLatin1String("local/")))
+                phone = &leg;
+        if (!phone)
+            return;
+    }
     call.recordDecided = true;
-    const AmiLeg caller = legs_.value(call.legs.value(0), other);
+    const AmiLeg caller = CallerOf(call, other);
     QString outside = call.row == 2 ? other.number : caller.number;
     if (outside.size() <= kExtensionDigitsMax)
         outside = OutsideCallerOf(outside, call.linkedid);
-    const QString id1 = call.row == 2 ? own.number : caller.number;
-    const QString id2 = call.row == 2 ? other.number : ChannelNumber(own.channel);
-    if (CurrentCtiSettings().auto_recording == 1 && outside.size() > kExtensionDigitsMax
-        && AmiMonitor(own.uniqueid, id1, id2, own.channel)) {
-        call.monitorChannel = own.channel;
-        call.monitorUniqueId = own.uniqueid;
-        call.monitorFileBase = State.monitorFileBase;
-    } else if (Events) {
-        Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+    const QString id1 = call.row == 2 ? phone->number : caller.number;
+    const QString id2 = call.row == 2 ? other.number : ChannelNumber(phone->channel);
+    if (CurrentCtiSettings().auto_recording == 1 && outside.size() > kExtensionDigitsMax) {
+        call.recording =
+            StartRecording(call.linkedid, phone->uniqueid, id1, id2, phone->channel, call.rowSid, call.rowChannel);
+        if (!call.recording.isEmpty())
+            return;
     }
+    if (Events)
+        Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+}
+
+AmiLeg TAmiLink::CallerOf(const AmiCall &call, const AmiLeg &fallback) const
+{
+    // The side the row names as its caller; else the call's first channel that is not the own
+    // extension's. The first channel seen is not always the caller: after a reconnect, or when
+    // the link came up while the own phone rang, the own phone's bridge entry may come first.
+    if (const auto row = legs_.constFind(call.rowSid); row != legs_.cend() && !row->own)
+        return *row;
+    for (const QString &id : call.legs) {
+        const auto leg = legs_.constFind(id);
+        if (leg != legs_.cend() && !leg->own)
+            return *leg;
+    }
+    return fallback;
+}
+
+void TAmiLink::NoteRow(AmiCall &call)
+{
+    // The row the engine has just handed to the writer, for its end when the call ends.
+    if (Dm && !Dm->CurrentCallRecord.OID.isEmpty() && Dm->CurrentCallRecord.CALLERSID == call.rowSid) {
+        call.rowOid = Dm->CurrentCallRecord.OID;
+        call.rowStart = Dm->CurrentCallRecord.CSTIME;
+    }
+}
+
+void TAmiLink::CloseRow(const QString &sid, const QString &oid, const QString &start)
+{
+    // The row is known by its call's id whether or not this link saw its key: a second
+    // caller's row is written while the first call keeps the engine's current call.
+    if (!sid.isEmpty()) {
+        EndCallRowsBySid(sid, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return;
+    }
+    if (oid.isEmpty() || start.isEmpty())
+        return;
+    CurrentCallRecord row;
+    row.OID = oid;
+    row.CSTIME = start;
+    WriteCallLog(row, kCallLogClose);
 }
 
 void TAmiLink::WriteOwnResult(AmiCall &call)
@@ -1400,50 +1668,34 @@ void TAmiLink::WriteOwnResult(AmiCall &call)
     SetCallResultBySid(call.rowSid, word);
 }
 
-void TAmiLink::FinishRecording(AmiCall &call)
-{
-    if (call.monitorChannel.isEmpty())
-        return;
-    if (Events)
-        Events->ShowRecordState(kRecordIdle);
-    if (!call.monitorFileBase.isEmpty()) {
-        SetCallRecFileBySid(call.rowSid, call.rowChannel, call.monitorFileBase + QStringLiteral(".wav"));
-        // The merge program fetches the recording from the exchange.
-        if (CurrentCtiSettings().cti_is_rec_downpath == 1)
-            FileMergeJob(call.monitorFileBase);
-        else
-            FileDownloadJob(call.monitorFileBase);
-    }
-    if (State.monitoredChannel == call.monitorChannel) {
-        ResetAmiCallState(4);
-        monitorChannel_.clear();
-    }
-    call.monitorChannel.clear();
-    call.monitorUniqueId.clear();
-    call.monitorFileBase.clear();
-    call.monitorRunning = false;
-}
-
 void TAmiLink::CallMonitor(const AmiEventRecord &r, bool started)
 {
-    const AmiLeg leg = legs_.value(r.H(AmiHeader::uniqueid));
-    const QString callId = leg.rowCall.isEmpty() ? leg.call : leg.rowCall;
-    if (callId.isEmpty() || !calls_.contains(callId))
-        return;
-    AmiCall &call = calls_[callId];
-    if (call.monitorChannel.isEmpty() && leg.own && started) {
-        // A recording the exchange or the user started on the own phone.
-        call.monitorChannel = leg.channel;
-        call.monitorUniqueId = leg.uniqueid;
+    const QString &channel = r.H(AmiHeader::channel);
+    QString action = RecordingOfChannel(channel);
+    if (action.isEmpty() && started) {
+        // A recording the exchange or another program started on the own phone: shown, and
+        // ended with it; this PC knows no file of it.
+        const AmiLeg leg = legs_.value(r.H(AmiHeader::uniqueid));
+        if (!leg.own || leg.rowCall.isEmpty() || !calls_.contains(leg.rowCall))
+            return;
+        AmiRecording rec;
+        rec.action = QStringLiteral("exchange-%1").arg(++recordingSeq_);
+        rec.call = leg.rowCall;
+        rec.channel = channel;
+        rec.uniqueid = leg.uniqueid;
+        recordings_.insert(rec.action, rec);
+        if (calls_[leg.rowCall].recording.isEmpty())
+            calls_[leg.rowCall].recording = rec.action;
+        action = rec.action;
     }
-    if (call.monitorChannel != leg.channel)
+    if (action.isEmpty())
         return;
     if (started) {
-        call.monitorRunning = true;
+        recordings_[action].accepted = true;
         if (Events)
             Events->ShowRecordState(kRecordRecording);
     } else {
-        FinishRecording(call);
+        FinishRecording(action);
     }
 }
 
@@ -1479,10 +1731,10 @@ void TAmiLink::CallHangup(const AmiEventRecord &r)
         }
         if (!leg.answered)
             WriteOwnResult(call);
-        // The own side of a recorded call is gone: so is the recording.
-        if (call.monitorChannel == leg.channel && call.monitorRunning)
-            AmiStopMonitor(leg.channel);
     }
+    // The recorded channel is gone: so is its recording (the exchange's MonitorStop may come
+    // after the hang-up, or not at all).
+    FinishRecordingsOf(leg.channel);
     if (Events) {
         if (leg.own && !OwnRinging())
             Events->RingingStopped(); // the own phone no longer rings, whatever ended it
@@ -1506,7 +1758,10 @@ void TAmiLink::EndCall(const QString &linkedid)
     if ((call.row == 1 || call.row == 2) && !call.ownAnswered && call.ownEnd.isEmpty())
         call.ownEnd = U("취소");
     WriteOwnResult(call);
-    FinishRecording(call);
+    if (call.row == 1 || call.row == 2)
+        CloseRow(call.rowSid, call.rowOid, call.rowStart);
+    if (!call.recording.isEmpty())
+        FinishRecording(call.recording);
     // Its channels that another call's row took over (a parked call) go with it.
     for (auto leg = legs_.begin(); leg != legs_.end(); ++leg)
         if (leg->rowCall == linkedid)

@@ -9,6 +9,11 @@
 // known by its Linkedid and each of its channels by its Uniqueid, so an extension may be on
 // several calls at once, a channel's end ends only that channel, and a call leaves one row
 // for the own extension whatever number of phones, rounds or transfers it went through.
+// Recording is per call too: each answered call is recorded on the channel of the phone that
+// took it, whatever other call of the extension is recorded, and its recording ends with that
+// channel; a recording the exchange refuses is told and names no file. A call cut off with the
+// link keeps its row, and goes on in it should its events go on after the reconnect. Each row
+// takes its end and length when the call's last channel hangs up.
 // A dropped link, a refused login, a peer that never greets or answers the login, and a peer
 // that leaves a keep-alive Ping unanswered all reconnect with a growing pause (3 s first, at
 // most 60 s). Rings, dialled calls and the link's state go to its call event sink.
@@ -41,6 +46,7 @@ struct AmiCallState
     QString monitorFileBase;
     QString ownPrefix; // "sip/<own extension>-"
     bool ownAnswered = false; // the own side of the current call was linked
+    QString rowOid, rowStart;  // the current call's row and its start time, once written
     AmiSide own;
     AmiSide calling;
     AmiSide called;
@@ -83,9 +89,36 @@ struct AmiCall
     bool ownAnswered = false;
     QString ownEnd;  // the word of the own extension's last dial that ended unanswered
     QString written; // the result word last written into the row
+    QString rowOid, rowStart; // the row's key and start time, once the row was handed to the writer
     bool recordDecided = false;
-    QString monitorChannel, monitorUniqueId, monitorFileBase;
-    bool monitorRunning = false;
+    QString recording; // the action id of its recording (see AmiRecording), while one runs
+};
+
+// One recording on the exchange, known by the ActionID of its Monitor (or MixMonitor). It
+// belongs to the call it records and ends with the own channel it records: at that channel's
+// hang-up, its MonitorStop, or the end of the link. Only a recording the exchange took (its
+// answer, or its MonitorStart) names a file in the row and files a download job.
+struct AmiRecording
+{
+    QString action;  // "tw-monitor-<n>"
+    QString call;    // the Linkedid of the recorded call; empty on the older exchanges
+    QString rowSid, rowChannel; // the row it belongs to
+    QString channel; // the recorded own channel (lower case, as read)
+    QString uniqueid;
+    QString base;    // the file's base name; empty for a recording this PC did not start
+    bool mix = false;      // sent as MixMonitor
+    bool accepted = false; // the exchange took it
+    bool ended = false;    // its channel is gone while the exchange's answer is still awaited
+};
+
+// What is kept of a call whose link was cut: the row it has, so that its events on the next
+// connection go on in that row (no second ring, its word, its recording) and nothing else.
+struct AmiCutCall
+{
+    int row = 0;
+    QString rowSid, rowChannel, rowOid, rowStart, written;
+    bool ownAnswered = false;
+    bool recordDecided = false;
 };
 
 // A recording base name "yyyymmdd_hhnnss.<caller>.<callee>" with every character that is
@@ -128,11 +161,14 @@ public:
     int KeepAliveAnswerMs = kKeepAliveAnswerMs;
     // True once the exchange refused Monitor: it records with MixMonitor from then on.
     bool UsesMixMonitor() const { return mixMonitor_; }
+    // The recordings running or awaiting the exchange's answer.
+    int RecordingsHeld() const { return int(recordings_.size()); }
 
     // Where the link reports; set by its owner (nothing is reported without one).
     CallEventSink *Events = nullptr;
 
     bool AmiOriginate(const QString &number);
+    // Records the own channel of the older exchanges' call (one at a time on the extension).
     bool AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2, const QString &channel);
     bool AmiStopMonitor(const QString &channel);
     // The record button: records the own extension's current call; false without one.
@@ -153,7 +189,9 @@ public:
     AmiCallState State;
     std::array<AmiExtensionRow, kAmiExtensionRows> Extensions;
     AmiStreamReader Reader;
-    bool RecordingClockRunning = false; // timeRec of the recording controls
+    // The record controls' clock and tag, as the controls last told them. Recording is per
+    // call: neither keeps a call from being recorded while another one is.
+    bool RecordingClockRunning = false;
     int RecordButtonTag = 0;
 
 Q_SIGNALS:
@@ -200,7 +238,21 @@ private:
     void RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own);
     void DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other);
     void WriteOwnResult(AmiCall &call);
-    void FinishRecording(AmiCall &call);
+    AmiLeg CallerOf(const AmiCall &call, const AmiLeg &fallback) const;
+    void NoteRow(AmiCall &call);
+    void CloseRow(const QString &sid, const QString &oid, const QString &start);
+    // Recordings, per call.
+    QString StartRecording(const QString &call, const QString &uniqueid, const QString &callerid1,
+                           const QString &callerid2, const QString &channel, const QString &rowSid,
+                           const QString &rowChannel);
+    bool SendRecording(const AmiRecording &rec);
+    void RecordingAnswered(const QString &action, bool refused, const QString &message);
+    // Takes a copy: the recording leaves the link's list on the way.
+    void RecordingRefused(AmiRecording rec, const QString &message);
+    void FinishRecording(const QString &action);
+    void FinishRecordingsOf(const QString &channel);
+    QString RecordingOfChannel(const QString &channel) const;
+    bool RecordingLive(const QString &action) const;
     void EndCall(const QString &linkedid);
     bool OwnRinging() const;
     QString OutsideCallerOf(const QString &extension, const QString &exceptCall) const;
@@ -224,12 +276,17 @@ private:
     QHash<QString, AmiLeg> legs_;
     QHash<QString, QStringList> callBridges_;
     QString ownCall_;
+    QHash<QString, AmiCutCall> cutCalls_; // by Linkedid, of the connections before this one
+    QHash<QString, AmiCutCall> cutSids_;  // the older exchanges' cut calls, by their caller side
+    // The recordings by their action id; exchanges without Monitor record with MixMonitor.
+    QHash<QString, AmiRecording> recordings_;
+    int recordingSeq_ = 0;
+    QString baseStamp_;          // the second of the last recording's file name
+    QSet<QString> basesOfStamp_; // the file names given in that second
     // The older exchanges: the channels a trunk's context opened, until they hang up.
     QSet<QString> trunkChannels_;
-    // Recording on exchanges without Monitor.
     bool mixMonitor_ = false;
     bool lastResponseError_ = false;
-    QString monitorChannel_;
     QHash<QString, QString> originates_; // ActionID of a pending Originate -> its channel
     int actionSeq_ = 0;
     bool loggedIn_ = false;

@@ -221,6 +221,17 @@ bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QS
                {Col(GetFileNamePart(file), 100), Col(callId, 70), Col(channel, 40), Col(callId, 70), Col(channel, 40)});
 }
 
+bool EndCallRowsBySid(const QString &callId, const QString &time)
+{
+    if (callId.isEmpty() || time.isEmpty())
+        return false;
+    // The length is taken from the start the row holds: the writer stamped it, not the link.
+    // Only a start of the full form is read as a time, so no odd row stops the statement.
+    return Run(QStringLiteral("UPDATE CTI SET CETIME = ?, CTIMES = DATEDIFF(SECOND FROM CAST(CSTIME AS TIMESTAMP) TO "
+                              "CAST(CAST(? AS VARCHAR(38)) AS TIMESTAMP)) WHERE CALLERSID = ? AND CHAR_LENGTH(CSTIME) = 19"),
+               {Col(time, kTimeWidth), Col(time, kTimeWidth), Col(callId, 70)});
+}
+
 bool SetCallResultByOid(const QString &oid, const QString &result)
 {
     if (oid.isEmpty())

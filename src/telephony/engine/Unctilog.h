@@ -38,6 +38,10 @@ bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failure
 bool SetCallResultBySid(const QString &callId, const QString &result);
 // RECFILE (the file name without its folder) of the rows of one call id and channel.
 bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QString &file);
+// The call of one call id ended at `time`: CETIME, and CTIMES the seconds from its row's
+// CSTIME. By the call id, since a link's call may end before or without the row's key being
+// known to it (a second caller's row written while the first call's pop-up is open).
+bool EndCallRowsBySid(const QString &callId, const QString &time);
 
 // Updates of the row of one key (the row a link wrote for its call); false for an empty key
 // or without a database.

@@ -227,6 +227,12 @@ void TCtiRecording::ShowRecordState(int state)
         RecordButtonTag = -1;
     } else if (state == kRecordStopped || state == kRecordStopped2) {
         stopped();
+    } else if (state == kRecordRefused) {
+        // Nothing is recorded, and the user must see it: the mark stays, still and red.
+        stopped();
+        labRec->setText(U("녹취 실패"));
+        labRec->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+        labRec->show();
     } else {
         if (state == kRecordNotStarted)
             stopped();

@@ -24,6 +24,8 @@ inline constexpr int kRecordStopped = 13;
 inline constexpr int kRecordStopped2 = 14;
 inline constexpr int kRecordNotStarted = 21;
 inline constexpr int kRecordIdle = 22;
+// The exchange refused to record: the mark says so until the next recording or call.
+inline constexpr int kRecordRefused = 23;
 
 // A recording or job name reduced to letters, digits, '_', '-' and '.', without leading
 // dots: it names a file inside its folder and nothing else.
