@@ -32,8 +32,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QPointer>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QToolButton>
@@ -278,7 +279,11 @@ TfrmListReport::TfrmListReport(QWidget *parent)
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmListReport::bcmdCloseClick);
 }
 
-TfrmListReport::~TfrmListReport() = default;
+TfrmListReport::~TfrmListReport()
+{
+    // A count still running for this window is of no use any more.
+    StopAwayRead(awayRead_);
+}
 
 void TfrmListReport::BuildChart()
 {
@@ -378,31 +383,58 @@ void TfrmListReport::RefreshChart()
 
 void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
 {
-    dcGraph->setEnabled(false);
-    const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-    if (waitCursor)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    rows_.clear();
     lastQuery_ = BuildGroupingQuery(cbItem->currentIndex(), SegmentNumber(cbAddrstart->currentText()),
                                     SegmentNumber(cbAddrend->currentText()), filter);
-    if (Dm) {
-        QSqlQuery q(Dm->fdbAddr);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(lastQuery_.sql);
-        if (ok) {
-            for (const QVariant &v : std::as_const(lastQuery_.values))
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            ReportDatabaseError(q.lastError());
-        while (ok && q.next())
-            rows_.push_back({q.value(0), q.value(1).toInt()});
+    if (!Dm) {
+        rows_.clear();
+        ShowRows();
+        return;
     }
-    ShowRows();
-    if (waitCursor)
-        QApplication::restoreOverrideCursor();
+    // Grouping every contact reads the whole table: seconds at a million contacts. It runs on
+    // the count thread while the window answers, with a box that says how long it has run and
+    // can stop it; a stopped or failed count leaves the chart as it was.
+    const quint64 ticket = ++queryTicket_;
+    struct State
+    {
+        bool finished = false;
+        bool ok = false;
+        AwayRows rows;
+        QSqlError error;
+    };
+    const auto state = std::make_shared<State>();
+    const auto read = std::make_shared<AwayRead>();
+    awayRead_ = read;
+    dcGraph->setEnabled(false);
+    ReadOnCountThread(Dm->fdbAddr, lastQuery_.sql, lastQuery_.values, {}, read, this,
+                      [state](bool ok, const QSqlRecord &, AwayRows rows, const QSqlError &error) {
+                          state->finished = true;
+                          state->ok = ok;
+                          state->rows = std::move(rows);
+                          state->error = error;
+                      });
+    const QPointer<TfrmListReport> self(this);
+    const bool done = WaitForWorkAway(
+        this, QString::fromUtf8("통계"), [] { return QString::fromUtf8("고객 자료를 집계하고 있습니다"); },
+        [state, self] { return state->finished || !self; }, [read] { StopAwayRead(read); });
+    if (!self)
+        return;
+    if (awayRead_ == read)
+        awayRead_.reset();
+    if (ticket != queryTicket_)
+        return; // a later choice is the one shown
     dcGraph->setEnabled(true);
+    if (!done || !state->finished) {
+        StopAwayRead(read);
+        return;
+    }
+    if (!state->ok) {
+        ReportDatabaseError(state->error);
+        return;
+    }
+    rows_.clear();
+    for (const QVector<QVariant> &row : std::as_const(state->rows))
+        rows_.push_back({row.value(0), row.value(1).toInt()});
+    ShowRows();
 }
 
 QString TfrmListReport::RowTitle(int row) const
