@@ -1,5 +1,7 @@
-// Report printing to PDF: 10,000 address labels on each sheet (small, large and parcel; short
-// everyday addresses, and long ones that offices share) and a 10,000-row phone list, laid out
+// Report printing to PDF: 10,000 address labels on each sheet (small, large and parcel) from an
+// office's contact book, where every name, company and address is its own (everyday addresses,
+// and long ones with building and unit; and on small labels a book that repeats almost every
+// text) and a 10,000-row phone list, laid out
 // by the report engine and painted into the PDF file, with each case's own peak memory.
 // Each case warms up on a few rows first. Beside each, the bare print-out of the same rows: the
 // same texts in the same fonts on the same sheet (labels as many across and down as the sheet
@@ -21,10 +23,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
-constexpr int kRows = 10000;
+// 10,000 contacts; BENCH_PRINT_ROWS takes fewer for a quick profile.
+const int kRows = qEnvironmentVariableIsSet("BENCH_PRINT_ROWS") ? qEnvironmentVariableIntValue("BENCH_PRINT_ROWS") : 10000;
 constexpr int kSmallLabels = 2;
 constexpr int kLargeLabels = 3;
 constexpr int kParcelLabels = 8;
@@ -35,7 +39,62 @@ QString U(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The contact book of an office: every name, company, department, address, postcode and
+// phone its own, as in a real book (Korean names of three syllables, road addresses with
+// building and unit, half of the contacts printed at their office).
 ContactRows Rows(int n)
+{
+    static const char *const surnames[] = {"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임",
+                                           "한", "오", "서", "신", "권", "황", "안", "송", "전", "홍"};
+    static const char *const syllables[] = {"민", "서", "지", "현", "수", "준", "영", "은", "하", "도",
+                                            "예", "성", "우", "진", "윤", "재", "태", "경", "혜", "승",
+                                            "유", "희", "채", "연", "원", "주", "상", "동", "정", "나"};
+    static const char *const cities[] = {"서울특별시", "부산광역시", "대구광역시", "인천광역시", "광주광역시",
+                                         "대전광역시", "울산광역시", "경기도 수원시", "경기도 성남시", "충청북도 청주시"};
+    static const char *const districts[] = {"중구", "동구", "서구", "남구", "북구", "강남구", "송파구", "영통구", "분당구", "상당구"};
+    static const char *const roads[] = {"중앙", "번영", "새마을", "문화", "평화", "대학", "시청", "역전", "공원", "해안",
+                                        "산업", "테헤란", "올림픽", "판교역", "월드컵", "충무"};
+    static const char *const firms[] = {"대한", "한빛", "새론", "미래", "동방", "태양", "누리", "청솔", "가온", "다온",
+                                        "한결", "으뜸", "바른", "푸른", "세움", "이룸", "하늘", "나래", "보람", "가람"};
+    static const char *const kinds[] = {"상사", "물산", "산업", "전자", "건설", "식품", "무역", "기술", "정밀", "유통"};
+    static const char *const units[] = {"영업", "총무", "기획", "구매", "생산", "품질", "자재", "개발", "인사", "재무"};
+    static const char *const duties[] = {"사원", "주임", "대리", "과장", "차장", "부장", "이사", "상무", "전무", "대표"};
+    const auto pick = [](const char *const *list, size_t size, int i) { return QString::fromUtf8(list[size_t(i) % size]); };
+#define PICK(list, i) pick(list, std::size(list), (i))
+    ContactRows rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        ContactRow r;
+        r.Set("OID", QString::number(i));
+        // 20 x 30 x 30 names: 18,000 distinct.
+        r.Set("NAME", PICK(surnames, i) + PICK(syllables, i / 20) + PICK(syllables, i / 600 + i));
+        r.Set("PRN_ADR", U(i % 2 ? "집" : "직"));
+        const QString home = QStringLiteral("%1 %2 %3로 %4").arg(PICK(cities, i), PICK(districts, i / 10), PICK(roads, i / 3), QString::number(1 + i % 997));
+        const QString work = QStringLiteral("%1 %2 %3로 %4").arg(PICK(cities, i / 7), PICK(districts, i / 70), PICK(roads, i / 11), QString::number(1 + (i * 7) % 991));
+        r.Set("ZIP1", QStringLiteral("%1").arg(10000 + (i * 37) % 89999, 5, 10, QLatin1Char('0')));
+        r.Set("ADD11", home);
+        r.Set("ADD12", QStringLiteral("%1동 %2호").arg(101 + i % 23).arg(100 * (1 + i % 25) + 1 + i % 8));
+        r.Set("ZIP2", QStringLiteral("%1").arg(10000 + (i * 53) % 89999, 5, 10, QLatin1Char('0')));
+        r.Set("ADD21", work);
+        r.Set("ADD22", QStringLiteral("%1빌딩 %2층").arg(PICK(firms, i / 3)).arg(1 + i % 30));
+        r.Set("OFFICE", QStringLiteral("%1%2 %3").arg(PICK(firms, i), PICK(kinds, i / 20), QString::number(i / 200 + 1)));
+        r.Set("BRANCH", PICK(units, i / 3) + U("%1팀").arg(1 + i % 9));
+        r.Set("DUTY", PICK(duties, i / 7));
+        r.Set("JONCHING", U("님"));
+        r.Set("HPHONE", QStringLiteral("010-%1-%2").arg(2000 + i % 7000, 4, 10, QLatin1Char('0')).arg((i * 13) % 10000, 4, 10, QLatin1Char('0')));
+        r.Set("TEL1", QStringLiteral("02-%1-%2").arg(200 + i % 700).arg((i * 17) % 10000, 4, 10, QLatin1Char('0')));
+        r.Set("TEL2", QStringLiteral("031-%1-%2").arg(200 + i % 700).arg((i * 19) % 10000, 4, 10, QLatin1Char('0')));
+        r.Set("TEL3", QStringLiteral("031-%1-0000").arg(200 + i % 700));
+        r.Set("FAX2", QStringLiteral("031-%1-0001").arg(200 + i % 700));
+        rows.push_back(r);
+    }
+#undef PICK
+    return rows;
+}
+
+// A book that repeats almost every text (one name, one company, one address per kind):
+// what a sheet's saved layouts help most.
+ContactRows RepeatedRows(int n)
 {
     ContactRows rows;
     rows.reserve(size_t(n));
@@ -64,19 +123,28 @@ ContactRows Rows(int n)
     return rows;
 }
 
-// Offices share addresses: 10,000 labels over 40 long road addresses (building, floor and
-// unit), each too long for one line of a small label.
+// Long road addresses (building, floor and unit), each its own and each too long for one line
+// of a small label.
 ContactRows LongAddressRows(int n)
 {
+    static const char *const buildings[] = {"강남파이낸스센터", "서울국제금융센터", "트레이드타워", "그랑서울빌딩",
+                                            "센트럴시티타워", "디지털엠파이어", "테크노밸리센터", "포스코더샵타워"};
     ContactRows rows = Rows(n);
     for (int i = 0; i < n; ++i) {
-        const QString road = U("서울특별시 강남구 테헤란로 %1 강남파이낸스센터").arg(100 + i % 40);
-        rows[size_t(i)].Set("ADD11", road);
-        rows[size_t(i)].Set("ADD21", road);
-        rows[size_t(i)].Set("ADD12", U("25층 2501호"));
-        rows[size_t(i)].Set("ADD22", U("25층 2501호"));
+        ContactRow &r = rows[size_t(i)];
+        const QString b = QString::fromUtf8(buildings[size_t(i) % std::size(buildings)]);
+        r.Set("ADD11", r["ADD11"] + U(" %1 %2동").arg(b).arg(101 + i % 9));
+        r.Set("ADD21", r["ADD21"] + U(" %1").arg(b));
+        r.Set("ADD12", U("%1층 %2호 (%3동, %4)").arg(1 + i % 40).arg(100 * (1 + i % 40) + 1 + i % 20).arg(r["NAME"].left(1), b));
+        r.Set("ADD22", U("%1층 %2호").arg(1 + i % 40).arg(100 * (1 + i % 40) + 1 + i % 20));
     }
     return rows;
+}
+
+enum class Data { Office, Repeated, LongAddresses };
+ContactRows RowsOf(Data data, int n)
+{
+    return data == Data::Repeated ? RepeatedRows(n) : data == Data::LongAddresses ? LongAddressRows(n) : Rows(n);
 }
 
 struct Sheet
@@ -90,17 +158,32 @@ void ReportFile(benchmark::State &state, const Sheet &sheet)
     state.counters["file_MB"] = double(QFileInfo(sheet.File()).size()) / (1024 * 1024);
 }
 
-void RunReport(benchmark::State &state, int mode, bool longAddresses = false)
+// The measured work of a case in a function of its own, so that an instruction count can take
+// exactly it: valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*MeasuredReport*'
+// (or '*MeasuredBare*' for the twin) build/bench/bench_printing --benchmark_filter=...
+Q_NEVER_INLINE int MeasuredReport(int mode, const ContactRows &rows, const PrintContext &ctx, const QString &file,
+                                   QElapsedTimer &clock, double &layoutMs, double &paintMs)
+{
+    auto r = MakeModeReport(mode, rows, ctx);
+    const report::ReportDocument doc = r->Report().Run();
+    layoutMs += double(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    doc.WritePdf(file);
+    paintMs += double(clock.nsecsElapsed()) / 1e6;
+    return int(doc.pages.size());
+}
+
+void RunReport(benchmark::State &state, int mode, Data data)
 {
     EnsureBenchApp();
     TempProgramFolder folder;
     Sheet sheet;
-    const ContactRows rows = longAddresses ? LongAddressRows(kRows) : Rows(kRows);
+    const ContactRows rows = RowsOf(data, kRows);
     PrintContext ctx;
     LoadPrintTitles(ctx.titles);
     // Once on a few rows first, untimed: fonts and the engine's caches are loaded by whichever
     // case comes first, and no case should pay for them.
-    MakeModeReport(mode, Rows(30), ctx)->Report().Run().WritePdf(sheet.File());
+    MakeModeReport(mode, RepeatedRows(30), ctx)->Report().Run().WritePdf(sheet.File());
     int pages = 0;
     // Where the time goes: the layout into the page model, and painting it into the file.
     double layoutMs = 0, paintMs = 0;
@@ -108,13 +191,7 @@ void RunReport(benchmark::State &state, int mode, bool longAddresses = false)
         const CasePeak peak;
         QElapsedTimer clock;
         clock.start();
-        auto r = MakeModeReport(mode, rows, ctx);
-        const report::ReportDocument doc = r->Report().Run();
-        layoutMs += double(clock.nsecsElapsed()) / 1e6;
-        pages = int(doc.pages.size());
-        clock.restart();
-        doc.WritePdf(sheet.File());
-        paintMs += double(clock.nsecsElapsed()) / 1e6;
+        pages = MeasuredReport(mode, rows, ctx, sheet.File(), clock, layoutMs, paintMs);
         peak.Report(state);
     }
     ReportFile(state, sheet);
@@ -432,21 +509,29 @@ int BarePhoneList(const ContactRows &rows, const QString &file)
     return pages;
 }
 
-void RunBare(benchmark::State &state, int mode, bool longAddresses = false)
+int PrintBare(int mode, const ContactRows &rows, const QString &file, bool longAddresses)
+{
+    switch (mode) {
+    case kSmallLabels: return BareLabels(rows, file, longAddresses);
+    case kLargeLabels: return BareLargeLabels(rows, file, longAddresses);
+    case kParcelLabels: return BareParcelLabels(rows, file, longAddresses);
+    default: return BarePhoneList(rows, file);
+    }
+}
+Q_NEVER_INLINE int MeasuredBare(int mode, const ContactRows &rows, const QString &file, bool longAddresses)
+{
+    return PrintBare(mode, rows, file, longAddresses);
+}
+
+void RunBare(benchmark::State &state, int mode, Data data)
 {
     EnsureBenchApp();
     TempProgramFolder folder;
     Sheet sheet;
-    const ContactRows rows = longAddresses ? LongAddressRows(kRows) : Rows(kRows);
-    const auto print = [&](const ContactRows &these) {
-        switch (mode) {
-        case kSmallLabels: return BareLabels(these, sheet.File(), longAddresses);
-        case kLargeLabels: return BareLargeLabels(these, sheet.File(), longAddresses);
-        case kParcelLabels: return BareParcelLabels(these, sheet.File(), longAddresses);
-        default: return BarePhoneList(these, sheet.File());
-        }
-    };
-    print(Rows(30)); // warm, as the report case is
+    const ContactRows rows = RowsOf(data, kRows);
+    const bool longAddresses = data == Data::LongAddresses;
+    const auto print = [&](const ContactRows &these) { return MeasuredBare(mode, these, sheet.File(), longAddresses); };
+    PrintBare(mode, RepeatedRows(30), sheet.File(), longAddresses); // warm, as the report case is
     int pages = 0;
     for (auto _ : state) {
         const CasePeak peak;
@@ -458,17 +543,18 @@ void RunBare(benchmark::State &state, int mode, bool longAddresses = false)
 }
 
 // Each case and its bare twin, one after the other.
-#define PRINT_CASE(Name, mode, longAddresses)                                                                          \
-    void BM_##Name(benchmark::State &state) { RunReport(state, mode, longAddresses); }                                \
-    void BM_Bare##Name(benchmark::State &state) { RunBare(state, mode, longAddresses); }                              \
+#define PRINT_CASE(Name, mode, data)                                                                                   \
+    void BM_##Name(benchmark::State &state) { RunReport(state, mode, data); }                                          \
+    void BM_Bare##Name(benchmark::State &state) { RunBare(state, mode, data); }                                        \
     BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();                                 \
     BENCHMARK(BM_Bare##Name)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-PRINT_CASE(SmallLabels10k, kSmallLabels, false)
-PRINT_CASE(SmallLabelsLongAddresses10k, kSmallLabels, true)
-PRINT_CASE(LargeLabels10k, kLargeLabels, false)
-PRINT_CASE(LargeLabelsLongAddresses10k, kLargeLabels, true)
-PRINT_CASE(ParcelLabels10k, kParcelLabels, false)
-PRINT_CASE(ParcelLabelsLongAddresses10k, kParcelLabels, true)
-PRINT_CASE(PhoneList10k, kPhoneList, false)
+PRINT_CASE(SmallLabels10k, kSmallLabels, Data::Office)
+PRINT_CASE(SmallLabelsLongAddresses10k, kSmallLabels, Data::LongAddresses)
+PRINT_CASE(SmallLabelsRepeated10k, kSmallLabels, Data::Repeated)
+PRINT_CASE(LargeLabels10k, kLargeLabels, Data::Office)
+PRINT_CASE(LargeLabelsLongAddresses10k, kLargeLabels, Data::LongAddresses)
+PRINT_CASE(ParcelLabels10k, kParcelLabels, Data::Office)
+PRINT_CASE(ParcelLabelsLongAddresses10k, kParcelLabels, Data::LongAddresses)
+PRINT_CASE(PhoneList10k, kPhoneList, Data::Office)
 } // namespace

@@ -7,6 +7,9 @@
 # display's window manager (an answer goes only to the one that holds the root's redirect), so
 # the X server here runs without another. Beside it, the bare baseline: the same watcher on a
 # bare Qt window, which answers at once. A benchmark, never a test: nothing here fails.
+# The twin and what it does beside the program: bare_window maps an empty window of the
+# screen's size and runs its event loop; it reads no database, so its longest ping is what the
+# X server, the watcher and a Qt event loop on this machine cost, the floor of the program's.
 #   bench/liststall_outside.sh [BUILD_DIR] [RUNS] [CONTACTS]      (needs xvfb, xdotool)
 # TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure); give it
 # a database of its own version's schema (TARNWICK_STALL_SOURCE), or it stops at a box.

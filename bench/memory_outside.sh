@@ -10,6 +10,11 @@
 # TARNWICK_BENCH_DB_DIR=DIR keeps the filled databases there for the next run (the calls are
 # around today: a kept file serves the day it was made). With KEEP_SMAPS=DIR the per-mapping breakdown (bench/smaps_breakdown.sh) of every program
 # state is written there.
+# The twin and what it does beside the program: bare_dbwindow maps the same screen-sized empty
+# window and holds one embedded attach of the same file with the engine's page cache as the
+# program's root sets it; it reads no rows. Less than the program on purpose: one connection
+# where the program holds its read, update and writer connections, no list and no call log,
+# so the difference is what those hold. Nothing more than the program.
 #   bench/memory_outside.sh [BUILD_DIR] [RUNS] [STATES...]        (needs xvfb, xdotool)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)

@@ -62,13 +62,71 @@ COMMIT;
 SQL
 }
 
+# isql input (a UTF8 connection: isql-fb -ch UTF8) that adds $1 contacts as an office's book
+# holds them: Korean names of a family name and two syllables (32,000 combinations, so names
+# repeat as they do in a real book), Korean company names, a mobile number each and an office
+# line shared by a company's people.
+korean_contacts_sql() {
+  # Dialect 1 divides and takes remainders in floating point: every number is taken exactly
+  # into an integer before it becomes text.
+  cat <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+DECLARE FAMILY VARCHAR(20) = '김이박최정강조윤장임한오서신권황안송류홍';
+DECLARE SYLLABLES VARCHAR(40) = '민서지현수영준호우진하윤은성도연재아예원태경동혜승나주다소희정상시유채라한건보';
+DECLARE COMPANY VARCHAR(60) = '한국상사,대한물산,서울상회,부산무역,미래전자,동방기계,우리건설,새한약품,태양식품,중앙인쇄,';
+DECLARE D10 INTEGER;
+DECLARE D20 INTEGER;
+DECLARE D800 INTEGER;
+DECLARE D10000 INTEGER;
+DECLARE FIRSTNAME INTEGER;
+DECLARE LASTNAME INTEGER;
+DECLARE BRANCH INTEGER;
+DECLARE MOBILE1 INTEGER;
+DECLARE MOBILE2 INTEGER;
+DECLARE LINE1 INTEGER;
+DECLARE LINE2 INTEGER;
+DECLARE FAMILYNO INTEGER;
+DECLARE COMPANYNO INTEGER;
+BEGIN
+  WHILE (I < $1) DO BEGIN
+    D10 = (I - MOD(I, 10)) / 10;
+    D20 = (I - MOD(I, 20)) / 20;
+    D800 = (I - MOD(I, 800)) / 800;
+    D10000 = (I - MOD(I, 10000)) / 10000;
+    FAMILYNO = MOD(I, 20) + 1;
+    FIRSTNAME = MOD(D20, 40) + 1;
+    LASTNAME = MOD(D800, 40) + 1;
+    COMPANYNO = MOD(I, 10) * 5 + 1;
+    BRANCH = 1 + MOD(D10, 997);
+    MOBILE1 = 2000 + MOD(D10000, 8000);
+    MOBILE2 = 1000 + MOD(I, 9000);
+    LINE1 = 300 + MOD(D10, 600);
+    LINE2 = 1000 + MOD(D10, 9000);
+    INSERT INTO ADDR (OID, USERID, OFFICEID, USERLV, SELEC, NAME, OFFICE, HPHONE, TEL1, WDATE, EDATE)
+    VALUES ('240101:' || :I, 'admin', 'HQ', '5', '  ',
+            SUBSTRING(:FAMILY FROM :FAMILYNO FOR 1) || SUBSTRING(:SYLLABLES FROM :FIRSTNAME FOR 1)
+              || SUBSTRING(:SYLLABLES FROM :LASTNAME FOR 1),
+            SUBSTRING(:COMPANY FROM :COMPANYNO FOR 4) || ' ' || :BRANCH,
+            '010)' || :MOBILE1 || '-' || :MOBILE2, '02)' || :LINE1 || '-' || :LINE2, '2024-01-01', '2024-01-01');
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+}
+
 # Adds $2 contacts to the database $1 the quick way: forced writes off and the contact table's
 # plain indexes inactive while the rows go in (one transaction), then the indexes rebuilt in one
 # sort each and forced writes back on, as the file is delivered. With TARNWICK_STALL_SEEK_KEYS=0
 # the search keys' trigger rests during the fill: the count never reads the keys, and a million
-# contacts' keys take about 2.4 GB more.
+# contacts' keys take about 2.4 GB more. TARNWICK_FILL_NAMES=korean fills an office's Korean
+# names (korean_contacts_sql) instead of the Latin "name<n>".
 fill_contacts() {
-  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1}
+  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1} rows=contacts_sql
+  [ "${TARNWICK_FILL_NAMES:-latin}" = korean ] && rows=korean_contacts_sql
   gfix -write async -user SYSDBA "$db"
   indexes=$("${ISQL:-isql-fb}" -q -user SYSDBA "$db" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
 SET HEADING OFF;
@@ -80,7 +138,7 @@ SQL
   { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done
     [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
     echo 'COMMIT;'; } | "${ISQL:-isql-fb}" -q -user SYSDBA "$db" >/dev/null
-  contacts_sql "$count" | "${ISQL:-isql-fb}" -q -user SYSDBA "$db" >/dev/null
+  "$rows" "$count" | "${ISQL:-isql-fb}" -q -ch UTF8 -user SYSDBA "$db" >/dev/null
   { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done
     [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
     echo 'COMMIT;'; } | "${ISQL:-isql-fb}" -q -user SYSDBA "$db" >/dev/null

@@ -8,6 +8,9 @@
 # when the caller pop-up is mapped, against the peer's log of when the ring went on the socket.
 # Afterwards the call's row is read back with isql-fb: it is there, with the caller's name.
 # A benchmark, never a test: nothing here fails on a slow machine; it prints numbers.
+# No bare twin: the figures are held against the user's goals (a ping answered within 100 ms
+# through the stall, the pop-up and the call's row despite it); the ring itself beside its bare
+# twin is bench/ringpopup_outside.sh's.
 #
 #   bench/ringstall_outside.sh [BUILD_DIR] [RUNS] [STALL_SECONDS]
 # Needs xvfb and the test servers (eval "$(scripts/servers.sh start)" first: it reads
@@ -40,14 +43,25 @@ kill -0 "$SERVER_PID" || { echo "the test server does not run" >&2; exit 1; }
 
 . "$(dirname "$0")/outside_common.sh"
 start_outside_x "$DISPLAY_NO" 1600x900
-PIDS=()
+# Each run's processes start in a $(...) subshell, whose variables the exit never sees: their
+# ids go into a file. The end lets the server go, ends them and the X server, and waits for
+# exactly those: a bare `wait` would wait for the X server before anything ended it.
+RUN_PIDS=$WORK/pids
+: >"$RUN_PIDS"
+track() { echo "$1" >>"$RUN_PIDS"; }
 finish() {
-  local p
+  local p pids
   kill -CONT "$SERVER_PID" 2>/dev/null || true
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  pids=$(cat "$RUN_PIDS" 2>/dev/null || true)
+  for p in $pids "$XPID"; do kill "$p" 2>/dev/null || true; done
+  for p in $pids "$XPID"; do
+    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$p" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
 }
-trap 'finish; kill "$XPID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+trap finish EXIT
+trap 'exit 130' INT TERM
 
 sql() { "$ISQL" -q -ch UTF8 -user SYSDBA -password "$TARNWICK_TEST_FB_PASSWORD" "$TARNWICK_TEST_FB_HOST:$1"; }
 
@@ -79,20 +93,20 @@ one_run() {
   make_home "$home" "$data"
   "$BUILD/bench/ping_watch" Tarnwick "$watched" 20 --all >"$out.ping" &
   local ping=$!
-  PIDS+=("$ping")
+  track "$ping"
   "$BUILD/bench/map_watch" "$TITLE" >"$out.maps" &
   local maps=$!
-  PIDS+=("$maps")
+  track "$maps"
   for _ in $(seq 100); do grep -q ready "$out.ping" 2>/dev/null && grep -q ready "$out.maps" 2>/dev/null && break; sleep 0.05; done
   TARNWICK_HOME=$home "$PROGRAM" RECALL >"$out.program" 2>&1 &
   local program=$!
-  PIDS+=("$program")
+  track "$program"
   for _ in $(seq 600); do mapped Tarnwick && break; sleep 0.1; done
   # The link logs in within a second or two; the first ring is 11 s after the login.
   python3 "$ROOT/tests/peers/ami_peer.py" --port "$PORT" --vocabulary 2 --ring "$CALLER" \
     --calls 1 --first 11 --ring-for 3 --every 600 --log "$out.sent" >"$out.peer" 2>&1 &
   local peer=$!
-  PIDS+=("$peer")
+  track "$peer"
   sleep 6
   local held
   held=$(python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_MONOTONIC))')

@@ -13,6 +13,8 @@
 #   after     the longest unanswered ping from the box to the end of the stall (goal: under
 #             100 ms: the window answers at once after it)
 # The load average is printed with each run. A benchmark, never a test: nothing here fails.
+# No bare twin: the goals are the user's (told within 15 s, answered within 100 ms after), and a
+# bare program that waits on the held server would only show the wait the program must not.
 #   bench/serverstall_outside.sh [BUILD_DIR] [RUNS] [HOLD]      (needs xvfb, xdotool and the
 #       test servers: eval "$(scripts/servers.sh start)"; build Tarnwick, ping_watch, map_watch)
 # TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure).

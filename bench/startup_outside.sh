@@ -4,9 +4,18 @@
 # /proc/PID/smaps_rollup once it is up. The map time is the X server's: map_watch starts the
 # program and takes the CLOCK_MONOTONIC time just before the fork and when the server's
 # MapNotify of the window reaches it (no tool forked in a loop, nothing polled). Beside it,
-# in the same run, the bare baseline: an isql-fb connect of the same database, then a bare Qt
-# window, one after the other. The closing table sets the medians side by side: real, bare
-# (window + connect), and their ratio, with the load average before and after the runs.
+# in the same run, the bare baseline: an isql-fb connect of the same database and a bare Qt
+# window; the three starts of a run go in a random order, so that neither side always comes
+# after the other. The closing table sets the medians side by side: real, bare (window +
+# connect), their ratio and the spread (fastest and slowest) of each, with the load average
+# before and after the runs.
+# The twin and what it does beside the program: bare_window is a Qt application that maps one
+# empty main window of the screen's size (the program's main window, with no widget in it);
+# the isql-fb connect is a process that loads the Firebird client, makes the engine's first
+# attach of the same file (embedded) and runs one statement. Less than the program: no splash,
+# no login check, no contact list. More in two ways: two process starts instead of one, and
+# the engine's guesses at the ICU library's name in isql-fb (some 160 loader searches), which
+# the program answers without a search (core/platform/LibraryLookup).
 #   bench/startup_outside.sh [BUILD_DIR] [RUNS] [CONTACTS...]
 #       (needs xvfb; build first: cmake --build build --target Tarnwick bare_window map_watch)
 # TARNWICK_BENCH_PROGRAM measures another build of the program (e.g. a copy of an older one)
@@ -73,18 +82,23 @@ for contacts in "${COUNTS[@]}"; do
 
   prog=() ; bare=() ; conn=()
   for _ in $(seq "$RUNS"); do
-    prog+=("$(measure Tarnwick 600 "$PROGRAM" RECALL)")
-    # A connect that fails (another process's shared memory of the distribution's engine in
-    # the way) is not a time: it is tried again, up to three times.
-    for attempt in 1 2 3; do
-      t0=$(now_ms)
-      if echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null 2>&1; then
-        conn+=("$(( $(now_ms) - t0 ))")
-        break
-      fi
-      echo "isql-fb connect failed (attempt $attempt)" >&2
+    for step in $(printf '%s\n' program connect window | shuf); do
+      case $step in
+        program) prog+=("$(measure Tarnwick 600 "$PROGRAM" RECALL)") ;;
+        window) bare+=("$(measure bare 0 "$BARE" bare)") ;;
+        connect)
+          # A connect that fails (another process's shared memory of the distribution's engine
+          # in the way) is not a time: it is tried again, up to three times.
+          for attempt in 1 2 3; do
+            t0=$(now_ms)
+            if echo 'SELECT COUNT(*) FROM RDB$DATABASE;' | "$ISQL" -q -user SYSDBA "$DB" >/dev/null 2>&1; then
+              conn+=("$(( $(now_ms) - t0 ))")
+              break
+            fi
+            echo "isql-fb connect failed (attempt $attempt)" >&2
+          done ;;
+      esac
     done
-    bare+=("$(measure bare 0 "$BARE" bare)")
   done
   ms_median() { printf '%s\n' "$@" | awk '{print $1}' | median; }
   report() {
@@ -104,10 +118,15 @@ for contacts in "${COUNTS[@]}"; do
   # a window over this database must spend.
   real_ms=$(ms_median "${prog[@]}")
   bare_ms=$(( $(ms_median "${bare[@]}") + $(printf '%s\n' "${conn[@]}" | median) ))
-  SUMMARY+=("$(printf '%-10s %10s %10s %8.2f' "$contacts" "$real_ms" "$bare_ms" "$(echo "$real_ms / $bare_ms" | bc -l)")")
+  real_spread=$(printf '%s\n' "${prog[@]}" | awk '{print $1}' | sort -n | sed -n '1p;$p' | paste -sd-)
+  # The bare side's spread: each run's window and connect added up.
+  bare_spread=$(paste -d' ' <(printf '%s\n' "${bare[@]}" | awk '{print $1}') <(printf '%s\n' "${conn[@]}") |
+    awk '{print $1 + $2}' | sort -n | sed -n '1p;$p' | paste -sd-)
+  SUMMARY+=("$(printf '%-10s %10s %10s %8.2f %14s %14s' "$contacts" "$real_ms" "$bare_ms" "$(echo "$real_ms / $bare_ms" | bc -l)" \
+    "$real_spread" "$bare_spread")")
 done
 
 echo
-printf '%-10s %10s %10s %8s\n' contacts "real ms" "bare ms" ratio
+printf '%-10s %10s %10s %8s %14s %14s\n' contacts "real ms" "bare ms" ratio "real spread" "bare spread"
 printf '%s\n' "${SUMMARY[@]}"
 echo "runs: $RUNS; load average before: $LOAD_BEFORE; after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -30,10 +30,16 @@ check cannot follow. A name that climbs out of a folder with `..` (`core/data/..
 each include root is made of links to the source folders, so the compiler would walk out of
 the root through them. Only a quoted name that starts with `../` and names a file beside the
 including one is the relative path it looks like. Every C and C++ source and header is read,
-whatever its extension; only a build tree (a folder holding CMakeCache.txt) is skipped.
+whatever its extension, as the compiler reads it: a UTF-8 byte-order mark before the first line
+is no part of that line. Only a build tree is skipped: the folder given with --build, or one
+whose CMakeCache.txt was made from this source tree; any other folder that merely holds a file
+of that name is read like the rest. An include that reaches a file through a link is the file
+the link leads to: its folder and unit are the target's, not the link's.
 
-Usage: scripts/check-includes.py [repository root, default: the folder above this script]
+Usage: scripts/check-includes.py [--build BUILD_FOLDER]... [repository root, default: the folder
+above this script]
 """
+import argparse
 import os
 import re
 import sys
@@ -49,7 +55,9 @@ TOKEN = re.compile(r'`([^`]+)`')
 
 
 def read(path):
-    with open(path, encoding='utf-8') as f:
+    # utf-8-sig: a byte-order mark is dropped, as the compiler drops it; read as plain UTF-8 it
+    # would stand before a first-line `#` and hide that include.
+    with open(path, encoding='utf-8-sig') as f:
         return f.read()
 
 
@@ -250,11 +258,34 @@ def is_source(name):
     return name.lower().endswith(SOURCE_EXTENSIONS)
 
 
-def sources(root, top):
+def cache_source_tree(folder):
+    """The source tree a build folder's CMakeCache.txt was configured from, or None."""
+    try:
+        with open(os.path.join(folder, 'CMakeCache.txt'), encoding='utf-8', errors='replace') as f:
+            for line in f:
+                if line.startswith('CMAKE_HOME_DIRECTORY:'):
+                    return line.split('=', 1)[1].strip() if '=' in line else None
+    except OSError:
+        pass
+    return None
+
+
+def is_build_tree(root, folder, build_dirs):
+    """Whether the folder is a build tree of this source tree: one given to the check, or one
+    whose cache names this tree. A file called CMakeCache.txt alone proves nothing: a folder of
+    sources may hold one (a fixture, a stray copy) and must not drop out of the check."""
+    real = os.path.realpath(folder)
+    if real in build_dirs:
+        return True
+    home = cache_source_tree(folder)
+    return home is not None and os.path.realpath(home) == os.path.realpath(root)
+
+
+def sources(root, top, build_dirs=frozenset()):
     base = os.path.join(root, top)
     for dirpath, dirnames, filenames in os.walk(base):
         dirnames[:] = sorted(d for d in dirnames
-                             if not os.path.isfile(os.path.join(dirpath, d, 'CMakeCache.txt')))
+                             if not is_build_tree(root, os.path.join(dirpath, d), build_dirs))
         for name in sorted(filenames):
             if is_source(name):
                 yield os.path.relpath(os.path.join(dirpath, name), root)
@@ -275,7 +306,11 @@ def resolve_include(root, including, kind, name):
         if c.startswith('..'):
             continue
         if os.path.isfile(os.path.join(root, c)):
-            return c
+            # A link is the file it leads to: src/core/data/X.h linked to ../ui/Y.h is core/ui's
+            # unit to the compiler, whatever the link is called. A target outside the tree keeps
+            # its climb, so that the program's sources are told they left them.
+            real = os.path.realpath(os.path.join(root, c))
+            return os.path.relpath(real, os.path.realpath(root))
     return None
 
 
@@ -337,14 +372,20 @@ def strongly_connected(graph):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.normpath(os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(here, '..'))
+    parser = argparse.ArgumentParser(description='Checks the include rules of the source tree.')
+    parser.add_argument('--build', action='append', default=[],
+                        help='a build folder inside the tree, skipped (may be given again)')
+    parser.add_argument('root', nargs='?', default=os.path.join(here, '..'))
+    args = parser.parse_args()
+    root = os.path.normpath(os.path.abspath(args.root))
+    build_dirs = frozenset(os.path.realpath(b) for b in args.build)
     src = os.path.join(root, 'src')
     rules = Rules(src)
     failures = []
     graph = {}
-    files = list(sources(root, 'src'))
+    files = list(sources(root, 'src', build_dirs))
     for top in OUTSIDE_SRC:
-        files += list(sources(root, top))
+        files += list(sources(root, top, build_dirs))
     for rel in files:
         in_src = rel.startswith('src' + os.sep)
         folder = os.path.dirname(os.path.relpath(rel, 'src')) if in_src else None

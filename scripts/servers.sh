@@ -20,7 +20,27 @@
 #   TARNWICK_SERVER_STATE      scratch folder (default: build/test-servers of this checkout)
 #   TARNWICK_TEST_FB_PORT      port of the test Firebird server (default 3051)
 #   TARNWICK_TEST_MYSQL_PORT   port of the test MariaDB server (default 33306)
-set -euo pipefail
+#
+# The servers run as their own users (firebird, mysql) and keep their scratch files in folders
+# of the scratch folder, never in $TMPDIR: a private one (mode 0700) is closed to them. A step
+# that fails says which it was and where its log is.
+set -Eeuo pipefail
+
+# The step under way and its log, named when it fails: the servers' own messages go to their
+# logs, so a bare exit would leave the caller of `eval "$(servers.sh start)"` with nothing.
+STEP="servers.sh"
+STEP_LOG=""
+step() { STEP=$1; STEP_LOG=${2:-}; }
+on_error() {
+  local code=$?
+  # Once, from the script's own shell: a failed $(...) reports here again.
+  [ "$BASHPID" = "$$" ] || return 0
+  echo "servers.sh: $STEP failed (exit $code)${STEP_LOG:+; its log: $STEP_LOG}" >&2
+  if [ -n "$STEP_LOG" ] && [ -f "$STEP_LOG" ]; then
+    grep -iE 'error|denied|cannot|can.t' "$STEP_LOG" | tail -n 5 | sed 's/^/  /' >&2 || true
+  fi
+}
+trap on_error ERR
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 STATE=${TARNWICK_SERVER_STATE:-$ROOT/build/test-servers}
@@ -32,6 +52,24 @@ FB_PIDFILE=$STATE/fbguard.pid
 FB_PASSWORD_FILE=$STATE/fb-sysdba.password
 FB_OWNER=TARNWICK
 FB_OWNER_PASSWORD_FILE=$STATE/fb-owner.password
+FB_TMP=$STATE/fb-tmp
+
+# Whether the service user can reach and write the folder; when it cannot, names the first
+# folder on the way that shuts it out.
+reachable_by() {
+  local user=$1 folder=$2 up="" part
+  su -s /bin/sh "$user" -c 'test -x "$1" && test -w "$1"' sh "$folder" 2>/dev/null && return 0
+  local IFS=/
+  for part in ${folder#/}; do
+    up=$up/$part
+    if ! su -s /bin/sh "$user" -c 'test -x "$1"' sh "$up" 2>/dev/null; then
+      echo "the $user user cannot enter $up (mode $(stat -c %a "$up"), owner $(stat -c %U "$up")): choose a TARNWICK_SERVER_STATE it can reach" >&2
+      return 1
+    fi
+  done
+  echo "the $user user cannot write in $folder" >&2
+  return 1
+}
 
 fb_dist() {
   local d
@@ -101,8 +139,10 @@ fb_restore_as_owner() {
 # folder and of the security database, and a firebird.conf of its own.
 fb_layout() {
   local dist entry
+  step "finding the Firebird 3.0 installation"
   dist=$(fb_dist)
-  mkdir -p "$FB_ROOT/intl" "$STATE/fbdata" "$FB_LOCK"
+  step "laying out the test server's Firebird root $FB_ROOT"
+  mkdir -p "$FB_ROOT/intl" "$STATE/fbdata" "$FB_LOCK" "$FB_TMP"
   for entry in plugins lib firebird.msg plugins.conf UDF; do
     if [ -e "$dist/$entry" ] && [ ! -L "$FB_ROOT/$entry" ]; then ln -s "$dist/$entry" "$FB_ROOT/$entry"; fi
   done
@@ -119,44 +159,55 @@ CONF
 security.db = $FB_ROOT/security3.fdb
 CONF
   if [ ! -s "$FB_PASSWORD_FILE" ] || [ ! -f "$FB_ROOT/security3.fdb" ]; then
+    step "setting the test server's SYSDBA password (embedded, in $FB_ROOT/security3.fdb)"
     cp /var/lib/firebird/3.0/system/security3.fdb "$FB_ROOT/security3.fdb"
     chown root:root "$FB_ROOT/security3.fdb"
     (umask 077; head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20 >"$FB_PASSWORD_FILE")
     # Embedded, through our own root and lock folder: the running servers never see it.
-    FIREBIRD=$FB_ROOT FIREBIRD_LOCK=$FB_LOCK isql-fb -q -user SYSDBA "$FB_ROOT/security3.fdb" >/dev/null <<SQL
+    FIREBIRD=$FB_ROOT FIREBIRD_LOCK=$FB_LOCK FIREBIRD_TMP=$FB_TMP TMPDIR=$FB_TMP isql-fb -q -user SYSDBA "$FB_ROOT/security3.fdb" >/dev/null <<SQL
 CREATE OR ALTER USER SYSDBA PASSWORD '$(fb_password)' USING PLUGIN Srp;
 COMMIT;
 SQL
   fi
-  chown -R firebird:firebird "$STATE/fbdata" "$FB_LOCK" "$FB_ROOT/security3.fdb"
-  chmod 0770 "$FB_LOCK"
+  step "handing the test server's folders to the firebird user"
+  chown -R firebird:firebird "$STATE/fbdata" "$FB_LOCK" "$FB_TMP" "$FB_ROOT/security3.fdb"
+  chmod 0770 "$FB_LOCK" "$FB_TMP"
   chmod 0660 "$FB_ROOT/security3.fdb"
   chmod o+x "$STATE" "$FB_ROOT"
+  reachable_by firebird "$FB_LOCK"
 }
 
 fb_start() {
   mkdir -p "$STATE"
   if fb_running; then
+    step "creating the database owner $FB_OWNER on the running test server"
     [ -s "$FB_OWNER_PASSWORD_FILE" ] || fb_owner
     return 0
   fi
+  step "checking the port $FB_PORT of the Firebird test server"
   if port_open "$FB_PORT"; then
     echo "port $FB_PORT is taken by another program; set TARNWICK_TEST_FB_PORT" >&2
-    return 1
+    false
   fi
   fb_layout
+  step "starting the Firebird test server on port $FB_PORT" "$FB_ROOT/firebird.log"
   rm -f "$FB_PIDFILE"
   touch "$FB_PIDFILE"
   chown firebird:firebird "$FB_PIDFILE"
   # The package does not start its service inside a container; fbguard restarts the
-  # server process should it die.
-  su -s /bin/sh firebird -c "cd '$STATE' && FIREBIRD='$FB_ROOT' FIREBIRD_LOCK='$FB_LOCK' exec /usr/sbin/fbguard -pidfile '$FB_PIDFILE' -daemon -forever"
+  # server process should it die. Its sort and temporary files go to a folder of ours that the
+  # firebird user owns, whatever $TMPDIR the caller has.
+  su -s /bin/sh firebird -c "cd '$STATE' && FIREBIRD='$FB_ROOT' FIREBIRD_LOCK='$FB_LOCK' FIREBIRD_TMP='$FB_TMP' TMPDIR='$FB_TMP' exec /usr/sbin/fbguard -pidfile '$FB_PIDFILE' -daemon -forever"
   for _ in $(seq 1 50); do
-    if fb_running && port_open "$FB_PORT"; then fb_owner; return 0; fi
+    if fb_running && port_open "$FB_PORT"; then
+      step "creating the database owner $FB_OWNER on the test server"
+      fb_owner
+      return 0
+    fi
     sleep 0.2
   done
   echo "firebird test server did not start on port $FB_PORT" >&2
-  return 1
+  false
 }
 
 fb_stop() {
@@ -182,17 +233,31 @@ mariadb_start() {
   if [ -S "$dir/s.sock" ] && mariadb -S "$dir/s.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1; then
     return 0
   fi
+  step "preparing the MariaDB test server's folder $dir"
   rm -rf "$dir"
-  mkdir -p "$dir"
-  chown mysql:mysql "$dir"
+  mkdir -p "$dir/tmp"
+  chown -R mysql:mysql "$dir"
+  chmod 0700 "$dir/tmp"
   chmod o+x "$STATE"
-  mariadb-install-db --datadir="$dir/data" --user=mysql --auth-root-authentication-method=socket >"$STATE/mariadb-install.log" 2>&1
-  (mariadbd --datadir="$dir/data" --socket="$dir/s.sock" --port="$MARIADB_PORT" --bind-address=127.0.0.1 \
-      --user=mysql --pid-file="$dir/mariadb.pid" --skip-log-bin >"$STATE/mariadb.log" 2>&1 &)
+  reachable_by mysql "$dir"
+  # The server's temporary files (InnoDB's among them) in a folder of its own: it runs as
+  # mysql, which cannot write in a private $TMPDIR.
+  step "creating the MariaDB test server's data folder" "$STATE/mariadb-install.log"
+  TMPDIR=$dir/tmp mariadb-install-db --datadir="$dir/data" --user=mysql --auth-root-authentication-method=socket \
+      --tmpdir="$dir/tmp" >"$STATE/mariadb-install.log" 2>&1
+  step "starting the MariaDB test server on port $MARIADB_PORT" "$STATE/mariadb.log"
+  (TMPDIR=$dir/tmp mariadbd --datadir="$dir/data" --socket="$dir/s.sock" --port="$MARIADB_PORT" --bind-address=127.0.0.1 \
+      --user=mysql --pid-file="$dir/mariadb.pid" --tmpdir="$dir/tmp" --skip-log-bin >"$STATE/mariadb.log" 2>&1 &)
+  local up=0
   for _ in $(seq 1 100); do
-    if mariadb -S "$dir/s.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1; then break; fi
+    if mariadb -S "$dir/s.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1; then up=1; break; fi
     sleep 0.2
   done
+  if [ "$up" != 1 ]; then
+    echo "the MariaDB test server did not answer on $dir/s.sock within 20 s" >&2
+    false
+  fi
+  step "creating the messaging database and user on the MariaDB test server"
   mariadb -S "$dir/s.sock" -uroot <<SQL
 CREATE DATABASE IF NOT EXISTS tarnwick_msg CHARACTER SET utf8;
 CREATE USER IF NOT EXISTS 'tarnwick'@'127.0.0.1' IDENTIFIED BY 'tarnwick-test';
@@ -216,6 +281,7 @@ FTP_PASSWORD=${TARNWICK_TEST_FTP_PASSWORD:-tarnwick-ftp-test}
 ftp_start() {
   local dir=$STATE/ftp
   if [ -f "$dir/ftp.pid" ] && kill -0 "$(cat "$dir/ftp.pid")" 2>/dev/null; then return 0; fi
+  step "starting the FTP test server on port $FTP_PORT" "$dir/ftp.log"
   mkdir -p "$dir/root"
   /usr/bin/python3 "$ROOT/tests/peers/ftp_server.py" \
       "$FTP_PORT" "$dir/root" "$FTP_USER" "$FTP_PASSWORD" >"$dir/ftp.log" 2>&1 &
@@ -225,7 +291,7 @@ ftp_start() {
     sleep 0.2
   done
   echo "ftp server did not start" >&2
-  return 1
+  false
 }
 
 ftp_stop() {

@@ -34,6 +34,7 @@
 #include "core/ui/Unenterfocus.h"
 
 #include <QAction>
+#include <QJsonObject>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -1563,6 +1564,24 @@ QString TfrmEditdata::UnsavedWorkName() const
 {
     return U("고객 자료 입력");
 }
+
+bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
+{
+    if (!dsData_ || !dsData_->IsActive())
+        return false;
+    const bool inserting = Inserting();
+    // A new contact keeps every value typed (a phone and a memo with no name yet too); a
+    // changed one what was typed over the stored row.
+    const QJsonObject values = workdraft::RowValues(*dsData_, inserting ? nullptr : &editStartValues_);
+    const QString name = dsData_->Value(QStringLiteral("NAME")).toString().trimmed();
+    draft.kind = QStringLiteral("contact");
+    draft.user = Dm ? Dm->UserSettings.user_id : QString();
+    draft.title = U("고객 자료 %1").arg(name.isEmpty() ? U("(이름 없음)") : name);
+    draft.fields = QJsonObject{{QStringLiteral("oid"), inserting ? QString() : dsData_->AsString(QStringLiteral("OID"))},
+                               {QStringLiteral("values"), values}};
+    return true;
+}
+
 
 void TfrmEditdata::closeEvent(QCloseEvent *event)
 {

@@ -229,6 +229,7 @@ public:
     bool SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
+    bool DraftOfUnsavedWork(WorkDraft &draft) const override;
     void reject() override;
     void bcmdAppendClick();
     void bcmdCopyClick();

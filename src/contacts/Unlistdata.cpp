@@ -55,6 +55,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QJsonObject>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -286,6 +287,11 @@ QString AllRowsWord()
     return U("전체자료");
 }
 
+QString StartListWord()
+{
+    return U("처음목록");
+}
+
 std::optional<int> StartLimit(const QString &setting)
 {
     const QString text = setting.trimmed();
@@ -456,7 +462,18 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
             if (const std::function<void()> load = std::exchange(loadWhenBack_, {}))
                 load();
+            else
+                fqrData->ReadFailedPagesAgain();
         });
+    // A page the server did not give leaves the grid where the rows are: back on the current
+    // row, whose page is kept, rather than over blank rows; the page is read again once the
+    // connection is back.
+    connect(fqrData, &SqlDataSet::PageFailed, this, [this] {
+        if (fqrData->RecNo() >= 0 && dsData)
+            rdgData->scrollTo(dsData->index(fqrData->RecNo(), 0));
+        if (Dm && Dm->IsConnectionLost())
+            Dm->ConnectionAnswers(U("목록의 일부를 읽지 못했습니다. 다시 연결되면 다시 읽습니다."));
+    });
     connect(fqrData, &SqlDataSet::DatabaseError, this, [this](const QSqlError &error) {
         if (!fqrData->LastErrorSilent())
             ShowMessage(error.text(), this);
@@ -889,6 +906,49 @@ void TfrmListdata::FormShow()
     SetSortMarks(SortColumn, SortDescending);
     SetSearchLabels();
     rdgData->setFocus();
+    // A contact kept at the last end of the program, once the list is up.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
+}
+
+void TfrmListdata::OfferDrafts()
+{
+    if (!Dm)
+        return;
+    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("contact"), Dm->UserSettings.user_id)) {
+        const QJsonObject values = d.fields.value(QStringLiteral("values")).toObject();
+        const QString oid = d.fields.value(QStringLiteral("oid")).toString();
+        const bool take = AskYesNo(
+            U("저장하지 못하고 보관한 고객 자료가 있습니다 (%1 보관).\n%2 %3\n\n이 자료를 불러오시겠습니까?\n[아니오] 보관한 자료를 지웁니다.")
+                .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title,
+                     values.value(QStringLiteral("HPHONE")).toString()),
+            this, U("보관한 고객 자료"));
+        if (!take) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        // Taken, it is typed work of the editor again, to be saved there.
+        workdraft::Remove(d.id);
+        const bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
+        if (found) {
+            OpenEditorOnList(this, [this, values](TfrmEditdata &editor) {
+                if (!fqrData->Edit())
+                    return false;
+                workdraft::PutRowValues(*fqrData, values, true);
+                editor.ReloadControls();
+                return true;
+            });
+        } else {
+            // A new contact, or one deleted meanwhile: entered as new.
+            OpenEditorToAdd(this, [this, values](TfrmEditdata &editor) {
+                if (!fqrData->IsActive() || !fqrData->Append())
+                    return false;
+                workdraft::PutRowValues(*fqrData, values, false);
+                editor.ReloadControls();
+                return true;
+            });
+        }
+        return;
+    }
 }
 
 void TfrmListdata::ShowStartCountTab()
@@ -896,7 +956,9 @@ void TfrmListdata::ShowStartCountTab()
     const QString setting = Dm ? Dm->UserSettings.list_starting_maxlist : QString();
     const std::optional<int> limit = StartLimit(setting);
     const QSignalBlocker block(tsIndex);
-    tsIndex->setTabText(kIndexTabStart, limit ? QString::number(*limit) : AllRowsWord());
+    // Tab 0 reads "전체자료" already: without a limit the start tab says what it loads in
+    // words of its own, so that no two tabs read alike.
+    tsIndex->setTabText(kIndexTabStart, limit ? QString::number(*limit) : StartListWord());
     tsIndex->setCurrentIndex(kIndexTabStart);
 }
 

@@ -55,8 +55,10 @@ inline constexpr int kIndexTabAll = 0;
 inline constexpr int kIndexTabStart = 1;
 inline constexpr int kIndexTabBlank = 43;
 
-// The word of the start tab that lists every row.
-QString AllRowsWord(); // "전체자료"
+// The word of the setting that lists every row ("전체자료"), which tab 0 reads.
+QString AllRowsWord();
+// The start tab's text when it has no limit ("처음목록").
+QString StartListWord();
 
 // The start limit as the settings file gives it: a positive number of rows, or nothing for
 // "전체자료" and for anything that is neither (a number is never taken from the file as text).
@@ -215,6 +217,8 @@ public:
 
     // Operations.
     void FormShow();
+    // Offers back a contact kept as a draft at the last end of the program.
+    void OfferDrafts();
     void LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order) override;
     void ClearQuickSearch();
     void ShowStartCountTab();

@@ -32,9 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QPointer>
 #include <QSqlError>
-#include <QSqlRecord>
+#include <QSqlQuery>
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QToolButton>
@@ -180,6 +179,12 @@ TfrmListReport::TfrmListReport(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmListReport"));
     setWindowTitle(U("통계"));
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (const std::function<void()> run = std::exchange(runWhenBack_, {}))
+                run();
+        });
+    }
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
@@ -279,11 +284,7 @@ TfrmListReport::TfrmListReport(QWidget *parent)
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmListReport::bcmdCloseClick);
 }
 
-TfrmListReport::~TfrmListReport()
-{
-    // A count still running for this window is of no use any more.
-    StopAwayRead(awayRead_);
-}
+TfrmListReport::~TfrmListReport() = default;
 
 void TfrmListReport::BuildChart()
 {
@@ -377,63 +378,57 @@ void TfrmListReport::cbItemChange()
 
 void TfrmListReport::RefreshChart()
 {
-    chart_->setTitle(GroupingCaption());
     RunGroupingQuery(StatisticsFilter);
 }
 
 void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
 {
-    lastQuery_ = BuildGroupingQuery(cbItem->currentIndex(), SegmentNumber(cbAddrstart->currentText()),
-                                    SegmentNumber(cbAddrend->currentText()), filter);
-    if (!Dm) {
-        rows_.clear();
-        ShowRows();
+    // A count the server could not give never replaces the chart shown: the user is told,
+    // and the count runs again by itself once the connection is back.
+    runWhenBack_ = {};
+    const QString failedText = U("통계를 읽지 못했습니다. 표시된 통계는 그대로 두고, 다시 연결되면 새로 읽습니다.");
+    if (Dm && Dm->IsConnectionLost()) {
+        runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
+        Dm->ConnectionAnswers(failedText);
         return;
     }
-    // Grouping every contact reads the whole table: seconds at a million contacts. It runs on
-    // the count thread while the window answers, with a box that says how long it has run and
-    // can stop it; a stopped or failed count leaves the chart as it was.
-    const quint64 ticket = ++queryTicket_;
-    struct State
-    {
-        bool finished = false;
-        bool ok = false;
-        AwayRows rows;
-        QSqlError error;
-    };
-    const auto state = std::make_shared<State>();
-    const auto read = std::make_shared<AwayRead>();
-    awayRead_ = read;
-    dcGraph->setEnabled(false);
-    ReadOnCountThread(Dm->fdbAddr, lastQuery_.sql, lastQuery_.values, {}, read, this,
-                      [state](bool ok, const QSqlRecord &, AwayRows rows, const QSqlError &error) {
-                          state->finished = true;
-                          state->ok = ok;
-                          state->rows = std::move(rows);
-                          state->error = error;
-                      });
-    const QPointer<TfrmListReport> self(this);
-    const bool done = WaitForWorkAway(
-        this, QString::fromUtf8("통계"), [] { return QString::fromUtf8("고객 자료를 집계하고 있습니다"); },
-        [state, self] { return state->finished || !self; }, [read] { StopAwayRead(read); });
-    if (!self)
-        return;
-    if (awayRead_ == read)
-        awayRead_.reset();
-    if (ticket != queryTicket_)
-        return; // a later choice is the one shown
-    dcGraph->setEnabled(true);
-    if (!done || !state->finished) {
-        StopAwayRead(read);
-        return;
+    const GroupingQuery query = BuildGroupingQuery(cbItem->currentIndex(), SegmentNumber(cbAddrstart->currentText()),
+                                                   SegmentNumber(cbAddrend->currentText()), filter);
+    QList<GroupCount> rows;
+    if (Dm) {
+        dcGraph->setEnabled(false);
+        const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+        if (waitCursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        QSqlQuery q(Dm->fdbAddr);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(query.sql);
+        if (ok) {
+            for (const QVariant &v : std::as_const(query.values))
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        while (ok && q.next())
+            rows.push_back({q.value(0), q.value(1).toInt()});
+        if (ok && q.lastError().isValid())
+            ok = false; // the rows stopped before their end
+        const QSqlError error = q.lastError();
+        if (waitCursor)
+            QApplication::restoreOverrideCursor();
+        dcGraph->setEnabled(true);
+        if (!ok) {
+            if (!ReportDatabaseError(error))
+                ShowMessage(error.text(), this);
+            if (Dm->IsConnectionLost()) {
+                runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
+                Dm->ConnectionAnswers(failedText);
+            }
+            return;
+        }
     }
-    if (!state->ok) {
-        ReportDatabaseError(state->error);
-        return;
-    }
-    rows_.clear();
-    for (const QVector<QVariant> &row : std::as_const(state->rows))
-        rows_.push_back({row.value(0), row.value(1).toInt()});
+    lastQuery_ = query;
+    rows_ = std::move(rows);
+    chart_->setTitle(GroupingCaption());
     ShowRows();
 }
 

@@ -569,7 +569,9 @@ void TfrmSeekdata::FormShow()
     labSeekstr->setText(LookupFieldTitle(titles, QStringLiteral("SEEKSTR"), nullptr, U("검색어")));
     labDdname->setText(LookupFieldTitle(titles, QStringLiteral("DDNAME"), nullptr, U("담당자")));
     const auto caption = [&titles](const QString &user, const QString &column) {
-        return Cp949Length(user) > 3 ? user : LookupFieldTitle(titles, column);
+        // Without a caption of the user's the field's standing name shows: a search box
+        // is never left without a label.
+        return Cp949Length(user) > 3 ? user : FieldCaption(titles, column);
     };
     labUserdate0->setText(caption(s.userdate_0, QStringLiteral("EXT1")));
     labUserdate1->setText(caption(s.userdate_1, QStringLiteral("EXT2")));

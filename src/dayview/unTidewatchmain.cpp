@@ -27,7 +27,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -218,6 +221,15 @@ TfrmTidewatchmain::TfrmTidewatchmain(const QString &firstParameter, std::functio
       firstParameter_(firstParameter)
 {
     connectionName_ = QStringLiteral("tidewatch_%1").arg(quintptr(this), 0, 16);
+    searchAgain_ = new QTimer(this);
+    searchAgain_->setSingleShot(true);
+    connect(searchAgain_, &QTimer::timeout, this, [this] {
+        if (left_ || searching_)
+            return;
+        searchingAgain_ = true;
+        sbSeekClick();
+        searchingAgain_ = false;
+    });
     connectErrorNotice = [this](const QString &detail) {
         TfrmDatabase_connect_error notice(this);
         notice.SetDetail(detail);
@@ -424,7 +436,10 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
                 return true;
         }
         searchFailed_ = true;
-        QString text = cut ? U("데이터베이스 서버 %1이(가) %2초 동안 응답하지 않았습니다.").arg(server).arg(kStatementAnswerBoundMs / 1000)
+        SearchAgainLater();
+        if (searchingAgain_)
+            return false; // told once already; it stays as it is until the server is back
+        QString text = cut ? U("데이터베이스 서버 %1이(가) 응답하지 않았습니다.").arg(server)
                            : U("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
         const QString detail = answered ? (error.databaseText().isEmpty() ? error.text() : error.databaseText()) : problem;
         if (!detail.isEmpty())
@@ -439,12 +454,28 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
 
 void TfrmTidewatchmain::sbSeekClick()
 {
+    if (searching_)
+        return;
+    searching_ = true;
     searchFailed_ = false;
     storedDay_.clear();
     storedLunarDay_.clear();
     QueryAnniversaries();
     QuerySchedule();
     QueryDayMemo();
+    searching_ = false;
+    if (!searchFailed_) {
+        searchAgain_->stop();
+        searchAgainMs_ = 0;
+    }
+}
+
+void TfrmTidewatchmain::SearchAgainLater()
+{
+    if (left_)
+        return;
+    searchAgainMs_ = searchAgainMs_ == 0 ? 1000 : std::min(searchAgainMs_ * 2, 60000);
+    searchAgain_->start(searchAgainMs_);
 }
 
 void TfrmTidewatchmain::QueryAnniversaries()

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QTextEdit;
 class QToolButton;
 namespace report {
@@ -187,4 +188,11 @@ private:
     QString storedLunarDay_;
     bool left_ = false;
     bool searchFailed_ = false; // the search under way has told a failure already
+    // A search the server did not give runs again by itself, after 1 s and then at a
+    // doubling interval up to a minute, until the server answers; those runs tell nothing.
+    void SearchAgainLater();
+    QTimer *searchAgain_ = nullptr;
+    int searchAgainMs_ = 0;
+    bool searchingAgain_ = false;
+    bool searching_ = false; // a search waits for the server: a second press waits for it
 };

@@ -23,7 +23,11 @@ QJsonObject ToJson(const SmsDraft &d)
     QJsonArray recipients;
     for (const SmsRecipient &r : d.recipients)
         recipients.append(QJsonObject{{QStringLiteral("name"), r.name}, {QStringLiteral("number"), r.number}});
-    return QJsonObject{{QStringLiteral("id"), d.id},
+    QJsonObject uncertain;
+    for (auto it = d.maybeQueued.cbegin(); it != d.maybeQueued.cend(); ++it)
+        uncertain.insert(it.key(), it.value());
+    return QJsonObject{{QStringLiteral("maybeQueued"), uncertain},
+                       {QStringLiteral("id"), d.id},
                        {QStringLiteral("user"), d.user},
                        {QStringLiteral("saved"), d.saved.toString(Qt::ISODate)},
                        {QStringLiteral("title"), d.title},
@@ -44,16 +48,30 @@ SmsDraft FromJson(const QJsonObject &o)
         const QJsonObject r = v.toObject();
         d.recipients.append({r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("number")).toString()});
     }
+    const QJsonObject uncertain = o.value(QStringLiteral("maybeQueued")).toObject();
+    for (auto it = uncertain.constBegin(); it != uncertain.constEnd(); ++it)
+        d.maybeQueued.insert(it.key(), it.value().toString());
     return d;
 }
 
-enum class Read { Missing, Ok, Broken };
+enum class Read { Missing, Ok, Broken, Link };
+
+QString LinkRefusedText()
+{
+    return QString::fromUtf8("링크로 바뀌어 있어 읽지도 쓰지도 않습니다");
+}
 
 Read ReadDrafts(QList<SmsDraft> &drafts, QString *error)
 {
     drafts.clear();
     const QString name = smsdraft::DraftFile();
     QFile file(name);
+    if (QFileInfo(name).isSymLink()) {
+        // Someone put a link where the drafts are kept: it is neither read nor written through.
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name), LinkRefusedText());
+        return Read::Link;
+    }
     if (!file.exists())
         return Read::Missing;
     const auto broken = [&](const QString &why) {
@@ -88,6 +106,8 @@ bool WriteDrafts(const QList<SmsDraft> &drafts, QString *error)
         return false;
     };
     if (drafts.isEmpty()) {
+        if (QFileInfo(name).isSymLink())
+            return failed(LinkRefusedText());
         if (QFile::exists(name) && !QFile::remove(name))
             return failed(QStringLiteral("cannot be removed"));
         return true;
@@ -98,14 +118,42 @@ bool WriteDrafts(const QList<SmsDraft> &drafts, QString *error)
     QDir().mkpath(QFileInfo(name).absolutePath());
     // The messages and their numbers are the user's: the file is never readable by others,
     // not even for the moment before it takes its name.
+    // A save file writes to the target of a link: a link found before or at the open is
+    // refused, so the kept messages never go where the link points and its mode stays.
+    if (QFileInfo(name).isSymLink())
+        return failed(LinkRefusedText());
     QSaveFile save(name);
     if (!save.open(QIODevice::WriteOnly))
         return failed(save.errorString());
+    if (QFileInfo(name).isSymLink()) {
+        save.cancelWriting();
+        return failed(LinkRefusedText());
+    }
     save.setPermissions(kOwnerOnly);
     save.write(QJsonDocument(QJsonObject{{QStringLiteral("drafts"), all}}).toJson(QJsonDocument::Indented));
     if (!save.commit())
         return failed(save.errorString());
     QFile::setPermissions(name, kOwnerOnly);
+    return true;
+}
+
+// What an unreadable file holds may still be read by hand: it is moved aside, not lost, and
+// the caller says where it went.
+bool MoveAside(QString *error, QString *movedAside)
+{
+    const QString name = smsdraft::DraftFile();
+    QString aside = name + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = name + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(name, aside)) {
+        if (error)
+            *error = QStringLiteral("%1: unreadable and cannot be moved aside").arg(QDir::toNativeSeparators(name));
+        return false;
+    }
+    qWarning("unreadable message drafts moved to %s", qUtf8Printable(aside));
+    if (movedAside)
+        *movedAside = aside;
     return true;
 }
 
@@ -125,19 +173,23 @@ QList<SmsDraft> Load(QString *error)
     return drafts;
 }
 
-bool Put(const SmsDraft &draft, QString *error)
+QList<SmsDraft> Take(QString *error, QString *movedAside)
 {
     QList<SmsDraft> drafts;
-    if (ReadDrafts(drafts, error) == Read::Broken) {
-        // What it holds may still be read by hand: it is moved aside, not lost.
-        const QString name = DraftFile();
-        const QString aside = name + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (!QFile::rename(name, aside)) {
-            if (error)
-                *error = QStringLiteral("%1: unreadable and cannot be moved aside").arg(QDir::toNativeSeparators(name));
+    if (ReadDrafts(drafts, error) == Read::Broken)
+        MoveAside(error, movedAside);
+    return drafts;
+}
+
+bool Put(const SmsDraft &draft, QString *error, QString *movedAside)
+{
+    QList<SmsDraft> drafts;
+    const Read read = ReadDrafts(drafts, error);
+    if (read == Read::Link)
+        return false;
+    if (read == Read::Broken) {
+        if (!MoveAside(error, movedAside))
             return false;
-        }
-        qWarning("unreadable message drafts moved to %s", qUtf8Printable(aside));
         drafts.clear();
     }
     bool replaced = false;

@@ -6,6 +6,7 @@
 #include "core/services/Messaging.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,9 @@ struct SmsDraft
     QString title;
     QString text;
     QList<SmsRecipient> recipients;
+    // Recipients (by their list line) whose row of a batch cut off may have reached the queue,
+    // with that batch's request time: asked about before they are sent again.
+    QHash<QString, QString> maybeQueued;
 };
 
 namespace smsdraft {
@@ -25,12 +29,18 @@ namespace smsdraft {
 QString DraftFile();
 
 // The kept messages, oldest first. A file that cannot be read as drafts gives none, with
-// `error` set; it is never written over (a keep moves it aside first).
+// `error` set; it is never written over. A link in the file's place is neither read nor
+// written through: it gives none, with `error` set.
 QList<SmsDraft> Load(QString *error = nullptr);
+// As Load, for the window that offers them: a file that cannot be read as drafts is moved
+// aside, its new name in `movedAside`, so that the user can be told where it went.
+QList<SmsDraft> Take(QString *error, QString *movedAside);
 
 // Keeps the draft, replacing one of the same id; the file is replaced whole (a crash leaves the
-// old one) and only the user may read it. False, with `error` set, when it could not be written.
-bool Put(const SmsDraft &draft, QString *error = nullptr);
+// old one) and only the user may read it. An unreadable file is moved aside first (its new name
+// in `movedAside`). False, with `error` set, when it could not be written (a link in its place
+// is refused).
+bool Put(const SmsDraft &draft, QString *error = nullptr, QString *movedAside = nullptr);
 
 // Removes the draft of that id; true when none is left of it.
 bool Remove(const QString &id);

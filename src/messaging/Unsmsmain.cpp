@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QEventLoop>
 #include <QMutex>
 #include <QSet>
@@ -183,6 +184,11 @@ QSet<QString> &DraftsHeld()
 QString LoginUser()
 {
     return Dm ? Dm->UserSettings.user_id : QString();
+}
+
+QString BrokenDraftsText(const QString &aside)
+{
+    return U("보관한 메시지 파일을 읽을 수 없어 다른 이름으로 옮겨 두었습니다.\n%1").arg(QDir::toNativeSeparators(aside));
 }
 
 bool OfferedTo(const SmsDraft &d, const QString &user)
@@ -698,7 +704,7 @@ void TfrmSmsMain::sbSendClick()
             U("이전 전송에서 다음 %1 명의 문자가 메시지 서버에 들어갔는지 확인되지 않았습니다.").arg(unknown.size())
                 + QLatin1Char('\n') + unknown.mid(0, 10).join(QLatin1Char('\n'))
                 + (unknown.size() > 10 ? U("\n외 %1 명").arg(unknown.size() - 10) : QString()) + QStringLiteral("\n\n")
-                + U("이들에게도 보내시겠습니까?\n[예] 서버에 이전 문자가 없을 때만 보냅니다.\n[아니오] 이들은 빼고 보냅니다."),
+                + U("이들에게도 보내시겠습니까?\n[예] 서버에 이전 문자가 없을 때만 보냅니다.\n[아니요] 이들은 빼고 보냅니다."),
             this, U("확인"));
     }
     for (int k = 0; k < recipients_.size(); ++k) {
@@ -726,6 +732,15 @@ void TfrmSmsMain::sbSendClick()
     job.today = Now().date();
     const QString serverName = MessageServerName(settings);
 
+    if (!draftId_.isEmpty()) {
+        // The kept copy of this message outlives a crash in the batch: each of its recipients
+        // is then asked about and looked for in the queue before it is sent again.
+        QHash<QString, QString> before = maybeQueued_;
+        for (const int k : std::as_const(members))
+            maybeQueued_.insert(RecipientLine(recipients_.at(k)), batch.request_time);
+        KeepDraft(false);
+        maybeQueued_ = before;
+    }
     SetSending(true);
     auto *progress = new TfrmSmsSending(this);
     progress->labSender->setText(U("메시지 서버(%1)에 연결하는 중입니다.").arg(serverName));
@@ -735,14 +750,9 @@ void TfrmSmsMain::sbSendClick()
     // What the worker has done, as far as the window may count on it: a stop reads it under
     // the same lock that the worker takes before each row, so no row starts after the stop
     // unseen, and the one under way is known.
-    struct Watch
-    {
-        QMutex lock;
-        bool stopped = false;
-        int inFlight = -1;
-        QList<int> confirmed;
-    };
-    auto watch = std::make_shared<Watch>();
+    auto watch = std::make_shared<BatchWatch>();
+    // A quit during the batch keeps as its draft only what this watch has not seen queued.
+    underway_ = {watch, members, batch.request_time};
     QEventLoop wait;
     QTimer grace;
     grace.setSingleShot(true);
@@ -786,6 +796,8 @@ void TfrmSmsMain::sbSendClick()
         watch->inFlight = -1;
         if (ok)
             watch->confirmed.append(index);
+        else
+            watch->failed = index; // a row the server did not confirm may still have landed
     };
     hooks.progress = [inGui, shown, last](int i, int total) {
         inGui([shown, last, i, total] {
@@ -838,8 +850,15 @@ void TfrmSmsMain::sbSendClick()
     QCoreApplication::processEvents();
     if (!self)
         return;
+    underway_ = {};
     delete progress;
     SetSending(false);
+    // However the batch ended, a kept copy of the message follows the list: only those not
+    // known to be queued, the unknown one marked.
+    const auto followList = qScopeGuard([this] {
+        if (!draftId_.isEmpty())
+            KeepDraft(false);
+    });
 
     SmsBatchResult result;
     if (finished->load()) {
@@ -926,6 +945,7 @@ void TfrmSmsMain::sbSendClick()
         recipients_ = rest;
         DrawRecipients();
     }
+
     if (result.uploadFailed)
         return;
     const int notTried = int(result.notSent.size()) - result.failed - (finished->load() || result.uncertain < 0 ? 0 : 1);
@@ -1437,6 +1457,10 @@ void TfrmSmsMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A kept message whose text was wiped in this window goes with it; one kept as it stands
+    // stays for the next window.
+    if (!draftId_.isEmpty() && (!settled_ || *settled_ != Composed()))
+        ForgetDraft();
     if (pcSms->currentWidget() == tsConfig || pcSms->currentWidget() == tsCallback)
         PageChanged(pcSms->indexOf(tsSms));
     if (Dm)
@@ -1456,6 +1480,9 @@ TfrmSmsMain::Composition TfrmSmsMain::Composed() const
 
 bool TfrmSmsMain::HasUnsavedWork() const
 {
+    // The rest of a batch under way is work not done: an end now keeps it.
+    if (underway_.watch)
+        return true;
     const Composition now = Composed();
     // A list of recipients alone is what an opener put there, not something written.
     if (TrimControls(now.text).isEmpty() && now.title.trimmed().isEmpty())
@@ -1467,7 +1494,7 @@ bool TfrmSmsMain::SettleUnsavedWork()
 {
     switch (AskSave(U("보내지 않은 메시지가 있습니다. 보관하시겠습니까?\n"
                       "[예] 보관했다가 다음에 메시지 창을 열 때 다시 불러옵니다. 보내지는 않습니다.\n"
-                      "[아니오] 메시지를 지웁니다.\n[취소] 계속 씁니다."),
+                      "[아니요] 메시지를 지웁니다.\n[취소] 계속 씁니다."),
                     this, U("메시지 보관"))) {
     case SaveAnswer::Save:
         // A draft that could not be written keeps the window and the program: nothing is lost.
@@ -1492,7 +1519,7 @@ QString TfrmSmsMain::UnsavedWorkName() const
     return U("문자 메시지 (받는 사람 %1 명)").arg(recipients_.size());
 }
 
-bool TfrmSmsMain::KeepDraft()
+bool TfrmSmsMain::KeepDraft(bool settle)
 {
     if (draftId_.isEmpty()) {
         draftId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -1505,19 +1532,51 @@ bool TfrmSmsMain::KeepDraft()
     d.title = edTitle->text();
     d.text = mmData->toPlainText();
     d.recipients = recipients_;
+    d.maybeQueued = maybeQueued_;
+    if (underway_.watch) {
+        // Kept in the middle of a batch (a quit): the batch stops here, before another row
+        // starts, and the draft holds only the recipients not known to be queued. The row
+        // under way, or one the server failed to confirm, may have landed: it is asked about,
+        // and looked for in the queue, before it is sent again.
+        const QMutexLocker hold(&underway_.watch->lock);
+        underway_.watch->stopped = true;
+        const QSet<int> confirmed(underway_.watch->confirmed.cbegin(), underway_.watch->confirmed.cend());
+        d.recipients.clear();
+        for (int k = 0; k < recipients_.size(); ++k) {
+            const int b = int(underway_.members.indexOf(k));
+            if (b >= 0 && confirmed.contains(b))
+                continue;
+            if (b >= 0 && (b == underway_.watch->inFlight || b == underway_.watch->failed))
+                d.maybeQueued.insert(RecipientLine(recipients_.at(k)), underway_.requestTime);
+            d.recipients.append(recipients_.at(k));
+        }
+        if (d.recipients.isEmpty()) {
+            // Every one of them is queued: nothing is left to send.
+            ForgetDraft();
+            return true;
+        }
+    }
     QString error;
-    if (!smsdraft::Put(d, &error)) {
+    QString aside;
+    const bool kept = smsdraft::Put(d, &error, &aside);
+    if (!aside.isEmpty())
+        ShowMessage(BrokenDraftsText(aside), this);
+    if (!kept) {
         ShowMessage(U("보내지 않은 메시지를 보관하지 못했습니다.\n%1").arg(error), this);
         return false;
     }
-    settled_ = Composed();
+    if (settle)
+        settled_ = Composed();
     return true;
 }
 
 void TfrmSmsMain::ForgetDraft()
 {
-    if (!draftId_.isEmpty())
+    if (!draftId_.isEmpty()) {
         smsdraft::Remove(draftId_);
+        DraftsHeld().remove(draftId_);
+        draftId_.clear();
+    }
     settled_ = Composed();
 }
 
@@ -1536,21 +1595,31 @@ bool TfrmSmsMain::OfferDrafts(QSet<QString> *among)
     draftsOffered_ = true;
     const QString user = LoginUser();
     QString error;
-    const QList<SmsDraft> drafts = smsdraft::Load(&error);
-    if (!error.isEmpty())
+    QString aside;
+    const QList<SmsDraft> drafts = smsdraft::Take(&error, &aside);
+    if (!aside.isEmpty()) {
+        ShowMessage(BrokenDraftsText(aside), this);
+    } else if (!error.isEmpty()) {
         qWarning("message drafts not read: %s", qUtf8Printable(error));
+        ShowMessage(U("보관한 메시지를 읽지 못했습니다.\n%1").arg(error), this);
+    }
     for (const SmsDraft &d : drafts) {
         if (!OfferedTo(d, user) || (among && !among->remove(d.id)))
             continue;
         QString shown = TrimControls(d.text).left(60);
         if (TrimControls(d.text).size() > 60)
             shown += QStringLiteral("…");
-        const bool take = AskYesNo(
+        // Esc, or closing the question, is "not now": the message stays kept for a later window.
+        const SaveAnswer answer = AskSave(
             U("보내지 않고 보관한 메시지가 있습니다 (%1).\n").arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
                 + (d.title.isEmpty() ? QString() : U("제목: %1\n").arg(d.title)) + shown + QLatin1Char('\n')
-                + U("받는 사람: %1 명\n\n이 메시지를 불러오시겠습니까?\n[아니오] 보관한 메시지를 지웁니다.").arg(d.recipients.size()),
+                + U("받는 사람: %1 명\n\n이 메시지를 불러오시겠습니까?\n[예] 불러옵니다.\n[아니요] 보관한 메시지를 지웁니다.\n"
+                    "[취소] 지금은 두고 다음에 다시 묻습니다.")
+                      .arg(d.recipients.size()),
             this, U("보관한 메시지"));
-        if (!take) {
+        if (answer == SaveAnswer::Keep)
+            continue;
+        if (answer == SaveAnswer::Drop) {
             smsdraft::Remove(d.id);
             continue;
         }
@@ -1558,9 +1627,14 @@ bool TfrmSmsMain::OfferDrafts(QSet<QString> *among)
         edTitle->setText(d.title);
         for (const SmsRecipient &r : d.recipients)
             AddRecipient(r.name, r.number, true);
-        // Taken, it is typed work again, in this window only.
-        smsdraft::Remove(d.id);
-        draftId_.clear();
+        // Those whose row of a cut batch may be in the queue are asked about before "보내기"
+        // sends them again, as right after the cut.
+        for (auto it = d.maybeQueued.cbegin(); it != d.maybeQueued.cend(); ++it)
+            maybeQueued_.insert(it.key(), it.value());
+        // Taken, it is typed work again, in this window only; the kept copy stays until it is
+        // sent or this window's text is dropped, so a crash before that loses nothing.
+        draftId_ = d.id;
+        DraftsHeld().insert(draftId_);
         settled_.reset();
         pcSms->setCurrentWidget(tsSms);
         return true;

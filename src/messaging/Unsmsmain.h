@@ -8,11 +8,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -212,6 +214,25 @@ private:
     QDateTime Now() const;
     QString PickPicture();
 
+    // What a batch under way has done, as far as the window may count on it: a stop reads it
+    // under the same lock that the worker takes before each row, so no row starts after the
+    // stop unseen, and the one under way is known.
+    struct BatchWatch
+    {
+        QMutex lock;
+        bool stopped = false;
+        int inFlight = -1;
+        int failed = -1;
+        QList<int> confirmed;
+    };
+    struct Underway
+    {
+        std::shared_ptr<BatchWatch> watch; // null: no batch is being sent
+        QList<int> members;                // the batch's rows: their index in recipients_
+        QString requestTime;
+    };
+    Underway underway_;
+
     QList<SmsRecipient> recipients_;
     // Recipients (by their list line) whose row of a cut batch may have reached the queue,
     // with that batch's request time.
@@ -233,7 +254,8 @@ private:
         bool operator==(const Composition &) const = default;
     };
     Composition Composed() const;
-    bool KeepDraft();
+    // Writes the kept copy; `settle`: what the window holds counts as dealt with.
+    bool KeepDraft(bool settle = true);
     void ForgetDraft();
     // The composition last sent whole, kept as a draft or dropped at a question; typed work is
     // what differs from it.

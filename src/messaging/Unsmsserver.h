@@ -120,7 +120,7 @@ struct BatchRecipient
     // The request time of an earlier batch whose row for this recipient may have reached the
     // queue before the server went (its insert got no answer); empty otherwise. The row is
     // looked for before a new one is queued, so a resend never doubles it.
-    QString maybeQueuedAt;
+    QString maybeQueuedAt{};
 };
 
 struct SmsBatch

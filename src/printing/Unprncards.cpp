@@ -20,6 +20,28 @@ RichTextReader &Reader()
 }
 
 QString Join(const QString &a, const QString &b) { return QStringLiteral("%1 %2").arg(a, b); }
+
+// A text of a card in its box: on one line as designed when it fits, else wrapped, then
+// shrunk (to 6 pt, or its own size when smaller), and only beyond that cut visibly ("…"),
+// never by the box's edge. A one-line text keeps the box's vertical alignment.
+void CardText(Band &b, const QRectF &box, const QString &text, const QFont &font, int flags = Qt::AlignLeft | Qt::AlignTop)
+{
+    const QString shown = text.trimmed();
+    if (shown.isEmpty())
+        return;
+    const report::FittedLines fitted = report::FitLines(font, shown, box.size(), std::min(6.0, font.pointSizeF()));
+    const int horizontal = flags & Qt::AlignHorizontal_Mask;
+    if (fitted.lines.size() == 1) {
+        b.Text(box, fitted.lines.first(), fitted.font, horizontal | (flags & Qt::AlignVertical_Mask) | Qt::TextDontClip);
+        return;
+    }
+    const double used = double(fitted.lines.size() - 1) * fitted.lineStep + report::TextHeight(fitted.font);
+    double y = box.top() + std::max((box.height() - used) / 2, 0.0);
+    for (const QString &line : fitted.lines) {
+        b.Text(QRectF(box.left(), y, box.width(), fitted.lineStep), line, fitted.font, horizontal | Qt::AlignTop | Qt::TextDontClip);
+        y += fitted.lineStep;
+    }
+}
 } // namespace
 
 void SetRichTextReader(RichTextReader reader)
@@ -169,12 +191,12 @@ void TContactCards::Card(int index, double width, std::vector<Band> &out)
     const double x = full ? 122 : 114;
     const double right = width - 12;
     const double textW = right - x;
-    b.Text(QRectF(x, full ? 10 : 8, textW, 20), r["NAME"], ReportFont(face, full ? 13 : 12, true));
-    b.Text(QRectF(x, full ? 32 : 28, textW, 14), QStringLiteral("%1/%2").arg(r["CONCERN1"], r["CONCERN2"]),
-           full ? f8 : f8b);
+    CardText(b, QRectF(x, full ? 10 : 8, textW, 20), r["NAME"], ReportFont(face, full ? 13 : 12, true));
+    CardText(b, QRectF(x, full ? 32 : 28, textW, 14), QStringLiteral("%1/%2").arg(r["CONCERN1"], r["CONCERN2"]),
+             full ? f8 : f8b);
     b.Fill(QRectF(x, full ? 50 : 44, textW, 15), kShade);
-    b.Text(QRectF(x + 2, full ? 50 : 44, textW - 4, 15), r["OFFICE"], f8b, Qt::AlignLeft | Qt::AlignVCenter);
-    b.Text(QRectF(x, full ? 68 : 60, textW, 14), QStringLiteral("%1/%2").arg(r["BRANCH"], r["DUTY"]), f8);
+    CardText(b, QRectF(x + 2, full ? 50 : 44, textW - 4, 15), r["OFFICE"], f8b, Qt::AlignLeft | Qt::AlignVCenter);
+    CardText(b, QRectF(x, full ? 68 : 60, textW, 14), QStringLiteral("%1/%2").arg(r["BRANCH"], r["DUTY"]), f8);
     std::vector<std::pair<QString, QString>> phones;
     phones.push_back({U("휴대폰"), r["HPHONE"]});
     if (full)
@@ -184,11 +206,11 @@ void TContactCards::Card(int index, double width, std::vector<Band> &out)
     double y = full ? 88 : 78;
     for (const auto &[caption, number] : phones) {
         b.TextAt(x, y, caption, f8);
-        b.Text(QRectF(x + 50, y, textW - 50, 14), number, f8b, Qt::AlignRight | Qt::AlignTop);
-        y += 16;
+        CardText(b, QRectF(x + 50, y, textW - 50, 14), number, f8b, Qt::AlignRight | Qt::AlignTop);
+        y += full ? 16 : 15; // the smaller card keeps its e-mail line inside
     }
     if (!full) {
-        b.Text(QRectF(x, 122, textW, 14), r["EMAIL"], f8);
+        CardText(b, QRectF(x, 122, textW, 14), r["EMAIL"], f8);
         return;
     }
     const QFont f6 = ReportFont(face, 6);
@@ -199,14 +221,15 @@ void TContactCards::Card(int index, double width, std::vector<Band> &out)
         const QString z = r[zip];
         const double zw = report::TextWidth(f6, z) + 3;
         b.Text(QRectF(11, y, zw, 10), z, f6, Qt::AlignLeft | Qt::AlignTop, kNavy);
-        b.Text(QRectF(11 + zw, y, width - 30 - zw, 10), address.trimmed(), f6);
+        CardText(b, QRectF(11 + zw, y, width - 30 - zw, 10), address, f6);
         y += 11;
     }
-    b.Fill(QRectF(11, 174, width - 26, 12), kShade);
-    b.Text(QRectF(13, 174, width - 30, 12), QStringLiteral("WWW : ") + r["HPAGE"], f8, Qt::AlignLeft | Qt::AlignVCenter);
-    b.Fill(QRectF(11, 187, width - 26, 12), kShade);
-    b.Text(QRectF(13, 187, width - 30, 12), QStringLiteral("E-Mail : ") + r["EMAIL"], f8,
-           Qt::AlignLeft | Qt::AlignVCenter);
+    // The last two lines end inside the card's frame (4 px above the band's bottom).
+    b.Fill(QRectF(11, 172, width - 26, 12), kShade);
+    CardText(b, QRectF(13, 172, width - 30, 12), QStringLiteral("WWW : ") + r["HPAGE"], f8, Qt::AlignLeft | Qt::AlignVCenter);
+    b.Fill(QRectF(11, 185, width - 26, 12), kShade);
+    CardText(b, QRectF(13, 185, width - 30, 12), QStringLiteral("E-Mail : ") + r["EMAIL"], f8,
+             Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 TDetailSheet::TDetailSheet(ContactRows rows, FamilySource family, ContactCaptions captions, QString title,

@@ -10,9 +10,9 @@ using report::Band;
 
 namespace {
 const QColor kLabelBorder(228, 220, 188);
-// A long address shrinks no further than this (points): an address of three lines still
-// reads at it on a small label.
-constexpr double kSmallestAddressPoints = 6.5;
+// A long text shrinks no further than this (points): an address of three lines still reads
+// at it on a small label, and so does a long company or name.
+constexpr double kSmallestPoints = 6.5;
 
 // Whether a text prints nothing (only blanks), without making its trimmed copy.
 bool Blank(QStringView text)
@@ -49,39 +49,214 @@ QPointF BorderCorner(const Band &b, LabelSheet sheet)
     return {b.Width() - 1, b.Height() - 5};
 }
 
-// The room of a text placed at `corner`: a few pixels clear of the border's right edge, and
-// down to the border's bottom or the first text or box of the label under the corner that
-// stands in its width.
-QSizeF RoomAt(const Band &b, LabelSheet sheet, QPointF corner)
-{
-    const QPointF edge = BorderCorner(b, sheet);
-    const double right = edge.x() - 4;
-    double bottom = edge.y() - 2;
-    for (const report::ReportItem &item : b.Items()) {
-        if (item.kind != report::ItemKind::Text && item.kind != report::ItemKind::Box)
-            continue;
-        if (item.rect.top() <= corner.y() + 1 || item.rect.right() <= corner.x() || item.rect.left() >= right)
-            continue;
-        if (item.kind == report::ItemKind::Text && Blank(item.text))
-            continue;
-        bottom = std::min(bottom, item.rect.top() - 1);
-    }
-    return {std::max(right - corner.x(), 1.0), std::max(bottom - corner.y(), 1.0)};
-}
+enum class Anchor { Left, Right, Centre };
 
-// The fitted lines of a text placed at `corner`, as the band's items from `at` on.
-void PlaceLines(Band &b, size_t at, QPointF corner, double width, const report::FittedLines &fitted)
+// The texts of one label, each kept inside the label and clear of the others. A text is
+// placed as designed (its left edge, right edge or centre at x, its top at y) when it fits
+// there on one line; otherwise it takes the room it is given across and, downwards, the room
+// down to the border's bottom or the first text or box of the label under it in that width:
+// there it wraps, then shrinks, and only a text too long even then is cut, visibly ("…").
+// Texts are settled from the label's bottom up, so each knows what stands under it; they
+// keep their designed order among the band's items.
+class LabelTexts
 {
-    const size_t before = b.Items().size();
-    for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
-        if (fitted.lines.at(i).isEmpty())
-            continue;
-        b.Text(QRectF(corner.x(), corner.y() + double(i) * fitted.lineStep, width, fitted.lineStep), fitted.lines.at(i),
-               fitted.font, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip);
+public:
+    LabelTexts(Band &band, LabelSheet sheet, LabelTextFits &fits) : b_(band), fits_(fits)
+    {
+        const QPointF edge = BorderCorner(band, sheet);
+        right_ = edge.x() - 4;
+        bottom_ = edge.y() - 2;
     }
-    std::vector<report::ReportItem> &items = b.Items();
-    std::rotate(items.begin() + std::ptrdiff_t(at), items.begin() + std::ptrdiff_t(before), items.end());
-}
+    // The room's right edge for a text that may run to the border.
+    double Right() const { return right_; }
+    static constexpr double kLeft = 5; // the room's left edge for a text that may run to the border
+
+    // A text and the room it may take across; returns its number (for Follow), or -1 when it
+    // prints nothing. A text of several lines ('\n') keeps designedStep between their tops
+    // while they fit (0: the font's own line spacing).
+    int Add(const QString &text, const QFont &font, Anchor anchor, double x, double y, double left, double right,
+            double designedStep = 0, double upTo = -1)
+    {
+        if (Blank(text))
+            return -1;
+        Pending p;
+        p.text = text;
+        p.font = font;
+        p.anchor = anchor;
+        p.x = x;
+        p.y = y;
+        p.left = anchor == Anchor::Left ? x : left;
+        p.right = anchor == Anchor::Right ? x : right;
+        p.step = designedStep;
+        p.upTo = upTo;
+        p.at = b_.Items().size();
+        pending_.push_back(std::move(p));
+        return int(pending_.size() - 1);
+    }
+    // A text printed right after the last line of another (its top dy below that line's top):
+    // the other leaves it the room it needs, up to half of its own.
+    void Follow(int leader, const QString &text, const QFont &font, double x, double y, double dy, double right)
+    {
+        if (leader < 0) {
+            Add(text, font, Anchor::Left, x, y, x, right);
+            return;
+        }
+        if (Blank(text))
+            return;
+        Pending &l = pending_[size_t(leader)];
+        l.follower = {text, font, dy, right};
+        const double wanted = report::TextWidth(font, text);
+        l.right = std::max(l.right - wanted, l.left + (l.right - l.left) / 2);
+    }
+
+    void Place()
+    {
+        std::vector<size_t> order(pending_.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) { return pending_[a].y > pending_[c].y; });
+        for (const report::ReportItem &item : b_.Items())
+            Taken(item);
+        for (const size_t i : order) {
+            Pending &p = pending_[i];
+            const QRectF last = Settle(p, p.items);
+            if (!p.follower.text.isEmpty()) {
+                Pending f;
+                f.text = p.follower.text;
+                f.font = p.follower.font;
+                f.anchor = Anchor::Left;
+                f.x = f.left = last.isNull() ? p.x : last.right();
+                f.y = (last.isNull() ? p.y : last.top()) + p.follower.dy;
+                f.right = std::max(p.follower.right, f.left + 1);
+                // Moved up beside the leader's last line when the designed drop leaves it no
+                // line above what stands under it.
+                const double room = BottomOf(f.left, f.right, f.y) - f.y - 1;
+                if (!last.isNull() && room < report::TextHeight(f.font))
+                    f.y = std::max(last.top(), f.y + room - report::TextHeight(f.font));
+                Settle(f, p.items);
+            }
+        }
+        // Back into the designed order.
+        std::vector<report::ReportItem> &items = b_.Items();
+        std::vector<report::ReportItem> out;
+        out.reserve(items.size() + pending_.size() * 2);
+        size_t next = 0;
+        for (size_t i = 0; i <= items.size(); ++i) {
+            while (next < pending_.size() && pending_[next].at == i) {
+                for (report::ReportItem &item : pending_[next].items)
+                    out.push_back(std::move(item));
+                ++next;
+            }
+            if (i < items.size())
+                out.push_back(std::move(items[i]));
+        }
+        items = std::move(out);
+        pending_.clear();
+    }
+
+private:
+    struct Follower
+    {
+        QString text;
+        QFont font;
+        double dy = 0, right = 0;
+    };
+    struct Pending
+    {
+        QString text;
+        QFont font;
+        Anchor anchor = Anchor::Left;
+        double x = 0, y = 0, left = 0, right = 0, step = 0;
+        double upTo = -1; // a text that wraps upwards, as high as this, keeping its designed line last
+        size_t at = 0;
+        Follower follower;
+        std::vector<report::ReportItem> items;
+    };
+
+    void Taken(const report::ReportItem &item)
+    {
+        if ((item.kind == report::ItemKind::Text && !Blank(item.text)) || item.kind == report::ItemKind::Box)
+            taken_.push_back(item.rect);
+    }
+    // The lowest a text at `top` may reach in the width from left to right.
+    double BottomOf(double left, double right, double top) const
+    {
+        double bottom = bottom_;
+        for (const QRectF &r : taken_)
+            if (r.top() > top + 1 && r.right() > left && r.left() < right)
+                bottom = std::min(bottom, r.top() - 1);
+        return bottom;
+    }
+    // Places the text into `out`; the box of its last line as printed.
+    QRectF Settle(const Pending &p, std::vector<report::ReportItem> &out)
+    {
+        const double roomWidth = std::max(p.right - p.left, 1.0);
+        const bool oneLine = !p.text.contains(QLatin1Char('\n'));
+        if (oneLine) {
+            // As designed, when it fits there (a centred one moved across to stay inside).
+            const double w = report::TextWidth(p.font, p.text);
+            double left = p.anchor == Anchor::Left ? p.x : p.anchor == Anchor::Right ? p.x - w : p.x - w / 2;
+            if (p.anchor == Anchor::Centre && w <= roomWidth)
+                left = std::clamp(left, p.left, p.right - w);
+            if (left >= p.left - 0.5 && left + w <= p.right + 0.5) {
+                if (report::TextHeight(p.font) <= BottomOf(left, left + w, p.y) - p.y - 1) {
+                    const int align = p.anchor == Anchor::Left ? Qt::AlignLeft : p.anchor == Anchor::Right ? Qt::AlignRight : Qt::AlignHCenter;
+                    const QRectF r(left, p.y, w, report::TextHeight(p.font));
+                    out.push_back(Item(r, p.text, p.font, align));
+                    taken_.push_back(r);
+                    return r;
+                }
+            }
+        }
+        const double bottom = BottomOf(p.left, p.right, p.y);
+        // A text with less than a line of the smallest size under it moves up to have one.
+        const double least = report::TextHeight(p.font) * kSmallestPoints / p.font.pointSizeF() + 1;
+        const double top = bottom - p.y < least ? std::max(bottom - least, 0.0) : p.y;
+        const double roomTop = p.upTo >= 0 ? std::min(p.upTo, top) : top;
+        const report::FittedLines &fitted =
+            fits_.Fit(p.font, p.text, QSizeF(roomWidth, std::max(bottom - roomTop, 1.0)), p.step);
+        // Wrapping upwards, the lines end where the designed line would.
+        double firstTop = top;
+        if (p.upTo >= 0 && fitted.lines.size() > 1)
+            firstTop = std::max(roomTop, std::min(p.y + report::TextHeight(p.font), bottom) -
+                                             double(fitted.lines.size() - 1) * fitted.lineStep -
+                                             report::TextHeight(fitted.font));
+        QRectF last;
+        for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
+            const QString &line = fitted.lines.at(i);
+            if (line.isEmpty())
+                continue;
+            const double top = firstTop + double(i) * fitted.lineStep;
+            const double w = std::min(report::TextWidth(fitted.font, line), roomWidth);
+            double left = p.left;
+            if (p.anchor == Anchor::Right)
+                left = p.right - w;
+            else if (p.anchor == Anchor::Centre)
+                left = std::clamp(p.x - w / 2, p.left, p.right - w);
+            const QRectF r(left, top, w, fitted.lineStep);
+            out.push_back(Item(r, line, fitted.font, Qt::AlignLeft));
+            taken_.push_back(r);
+            last = r;
+        }
+        return last;
+    }
+    static report::ReportItem Item(const QRectF &r, const QString &text, const QFont &font, int align)
+    {
+        report::ReportItem item;
+        item.kind = report::ItemKind::Text;
+        item.rect = r;
+        item.text = text;
+        item.font = font;
+        item.flags = align | Qt::AlignTop | Qt::TextDontClip;
+        return item;
+    }
+
+    Band &b_;
+    LabelTextFits &fits_;
+    double right_ = 0, bottom_ = 0;
+    std::vector<Pending> pending_;
+    std::vector<QRectF> taken_;
+};
 
 // The sheet's rows are printed where they stand on the sheet, whatever the margins: the
 // bottom margin (blank paper under the last row) gives way when the rows at the label
@@ -105,8 +280,8 @@ size_t qHash(const LabelTextFits::Key &key, size_t seed)
 const report::FittedLines &LabelTextFits::Fit(const QFont &font, const QString &text, const QSizeF &box,
                                                double designedStep)
 {
-    // An address that plainly fits as it stands is placed as it is: a sheet of distinct
-    // addresses keeps none of them.
+    // A text that plainly fits as it stands is placed as it is: a sheet of distinct texts
+    // keeps none of them.
     if (!text.contains(QLatin1Char('\n'))) {
         const double step = report::StepOfPlainlyFittingLine(font, text, box, designedStep);
         if (step > 0) {
@@ -133,7 +308,7 @@ const report::FittedLines &LabelTextFits::Fit(const QFont &font, const QString &
         return *hit;
     if (fits_.size() >= 4096)
         fits_.clear();
-    return *fits_.insert(key, report::FitLines(font, text, box, std::min(kSmallestAddressPoints, font.pointSizeF()), designedStep));
+    return *fits_.insert(key, report::FitLines(font, text, box, std::min(kSmallestPoints, font.pointSizeF()), designedStep));
 }
 
 LabelSheetGeometry GeometryOf(LabelSheet sheet)
@@ -253,53 +428,60 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     const bool showBranch = showCompany && showName;
 
     const double w = width;
-    // The address is placed last, in the room the other texts of the label leave it: from
-    // its designed corner to the border's right edge and down to the first text or box under
-    // it. The small label prints both parts as one text; the large and parcel labels print
-    // them as two lines, 18 px apart as designed while they fit.
-    struct PendingAddress
-    {
-        double x = 0, y = 0;
-        size_t at = 0; // its place among the band's items
-        bool set = false;
-    } address;
-    auto addressLines = [&](double x, double y) { address = {x, y, b.Items().size(), true}; };
-    auto placeAddress = [&] {
-        if (!address.set)
-            return;
-        const QString text = add1 + QLatin1Char(sheet_ == LabelSheet::Small ? ' ' : '\n') + add2;
-        if (Blank(text))
-            return;
-        const QPointF corner(address.x, address.y);
-        const QSizeF room = RoomAt(b, sheet_, corner);
-        PlaceLines(b, address.at, corner, room.width(),
-                   fits_.Fit(f.addr, text, room, sheet_ == LabelSheet::Small ? 0.0 : 18.0));
+    LabelTexts t(b, sheet_, fits_);
+    const double R = t.Right();
+    constexpr double L = LabelTexts::kLeft;
+    // The small label prints both parts of the address as one text; the large and parcel
+    // labels print them as two lines, 18 px apart as designed while they fit. The address
+    // takes the room the other texts leave it, down to the first of them under it.
+    const QString addressText = add1 + QLatin1Char(sheet_ == LabelSheet::Small ? ' ' : '\n') + add2;
+    auto addressLines = [&](double x, double y) {
+        t.Add(addressText, f.addr, Anchor::Left, x, y, x, R, sheet_ == LabelSheet::Small ? 0.0 : 18.0);
     };
+    // The name right-aligned at nameRight, the honorific from honLeft on.
     auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop) {
-        if (showName && !name.isEmpty())
-            b.TextRightAt(nameRight, nameTop, name, f.name);
-        if (!Blank(honorific))
-            b.TextAt(honLeft, honTop, honorific, f.duty);
-    };
-    auto nameTopLeft = [&](double x, double y, double honTop) {
-        // Layout 1: the name at the top left, the honorific right after the printed name.
-        b.TextAt(x, y, name, f.name);
-        if (!Blank(honorific))
-            b.TextAt(x + report::TextWidth(f.name, name), honTop, honorific, f.duty);
-    };
-    auto postcodeBottomRight = [&](double top) {
-        if (!postcode.isEmpty())
-            b.TextRightAt(w - 8, top, postcode, f.postcode);
-    };
-    auto companyWithHonorific = [&](double x, double y, double dy) {
-        // Layout 3: the company honorific right after the company name.
-        if (showCompany && !office.isEmpty())
-            b.TextAt(x, y, office, f.office);
+        // A long honorific (a title and the honorific) moves the pair left, by up to half the
+        // name's room, before it wraps.
         if (!Blank(honorific)) {
-            const double left = showCompany ? x + report::TextWidth(f.office, office) : x;
-            b.TextAt(left, y + dy, honorific, f.duty);
+            const double over = honLeft + report::TextWidth(f.duty, honorific) - R;
+            if (over > 0) {
+                const double shift = std::min(over, showName ? (nameRight - L) / 2 : honLeft - L);
+                nameRight -= shift;
+                honLeft -= shift;
+            }
         }
+        if (showName)
+            t.Add(name, f.name, Anchor::Right, nameRight, nameTop, L, nameRight);
+        t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R);
     };
+    // Layout 1: the name at the top left, the honorific right after the printed name.
+    auto nameTopLeft = [&](double x, double y, double honTop) {
+        t.Follow(t.Add(name, f.name, Anchor::Left, x, y, x, R), honorific, f.duty, x, honTop, honTop - y, R);
+    };
+    // The company at the top left and the department at the top right share a line: each keeps
+    // what it needs while both fit, else the one that needs less keeps it up to half the line.
+    auto companyAndBranch = [&](double x, double y, double branchTop, bool company, bool dept) {
+        const double gap = 6;
+        const double line = std::max(w - 8 - x - gap, 1.0);
+        const double ow = company ? report::TextWidth(f.office, office) : 0;
+        const double bw = dept ? report::TextWidth(f.branch, branch) : 0;
+        double officeRoom = line - bw, branchRoom = line - ow;
+        if (ow + bw > line) {
+            officeRoom = bw <= line / 2 ? line - bw : ow <= line / 2 ? ow : line / 2;
+            branchRoom = line - officeRoom;
+            branchTop = y; // both may wrap: the department takes the company's height too
+        }
+        if (company)
+            t.Add(office, f.office, Anchor::Left, x, y, x, x + (dept ? officeRoom : line + gap));
+        if (dept)
+            t.Add(branch, f.branch, Anchor::Right, w - 8, branchTop, w - 8 - (company ? branchRoom : line), w - 8);
+    };
+    // Layout 3: the company honorific right after the company name.
+    auto companyWithHonorific = [&](double x, double y, double dy) {
+        const int company = showCompany ? t.Add(office, f.office, Anchor::Left, x, y, x, R) : -1;
+        t.Follow(company, honorific, f.duty, x, y + dy, dy, R);
+    };
+    auto postcodeBottomRight = [&](double top) { t.Add(postcode, f.postcode, Anchor::Right, w - 8, top, L, w - 8); };
 
     const bool layout3 = zp == 3 && layoutKind_ == LabelLayout::Office;
     if (sheet_ == LabelSheet::Small || large) {
@@ -309,40 +491,42 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         case LabelLayout::Plain:
             if (zp == 1) {
                 nameTopLeft(large ? 17 : 8, large ? 9 : 7, large ? 15 : 10);
-                if (!postcode.isEmpty())
-                    b.TextAt(w - report::TextWidth(f.postcode, postcode) - 15, large ? 93 : 83, postcode, f.postcode);
-            } else if (!postcode.isEmpty()) {
-                b.TextAt(large ? 12 : 8, large ? 9 : 7, postcode, f.postcode);
+                t.Add(postcode, f.postcode, Anchor::Right, w - 15, large ? 93 : 83, L, w - 15);
+            } else {
+                t.Add(postcode, f.postcode, Anchor::Left, large ? 12 : 8, large ? 9 : 7, 0, R);
             }
             addressLines(large ? 20 : 7, large ? 37 : 30);
-            if (showCompany && !Blank(companyLine))
-                b.TextCentredAt(large ? 130 : 85, large ? 75 : 71, companyLine, f.office);
+            // A long company line wraps upwards into the address's room, which keeps its lines.
+            if (showCompany)
+                t.Add(companyLine, f.office, Anchor::Centre, large ? 130 : 85, large ? 75 : 71, L, R, 0,
+                      large ? 37 + 36 : 30 + 16);
             if (zp != 1)
                 nameAndHonorific(large ? 264 : 153, large ? 93 : 84, large ? 268 : 157, large ? 97 : 86);
             break;
         case LabelLayout::Office:
             if (layout3)
                 companyWithHonorific(large ? 13 : 6, large ? 9 : 8, large ? 4 : 2);
-            else if (showCompany && !office.isEmpty())
-                b.TextAt(large ? 13 : 6, large ? 9 : 8, office, f.office);
-            if (showBranch && !branch.isEmpty())
-                b.TextRightAt(w - 8, 12, branch, f.branch);
+            else
+                companyAndBranch(large ? 13 : 6, large ? 9 : 8, 12, showCompany && !office.isEmpty(),
+                                 showBranch && !branch.isEmpty());
             addressLines(large ? 19 : 6, large ? 35 : 31);
             if (!layout3)
                 nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69);
             postcodeBottomRight(large ? 94 : 86);
             break;
         case LabelLayout::Address:
-            addressLines(large ? 11 : 6, large ? 9 : 9);
-            if (showCompany && !office.isEmpty())
-                b.TextRightAt(large ? 223 : 145, large ? 49 : 49, office, f.office);
-            if (showBranch && !branch.isEmpty())
-                b.TextAt(large ? 227 : 149, large ? 53 : 50, branch, f.branch);
+            addressLines(large ? 11 : 6, 9);
+            // A long company or department wraps upwards into the address's room, which keeps
+            // a line.
+            if (showCompany)
+                t.Add(office, f.office, Anchor::Right, large ? 223 : 145, 49, L, large ? 223 : 145, 0, 9 + 18);
+            if (showBranch)
+                t.Add(branch, f.branch, Anchor::Left, large ? 227 : 149, large ? 53 : 50, 0, R, 0, 9 + 18);
             nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66);
             postcodeBottomRight(large ? 94 : 86);
             break;
         }
-        placeAddress();
+        t.Place();
         return;
     }
 
@@ -353,43 +537,37 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     if (layoutKind_ == LabelLayout::Office) {
         if (layout3)
             companyWithHonorific(13, 13, 6);
-        else if (showCompany && !office.isEmpty())
-            b.TextAt(13, 13, office, f.office);
-        if (showBranch && !branch.isEmpty())
-            b.TextRightAt(w - 8, 13, branch, f.branch);
+        else
+            companyAndBranch(13, 13, 13, showCompany && !office.isEmpty(), showBranch && !branch.isEmpty());
         addressLines(24, 42);
         if (!layout3)
             nameAndHonorific(224, 81, 228, 87);
-        if (!zip.isEmpty())
-            b.TextRightAt(w - 8, 107, zip, f.postcode);
+        t.Add(zip, f.postcode, Anchor::Right, w - 8, 107, L, w - 8);
     } else {
         if (zp == 1) {
             nameTopLeft(17, 9, 15);
-            if (!zip.isEmpty())
-                b.TextAt(268, 101, zip, f.postcode);
-        } else if (!zip.isEmpty()) {
-            b.TextAt(17, 13, zip, f.postcode);
+            t.Add(zip, f.postcode, Anchor::Left, 268, 101, 0, R);
+        } else {
+            t.Add(zip, f.postcode, Anchor::Left, 17, 13, 0, R);
         }
         addressLines(28, 41);
-        const QString companyLine = QLatin1Char(' ') + office + QLatin1Char(' ') + branch;
-        if (!home && !Blank(companyLine))
-            b.TextCentredAt(125, 85, companyLine, f.office);
+        if (!home)
+            t.Add(QLatin1Char(' ') + office + QLatin1Char(' ') + branch, f.office, Anchor::Centre, 125, 85, L, R, 0,
+                  41 + 36);
         if (zp != 1)
             nameAndHonorific(264, 105, 268, 109);
     }
     b.TextAt(36, 136, U("연락번호:"), f.small);
-    if (!row["HPHONE"].isEmpty())
-        b.TextAt(108, 136, row["HPHONE"], f.small);
+    t.Add(row["HPHONE"], f.small, Anchor::Left, 108, 136, 0, 224);
     b.TextAt(228, 136, QStringLiteral("/"), f.small);
-    if (!tel2.trimmed().isEmpty())
-        b.TextAt(244, 136, tel2.trimmed(), f.small);
+    t.Add(tel2.trimmed(), f.small, Anchor::Left, 244, 136, 0, R);
     // The memo box keeps its distance to the band's bottom.
     const double memoHeight = std::max(std::floor(e.lab_height) - kParcelLabelHeight + 85, 10.0);
     b.Box(QRectF(36, 152, 325, memoHeight), QColor(192, 192, 192), 5);
     const char *letters[] = {"M", "E", "M", "O"};
     for (int i = 0; i < 4; ++i)
         b.TextAt(40, 158 + i * 14, QLatin1String(letters[i]), f.memo);
-    placeAddress();
+    t.Place();
 }
 
 TSenderLabels::TSenderLabels(const SenderLabel &label) : label_(label)
@@ -433,19 +611,17 @@ void TSenderLabels::Label(int slot, double width, std::vector<Band> &out)
     // The texts fit the fields of the label table.
     const QString nameText = CutTextBytes(label_.name, 20);
     const QString jonchingText = CutTextBytes(label_.jonching, 10);
-    const size_t addressAt = b.Items().size();
-    if (!label_.sosok.isEmpty())
-        b.TextRightAt(w - 14, large ? 50 : 42, CutTextBytes(label_.sosok, 30), sosok);
-    const double jw = report::TextWidth(jonching, jonchingText);
-    const double nameRight = w - 14 - jw - 4;
-    b.TextRightAt(nameRight, large ? 72 : 62, nameText, name);
-    b.TextAt(nameRight + 4, large ? 78 : 66, jonchingText, jonching);
-    b.TextRightAt(w - 14, large ? 96 : 86, LabelPostcodeText(CutTextBytes(label_.zipcode, 7)), zip);
+    LabelTexts t(b, sheet, fits_);
     // The two address lines in the room the other texts leave them, as on the address labels.
     const QString address = CutTextBytes(label_.addr1, 55) + QLatin1Char('\n') + CutTextBytes(label_.addr2, 55);
-    if (!address.trimmed().isEmpty()) {
-        const QPointF corner(large ? 12 : 8, large ? 10 : 8);
-        const QSizeF room = RoomAt(b, sheet, corner);
-        PlaceLines(b, addressAt, corner, room.width(), fits_.Fit(addr, address, room, large ? 18 : 14));
-    }
+    const double left = large ? 12 : 8;
+    t.Add(address, addr, Anchor::Left, left, large ? 10 : 8, left, t.Right(), large ? 18 : 14);
+    t.Add(CutTextBytes(label_.sosok, 30), sosok, Anchor::Right, w - 14, large ? 50 : 42, LabelTexts::kLeft, w - 14);
+    const double jw = report::TextWidth(jonching, jonchingText);
+    const double nameRight = std::max(w - 14 - jw - 4, w / 2);
+    t.Add(nameText, name, Anchor::Right, nameRight, large ? 72 : 62, LabelTexts::kLeft, nameRight);
+    t.Add(jonchingText, jonching, Anchor::Left, nameRight + 4, large ? 78 : 66, nameRight + 4, w - 14);
+    t.Add(LabelPostcodeText(CutTextBytes(label_.zipcode, 7)), zip, Anchor::Right, w - 14, large ? 96 : 86,
+          LabelTexts::kLeft, w - 14);
+    t.Place();
 }

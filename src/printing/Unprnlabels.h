@@ -2,7 +2,10 @@
 // Address labels (print modes 2 small, 3 large, 8 parcel) and the sender's own labels (mode
 // 5). Each report loads prnsetup.ini anew at the start of every run: margins, column space,
 // label height, border, fonts and the first position come from the sheet's layout entry,
-// the label options from entry 0. Positions run down each column, then across.
+// the label options from entry 0. Positions run down each column, then across. Every text of
+// a label stays inside its border and clear of the others: where it does not fit its designed
+// place it wraps in the room the label leaves it, then shrinks, and is cut (with "…") only
+// beyond what that room holds at the smallest size.
 #include "printing/Unprnrules.h"
 #include "printing/Unprnsetup.h"
 #include "printing/Unreport.h"
@@ -13,8 +16,8 @@
 
 enum class LabelSheet { Small, Large, Parcel };
 
-// Fitted address texts of one run by text, font and box: a sheet of many labels measures each
-// distinct address once. The owner clears it at the start of every run (the settings, and so
+// Fitted texts of one run by text, font and box: a sheet of many labels measures each
+// distinct text that does not fit as it stands once. The owner clears it at the start of every run (the settings, and so
 // the fonts, may have changed). Bounded, so a run of a million distinct addresses keeps no
 // million entries.
 class LabelTextFits

@@ -6,6 +6,9 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <iterator>
+
 using report::Band;
 using report::ReportFont;
 
@@ -170,22 +173,60 @@ void TContactList::Detail(int index, double width, std::vector<Band> &out)
         return;
     }
     if (mode_ == 7) {
-        Band &b = out.emplace_back(width, 53);
-        b.Box(QRectF(0, 0, width, 53), Qt::black, 0.5);
-        b.TextAt(4, 3, r["NAME"], ReportFont(face, 12, true));
-        b.TextRightAt(120, 21, Join(r["DUTY"], r["BRANCH"]).trimmed(), f8);
-        b.TextAt(4, 37, QStringLiteral("FAX:") + r["FAX2"], f8);
-        b.Fill(QRectF(125, 2, 200, 15), kShade);
-        b.Text(QRectF(127, 3, 196, 14), r["OFFICE"], f8b, Qt::AlignLeft | Qt::AlignVCenter);
-        b.Text(QRectF(125, 19, 320, 15), QStringLiteral("H)%1 %2").arg(r["ZIP1"], Join(r["ADD11"], r["ADD12"])), f8);
-        b.Text(QRectF(125, 35, 320, 15), QStringLiteral("O)%1 %2").arg(r["ZIP2"], Join(r["ADD21"], r["ADD22"])), f8);
-        b.Text(QRectF(330, 3, 130, 14), r["EMAIL"], ReportFont(face, 8, true, true));
-        b.Text(QRectF(450, 19, 90, 15), U("대표☎") + r["TEL3"], f8);
-        b.Text(QRectF(450, 35, 90, 15), QStringLiteral("(%1)").arg(r["TEL301"]), f8);
-        b.Fill(QRectF(545, 2, width - 548, 15), kShade);
-        b.Text(QRectF(547, 3, width - 550, 14), r["HPHONE"], f8b);
-        b.Text(QRectF(545, 19, width - 548, 15), U("☎") + r["TEL1"], f8);
-        b.Text(QRectF(545, 35, width - 548, 15), U("☎") + r["TEL2"], f8);
+        // Three lines of cells; a text longer than its cell wraps in it, at its own size, and
+        // the row grows by what its longest cell needs, so nothing is cut.
+        struct Cell
+        {
+            double x, w;
+            int line;
+            double dy; // below the line's top
+            QString text;
+            QFont font;
+            int align;
+            double shadeX = 0, shadeW = 0; // a shaded cell's bar
+        };
+        const QFont f12b = ReportFont(face, 12, true);
+        const QFont f8bi = ReportFont(face, 8, true, true);
+        const double last = std::max(width - 550, 20.0);
+        const Cell cells[] = {
+            {4, 116, 0, 0, r["NAME"], f12b, Qt::AlignLeft},
+            {4, 116, 1, 2, Join(r["DUTY"], r["BRANCH"]).trimmed(), f8, Qt::AlignRight},
+            {4, 116, 2, 2, QStringLiteral("FAX:") + r["FAX2"], f8, Qt::AlignLeft},
+            {127, 196, 0, 0, r["OFFICE"], f8b, Qt::AlignLeft, 125, 200},
+            {330, 115, 0, 0, r["EMAIL"], f8bi, Qt::AlignLeft},
+            {125, 320, 1, 0, QStringLiteral("H)%1 %2").arg(r["ZIP1"], Join(r["ADD11"], r["ADD12"])), f8, Qt::AlignLeft},
+            {125, 320, 2, 0, QStringLiteral("O)%1 %2").arg(r["ZIP2"], Join(r["ADD21"], r["ADD22"])), f8, Qt::AlignLeft},
+            {450, 90, 1, 0, U("대표☎") + r["TEL3"], f8, Qt::AlignLeft},
+            {450, 90, 2, 0, QStringLiteral("(%1)").arg(r["TEL301"]), f8, Qt::AlignLeft},
+            {547, last, 0, 0, r["HPHONE"], f8b, Qt::AlignLeft, 545, width - 548},
+            {545, last + 2, 1, 0, U("☎") + r["TEL1"], f8, Qt::AlignLeft},
+            {545, last + 2, 2, 0, U("☎") + r["TEL2"], f8, Qt::AlignLeft},
+        };
+        constexpr int kCells = int(std::size(cells));
+        report::FittedLines fitted[kCells];
+        double grow[3] = {0, 0, 0};
+        for (int i = 0; i < kCells; ++i) {
+            const Cell &c = cells[i];
+            fitted[i] = report::FitLines(c.font, c.text.trimmed(), QSizeF(c.w, 1e6), c.font.pointSizeF());
+            if (fitted[i].lines.size() < 2)
+                continue;
+            // Wrapped, a cell takes its lines' full height (the name is higher than a line).
+            const double need = double(fitted[i].lines.size() - 1) * fitted[i].lineStep + report::TextHeight(fitted[i].font) + c.dy;
+            grow[c.line] = std::max(grow[c.line], need - 16);
+        }
+        const double tops[3] = {3, 19 + grow[0], 35 + grow[0] + grow[1]};
+        const double height = 53 + grow[0] + grow[1] + grow[2];
+        Band &b = out.emplace_back(width, height);
+        b.Box(QRectF(0, 0, width, height), Qt::black, 0.5);
+        for (int i = 0; i < kCells; ++i) {
+            const Cell &c = cells[i];
+            if (c.shadeW > 0)
+                b.Fill(QRectF(c.shadeX, tops[c.line] - 1, c.shadeW, 15 + grow[c.line]), kShade);
+            for (qsizetype l = 0; l < fitted[i].lines.size(); ++l)
+                if (!fitted[i].lines.at(l).isEmpty())
+                    b.Text(QRectF(c.x, tops[c.line] + c.dy + double(l) * fitted[i].lineStep, c.w, fitted[i].lineStep),
+                           fitted[i].lines.at(l), fitted[i].font, c.align | Qt::AlignTop | Qt::TextDontClip);
+        }
         return;
     }
     // Mode 0: one framed band of 16 labelled rows per contact.

@@ -209,9 +209,39 @@ PrintedScale PrintedScaleOf(const QFont &font)
 }
 } // namespace
 
+namespace {
+// A line of syllables, letters, digits and blanks is as wide as its characters (kerning is
+// off), and those are few: a line's width from its characters' advances, each measured once
+// per font, saves shaping every distinct name and address only to measure it (it is shaped
+// once more where it is drawn). Not for a line with a mark that combines or a character
+// outside the basic plane (nothing is known then).
+std::optional<double> WidthOfCharacters(KnownFont &known, const QFontMetricsF &fm, QStringView line)
+{
+    double width = 0;
+    for (const QChar c : line) {
+        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+            return std::nullopt;
+        auto it = known.advances.constFind(c.unicode());
+        if (it == known.advances.constEnd())
+            it = known.advances.insert(c.unicode(), fm.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+// The width of a line at 96 dpi: by its characters where that is known, else shaped.
+double Advance96(KnownFont &known, const QFontMetricsF &fm, QStringView line)
+{
+    if (const std::optional<double> quick = WidthOfCharacters(known, fm, line))
+        return *quick;
+    return fm.horizontalAdvance(line.toString());
+}
+} // namespace
+
 double TextWidth(const QFont &font, const QString &text)
 {
     KnownFont &known = KnownFontOf(font);
+    if (const std::optional<double> quick = WidthOfCharacters(known, known.metrics, text))
+        return *quick * known.scale.width;
     const auto hit = known.widths.constFind(text);
     if (hit != known.widths.constEnd())
         return *hit;
@@ -231,21 +261,21 @@ double TextHeight(const QFont &font)
 namespace {
 // One line of a text broken at blanks to the width; a word wider than the width goes between
 // its characters (a surrogate pair stays together).
-QStringList BreakLine(const QFontMetricsF &fm, const QString &text, double width)
+QStringList BreakLine(KnownFont &known, const QFontMetricsF &fm, const QString &text, double width)
 {
     QStringList lines;
     QString line;
     for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (fm.horizontalAdvance(joined) <= width) {
+        if (Advance96(known, fm, joined) <= width) {
             line = joined;
             continue;
         }
         if (!line.isEmpty())
             lines << line;
-        while (word.size() > 1 && fm.horizontalAdvance(word) > width) {
+        while (word.size() > 1 && Advance96(known, fm, word) > width) {
             qsizetype n = word.size() - 1;
-            while (n > 1 && fm.horizontalAdvance(word.left(n)) > width)
+            while (n > 1 && Advance96(known, fm, QStringView(word).left(n)) > width)
                 --n;
             if (n > 1 && word.at(n).isLowSurrogate())
                 --n;
@@ -257,24 +287,6 @@ QStringList BreakLine(const QFontMetricsF &fm, const QString &text, double width
     if (!line.isEmpty() || lines.isEmpty())
         lines << line;
     return lines;
-}
-
-// A line of syllables, letters, digits and blanks is as wide as its characters (kerning is
-// off), and those are few: a line's width from its characters' advances, each measured once
-// per font, saves shaping every distinct address. Not for a line with a mark that combines or
-// a character outside the basic plane (nothing is known then).
-std::optional<double> WidthOfCharacters(KnownFont &known, const QFontMetricsF &fm, const QString &line)
-{
-    double width = 0;
-    for (const QChar c : line) {
-        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
-            return std::nullopt;
-        auto it = known.advances.constFind(c.unicode());
-        if (it == known.advances.constEnd())
-            it = known.advances.insert(c.unicode(), fm.horizontalAdvance(c));
-        width += *it;
-    }
-    return width;
 }
 
 // A font's measurements at 96 dpi and the most its texts grow on paper.
@@ -292,7 +304,7 @@ struct PrintMetrics
         const std::optional<double> quick = WidthOfCharacters(known, fm, line);
         return quick && *quick <= budget * 0.97;
     }
-    bool Fits(const QString &line, double budget) { return PlainlyFits(line, budget) || fm.horizontalAdvance(line) <= budget; }
+    bool Fits(const QString &line, double budget) { return PlainlyFits(line, budget) || Advance96(known, fm, line) <= budget; }
     double Height() const { return fm.height() * scale.height; }
     double LineSpacing() const { return fm.lineSpacing() * scale.height; }
     // The width of the box in 96 dpi measurements, so that a line measured inside it is
@@ -352,7 +364,7 @@ FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, 
         const double budget = m.Budget(width);
         out.lines.clear();
         for (const QString &line : given)
-            out.lines += BreakLine(m.fm, line, budget);
+            out.lines += BreakLine(m.known, m.fm, line, budget);
         out.lineStep = m.LineSpacing();
         if (m.LinesHeight(out.lines.size(), out.lineStep) <= height)
             return out;
@@ -362,7 +374,7 @@ FittedLines FitLines(const QFont &font, const QString &text, const QSizeF &box, 
             out.lines = out.lines.mid(0, fit);
             QString last = out.lines.last();
             const QString ellipsis(QChar(0x2026));
-            while (!last.isEmpty() && m.fm.horizontalAdvance(last.trimmed() + ellipsis) > budget)
+            while (!last.isEmpty() && Advance96(m.known, m.fm, QString(last.trimmed() + ellipsis)) > budget)
                 last.chop(last.size() >= 2 && last.back().isLowSurrogate() ? 2 : 1);
             out.lines.last() = last.trimmed() + ellipsis;
             return out;

@@ -20,6 +20,7 @@
 
 #include "ContactFixture.h"
 
+#include <QSet>
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>
@@ -359,7 +360,17 @@ TEST_F(ContactListTest, StartTabTakesOnlyANumberOrAllRows)
         WriteUserInfo("list_starting_maxlist", setting);
         Reopen();
         EXPECT_EQ(list->LastQuery().selectLine, "SELECT * ") << setting.toStdString();
-        EXPECT_EQ(list->tsIndex->tabText(1), U("전체자료")) << setting.toStdString();
+        // The tab before it reads "전체자료": the start tab reads otherwise, and every tab's
+        // text is its own.
+        EXPECT_EQ(list->tsIndex->tabText(1), U("처음목록")) << setting.toStdString();
+        QStringList texts;
+        for (int t = 0; t < list->tsIndex->count(); ++t)
+            texts << list->tsIndex->tabText(t);
+        EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size()) << texts.join(u'|').toStdString();
+        // Clicked, it loads the whole list again.
+        list->tsIndex->setCurrentIndex(3);
+        list->tsIndex->setCurrentIndex(kIndexTabStart);
+        EXPECT_EQ(list->LastQuery().selectLine, "SELECT * ") << setting.toStdString();
     }
 }
 

@@ -468,6 +468,13 @@ TEST_F(SeekDialogTest, CaptionsAndListsComeFromTheUsersSettings)
     EXPECT_EQ(d.cbExtstr->itemText(2), U("등급"));
     EXPECT_EQ(d.labDdname->text(), U("담당자"));
     EXPECT_TRUE(d.cbExtstrDoc->isHidden());
+    // A field the user gave no caption (and the table no title) shows its standing name.
+    EXPECT_EQ(d.cbExtstr->itemText(3), U("사용자지정 3"));
+    EXPECT_EQ(d.cbExtstr->itemText(5), U("사용자지정 5"));
+    Dm->UserSettings.userdate_1.clear();
+    Dm->UserSettings.field_titles[0] = {};
+    d.FormShow();
+    EXPECT_EQ(d.labUserdate1->text(), U("사용자지정일 2"));
 
     // The second level lists what belongs to the first.
     d.cblConcern1->setEditText(U("고객"));

@@ -578,7 +578,14 @@ protected:
             offers << text;
             return take;
         });
-        SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+        // The kept message is offered with 예 / 아니요 / 취소 (take / drop / not now); a window's
+        // own question at its close drops what it holds.
+        SetSaveAnswerer([&offers, take](const QString &text) {
+            if (!text.contains(QStringLiteral("보관한 메시지가 있습니다")))
+                return SaveAnswer::Drop;
+            offers << text;
+            return take ? SaveAnswer::Save : SaveAnswer::Drop;
+        });
         QList<KeptMessage> shown;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&shown] {

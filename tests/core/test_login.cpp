@@ -1294,8 +1294,9 @@ TEST(ProbeLeftAtExit, TheProgramEndsCleanlyAndAtOnce)
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << kind << output.toStdString();
             EXPECT_EQ(child.exitCode(), 0) << kind << output.toStdString();
             EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << kind << output.toStdString();
-            if (QLatin1String(kind) != QLatin1String("count"))
+            if (QLatin1String(kind) != QLatin1String("count")) {
                 EXPECT_FALSE(output.contains("did not end")) << kind << output.toStdString();
+            }
             // The start of a test program and its one test take about a second.
             EXPECT_LT(ms, 5000) << kind;
         }

@@ -118,8 +118,13 @@ TEST_P(QuitOnStallingServer, SigtermWhileTheServerIsSilentEndsTheProgramWithinFi
                               c.connections))
         << program.readAll().toStdString();
     const qint64 ms = QuitWhileHeld();
-    EXPECT_GE(ms, 0) << "the program did not end: " << program.readAll().toStdString();
-    EXPECT_LE(ms, 5000) << program.readAll().toStdString();
+    const std::string output = program.readAll().toStdString();
+    EXPECT_GE(ms, 0) << "the program did not end: " << output;
+    EXPECT_LE(ms, 5000) << output;
+    // Ended as a quit ends it, not by a crash in the libraries' teardown or a stuck worker.
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+    EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, QuitOnStallingServer, ::testing::ValuesIn(kQuitCases), NameFromWhat());

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -190,17 +191,67 @@ TEST(UpdateServerDown, NoServerAndASilentServerEndWithinTheTimeLimit)
     EXPECT_LT(timer.elapsed(), 6000);
 }
 
-TEST(BackupReminder, NewestBackupByItsStamp)
+// Every way of making a copy counts: the backup program's stamped ZIP, the gbak line of the
+// README, the database file copied by hand (dated by when it was written); the date a name
+// holds wins over when the file came into the folder.
+TEST(BackupReminder, NewestCopyByTheDateItsNameHoldsOrItsTime)
+{
+    const QDateTime written(QDate(2014, 2, 20), QTime(12, 0));
+    struct File
+    {
+        const char *name;
+        bool old; // written on 2014-02-20, else now
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<File> files;
+        QString newest;
+    } cases[] = {
+        {"none", {}, QString()},
+        {"backup program's stamps, either case",
+         {{"B20140215.ZIP", false}, {"B20140301.ZIP", false}, {"b20150101.zip", false}},
+         QStringLiteral("2015-01-01")},
+        {"gbak copy named by its day, moved in later", {{"tarnwick-2014-03-05.fbk", false}}, QStringLiteral("2014-03-05")},
+        {"database copied by hand", {{"tarnwickdb.fdb", true}}, QStringLiteral("2014-02-20")},
+        {"the newest of several kinds",
+         {{"B20140215.ZIP", false}, {"tarnwick-2014-03-05.fbk", false}, {"tarnwickdb.fdb", true}},
+         QStringLiteral("2014-03-05")},
+        {"a number that is no date is no date", {{"copy-20141345.fdb", true}}, QStringLiteral("2014-02-20")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        QDir().mkpath(folder.File("Backup"));
+        // A folder inside is no copy.
+        QDir().mkpath(folder.File("Backup/2030-01-01"));
+        for (const File &f : c.files) {
+            const QString path = folder.File(QStringLiteral("Backup/") + QLatin1String(f.name));
+            folder.WriteFile(QStringLiteral("Backup/") + QLatin1String(f.name), "copy");
+            if (f.old) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+            }
+        }
+        EXPECT_EQ(FindLastBackupDate(folder.File("Backup")), c.newest);
+    }
+}
+
+// The README's ways of making a copy put the reminder off; without a copy it comes.
+TEST(BackupReminder, ACopyMadeAsTheReadmeSaysPutsTheReminderOff)
 {
     TempProgramFolder folder;
     QDir().mkpath(folder.File("Backup"));
-    EXPECT_EQ(FindLastBackupDate(folder.File("Backup")), "");
-    for (const char *name : {"Backup/B20140215.ZIP", "Backup/B20140301.ZIP", "Backup/b20150101.zip",
-                             "Backup/BX.ZIP", "Backup/Bnotadate.ZIP", "Backup/A20200101.ZIP"})
-        folder.WriteFile(name, "");
-    // Names match without regard to case, as on the system the backups come from; names too
-    // short or without a date are passed by.
-    EXPECT_EQ(FindLastBackupDate(folder.File("Backup")), "2015-01-01");
+    QDir().mkpath(folder.File("Database"));
+    folder.WriteFile("Database/tarnwickdb.fdb", "database");
+    UserSettings s;
+    s.DUTY = 1;
+    s.backup_days = 7;
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_TRUE(IsBackupReminderDue(s, 0, FindLastBackupDate(folder.File("Backup")), now));
+    ASSERT_TRUE(QFile::copy(folder.File("Database/tarnwickdb.fdb"), folder.File("Backup/tarnwickdb.fdb")));
+    EXPECT_FALSE(IsBackupReminderDue(s, 0, FindLastBackupDate(folder.File("Backup")), now));
 }
 
 TEST(BackupReminder, DueOnlyForTheAdministratorWhenThePeriodHasPassed)

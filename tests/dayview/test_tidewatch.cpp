@@ -691,7 +691,7 @@ TEST_F(DayViewDatabase, VanishedServerIsToldWithinTheBoundAndAQuitEndsTheWait)
         const char *notice; // what the connection notice must name
     } cases[] = {
         {"packets dropped", UnansweringServer::DropsConnects, false, "127.0.0.1"},
-        {"connects and never answers", UnansweringServer::AcceptsSilently, false, "15"},
+        {"connects and never answers", UnansweringServer::AcceptsSilently, false, "127.0.0.1"},
         {"packets dropped, quit while waiting", UnansweringServer::DropsConnects, true, nullptr},
     };
     for (const Case &c : cases) {

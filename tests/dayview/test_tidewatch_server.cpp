@@ -96,7 +96,8 @@ TEST_F(TidewatchOnServer, AServerThatVanishesIsToldWithinTheBoundAtTheNextRead)
     EXPECT_LE(ms, kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 3000);
     EXPECT_GE(ticks, ms / 50 / 2) << "waited " << ms << " ms";
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(QLatin1String("15"))) << messages[0].toStdString();
+    // A login the watch cut is told in the engine's words with the server named.
+    EXPECT_TRUE(messages[0].contains(QString::number(port))) << messages[0].toStdString();
     EXPECT_TRUE(notices.isEmpty());
     w.close();
 }
@@ -148,5 +149,69 @@ TEST_F(TidewatchOnServer, ASearchTheServerLeavesUnansweredIsToldWithinTheBound)
     EXPECT_EQ(w.fqrData->rowCount(), shown);
     w.close();
 }
+
+struct DayStall
+{
+    const char *what;
+    const char *command;
+};
+
+const DayStall kDayStalls[] = {{"held", "hold 40"}, {"refused", "refuse"}};
+
+class DayOnStallingServer : public TidewatchOnServer, public ::testing::WithParamInterface<DayStall>
+{
+};
+
+// A search the server did not give (held or refused) is told once, keeps the day shown, and
+// runs again by itself once the server is back: the day then shows what others added
+// meanwhile, with no press of "검색" and no second message.
+TEST_P(DayOnStallingServer, ADayTheServerDidNotGiveIsReadAgainByItselfWhenTheServerIsBack)
+{
+    if (EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_HOST").isEmpty())
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
+    const QString direct = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    const auto addContact = [&](const char *oid, const char *name) {
+        {
+            QSqlDatabase seed = OpenTestDatabase(direct, "tide-seed");
+            QSqlQuery q(seed);
+            q.prepare(QStringLiteral("INSERT INTO ADDR (OID, USERID, NAME, BIRTHDAY, BIRTHCHK) VALUES (?, 'admin', ?, '1980-03-22', '+')"));
+            q.addBindValue(QString::fromUtf8(oid));
+            q.addBindValue(QString::fromUtf8(name));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            q.finish();
+            seed.close();
+        }
+        QSqlDatabase::removeDatabase("tide-seed");
+    };
+    addContact("240101:000000:000001", "강철수");
+    const quint16 port = StartProxy();
+    ASSERT_NE(port, 0) << proxy.Errors().constData();
+    WriteSettings(port);
+
+    QStringList notices, messages;
+    TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
+    ASSERT_NO_FATAL_FAILURE(ShowDay(w, notices, messages));
+    ASSERT_EQ(w.fqrData->rowCount(), 1);
+
+    ASSERT_TRUE(proxy.Command(GetParam().command));
+    QTest::mouseClick(w.sbSeek, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(port))) << messages[0].toStdString();
+    EXPECT_EQ(w.fqrData->rowCount(), 1) << "the day was shown empty";
+
+    addContact("240101:000000:000002", "나영");
+    // A while of the server still away: the runs again tell nothing (a held server may take
+    // the run's fresh connection and give the day at once).
+    QTest::qWait(3000);
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.fqrData->rowCount() == 2; }, 60000)) << "the day was not read again by itself";
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    w.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, DayOnStallingServer, ::testing::ValuesIn(kDayStalls), NameFromWhat());
 
 } // namespace

@@ -23,12 +23,13 @@ ROOT = os.path.abspath(sys.argv[1])
 ACTION_CLASSES = {
     'login': set(), 'challenge': set(), 'ping': set(),
     'originate': {'originate'},
-    'monitor': {'call'}, 'stopmonitor': {'call'},              # res_monitor, Asterisk 18-20
+    'monitor': {'call'}, 'stopmonitor': {'call'},              # app_monitor, when built (Asterisk 18-20)
     'mixmonitor': {'system'}, 'stopmixmonitor': {'system', 'call'},
 }
-# Actions that only Asterisk 21 and later get (they have no Monitor): their class is the
-# README's extra line for those versions.
-LATER_ONLY = {'mixmonitor', 'stopmixmonitor'}
+# Actions whose class only some versions need, said in a line of their own after the example.
+# None: MixMonitor is how Asterisk 18 and 20 as shipped (no app_monitor) record too, so the
+# example grants its class.
+LATER_ONLY = set()
 # The class every event the link reads is sent in.
 EVENT_CLASSES = {e: 'call' for e in (
     'newchannel', 'dial', 'dialbegin', 'dialend', 'bridge', 'bridgeenter', 'bridgeleave', 'bridgedestroy', 'hangup',
@@ -118,6 +119,15 @@ def main():
                 faults.append(f'the README names the cti.ini key {key}, which the program does not read')
     if widths.get('cti_mypbx_pwd') != 22 or 'at most 22 characters' not in exchange:
         faults.append(f'the secret\'s limit: the program keeps {widths.get("cti_mypbx_pwd")} characters')
+    # The example secret is typed as it stands: it must fit what the program keeps, in the
+    # exchange's manager.conf and in cti.ini alike (and be the same in both).
+    examples = re.findall(r'^\s*secret = (\S+)$', exchange, re.M) + re.findall(r'^\s*cti_mypbx_pwd=(\S+)$', exchange, re.M)
+    for example in examples:
+        if len(example) > widths.get('cti_mypbx_pwd', 0):
+            faults.append(f'the README\'s example secret {example} has {len(example)} characters; '
+                          f'the program keeps {widths.get("cti_mypbx_pwd")}')
+    if len(set(examples)) != 1:
+        faults.append(f'the README\'s example secrets differ or are missing: {examples}')
     if not re.search(r'cti_mypbx_port = 5038;', read('src', 'core', 'settings', 'Unsubsystemsettings.h')) \
             or 'cti_mypbx_port=5038' not in exchange:
         faults.append('the manager port 5038 of the README is not the program\'s default')

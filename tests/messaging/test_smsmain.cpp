@@ -11,6 +11,8 @@
 #include "core/text/Uncodec.h"
 #include "core/ui/Undatatoexcel.h"
 #include "core/ui/Unmessage.h"
+#include "core/platform/QtTranslations.h"
+#include "core/ui/Ununsavedwork.h"
 
 #include "SheetReaders.h"
 
@@ -25,6 +27,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -752,7 +756,7 @@ TEST_F(SmsSendTest, StopWhileTheServerHangsGivesTheWindowBackAndAsksBeforeTheUnk
     EXPECT_TRUE(inQueue == sent || inQueue == sent + 1) << inQueue << " rows for " << sent << " sent";
     const int unknownRows = count(QStringLiteral("WHERE dstaddr = ?"), {unknown});
 
-    // The next "전송" asks about the unknown one before anything goes; "아니오" leaves it out.
+    // The next "전송" asks about the unknown one before anything goes; "아니요" leaves it out.
     SetInfoValue("sms_kestrelon_dbport,", EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT"));
     w->RefreshSenderNumbers();
     messages.clear();
@@ -765,6 +769,127 @@ TEST_F(SmsSendTest, StopWhileTheServerHangsGivesTheWindowBackAndAsksBeforeTheUnk
     EXPECT_EQ(summary, (std::array<int, 3>{kRecipients - sent - 1, kRecipients - sent - 1, 0}));
     EXPECT_EQ(count(QStringLiteral("WHERE dstaddr = ?"), {unknown}), unknownRows);
     EXPECT_EQ(count(QString(), {}), inQueue + kRecipients - sent - 1);
+}
+
+// A quit signal in the middle of a batch (the program saves what was typed, as the quit path
+// does, and ends): the kept message holds only the recipients not known to be queued, the one
+// whose row may be in the queue marked and asked about; taken back at the next start and sent
+// on "예", every recipient has exactly one row. At every moment: between two rows while the
+// server answers, and while a silent server holds a row.
+TEST_F(SmsSendTest, ABatchCutByAQuitKeepsOnlyTheRestAndIsNeverSentTwice)
+{
+    const struct
+    {
+        const char *what;
+        bool hold;
+    } moments[] = {{"between rows", false}, {"a row held by a silent server", true}};
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.what);
+        server->Run(QStringLiteral("DELETE FROM msg_queue"));
+        QFile::remove(smsdraft::DraftFile());
+        HeldMariaDb hung;
+        if (m.hold && !hung.Known())
+            GTEST_SKIP() << "the MariaDB test server's pid is unknown (TARNWICK_SERVER_STATE)";
+        SetAccountValue("max_sms", QStringLiteral("10000"));
+        CuttingRelay relay(quint16(EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT").toUInt())); // only for its pace
+        SetInfoValue("sms_kestrelon_dbport,", QString::number(relay.Port()));
+        TfrmSmsMain *w = Open();
+        w->mmData->setPlainText(U("{받는분}님, 정기 점검 안내입니다"));
+        constexpr int kRecipients = 300;
+        for (int i = 0; i < kRecipients; ++i)
+            ASSERT_TRUE(w->AddRecipient(QStringLiteral("R%1").arg(i), QStringLiteral("0108%1").arg(i, 7, 10, QLatin1Char('0')), true));
+        // The quit comes once 67 rows are in (for the silent server, a moment after it went
+        // silent); what it keeps is read at once, as the next start would find it.
+        QByteArray keptAtQuit;
+        QElapsedTimer heldFor;
+        bool quit = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *p = w->findChild<TfrmSmsSending *>();
+            if (!p || quit || p->pbIng->value() < 67)
+                return;
+            if (m.hold && !hung.Held()) {
+                hung.Hold();
+                heldFor.start();
+                return;
+            }
+            if (m.hold && heldFor.elapsed() < 400)
+                return;
+            quit = true;
+            EXPECT_EQ(unsavedwork::SaveAll(), 0);
+            QFile f(smsdraft::DraftFile());
+            if (f.open(QIODevice::ReadOnly))
+                keptAtQuit = f.readAll();
+            // The program's end takes the batch's loop with it.
+            QTest::mouseClick(p->bcmdCancel, Qt::LeftButton);
+        });
+        user.start(5);
+        QTest::mouseClick(w->sbSend, Qt::LeftButton);
+        user.stop();
+        ASSERT_TRUE(quit) << "the batch ended before the quit";
+        ASSERT_FALSE(keptAtQuit.isEmpty()) << "nothing kept at the quit";
+        hung.Resume();
+        // The server settles: the held row may land now, once at most.
+        const auto queuedNumbers = [this] {
+            QStringList numbers;
+            QSqlQuery q(server->db);
+            if (q.exec(QStringLiteral("SELECT dstaddr FROM msg_queue")))
+                while (q.next())
+                    numbers << q.value(0).toString();
+            return numbers;
+        };
+        qsizetype inQueue = -1;
+        for (int settled = 0; settled < 5;) {
+            QTest::qWait(100);
+            const qsizetype now = queuedNumbers().size();
+            settled = now == inQueue ? settled + 1 : 0;
+            inQueue = now;
+        }
+
+        // The program ended there: the next start finds the file as the quit left it.
+        window.reset();
+        {
+            QFile f(smsdraft::DraftFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(keptAtQuit);
+        }
+        const QList<SmsDraft> kept = smsdraft::Load();
+        ASSERT_EQ(kept.size(), 1);
+        const QStringList queuedList = queuedNumbers();
+        const QSet<QString> queued(queuedList.cbegin(), queuedList.cend());
+        EXPECT_GE(queued.size(), 67);
+        // Every recipient is either queued or kept; one both queued and kept is marked unknown.
+        int keptOnly = 0;
+        for (const SmsRecipient &r : kept[0].recipients) {
+            if (!queued.contains(r.number))
+                ++keptOnly;
+            else
+                EXPECT_TRUE(kept[0].maybeQueued.contains(TfrmSmsMain::RecipientLine(r))) << r.number.toStdString();
+        }
+        EXPECT_EQ(keptOnly + queued.size(), kRecipients)
+            << kept[0].recipients.size() << " kept, " << queued.size() << " queued, " << kept[0].maybeQueued.size() << " unknown";
+        if (m.hold) {
+            EXPECT_EQ(kept[0].maybeQueued.size(), 1);
+        }
+
+        // Taken back and sent: each recipient once.
+        SetInfoValue("sms_kestrelon_dbport,", EnvOrEmpty("TARNWICK_TEST_MYSQL_PORT"));
+        answer = true;
+        questions.clear();
+        messages.clear();
+        TfrmSmsMain *next = Open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.isEmpty(); }, 5000));
+        EXPECT_EQ(next->Recipients().size(), kept[0].recipients.size());
+        questions.clear();
+        QTest::mouseClick(next->sbSend, Qt::LeftButton);
+        EXPECT_EQ(questions.size(), kept[0].maybeQueued.isEmpty() ? 0 : 1) << questions.join(u'|').toStdString();
+        const QStringList all = queuedNumbers();
+        EXPECT_EQ(all.size(), kRecipients);
+        EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), kRecipients);
+        // Sent whole, the kept copy is gone.
+        EXPECT_TRUE(smsdraft::Load().isEmpty());
+        window.reset();
+    }
 }
 
 TEST_F(SmsSendTest, APictureServerThatNeverAnswersFailsTheRecipientAndKeepsIt)
@@ -1038,18 +1163,18 @@ TEST_F(SmsSendTest, ResultsPageExportsTheListedMessages)
         EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(folder->File(c.file)).canonicalFilePath());
         ASSERT_TRUE(QFile::exists(folder->File(c.file)));
 
-        // What the grid lists, row by row; the HTML page's reader may take a time or a
-        // number with a leading zero for a number of its own, so there only the texts count.
+        // What the grid shows, row by row, as the grid shows it: the phone numbers with their
+        // leading 0 and the times as written, also where the reader of the page would take
+        // them for numbers of its own; the hidden result code is not part of the list.
         const QList<QStringList> listed = {
-            {U("타입"), U("상태"), U("발송 시각"), U("제목"), U("수신자"), U("전화번호"), U("진행 상태"), U("결과"), U("발신자 ID")},
+            {U("타입"), U("상태"), U("발송 시각"), U("제목"), U("수신자"), U("전화번호"), U("결과"), U("발신자 ID")},
             {QStringLiteral("MMS"), U("결과수신"), today + QStringLiteral(" 09:00:00"), U("결과 3"), U("홍길동"),
-             QStringLiteral("01012345678"), QStringLiteral("100"), U("MMSC 전달 성공"), QStringLiteral("ACC-1")},
+             QStringLiteral("01012345678"), U("MMSC 전달 성공"), QStringLiteral("ACC-1")},
             {QStringLiteral("MMS"), U("송신완료"), today + QStringLiteral(" 09:01:00"), U("결과 2"), U("홍길동"),
-             QStringLiteral("01012345678"), QStringLiteral("204"), QString(), QStringLiteral("ACC-1")},
+             QStringLiteral("01012345678"), QString(), QStringLiteral("ACC-1")},
             {QStringLiteral("SMS"), U("전송대기"), today + QStringLiteral(" 10:00:00"), U("대기 중"), QString(),
-             QStringLiteral("01099998888"), QString(), QString(), QStringLiteral("ACC-1")},
+             QStringLiteral("01099998888"), QString(), QStringLiteral("ACC-1")},
         };
-        const QList<int> textColumns = c.html ? QList<int>{0, 1, 3, 4, 7, 8} : QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
         QList<std::pair<const char *, QList<QStringList>>> readings;
         if (!c.html && XlrdInstalled()) {
             QString error;
@@ -1067,9 +1192,11 @@ TEST_F(SmsSendTest, ResultsPageExportsTheListedMessages)
                 rows.removeFirst();
             }
             ASSERT_EQ(rows.size(), listed.size());
-            for (int r = 0; r < listed.size(); ++r)
-                for (const int col : textColumns)
+            for (int r = 0; r < listed.size(); ++r) {
+                EXPECT_EQ(rows[r].size(), listed[r].size()) << "row " << r;
+                for (int col = 0; col < listed[r].size(); ++col)
                     EXPECT_EQ(rows[r].value(col), listed[r].value(col)) << "row " << r << " column " << col;
+            }
         }
     }
     TfrmDataToExcel::SetFileOpener({});
@@ -1428,9 +1555,11 @@ TEST_P(SmsWindowClose, AWrittenMessageIsAskedForAndKeptForTheNextWindow)
     EXPECT_EQ(next->mmData->toPlainText(), QStringLiteral("Meeting moved to 2 pm"));
     EXPECT_EQ(next->edTitle->text(), QStringLiteral("Meeting"));
     EXPECT_EQ(Lines(next->lbTels), QStringList{U("수신자  :01023456789")});
-    EXPECT_TRUE(smsdraft::Load().isEmpty());
-    // Taken, it is written work of this window again.
+    // Taken, it is written work of this window again; its kept copy stays until it is sent
+    // or dropped here, and no other window is offered it meanwhile.
     EXPECT_TRUE(next->HasUnsavedWork());
+    EXPECT_EQ(smsdraft::Load().size(), 1);
+    EXPECT_TRUE(TfrmSmsMain::WaitingDrafts().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SmsWindowClose,
@@ -1469,9 +1598,11 @@ TEST_F(SmsWindowTest, AKeptMessageIsOfferedOnlyToTheLoginThatWroteIt)
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(w->mmData->toPlainText(), QStringLiteral("written by admin"));
     EXPECT_EQ(Lines(w->lbTels), QStringList{U("박영희  :01098765432")});
+    // The other login's stays; the one taken stays too, held by this window.
     const QList<SmsDraft> left = smsdraft::Load();
-    ASSERT_EQ(left.size(), 1);
+    ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].user, QStringLiteral("kim"));
+    EXPECT_TRUE(TfrmSmsMain::WaitingDrafts().isEmpty());
 }
 
 // A draft file that cannot be read is moved aside, never written over, and a new message is
@@ -1491,6 +1622,170 @@ TEST_F(SmsWindowTest, AnUnreadableDraftFileIsMovedAsideNotLost)
     QFile old(folder->File(QStringLiteral("system/") + aside[0]));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("{\"drafts\": [ {\"text\": \"half"));
+    // The user is told, with the name it now has.
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages[0].contains(aside[0])) << messages[0].toStdString();
+}
+
+// A link put where the drafts are kept is neither read nor written through: the message is not
+// kept there (the window stays, with its text, and says why), and the link's target keeps its
+// content and its mode.
+TEST_F(SmsWindowTest, ALinkInTheDraftFilesPlaceIsRefused)
+{
+    folder->WriteFile(QStringLiteral("elsewhere/target.txt"), "someone else's file\n");
+    const QString target = folder->File(QStringLiteral("elsewhere/target.txt"));
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    QDir().mkpath(folder->File(QStringLiteral("system")));
+    ASSERT_TRUE(QFile::link(target, smsdraft::DraftFile()));
+    QStringList asked;
+    SetSaveAnswerer([&asked](const QString &text) {
+        asked << text;
+        return SaveAnswer::Save;
+    });
+    TfrmSmsMain *w = Open();
+    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); })) << "the link was not told";
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(smsdraft::DraftFile()))) << messages[0].toStdString();
+    messages.clear();
+    w->mmData->setPlainText(QStringLiteral("Quarterly report attached"));
+    // Asked at the close and answered "keep": refused, the window stays with the text.
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->mmData->toPlainText(), QStringLiteral("Quarterly report attached"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    // And unasked, as a quit signal saves.
+    EXPECT_FALSE(w->SaveUnsavedWork());
+    SetSaveAnswerer({});
+    EXPECT_TRUE(QFileInfo(smsdraft::DraftFile()).isSymLink());
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("someone else's file\n"));
+    const QFileDevice::Permissions bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(target).permissions() & bits, mode);
+    EXPECT_TRUE(smsdraft::Load().isEmpty());
+}
+
+// The offer of a kept message in the real question box: Esc is "not now" (the message stays
+// kept and is offered by the next window), and every button the texts name in brackets is a
+// button of the box as it reads.
+TEST_F(SmsWindowTest, EscOnTheOfferKeepsTheMessageAndTheTextsNameTheButtonsAsTheyRead)
+{
+    if (!platform::InstallQtKoreanTranslations(*qApp))
+        GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    SmsDraft d;
+    d.id = QStringLiteral("kept-1");
+    d.user = dm->UserSettings.user_id;
+    d.text = QStringLiteral("Meeting moved to 2 pm");
+    d.recipients = {{U("박영희"), QStringLiteral("01098765432")}};
+    ASSERT_TRUE(smsdraft::Put(d));
+    // The boxes as the user meets them.
+    SetQuestionAnswerer({});
+    SetSaveAnswerer({});
+    struct Seen
+    {
+        QString text;
+        QStringList buttons;
+    };
+    QList<Seen> seen;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        Seen s{box->text(), {}};
+        for (QAbstractButton *b : box->buttons())
+            s.buttons << b->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(u'&');
+        seen << s;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    user.start(20);
+    TfrmSmsMain *w = Open();
+    ASSERT_TRUE(WaitFor([&] { return !seen.isEmpty(); })) << "nothing offered";
+    QTest::qWait(100);
+    EXPECT_TRUE(w->mmData->toPlainText().isEmpty());
+    ASSERT_EQ(smsdraft::Load().size(), 1) << "Esc threw the kept message away";
+    // The close question of written work, answered by Esc too: the window stays.
+    w->mmData->setPlainText(QStringLiteral("Another message"));
+    EXPECT_FALSE(w->close());
+    user.stop();
+    ASSERT_EQ(seen.size(), 2);
+    static const QRegularExpression kNamed(QStringLiteral("\\[([^\\]]+)\\]"));
+    for (const Seen &s : std::as_const(seen)) {
+        int named = 0;
+        for (auto it = kNamed.globalMatch(s.text); it.hasNext(); ++named) {
+            const QString name = it.next().captured(1);
+            EXPECT_TRUE(s.buttons.contains(name)) << "[" << name.toStdString() << "] is no button of "
+                                                   << s.buttons.join(u'|').toStdString();
+        }
+        EXPECT_GE(named, 3) << s.text.toStdString();
+    }
+    window.reset();
+
+    // Still kept: the next window offers it again, and taken it fills that window.
+    SetQuestionAnswerer([this](const QString &text) {
+        questions << text;
+        return true;
+    });
+    TfrmSmsMain *next = Open();
+    ASSERT_TRUE(WaitFor([&] { return !questions.isEmpty(); }));
+    EXPECT_EQ(next->mmData->toPlainText(), QStringLiteral("Meeting moved to 2 pm"));
+}
+
+// A kept message taken back stays kept until it is sent or its window's text is dropped: a
+// crash before that loses nothing, and a text wiped and closed takes the copy with it.
+TEST_F(SmsWindowTest, ATakenDraftGoesOnlyWhenSentOrDropped)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(TfrmSmsMain *)> leave;
+        bool keptAfter;
+    } ways[] = {
+        {"the program dies", [](TfrmSmsMain *) {}, true},
+        {"dropped at the close", [](TfrmSmsMain *w) {
+             SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+             EXPECT_TRUE(w->close());
+             SetSaveAnswerer({});
+         }, false},
+        {"text wiped, then closed", [](TfrmSmsMain *w) {
+             w->mmData->clear();
+             w->edTitle->clear();
+             EXPECT_TRUE(w->close());
+         }, false},
+        {"kept again at the close", [](TfrmSmsMain *w) {
+             SetSaveAnswerer([](const QString &) { return SaveAnswer::Save; });
+             w->mmData->appendPlainText(QStringLiteral(" and 3 pm"));
+             EXPECT_TRUE(w->close());
+             SetSaveAnswerer({});
+         }, true},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        QFile::remove(smsdraft::DraftFile());
+        SmsDraft d;
+        d.id = QStringLiteral("kept-2");
+        d.user = dm->UserSettings.user_id;
+        d.text = QStringLiteral("Meeting moved to 2 pm");
+        d.recipients = {{U("박영희"), QStringLiteral("01098765432")}};
+        ASSERT_TRUE(smsdraft::Put(d));
+        answer = true;
+        questions.clear();
+        TfrmSmsMain *w = Open();
+        ASSERT_TRUE(WaitFor([&] { return !questions.isEmpty(); }));
+        ASSERT_EQ(w->mmData->toPlainText(), QStringLiteral("Meeting moved to 2 pm"));
+        EXPECT_EQ(smsdraft::Load().size(), 1);
+        way.leave(w);
+        window.reset();
+        const QList<SmsDraft> left = smsdraft::Load();
+        ASSERT_EQ(left.size(), way.keptAfter ? 1 : 0);
+        if (way.keptAfter) {
+            EXPECT_TRUE(left[0].text.startsWith(QStringLiteral("Meeting moved to 2 pm")));
+        }
+    }
 }
 
 // Kept at an end that did not come (another window kept its work), then sent whole: the kept

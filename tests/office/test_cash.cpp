@@ -8,6 +8,7 @@
 #include "core/settings/Unsettings.h"
 #include "core/ui/Undbedit.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Ununsavedwork.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
@@ -15,11 +16,17 @@
 #include "office/Unofficetools.h"
 #include "printing/Unprnother.h"
 
+#include "core/ui/Undatatoexcel.h"
+
+#include "SheetReaders.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +34,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -651,6 +659,88 @@ TEST_F(CashTest, WindowEntryThroughTheDialogUpdatesListAndSums)
     window.bcmdNewoutgoClick();
     EXPECT_EQ(window.DataSet()->GetState(), SqlDataSet::State::Browse);
     EXPECT_EQ(window.DataSet()->RecordCount(), 11);
+}
+
+// "엑셀로 저장" in both kinds, read back by the programs a bookkeeper opens the file with: an
+// amount past the 24 bits of a single-precision number keeps every won (the balance too, which
+// the grid hides), and a text of digits keeps its leading 0.
+TEST_F(CashTest, ExportsKeepEveryAmountToTheWonAndEveryTextWhole)
+{
+    Exec(QStringLiteral("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASH, CASHITEM, DOC, NAME, OFFICE, INMONEY, "
+                        "OUTMONEY, BALANCE, PRICE, EA) VALUES ('B01', '2024-02-15', ?, ?, ?, '01012345678', ?, '', "
+                        "17385431, 0, 140842220, 16777217, 1)"),
+         {U("수입"), U("현금"), U("매출"), U("김철수")});
+    dm->UserSettings.seek_cash_startdate = QStringLiteral("2024-01-01");
+    SaveSeekStartDates(dm->UserSettings);
+    TfrmCash window;
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_EQ(window.DataSet()->RecordCount(), 11);
+    TfrmDataToExcel::SetFileOpener([](const QString &) { return true; });
+    TfrmDataToExcel::SetFolderChooser([&](QWidget *, const QString &) { return folder->Path(); });
+    const struct
+    {
+        const char *what;
+        bool html;
+        const char *file, *infilter;
+    } cases[] = {{"worksheet", false, "excel_temp.xls", ""}, {"html page", true, "excel_temp.htm", "HTML (StarCalc)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder->File(QString::fromLatin1(c.file)));
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+                return;
+            auto *dialog = qobject_cast<TfrmDataToExcel *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QApplication::activeModalWidget()->close();
+                return;
+            }
+            (c.html ? dialog->rbHtml : dialog->rbExcel)->setChecked(true);
+            QTest::mouseClick(dialog->sbPhoto_path_option, Qt::LeftButton);
+            QTest::mouseClick(dialog->bcmdOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.bcmdExcel, Qt::LeftButton);
+        const QString file = folder->File(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::exists(file));
+        QList<std::pair<const char *, QList<QStringList>>> readings;
+        if (!c.html && XlrdInstalled()) {
+            QString error;
+            readings.append({"xlrd", XlrdCells(file, &error)});
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+        if (LibreOfficeInstalled())
+            readings.append({"LibreOffice", LibreOfficeCells(file, QLatin1String(c.infilter), folder->Path())});
+        for (const auto &[reader, rows] : readings) {
+            SCOPED_TRACE(reader);
+            // The field names head the columns; the entry is found by its text.
+            QStringList header;
+            for (const QStringList &r : rows)
+                if (r.contains(QStringLiteral("INMONEY"))) {
+                    header = r;
+                    break;
+                }
+            ASSERT_FALSE(header.isEmpty());
+            const auto cell = [&](const QStringList &row, const char *field) {
+                return row.value(int(header.indexOf(QLatin1String(field))));
+            };
+            QStringList entry;
+            for (const QStringList &r : rows)
+                if (cell(r, "NAME") == U("김철수") && cell(r, "INOUTDAY") == QStringLiteral("2024-02-15"))
+                    entry = r;
+            ASSERT_FALSE(entry.isEmpty());
+            EXPECT_EQ(cell(entry, "DOC"), QStringLiteral("01012345678"));
+            EXPECT_EQ(cell(entry, "INMONEY"), QStringLiteral("17385431"));
+            EXPECT_EQ(cell(entry, "BALANCE"), QStringLiteral("140842220"));
+            EXPECT_EQ(cell(entry, "PRICE"), QStringLiteral("16777217"));
+            // The ten entries of the fixture come whole as well: three thousand million won.
+            bool large = false;
+            for (const QStringList &r : rows)
+                large = large || cell(r, "INMONEY") == QStringLiteral("3000000000");
+            EXPECT_TRUE(large);
+        }
+    }
+    TfrmDataToExcel::SetFileOpener({});
+    TfrmDataToExcel::SetFolderChooser({});
 }
 
 // ---------------------------------------------------------------------------------------

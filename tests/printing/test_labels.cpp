@@ -2,7 +2,9 @@
 // the five layouts with and without company data, the name and postcode rules, parcel
 // phones and memo box, and what a PDF of labels holds.
 #include "printing/Unprnlabels.h"
+#include "printing/Unprncards.h"
 #include "printing/Unprncfg.h"
+#include "printing/Unprnlists.h"
 
 #include "PdfFixture.h"
 #include "PrintFixture.h"
@@ -82,8 +84,9 @@ void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, b
     for (const ReportItem &item : doc.pages[0].items) {
         QString bare = Squeezed(item.text);
         bare.remove(QChar(0x2026));
-        if (item.kind == ItemKind::Text && bare.size() > 3 && address.contains(bare))
+        if (item.kind == ItemKind::Text && bare.size() > 3 && address.contains(bare)) {
             EXPECT_GE(item.font.pointSizeF(), 6.5) << item.text.toStdString();
+        }
     }
 
     std::vector<PdfWord> addressWords, otherWords;
@@ -539,5 +542,269 @@ TEST_F(Labels, AnAddressShrunkToFitStaysInsideItsLabelAtEveryPrinterResolution)
                 }
             }
         }
+    }
+}
+
+namespace {
+// Every text of the only label of a run, read back from the PDF's word boxes: each word inside
+// the label's border (its first box) and over no other word of the label; each of the fields
+// (texts whose words are told apart by their letters) printed whole in reading order, or, when
+// mayBeCut, more than leastKept characters of its beginning and "…"; nothing below 6.5 pt.
+// A field no word of which is printed fails when it is expected.
+struct LabelField
+{
+    const char *what;
+    QString text;
+    bool expected;
+};
+void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField> &fields, bool mayBeCut,
+                                   int leastKept, int dpi = 0, int borderBox = 0, double minPoints = 6.5)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    const ReportDocument doc = report.Run();
+    if (dpi == 0) {
+        ASSERT_TRUE(doc.WritePdf(pdf));
+    } else {
+        QPdfWriter printer(pdf);
+        printer.setResolution(dpi);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        doc.Paint(&printer);
+    }
+    QRectF border;
+    int boxes = 0;
+    for (const ReportItem &item : doc.pages[0].items) {
+        if (item.kind == ItemKind::Box && boxes++ == borderBox)
+            border = QRectF(item.rect.topLeft() * 0.75, item.rect.size() * 0.75);
+        if (item.kind == ItemKind::Text) {
+            EXPECT_GE(item.font.pointSizeF(), minPoints) << item.text.toStdString();
+        }
+    }
+    ASSERT_FALSE(border.isNull());
+    std::vector<PdfWord> words;
+    for (const PdfWord &w : PdfWords(pdf))
+        if (w.page == 0)
+            words.push_back(w);
+    auto boxOf = [](const PdfWord &w) { return QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax)); };
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_TRUE(border.contains(boxOf(words[i]))) << words[i].text.toStdString() << " outside the label's border";
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const QRectF both = boxOf(words[i]).intersected(boxOf(words[j]));
+            EXPECT_FALSE(both.width() > 0.2 && both.height() > 0.2)
+                << words[i].text.toStdString() << " over " << words[j].text.toStdString();
+        }
+    }
+    std::vector<std::vector<const PdfWord *>> of(fields.size());
+    for (const PdfWord &w : words) {
+        QString bare = w.text;
+        bare.remove(QChar(0x2026));
+        if (bare.isEmpty())
+            continue;
+        int owner = -1;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (!Squeezed(fields[f].text).contains(bare))
+                continue;
+            if (owner >= 0)
+                ADD_FAILURE() << w.text.toStdString() << " belongs to two fields";
+            owner = int(f);
+        }
+        if (owner >= 0)
+            of[size_t(owner)].push_back(&w);
+    }
+    for (size_t f = 0; f < fields.size(); ++f) {
+        const QString field = Squeezed(fields[f].text);
+        std::vector<const PdfWord *> &ws = of[f];
+        if (!fields[f].expected || field.isEmpty()) {
+            continue;
+        }
+        // Reading order: line by line (a line's words share their top), left to right.
+        std::stable_sort(ws.begin(), ws.end(), [](const PdfWord *a, const PdfWord *b) {
+            return std::abs(a->yMin - b->yMin) > 1.5 ? a->yMin < b->yMin : a->xMin < b->xMin;
+        });
+        QString printed;
+        for (const PdfWord *w : ws)
+            printed += w->text;
+        SCOPED_TRACE(fields[f].what);
+        if (!mayBeCut || !printed.endsWith(QChar(0x2026))) {
+            EXPECT_EQ(printed, field);
+        } else {
+            printed.chop(1);
+            EXPECT_TRUE(field.startsWith(printed)) << printed.toStdString();
+            EXPECT_GT(printed.size(), std::min<qsizetype>(leastKept, field.size() - 1)) << printed.toStdString();
+        }
+    }
+}
+} // namespace
+
+// Long company, department, name and title on the small label sheet, in every layout, for home and
+// office contacts: every word of the label inside its border, over no other word, every text
+// printed whole (wrapped, then shrunk, never below 6.5 pt). Texts as long as the contact book
+// holds may be cut, but only visibly ("…") and after most of them is printed.
+TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
+{
+    struct Data
+    {
+        const char *what;
+        QString name, office, branch, duty, jonching, add1, add2;
+        bool mayBeCut;
+    } data[] = {
+        {"everyday long", U8("알렉산드라 황보"), U8("한국수자원공사 낙동강유역본부"), U8("해외영업실 동남아시아팀"),
+         U8("대표이사 부사장"), U8("님"), U8("서울특별시 강남구 테헤란로 152 강남파이낸스센터 25층"), U8("(역삼동)"), false},
+        // NAME 40, OFFICE 52, BRANCH 40, DUTY 40, JONCHING 12 bytes: all full.
+        {"as long as the book holds", U8("알렉산드라 크리스티나 마리아 황보"),
+         U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"), U8("해외영업실 동남아시아협력팀 제이파트"),
+         U8("수석전문위원 겸 기술연구소장"), U8("선생님께"), QString(U8("아주긴주소 ")).repeated(10).trimmed(),
+         QString(U8("아주긴주소 ")).repeated(10).trimmed(), true},
+    };
+    ASSERT_LE(ToCp949(data[1].name).size(), 40);
+    ASSERT_LE(ToCp949(data[1].office).size(), 52);
+    ASSERT_LE(ToCp949(data[1].branch).size(), 40);
+    ASSERT_LE(ToCp949(data[1].duty).size(), 40);
+    ASSERT_LE(ToCp949(data[1].jonching).size(), 12);
+    const struct
+    {
+        const char *what;
+        LabelSheet sheet;
+        const char *entry;
+    } sheets[] = {{"small", LabelSheet::Small, "mode1"}};
+    for (const auto &sheet : sheets) {
+        const bool parcel = sheet.sheet == LabelSheet::Parcel;
+        for (const int zp : {0, 1, 2, 3, 4}) {
+            for (const bool office : {false, true}) {
+                for (const Data &d : data) {
+                    SCOPED_TRACE(testing::Message() << sheet.what << " label, layout " << zp << ", "
+                                                    << (office ? "office" : "home") << " contact, " << d.what);
+                    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=%1").arg(zp),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_top=10"),
+                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_bottom=5")});
+                    ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
+                    row.Set("BRANCH", d.branch);
+                    row.Set("DUTY", d.duty);
+                    row.Set("JONCHING", d.jonching);
+                    row.Set("ZIP1", QStringLiteral("98769"));
+                    row.Set("ZIP2", QStringLiteral("98769"));
+                    row.Set(office ? "ADD21" : "ADD11", d.add1);
+                    row.Set(office ? "ADD22" : "ADD12", d.add2);
+                    TAddressLabels labels(sheet.sheet, {row});
+                    const bool officeLayout = zp == 2 || zp == 3;
+                    const bool company = parcel ? (officeLayout || office) : office;
+                    const bool layout3 = zp == 3 && (parcel || officeLayout);
+                    const bool honorificIsTitle = office && !layout3;
+                    ExpectEveryTextInsideTheLabel(
+                        labels.Report(),
+                        {{"name", d.name, !layout3},
+                         {"company", d.office, company},
+                         {"department", d.branch, company && !layout3},
+                         {"honorific", layout3 ? U8("귀하") : honorificIsTitle ? d.duty + d.jonching : d.jonching, true},
+                         {"address", d.add1 + d.add2, true}},
+                        d.mayBeCut, 8);
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// The list with both addresses (mode 7): a company line, addresses and a name longer than their
+// cells wrap in them and the contact's row grows to hold them; every word inside the row's frame,
+// over no other word, every text printed whole; a short contact's row is the lower.
+TEST_F(Labels, TheAddressListWrapsLongTextsInTheirCellsAndGrowsTheRow)
+{
+    struct Case
+    {
+        const char *what;
+        QString name, office, add1, add2;
+        double height; // 0: taller than designed
+    } cases[] = {
+        {"everyday", U8("홍길동"), U8("타른상사"), U8("서울시 종로구"), U8("청운동 1-1"), 53},
+        {"long company and addresses", U8("알렉산드라 크리스티나 황보"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"),
+         U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터 원타워 32층"), U8("3201-1호 (여의도동, 서울국제금융센터)"), 0},
+        {"as long as the book holds", U8("알렉산드라 크리스티나 마리아 황보"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"),
+         QString(U8("아주긴주소 ")).repeated(10).trimmed(), QString(U8("아주긴주소 ")).repeated(10).trimmed(), 0},
+    };
+    double shortRow = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactRow row = Contact("1", c.name, U8("직"), c.office);
+        row.Set("ZIP1", QStringLiteral("98769"));
+        row.Set("ADD11", c.add1);
+        row.Set("ADD12", c.add2);
+        row.Set("ZIP2", QStringLiteral("98768"));
+        row.Set("ADD21", U8("부산시 해운대구"));
+        row.Set("ADD22", U8("우동 5"));
+        if (c.height == 0) {
+            row.Set("ADD21", U8("부산광역시 해운대구 센텀중앙로 79 센텀사이언스파크 17층"));
+            row.Set("ADD22", U8("1702호 (우동, 센텀사이언스파크)"));
+            row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
+            row.Set("DUTY", U8("수석전문위원"));
+        }
+        TContactList list(7, {row}, DefaultContactCaptions(false), U8("고객 리스트(주소 포함))"));
+        ExpectEveryTextInsideTheLabel(list.Report(),
+                                      {{"name", c.name, true},
+                                       {"company", c.office, true},
+                                       {"home address", c.add1 + c.add2, true},
+                                       {"office address", row["ADD21"] + row["ADD22"], true},
+                                       {"title and department", row["DUTY"] + row["BRANCH"], true}},
+                                      false, 0, 0, 1);
+        const ReportDocument doc = list.Report().Run();
+        int boxes = 0;
+        for (const ReportItem &item : doc.pages[0].items)
+            if (item.kind == ItemKind::Box && boxes++ == 1) {
+                if (c.height > 0)
+                    shortRow = item.rect.height();
+                else
+                    EXPECT_GT(item.rect.height(), shortRow + 10);
+            }
+    }
+}
+
+// Business cards (modes 6 and 9): a long name, company, department and addresses stay inside
+// the card, over no other text, printed whole or, beyond what the card holds, cut visibly.
+TEST_F(Labels, BusinessCardTextsStayInsideTheCard)
+{
+    for (const int mode : {6, 9}) {
+        SCOPED_TRACE(mode);
+        ContactRow row = Contact("1", U8("알렉산드라 크리스티나 황보"), U8("직"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"));
+        row.Set("ZIP1", QStringLiteral("98769"));
+        row.Set("ADD11", U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터"));
+        row.Set("ADD12", U8("원타워 32층 3201-1호"));
+        row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
+        row.Set("DUTY", U8("수석전문위원"));
+        row.Set("CONCERN1", U8("골프"));
+        row.Set("CONCERN2", U8("등산"));
+        TContactCards cards(mode, {row}, QString());
+        ExpectEveryTextInsideTheLabel(cards.Report(),
+                                      {{"name", row["NAME"], true},
+                                       {"company", row["OFFICE"], true},
+                                       {"department and title", row["BRANCH"] + QLatin1Char('/') + row["DUTY"], true},
+                                       {"home address", row["ADD11"] + row["ADD12"], mode == 6}},
+                                      true, 8, 0, 0, 6.0);
+    }
+}
+
+// The sender's own label with every field as long as the dialog takes: each word inside the
+// label's border, over no other word, printed whole or cut visibly, on both sizes.
+TEST_F(Labels, ALongSenderLabelStaysInsideTheLabel)
+{
+    SenderLabel s;
+    s.name = U8("타른윅국제무역상사");      // 18 of 20 bytes
+    s.sosok = U8("해외영업본부 동남아시아팀"); // 25 of 30 bytes
+    s.jonching = U8("올림드립니다");           // 12 bytes, cut to 10
+    s.addr1 = U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터");
+    s.addr2 = U8("원타워 32층 3201-1호 (여의도동)");
+    s.zipcode = QStringLiteral("98765"); // digits no other text holds
+    s.copies = 1;
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        WritePrnSetup(folder, kNineRows);
+        s.mode = mode;
+        TSenderLabels labels(s);
+        ExpectEveryTextInsideTheLabel(labels.Report(),
+                                      {{"name", s.name, true},
+                                       {"department", s.sosok, true},
+                                       {"honorific", U8("올림드립니"), true},
+                                       {"address", s.addr1 + s.addr2, true}},
+                                      false, 0);
     }
 }

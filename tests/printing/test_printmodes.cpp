@@ -190,8 +190,9 @@ TEST_F(PrintModes, EveryModesTextLayerKeepsItsBlanks)
         ASSERT_TRUE(r);
         const QString text = PdfText(RenderPdf(*r, dir, QStringLiteral("blank%1.pdf").arg(mode)));
         // Modes 2, 3 and 5 space a name's letters out on purpose; the others print it as typed.
-        if (mode != 2 && mode != 3 && mode != 5)
+        if (mode != 2 && mode != 3 && mode != 5) {
             EXPECT_TRUE(PdfHasPhrase(text, QStringLiteral("John Smith"))) << text.toStdString();
+        }
     }
     auto detail = MakeModeReport(0, rows, ctx);
     const QString text = PdfText(RenderPdf(*detail, dir, QStringLiteral("caption.pdf")));

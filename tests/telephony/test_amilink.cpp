@@ -1282,8 +1282,9 @@ TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return !playing(); }, 3000)) << c.what;
     // After a change of source the backend may still post the first stream's end, so only a
     // sound that was never switched tells a stop from an end by its status.
-    if (!c.late)
+    if (!c.late) {
         EXPECT_NE(player()->mediaStatus(), QMediaPlayer::EndOfMedia) << "stopped, not ended";
+    }
     EXPECT_EQ(player()->error(), QMediaPlayer::NoError) << player()->errorString().toStdString();
     Play(script.mid(answer));
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1; }));

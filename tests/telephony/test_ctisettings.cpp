@@ -5,10 +5,14 @@
 #include "core/settings/Uninifile.h"
 #include "core/text/Uncodec.h"
 
+#include "core/ui/Unmessage.h"
+
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -46,6 +50,52 @@ TEST_F(CtiSettingsTest, NoFilesGiveTheIpPbxDefaults)
     EXPECT_EQ(s.is_open, 1);
     EXPECT_EQ(s.rec_path, folder.Path() + "Data_Voice");
     EXPECT_EQ(s.cti_device_channel[9][3], 1);
+}
+
+// The file names the program that plays the recordings: one that another user may write, or
+// a link put in its place, is not read (the defaults stand) and the user is told which file.
+TEST_F(CtiSettingsTest, AFileOthersMayWriteIsNotReadAndIsTold)
+{
+    const QByteArray text = "[CTI_INFO]\r\ncti_rec_player=/tmp/somebody/player\r\ncti_keyphoneno=207\r\n";
+    const struct
+    {
+        const char *what;
+        QFileDevice::Permissions mode;
+        bool link;
+        bool read;
+    } cases[] = {
+        {"the user's own", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup, false, true},
+        {"writable by the group", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup, false, false},
+        {"writable by everyone", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteOther, false, false},
+        {"a link to the user's own file", QFileDevice::ReadOwner | QFileDevice::WriteOwner, true, false},
+    };
+    QStringList messages;
+    SetMessageSink([&messages](const QString &m) { messages << m; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const QString ini = folder.File("system/cti.ini");
+        QFile::remove(ini);
+        const QString target = c.link ? folder.File("elsewhere.ini") : ini;
+        QFile::remove(target);
+        folder.WriteFile(c.link ? QStringLiteral("elsewhere.ini") : QStringLiteral("system/cti.ini"), text);
+        ASSERT_TRUE(QFile::setPermissions(target, c.mode));
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(target, ini));
+        }
+        CtiSettings s;
+        LoadCtiSettings(s);
+        EXPECT_EQ(s.cti_keyphoneno, c.read ? QStringLiteral("207") : QString());
+        EXPECT_EQ(s.cti_rec_player, c.read ? QStringLiteral("/tmp/somebody/player") : folder.Path() + "Quillotune.exe");
+        if (c.read) {
+            QTest::qWait(50);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 3000)) << "nothing told";
+            EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(ini))) << messages[0].toStdString();
+        }
+    }
+    SetMessageSink({});
 }
 
 TEST_F(CtiSettingsTest, FreshFileHasItsKeysInOrderAndIsPrivate)

@@ -187,8 +187,9 @@ TEST_F(SoundTest, FilesThatCannotPlayAreTracedAndNeverShown)
         Telephony().PlaySoundFile(c.file);
         const QString line = c.file + " : " + QString::fromUtf8(c.traced);
         ASSERT_TRUE(WaitFor([&] { return TraceText().contains(line); }, 5000)) << TraceText().toStdString();
-        if (!c.loadsBackend)
+        if (!c.loadsBackend) {
             EXPECT_EQ(Player(), nullptr) << "nothing to play: the backend is not loaded for it";
+        }
         EXPECT_TRUE(!Player() || Player()->playbackState() != QMediaPlayer::PlayingState);
         EXPECT_TRUE(NoBoxShown()) << messages.join('\n').toStdString();
     }

@@ -22,6 +22,7 @@
 #include "core/platform/SystemFolder.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SingleInstance.h"
+#include "core/platform/WorkerThreads.h"
 #include "core/services/Dayview.h"
 
 #include "core/platform/QtTranslations.h"
@@ -36,6 +37,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 bool ApplyRestructMarker(const QString &markerName)
 {
@@ -204,6 +211,31 @@ QString RunningInstanceResetText()
                              "실행 중인 Tarnwick을 종료한 뒤 RESETPWD로 다시 시작하십시오.");
 }
 
+namespace {
+
+// Set while the main loop runs: an exit() then comes from deep inside, not from main's end.
+std::atomic<bool> g_mainLoopRuns{false};
+
+// The display's connection broken (the X server gone, a remote desktop dropped, a session
+// ended without a signal) makes the windowing layer call exit() from inside the event loop:
+// no window can be drawn or asked any more, and main never gets its turn. Typed work is kept
+// as local drafts then, without the database or the display.
+void KeepDraftsOnAnExitFromInside()
+{
+    if (!g_mainLoopRuns.exchange(false))
+        return;
+    std::fputs("The program is made to leave from inside its event loop; typed work is kept as drafts\n", stderr);
+    unsavedwork::KeepAllDrafts();
+    // The display is gone and main never gets its turn: the rest of the exit handlers would
+    // tear down libraries under the workers and windows still holding them. The end of a
+    // session is a normal end of the program, with its typed work kept.
+    platform::EndTrackedWorkers(platform::kWorkerEndBoundMs);
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+} // namespace
+
 void CloseProgramOnSignal()
 {
     // The main window goes through its own close path (telephony stopped, the program
@@ -216,6 +248,17 @@ void CloseProgramOnSignal()
     if (frmAddrmain)
         frmAddrmain->CloseWithoutAsking();
     QCoreApplication::exit(0);
+}
+
+int RunMainLoop()
+{
+    // Put in place now, when the libraries' own exit handlers are: it runs before them.
+    static const bool exitHook = std::atexit(KeepDraftsOnAnExitFromInside) == 0;
+    Q_UNUSED(exitHook);
+    g_mainLoopRuns = true;
+    const int code = QCoreApplication::exec();
+    g_mainLoopRuns = false;
+    return code;
 }
 
 int RunTarnwick(int argc, char *argv[])
@@ -302,8 +345,8 @@ int RunTarnwick(int argc, char *argv[])
             if (frmLogo) {
                 frmLogo->hide();
             }
-            QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnections(); });
-            code = app.exec();
+            QTimer::singleShot(0, &dm, [] { Dm->OpenDeferredConnectionsLater(); });
+            code = RunMainLoop();
             // A loop ended by something other than the main window's close leaves typed work
             // in the windows.
             unsavedwork::SaveAll();

@@ -32,6 +32,11 @@ void InstallStartServices(const QString &firstParameter);
 // was typed and not saved in any window is saved.
 void CloseProgramOnSignal();
 
+// The main loop of the program. When the program is made to leave from inside it (the
+// display's connection broken: the windowing layer calls exit()), typed work is kept as local
+// drafts for the next start and the process ends there. Returns the loop's code.
+int RunMainLoop();
+
 // The message of a start refused because of the program folder (see CheckProgramFolder).
 QString ProgramFolderRefusedText(const QString &problem);
 

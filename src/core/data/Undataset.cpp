@@ -16,10 +16,12 @@
 
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
+#include "core/data/Unfirebird.h"
 #include "core/platform/WorkerThreads.h"
 
 #include <QRegularExpression>
 
+#include <utility>
 
 namespace {
 
@@ -111,17 +113,11 @@ namespace {
 
 // Where the count connects: the read connection's parameters, taken on the thread that owns
 // that connection (a connection is used only on the thread that made it).
-struct CountSource
-{
-    QString driver, database, user, password, host, options;
-    int port = -1;
-    bool operator==(const CountSource &) const = default;
-};
+using CountSource = AttachmentSource;
 
 CountSource SourceOf(const QSqlDatabase &db)
 {
-    return {db.driverName(), db.databaseName(), db.userName(), db.password(), db.hostName(), db.connectOptions(),
-            db.port()};
+    return SourceOfConnection(db);
 }
 
 QVariant ValueFromDb(bool textBlob, const QVariant &v)
@@ -397,7 +393,7 @@ private:
         // A count the server holds does not hold the application's end: the thread and what
         // it touches are never freed, so it is let go here and waited for once more at the
         // program's very end.
-        thread_.wait(QDeadlineTimer(kStopWaitMs));
+        thread_.wait(QDeadlineTimer(platform::EndTimeLeftMs(kStopWaitMs)));
     }
     static constexpr int kStopWaitMs = 2000;
 
@@ -408,20 +404,9 @@ private:
                 return true;
         }
         Drop();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(source.driver, kConnection);
-            db.setDatabaseName(source.database);
-            db.setUserName(source.user);
-            db.setPassword(source.password);
-            db.setHostName(source.host);
-            db.setPort(source.port);
-            db.setConnectOptions(source.options);
-            if (!db.open()) {
-                error = db.lastError();
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(kConnection);
-                return false;
-            }
+        if (!OpenAttachmentLike(kConnection, source, &error)) {
+            EndAttachment(kConnection);
+            return false;
         }
         source_ = source;
         open_ = true;
@@ -441,11 +426,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             attachment_ = 0;
         }
-        {
-            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kConnection);
+        EndAttachment(kConnection);
     }
 
     QThread thread_;
@@ -1152,13 +1133,21 @@ bool SqlDataSet::LoadPage(int page) const
     loadingPage_ = false;
     if (!ok) {
         // Reported once; the view asking again for every cell must not repeat the error
-        // until the list is read afresh (Refresh, Open).
+        // until the list is read afresh (Refresh, Open) or the connection is back.
         pageFailed_ = true;
+        QMetaObject::invokeMethod(self, [self, page] { Q_EMIT self->PageFailed(page); }, Qt::QueuedConnection);
         return false;
     }
     KeepPage(page, std::move(rows));
     TrimPages(page);
     return true;
+}
+
+void SqlDataSet::ReadFailedPagesAgain()
+{
+    if (!std::exchange(pageFailed_, false))
+        return;
+    Q_EMIT PagesReadable();
 }
 
 void SqlDataSet::KeepPage(int page, QVector<Row> rows) const

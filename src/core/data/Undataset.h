@@ -189,6 +189,10 @@ public:
     bool OpenWith(const QSqlRecord &record, const AwayRows &rows);
     void Close();
     bool Refresh(); // runs the select again, staying on the same row where it still exists
+    // A page that failed is read again when next asked for (the connection is back): the
+    // rows kept stay, and a view shows the rows of the failed page by itself.
+    void ReadFailedPagesAgain();
+    bool PageReadFailed() const { return pageFailed_; }
     bool IsActive() const { return state_ != State::Inactive; }
     State GetState() const { return state_; }
 
@@ -291,6 +295,11 @@ Q_SIGNALS:
     void RowsAboutToBeAppended(int first, int last);
     void RowsAppended();
     void CountArrived(int count);
+    // A page of a windowed set could not be read (told once through the error path): its
+    // rows have no values until ReadFailedPagesAgain.
+    void PageFailed(int page);
+    // The pages may be read again: a view asks for the rows it shows anew.
+    void PagesReadable();
 
 private:
     using Row = QVector<QVariant>;

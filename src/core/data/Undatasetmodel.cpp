@@ -39,6 +39,11 @@ DataSetModel::DataSetModel(SqlDataSet *dataSet, QObject *parent) : QAbstractTabl
         if (row >= 0 && row < shownRows_ && columnCount() > 0)
             Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // The view asks again for what it shows: rows of a page that failed are read now.
+    connect(dataSet, &SqlDataSet::PagesReadable, this, [this] {
+        if (shownRows_ > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1));
+    });
     Rebuild();
 }
 

@@ -1,6 +1,7 @@
 #include "core/data/Undbupgrade.h"
 
 #include "core/data/Unfirebird.h"
+#include "core/platform/SocketWatch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -1075,20 +1076,22 @@ UpgradeResult UpgradeDatabaseNamed(const QString &databaseName, const FirebirdLo
     const QString workName = QStringLiteral("upgrade-work-") + tag;
     const QString lockName = QStringLiteral("upgrade-lock-") + tag;
     UpgradeResult result;
-    {
-        QSqlDatabase work = AddFirebirdConnection(workName, databaseName, login);
-        QSqlDatabase lock = AddFirebirdConnection(lockName, databaseName, login);
-        if (!work.open() || !lock.open()) {
+    QSqlError openError;
+    if (!OpenAttachment(workName, databaseName, login, &openError)
+        || !OpenAttachment(lockName, databaseName, login, &openError)) {
+        if (platform::SocketWatch::QuitWasAsked()) {
+            // The program ends: the next start goes on with it.
+            result.kind = UpgradeResult::Stopped;
+        } else {
             result.kind = UpgradeResult::Failed;
             result.failedStep = StageVersionRecord();
-            result.databaseText = ErrorText(work.isOpen() ? lock.lastError() : work.lastError());
-        } else {
-            result = UpgradeDatabase(work, lock, onProgress, stopAsked);
+            result.databaseText = ErrorText(openError);
         }
-        work.close();
-        lock.close();
+    } else {
+        result = UpgradeDatabase(QSqlDatabase::database(workName, false), QSqlDatabase::database(lockName, false),
+                                 onProgress, stopAsked);
     }
-    QSqlDatabase::removeDatabase(workName);
-    QSqlDatabase::removeDatabase(lockName);
+    EndAttachment(workName);
+    EndAttachment(lockName);
     return result;
 }

@@ -127,6 +127,9 @@ bool TDm::OpenDeferredConnections()
 {
     if (!IsDatabaseConnected())
         return false;
+    // Asked for before the probe of OpenDeferredConnectionsLater has answered (a statement
+    // wants the update connection now): the open is watched, so a server that has stopped
+    // answering is cut within the window's bound.
     if (!fdbAddr_update.isOpen() && !OpenWatchedConnection(fdbAddr_update)) {
         // Gone since the read connection opened: the lost-connection path takes it from here.
         ReportDatabaseError(fdbAddr_update.lastError());
@@ -134,6 +137,50 @@ bool TDm::OpenDeferredConnections()
     }
     rowWriter_->SetDatabase(databaseName_, {databaseUser_, databasePassword_});
     return true;
+}
+
+void TDm::OpenDeferredConnectionsLater()
+{
+    if (!IsDatabaseConnected() || fdbAddr_update.isOpen() || deferredProbe_)
+        return;
+    if (ServerLabel().isEmpty()) {
+        OpenDeferredConnections();
+        return;
+    }
+    // Asked on a worker first: the window that has just shown never waits on the server.
+    deferredProbe_ = true;
+    const DatabaseLogin login = LoadDatabaseLogin();
+    QPointer<TDm> self(this);
+    QThread *worker = platform::NewTrackedWorker([self, name = databaseName_, login] {
+        const FirebirdServerProbe probe =
+            ProbeFirebirdServer(name, {login.user, login.password}, true, kConnectTimeoutMs);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answered = probe.answered] {
+                if (!self)
+                    return;
+                self->deferredProbe_ = false;
+                if (platform::SocketWatch::QuitWasAsked() || !self->IsDatabaseConnected() || self->lost_)
+                    return;
+                if (answered)
+                    self->OpenDeferredConnections();
+                else
+                    self->LoseConnection();
+            },
+            Qt::QueuedConnection);
+    });
+    worker->start();
+}
+
+void TDm::LoseConnection()
+{
+    if (lost_)
+        return;
+    lost_ = true;
+    Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
+    if (!restoreRunning_)
+        restoreTimer_->start(kRestoreIntervalMs);
+    TellConnectionLost(QString());
 }
 
 TDm::ConnectOutcome TDm::OpenConnectionsBounded()
@@ -309,7 +356,7 @@ void TDm::DisconnectDatabase()
         return;
     restoreTimer_->stop();
     lost_ = false;
-    rowWriter_->Drain(TRowWriter::kDrainMs);
+    rowWriter_->Drain(platform::EndTimeLeftMs(TRowWriter::kDrainMs));
     rowWriter_->CloseDatabase();
     CloseConnections();
     Q_EMIT ConnectionLabelChanged(QString::fromUtf8("◇"));
@@ -327,13 +374,7 @@ bool TDm::fibErrorFIBErrorEvent(const QSqlError &error)
         }
         return false;
     }
-    if (!lost_) {
-        lost_ = true;
-        Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
-        if (!restoreRunning_)
-            restoreTimer_->start(kRestoreIntervalMs);
-        TellConnectionLost(QString());
-    }
+    LoseConnection();
     return true;
 }
 
@@ -346,9 +387,7 @@ QString TDm::LostConnectionText(const QString &what) const
 {
     const QString server = ServerLabel().isEmpty() ? databaseName_ : ServerLabel();
     const bool cut = WatchCutConnection(fdbAddr) || WatchCutConnection(fdbAddr_update);
-    QString text = cut ? QString::fromUtf8("데이터베이스 서버 %1이(가) %2초 동안 응답하지 않아 연결이 끊긴 것으로 봅니다.")
-                             .arg(server)
-                             .arg(kStatementAnswerBoundMs / 1000)
+    QString text = cut ? QString::fromUtf8("데이터베이스 서버 %1이(가) 응답하지 않아 연결이 끊긴 것으로 봅니다.").arg(server)
                        : QString::fromUtf8("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
     if (!what.isEmpty())
         text += QLatin1Char('\n') + what;

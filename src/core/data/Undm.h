@@ -78,6 +78,9 @@ public:
     // connect waits so; a reconnect opens all at once.
     void DeferUpdateConnection() { deferUpdate_ = true; }
     bool OpenDeferredConnections();
+    // The same once the server has answered a probe on a worker: the window that has just
+    // shown never waits for it.
+    void OpenDeferredConnectionsLater();
     bool IsDatabaseConnected() const;
     bool IsConnectionLost() const { return lost_; }
     bool ConnectMessageServer(bool showError);
@@ -157,6 +160,9 @@ private:
     TRowWriter *rowWriter_ = nullptr;
     bool lost_ = false;
     bool deferUpdate_ = false;
+    bool deferredProbe_ = false; // the deferred connections wait for a probe's answer
+    // The connection counts as lost: the user is told, the restore runs.
+    void LoseConnection();
     QString databaseName_;
     QString databaseUser_;
     QString databasePassword_;

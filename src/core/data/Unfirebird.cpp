@@ -299,50 +299,84 @@ QString ConnectErrorText(const QSqlError &error)
 }
 
 namespace {
-// The watch of each watched connection, by connection name.
+// The watch's name of each watched connection's socket, by connection name.
 QMutex g_watchMutex;
 QHash<QString, quint64> g_watches;
-// Held across an open and the look at the sockets it added: two watched opens at once could
-// not tell their sockets apart.
-QMutex g_watchedOpenMutex;
+
+// The first message of the server's wire protocol (op_connect, XDR): what a Firebird server
+// answers at once on a fresh connection whatever its attachments are doing. A client that
+// offers protocol 13 gets an accept; any answer at all says the server still answers.
+QByteArray FirebirdGreeting()
+{
+    QByteArray out;
+    auto word = [&out](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        out.append(bytes, 4);
+    };
+    word(1);  // op_connect
+    word(19); // op_attach
+    word(3);  // CONNECT_VERSION3
+    word(1);  // arch_generic
+    word(0);  // no file name
+    word(1);  // one protocol offered
+    word(0);  // no user identification
+    word(0x8000 | 13);
+    word(1);  // arch_generic
+    word(2);  // ptype_rpc
+    word(5);  // ptype_lazy_send
+    word(2);  // weight
+    return out;
+}
 } // namespace
 
-bool OpenWatchedConnection(QSqlDatabase &db, int boundMs)
+void WatchServerOf(const QString &databaseName)
 {
     QString host;
     quint16 port = 0;
-    if (!ServerOfDatabaseName(db.databaseName(), host, port))
-        return db.open();
+    if (!ServerOfDatabaseName(databaseName, host, port))
+        return;
+    static QMutex mutex;
+    static std::set<quint16> ports;
+    QMutexLocker lock(&mutex);
+    if (ports.insert(port).second)
+        platform::SocketWatch::WatchServerPort(port, FirebirdGreeting());
+}
+
+bool OpenWatchedConnection(QSqlDatabase &db)
+{
     {
         QMutexLocker lock(&g_watchMutex);
         platform::SocketWatch::Unwatch(g_watches.take(db.connectionName()));
     }
-    QMutexLocker opening(&g_watchedOpenMutex);
-    // A thread that opens a connection of its own (a probe, the row writer) at the same
-    // moment adds a socket too; then the open is made again until one socket is ours alone.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::set<quint64> before = platform::TcpSocketsOfProcess();
-        if (!db.open())
-            return false;
-        std::vector<quint64> added;
-        for (const quint64 inode : platform::TcpSocketsOfProcess()) {
-            if (!before.count(inode))
-                added.push_back(inode);
-        }
-        if (added.size() == 1) {
-            const quint64 id = platform::SocketWatch::Watch(added.front(), boundMs);
-            QMutexLocker lock(&g_watchMutex);
-            if (id != 0)
-                g_watches.insert(db.connectionName(), id);
-            return true;
-        }
-        if (added.empty())
-            break;
+    QString host;
+    quint16 port = 0;
+    if (!ServerOfDatabaseName(db.databaseName(), host, port))
+        return db.open();
+    // Once the program ends nothing opens a new attachment to a server: it would wait on the
+    // server the end is leaving.
+    if (platform::SocketWatch::QuitWasAsked()) {
         db.close();
+        return false;
     }
-    qWarning("The connection %s to %s is not watched: its socket could not be told apart",
-             qUtf8Printable(db.connectionName()), qUtf8Printable(ServerLabelOfDatabaseName(db.databaseName())));
-    return db.isOpen() || db.open();
+    // Every socket to the server is watched, the open's own included, from before the open.
+    WatchServerOf(db.databaseName());
+    const std::set<quint64> before = platform::TcpSocketsOfProcess();
+    if (!db.open())
+        return false;
+    // Named when it can be told apart (another thread may open one at the same moment), so
+    // the connection can say later whether the watch cut it; watched either way.
+    std::vector<quint64> added;
+    for (const quint64 inode : platform::TcpSocketsOfProcess()) {
+        if (!before.count(inode))
+            added.push_back(inode);
+    }
+    if (added.size() == 1) {
+        const quint64 id = platform::SocketWatch::Watch(added.front());
+        QMutexLocker lock(&g_watchMutex);
+        if (id != 0)
+            g_watches.insert(db.connectionName(), id);
+    }
+    return true;
 }
 
 void CloseWatchedConnection(QSqlDatabase &db)
@@ -352,9 +386,12 @@ void CloseWatchedConnection(QSqlDatabase &db)
         QMutexLocker lock(&g_watchMutex);
         id = g_watches.take(db.connectionName());
     }
-    platform::SocketWatch::SetBound(id, kClosingAnswerBoundMs);
-    if (db.isValid())
+    if (db.isValid()) {
+        // A close is the detach's round trip: a server that does not answer it is not worth
+        // asking about.
+        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
         db.close();
+    }
     platform::SocketWatch::Unwatch(id);
 }
 
@@ -362,6 +399,68 @@ bool WatchCutConnection(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_watchMutex);
     return platform::SocketWatch::WasCut(g_watches.value(db.connectionName()));
+}
+
+bool OpenAttachment(const QString &connectionName, const QString &databaseName, const FirebirdLogin &login,
+                    QSqlError *error)
+{
+    QSqlDatabase db = AddFirebirdConnection(connectionName, databaseName, login);
+    if (OpenWatchedConnection(db))
+        return true;
+    if (error)
+        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : db.lastError();
+    return false;
+}
+
+AttachmentSource SourceOfConnection(const QSqlDatabase &db)
+{
+    return {db.driverName(), db.databaseName(), db.userName(), db.password(), db.hostName(), db.connectOptions(),
+            db.port()};
+}
+
+bool OpenAttachmentLike(const QString &connectionName, const AttachmentSource &like, QSqlError *error)
+{
+    if (like.driver == QLatin1String("QIBASE"))
+        PrepareFirebirdEnvironment();
+    EndAttachment(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(like.driver, connectionName);
+    db.setDatabaseName(like.database);
+    db.setUserName(like.user);
+    db.setPassword(like.password);
+    db.setHostName(like.host);
+    db.setPort(like.port);
+    db.setConnectOptions(like.options);
+    if (OpenWatchedConnection(db))
+        return true;
+    if (error)
+        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : db.lastError();
+    return false;
+}
+
+void EndAttachment(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        CloseWatchedConnection(db);
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void RegisterAttachmentThread(QThread *thread, std::function<void()> stop)
+{
+    platform::TrackWorker(thread, std::move(stop));
+}
+
+int EndWaitLeftMs(int boundMs)
+{
+    return platform::EndTimeLeftMs(boundMs);
+}
+
+QSqlError EndingError()
+{
+    return QSqlError(QString::fromUtf8("프로그램이 끝나는 중입니다."), QString(), QSqlError::ConnectionError);
 }
 
 QString StoredServerLabel(const DatabasePathSettings &settings)
@@ -446,20 +545,22 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
     {
         QSqlDatabase db = AddFirebirdConnection(connection, databaseName, login);
         // A server that takes the connect and never answers the login would keep this thread
-        // inside the client library for good: its socket is watched, with a bound past the
-        // waits of those who asked (they tell the user in their own words first); the end of
-        // the program cuts it at once.
-        constexpr int kProbeAnswerBoundMs = kServerConnectTimeoutMs + kServerAnswerTimeoutMs + 5000;
-        const quint64 watch = overNetwork ? platform::SocketWatch::WatchNext(port, platform::TcpSocketsOfProcess(),
-                                                                             kProbeAnswerBoundMs)
-                                          : 0;
-        out.answered = db.open();
+        // inside the client library for good: the watch asks the server on the side and cuts
+        // the login when it is silent; the end of the program cuts it at once.
+        if (overNetwork)
+            WatchServerOf(databaseName);
+        out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
         if (!out.answered) {
-            out.error = ConnectErrorText(db.lastError());
+            out.error = db.lastError().isValid() ? ConnectErrorText(db.lastError())
+                                                 : QString::fromUtf8("프로그램이 끝나는 중입니다.");
+            // A login the watch cut (the server took the connect and then fell silent) is
+            // told in the engine's words, which do not say which server.
+            const QString server = QStringLiteral("%1:%2").arg(host).arg(port);
+            if (overNetwork && !out.error.contains(server))
+                out.error += QStringLiteral(" (%1)").arg(server);
         }
-        platform::SocketWatch::SetBound(watch, kClosingAnswerBoundMs);
+        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
         db.close();
-        platform::SocketWatch::Unwatch(watch);
     }
     QSqlDatabase::removeDatabase(connection);
     return out;

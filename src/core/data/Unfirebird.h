@@ -2,11 +2,13 @@
 // Opening the main Firebird database: the embedded engine for a local file, a server for
 // "host:path". Both programs and the tests go through here.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
 
 class QEventLoop;
+class QThread;
 
 struct DatabasePathSettings;
 
@@ -56,23 +58,53 @@ bool IsLostConnectionError(const QSqlError &error);
 // Firebird version's on-disk structure: the way over by backup and restore).
 QString ConnectErrorText(const QSqlError &error);
 
-// How long a window waits for the server's answer to one statement: then the connection
-// counts as lost (the server stalled or went from the network). The cut, the client library's
-// return and the message that names the server all fall inside 15 s. A connection about to
-// close waits less; a quit signal cuts a waiting one at once.
+// How long a window waits for the server's answer to one statement at most before it is told:
+// the watch (platform/SocketWatch) asks a server that leaves a statement unanswered whether it
+// still answers at all, and cuts the statement's socket when it does not, well inside this bound.
+// A busy server's long statement is left to finish. A connection about to close waits less; a
+// quit cuts a waiting one at once.
 inline constexpr int kStatementAnswerBoundMs = 14000;
 inline constexpr int kClosingAnswerBoundMs = 1000;
 
-// Opens the connection; when it reaches a server over the network, the socket of its
-// attachment goes under the watch (platform/SocketWatch), found by the sockets the open
-// added: a statement on it that the server leaves unanswered for boundMs has its socket cut,
-// so the client library returns its network error into the lost-connection path instead of
-// keeping the calling thread for good. Open and close such a connection only through these.
-bool OpenWatchedConnection(QSqlDatabase &db, int boundMs = kStatementAnswerBoundMs);
-// Closes it within kClosingAnswerBoundMs however the server is, and ends its watch.
+// Every attachment to the main database, whatever thread holds it, is opened and ended through
+// these: every socket to its server is watched (the open's own too), no attachment is opened
+// once the program ends, and a close waits kClosingAnswerBoundMs at most. A house test checks
+// that no other code opens a connection.
+//
+// Adds (or sets up again) the connection of that name and opens it; false with the reason.
+bool OpenAttachment(const QString &connectionName, const QString &databaseName, const FirebirdLogin &login,
+                    QSqlError *error = nullptr);
+// Where a connection like an open one connects: its driver, database and login, taken on the
+// thread that holds it (a connection is used only on the thread that made it).
+struct AttachmentSource
+{
+    QString driver, database, user, password, host, options;
+    int port = -1;
+    bool operator==(const AttachmentSource &) const = default;
+};
+AttachmentSource SourceOfConnection(const QSqlDatabase &db);
+// The same for a connection like that one, for a thread that works beside the one that holds it.
+bool OpenAttachmentLike(const QString &connectionName, const AttachmentSource &like, QSqlError *error = nullptr);
+// Closes the connection of that name, if any, and removes it.
+void EndAttachment(const QString &connectionName);
+// Opens a connection that was added before (AddFirebirdConnection): for those that keep their
+// handle across reconnects.
+bool OpenWatchedConnection(QSqlDatabase &db);
+// Closes it within kClosingAnswerBoundMs however the server is.
 void CloseWatchedConnection(QSqlDatabase &db);
-// True when the watch cut that connection (its statement was left unanswered).
+// True when the watch cut that connection (its server stopped answering).
 bool WatchCutConnection(const QSqlDatabase &db);
+// Puts every socket to the server of that database name under the watch (nothing for a local file).
+void WatchServerOf(const QString &databaseName);
+// The error an open refused because the program ends gives.
+QSqlError EndingError();
+// A thread that holds an attachment for the run (the look-up, the row writer, the late count):
+// at the end it is asked to stop (`stop`) and waited for within the end's one deadline with
+// every other; one still inside the client library then keeps the libraries from being torn
+// down under it.
+void RegisterAttachmentThread(QThread *thread, std::function<void()> stop);
+// What is left of the end's deadline, at most boundMs (boundMs before the end began).
+int EndWaitLeftMs(int boundMs);
 
 // "host:port" of a server database name, as the user is told it; empty for a local file.
 QString ServerLabelOfDatabaseName(const QString &name);

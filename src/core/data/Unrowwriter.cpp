@@ -1,11 +1,14 @@
 #include "core/data/Unrowwriter.h"
 
+#include "core/platform/WorkerThreads.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -56,12 +59,25 @@ TRowWriter::TRowWriter(QObject *parent) : QObject(parent), shared_(std::make_sha
 {
     shared_->connection = QStringLiteral("rowwriter-%1").arg(quintptr(shared_.get()), 0, 16);
     shared_->owner = this;
-    std::thread([shared = shared_] { shared->Loop(); }).detach();
+    // Tracked for the end: asked to stop and waited for within the end's deadline with the
+    // rest; one still inside the client library then keeps the libraries from being torn
+    // down under it. The thread holds the shared part to its own end.
+    QThread *thread = QThread::create([shared = shared_] { shared->Loop(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    std::weak_ptr<Shared> weak = shared_;
+    platform::TrackWorker(thread, [weak] {
+        if (const auto shared = weak.lock()) {
+            QMutexLocker lock(&shared->mutex);
+            shared->stop = true;
+            shared->wake.wakeAll();
+        }
+    });
+    thread->start();
 }
 
 TRowWriter::~TRowWriter()
 {
-    Drain(kDrainMs);
+    Drain(platform::EndTimeLeftMs(kDrainMs));
     bool ended = false;
     {
         QMutexLocker lock(&shared_->mutex);
@@ -70,7 +86,7 @@ TRowWriter::~TRowWriter()
         shared_->wake.wakeAll();
         // A statement the database never answers must not keep the program from ending: the
         // thread is let go with the shared part, which it holds to its own end.
-        QDeadlineTimer deadline(kEndWaitMs);
+        QDeadlineTimer deadline(platform::EndTimeLeftMs(kEndWaitMs));
         while (!shared_->ended && !deadline.hasExpired())
             shared_->done.wait(&shared_->mutex, deadline);
         ended = shared_->ended;
@@ -95,7 +111,7 @@ void TRowWriter::CloseDatabase()
     shared_->databaseName.clear();
     shared_->closeNow = true;
     shared_->wake.wakeAll();
-    QDeadlineTimer deadline(kDrainMs);
+    QDeadlineTimer deadline(platform::EndTimeLeftMs(kDrainMs));
     while (shared_->closeNow && !deadline.hasExpired())
         shared_->done.wait(&shared_->mutex, deadline);
 }
@@ -233,13 +249,7 @@ void TRowWriter::Shared::TellOwner()
 
 void TRowWriter::Shared::CloseConnection()
 {
-    if (QSqlDatabase::contains(connection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection, false);
-            CloseWatchedConnection(db);
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
+    EndAttachment(connection);
     openName.clear();
 }
 
@@ -257,10 +267,9 @@ bool TRowWriter::Shared::EnsureOpen()
     if (openName == name && QSqlDatabase::database(connection, false).isOpen())
         return true;
     CloseConnection();
-    QSqlDatabase db = AddFirebirdConnection(connection, name, loginNow);
-    // Watched as the window's are: a server that stalls loses the connection at the bound
-    // (the queue is kept and written after the reconnect), and a quit is not held by it.
-    if (!OpenWatchedConnection(db))
+    // Watched as the window's are: a server that stops answering loses the connection (the
+    // queue is kept and written after the reconnect), and a quit is not held by it.
+    if (!OpenAttachment(connection, name, loginNow))
         return false;
     openName = name;
     return true;

@@ -1,11 +1,19 @@
 #pragma once
-// A watch over TCP sockets that a thread waits on for an answer: a socket that has sent a
-// request and received nothing for longer than its bound is shut down, so that the library
-// blocked in a read on it returns an error instead of waiting for good. A server that stalls
-// (a stopped process, a machine gone from the network) leaves a client library in a read
-// with no time-out of its own; this is the time-out. The watch reads the kernel's own
-// account of each socket (when data last went out and last came in), so it needs no hook in
-// the library that owns the socket. Linux only; elsewhere nothing is watched.
+// A watch over the TCP sockets this process waits on for a server's answer. A client library
+// blocked in a read (or a connect) to a server that stalls (a stopped process, a machine gone
+// from the network) has no time-out of its own; this is the time-out, and it is judged by the
+// server, not by the silence of one socket: a long statement keeps its socket silent too.
+//
+// A read is known to wait by what the kernel says of the threads of the process: a thread
+// blocked in poll, select, a receive or a connect on a socket to a watched server's port waits
+// on that socket; the wait goes on while the socket has received no data since. Once a wait
+// has lasted kAskAfterMs, the watch asks the same server on a connection of its own (its
+// greeting written, any byte back within kAnswerMs is an answer). A server that answers is
+// busy: the wait is left alone, and asked about again while it lasts. A server that does not
+// answer, or refuses, is gone: the waiting socket is shut down, so the library returns its
+// network error into the caller's lost-connection path. Linux only; elsewhere nothing is
+// watched.
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <set>
@@ -18,29 +26,57 @@ std::set<quint64> TcpSocketsOfProcess();
 class SocketWatch
 {
 public:
-    // Puts the socket with that inode under watch (its descriptor is looked up now); a
-    // request left unanswered for boundMs cuts it. Returns the watch's id, 0 when the socket
-    // is no longer there.
-    static quint64 Watch(quint64 inode, int boundMs);
-    // Puts under watch the socket to that port that the process opens next and that is not
-    // among `before` (the sockets it held before the open began): for an open that waits on
-    // the server inside the client library, before any socket can be named. Found at the
-    // watch's next look; a socket that closes under it makes way for the next one.
-    static quint64 WatchNext(quint16 peerPort, const std::set<quint64> &before, int boundMs);
-    // Makes the watch now, so that it outlives whatever is made after it.
-    static void Prepare();
-    // A new bound for a watched socket (a connection about to close waits less).
-    static void SetBound(quint64 id, int boundMs);
-    // Ends the watch (before the socket is closed).
+    // Every TCP socket of the process to `port` (on whatever host) is watched from now on; a
+    // server there is asked with `greeting` (the first bytes of its protocol, which it answers).
+    static void WatchServerPort(quint16 port, const QByteArray &greeting);
+
+    // Names one socket, so that the caller can tell later whether the watch cut it. Returns
+    // its id, 0 when the socket is no longer there.
+    static quint64 Watch(quint64 inode);
     static void Unwatch(quint64 id);
     // True once the watch has cut that socket.
     static bool WasCut(quint64 id);
-    // The program ends (a quit signal, the main window closed): every watched socket that
-    // waits for an answer longer than kQuitBoundMs is cut at once, and so is any that waits
-    // that long later. Only an atomic store: safe inside a signal handler.
+
+    // While it lives, a read or connect by the calling thread waits at most boundMs, whatever
+    // the server: a connection about to be closed is not worth the question.
+    class ThreadBound
+    {
+    public:
+        explicit ThreadBound(int boundMs);
+        ~ThreadBound();
+        ThreadBound(const ThreadBound &) = delete;
+        ThreadBound &operator=(const ThreadBound &) = delete;
+
+    private:
+        long thread_ = 0;
+    };
+
+    // Makes the watch now, so that it outlives whatever is made after it.
+    static void Prepare();
+    // The program ends (a quit signal, the main window closed): every wait longer than
+    // kQuitBoundMs is cut at once, and so is any that lasts that long later, without asking
+    // the server. Only an atomic store: safe inside a signal handler.
     static void QuitAsked();
     static bool QuitWasAsked();
+    // When it was first asked, on the steady clock in ms (-1: not yet).
+    static qint64 QuitAskedAtMs();
+    static qint64 SteadyNowMs();
 
+    // What the watch has done so far, for those who report it.
+    struct Counts
+    {
+        quint64 asked = 0;    // questions put to a server
+        quint64 answered = 0; // answered: the wait was left to go on
+        quint64 silent = 0;   // not answered or refused
+        quint64 cut = 0;      // sockets shut down
+    };
+    static Counts Seen();
+    // True while some thread waits on a server that answered the watch's question (busy).
+    static bool ServerBusy();
+
+    static constexpr int kAskAfterMs = 3000;
+    static constexpr int kAnswerMs = 5000;
+    static constexpr int kAskAgainMs = 5000;
     static constexpr int kQuitBoundMs = 500;
     static constexpr int kTickMs = 200;
 };

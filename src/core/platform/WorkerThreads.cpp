@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -39,7 +40,7 @@ Tracked &TheTracked()
 
 void LeaveNowIfStuck()
 {
-    if (!EndTrackedWorkers(kWorkerEndBoundMs)) {
+    if (!EndTrackedWorkers(EndTimeLeftMs(kWorkerEndBoundMs))) {
         std::fputs("A worker thread did not end; leaving without the libraries' teardown\n", stderr);
         std::fflush(nullptr);
         ::_exit(g_exitStatus.load());
@@ -75,6 +76,15 @@ void TrackWorker(QThread *thread, std::function<void()> stop)
     QMutexLocker lock(&t.mutex);
     t.workers.removeIf([](const Worker &w) { return !w.thread; });
     t.workers.append({thread, std::move(stop)});
+}
+
+int EndTimeLeftMs(int boundMs)
+{
+    const qint64 began = SocketWatch::QuitAskedAtMs();
+    if (began < 0)
+        return boundMs;
+    const qint64 left = began + kEndDeadlineMs - SocketWatch::SteadyNowMs();
+    return int(std::clamp<qint64>(left, 0, boundMs));
 }
 
 bool WorkersEnding()

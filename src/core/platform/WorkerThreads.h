@@ -36,6 +36,13 @@ bool EndTrackedWorkers(int boundMs);
 
 inline constexpr int kWorkerEndBoundMs = 2000;
 
+// The program's end has one deadline for all its waits together, from the moment the end
+// began (a quit signal, the main window closed): the drain of the rows, the closes, the
+// workers. A wait of the end takes what is left of it, at most its own bound; before the end
+// began, its own bound.
+inline constexpr int kEndDeadlineMs = 5000;
+int EndTimeLeftMs(int boundMs);
+
 // The last step of a program's main: the workers are asked to stop and waited for; if one
 // still runs after the bound, the process leaves here with `status`. Returns `status`.
 int LeaveWith(int status);

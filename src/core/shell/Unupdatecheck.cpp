@@ -10,6 +10,8 @@
 #include "core/platform/WorkerThreads.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -185,21 +187,25 @@ void CheckUpdateServerAsync(QObject *context, const UserSettings &settings, cons
 
 QString FindLastBackupDate(const QString &folder)
 {
-    QByteArray best;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("B*.ZIP")}, QDir::Files);
-    for (const QString &name : files) {
-        if (name.size() < 12)
-            continue;
-        const QByteArray stamp = name.mid(name.size() - 12, 8).toLatin1();
-        bool digits = true;
-        for (char c : stamp)
-            digits = digits && c >= '0' && c <= '9';
-        if (digits && stamp > best)
-            best = stamp;
+    // Every copy in the folder counts, however it was made: the backup program's
+    // "B20261215.ZIP", a gbak file "tarnwick-2026-12-15.fbk", a database file copied by hand.
+    // A date in the name is the day of the copy (a copy moved in later keeps it); without
+    // one, the day it was written.
+    static const QRegularExpression kStamp(QStringLiteral("(?<!\\d)((?:19|20)\\d\\d)-?(\\d\\d)-?(\\d\\d)(?!\\d)"));
+    QDate best;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files) {
+        QDate day;
+        for (auto it = kStamp.globalMatch(file.completeBaseName()); it.hasNext() && !day.isValid();) {
+            const QRegularExpressionMatch m = it.next();
+            day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        }
+        if (!day.isValid())
+            day = file.lastModified().date();
+        if (day.isValid() && day > best)
+            best = day;
     }
-    if (best.isEmpty())
-        return {};
-    return sunDate_().InsertSeparators(QString::fromLatin1(best));
+    return best.isValid() ? best.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 int WholeDaysSince(const QString &day, const QDateTime &now)

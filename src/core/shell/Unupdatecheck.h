@@ -60,8 +60,9 @@ void SetFtpNameListFetcher(std::function<bool(const FtpAccount &, QStringList &)
 
 // -------------------------------------------------------------------------- backup reminder
 
-// The newest "B*.ZIP" of the folder by the 8 characters that end 4 before the name's end,
-// as "yyyy-mm-dd"; empty when there is none. Names too short to hold a stamp are passed by.
+// The day of the newest copy in the folder, as "yyyy-mm-dd"; empty when it holds none. A file's
+// day is the date its name holds ("B20261215.ZIP", "tarnwick-2026-12-15.fbk"), else the day it
+// was last written.
 QString FindLastBackupDate(const QString &folder);
 
 // Whole days between the day and now, without sign; -1 when the text is no date.

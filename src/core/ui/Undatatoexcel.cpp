@@ -158,10 +158,10 @@ private:
 class ModelRowSource : public ExcelRowSource
 {
 public:
-    explicit ModelRowSource(const QAbstractItemModel &model)
+    // `shown`: the model's columns the grid shows, in the model's order.
+    ModelRowSource(const QAbstractItemModel &model, const QList<int> &shown)
     {
-        const int columns = model.columnCount();
-        for (int c = 0; c < columns; ++c) {
+        for (const int c : shown) {
             // No field names behind such a grid: the column's title stands for one.
             const QString title = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             columns_.append({title, title, ExcelFieldKind::Text});
@@ -170,8 +170,8 @@ public:
         rows_.reserve(rows);
         for (int r = 0; r < rows; ++r) {
             QStringList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c)
+            row.reserve(shown.size());
+            for (const int c : shown)
                 row.append(model.data(model.index(r, c), Qt::DisplayRole).toString());
             rows_.append(row);
         }
@@ -251,7 +251,8 @@ QString BiffCellText(const ExcelColumn &column, const QVariant &v, bool memo)
     case ExcelFieldKind::Integer:
         return QString::number(v.toInt());
     default:
-        return QString::asprintf("%.15g", DayNumber(v));
+        // The shortest text that reads back as the same number: an amount is never rounded.
+        return QString::number(DayNumber(v), 'f', QLocale::FloatingPointShortest);
     }
 }
 
@@ -286,6 +287,30 @@ QString Escaped(const QString &text)
             out += QStringLiteral("&#%1;").arg(quint32(c)); // a numeric reference reads in any charset
     }
     return out;
+}
+
+// A text that a spreadsheet reading the page would take for a number, a date or a time (a
+// phone number's leading 0 dropped, "1-2" made a date): digits and the signs around them.
+bool ReadAsNumber(const QString &text)
+{
+    static const QString kSigns = QStringLiteral(" +-.,:/()%eE");
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (!kSigns.contains(c))
+            return false;
+    }
+    return digit;
+}
+
+// A text cell of the page: one the reader would change is marked as text for it, in the
+// attribute each spreadsheet honours (LibreOffice's number format, Excel's style).
+QString HtmlTextCell(const QString &text)
+{
+    if (ReadAsNumber(text))
+        return QStringLiteral("<td style=\"mso-number-format:'\\@'\" sdnum=\"1042;0;@\">%1</td>").arg(Escaped(text));
+    return QStringLiteral("<td>%1</td>").arg(Escaped(text));
 }
 
 QString RowLimitText(int headerRows)
@@ -329,8 +354,15 @@ std::unique_ptr<ExcelRowSource> ExcelSourceOfGrid(QTableView *grid)
     if (!shown)
         return nullptr;
     auto *model = qobject_cast<DataSetModel *>(shown);
-    if (!model)
-        return std::make_unique<ModelRowSource>(*shown);
+    if (!model) {
+        // Such a grid hides what it holds for the row's details (a result code): that is not
+        // the user's list. A dataset grid's columns are its fields and all of them go.
+        QList<int> columns;
+        for (int c = 0; c < shown->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                columns.append(c);
+        return std::make_unique<ModelRowSource>(*shown, columns);
+    }
     SqlDataSet *dataSet = model->DataSet();
     if (!dataSet || !dataSet->IsActive())
         return nullptr;
@@ -435,21 +467,20 @@ bool ExcelHtmlFile(QIODevice &out, ExcelRowSource &source, const ExcelExportOpti
             const QVariant v = source.Value(c);
             switch (columns[c].kind) {
             case ExcelFieldKind::Float:
-                // Seven significant digits survive the single-precision cell, as the sheets
-                // made by the earlier versions show them.
-                sink.Bytes(ToCp949(QString::asprintf("<td align='right'>%f</td>", double(float(v.toDouble())))));
+                // Amounts are written whole: a bookkeeper's totals must match to the won.
+                sink.Bytes(ToCp949(QString::asprintf("<td align='right'>%f</td>", v.toDouble())));
                 break;
             case ExcelFieldKind::Integer:
                 sink.Bytes(ToCp949(QString::asprintf("<td align='right'>%d</td>", v.toInt())));
                 break;
             case ExcelFieldKind::Memo:
                 if (options.memo)
-                    sink.Line(QStringLiteral("<td>%1</td>").arg(Escaped(v.toString())));
+                    sink.Line(HtmlTextCell(v.toString()));
                 break;
             default:
                 // Other kinds (dates, small numbers) get a text cell, so that every cell
                 // stays under its header.
-                sink.Line(QStringLiteral("<td>%1</td>").arg(Escaped(v.toString())));
+                sink.Line(HtmlTextCell(v.toString()));
                 break;
             }
         }

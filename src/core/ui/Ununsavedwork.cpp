@@ -2,6 +2,7 @@
 
 #include "core/ui/Unmessage.h"
 
+#include <QUuid>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -21,9 +22,25 @@ bool StillThere(TUnsavedWork *window)
     const auto &all = Windows();
     return std::find(all.begin(), all.end(), window) != all.end();
 }
+// Keeps the window's typed work as a local draft; false when it keeps none or it could not be
+// written.
+bool KeepDraft(TUnsavedWork *window)
+{
+    WorkDraft draft;
+    if (!window->DraftOfUnsavedWork(draft))
+        return false;
+    draft.id = window->DraftId();
+    draft.saved = QDateTime::currentDateTime();
+    QString error;
+    if (!workdraft::Put(draft, &error)) {
+        qWarning("%s: not kept as a draft: %s", qUtf8Printable(window->UnsavedWorkName()), qUtf8Printable(error));
+        return false;
+    }
+    return true;
+}
 } // namespace
 
-TUnsavedWork::TUnsavedWork()
+TUnsavedWork::TUnsavedWork() : draftId_(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     Windows().push_back(this);
 }
@@ -54,11 +71,27 @@ int SaveAll()
     for (TUnsavedWork *window : walk) {
         if (!StillThere(window) || !window->HasUnsavedWork())
             continue;
-        if (!window->SaveUnsavedWork()) {
+        const bool drafted = KeepDraft(window);
+        if (window->SaveUnsavedWork()) {
+            if (drafted)
+                workdraft::Remove(window->DraftId());
+        } else if (!drafted) {
             ++failed;
             qWarning("%s: typed work could not be saved at the end of the program",
                      qUtf8Printable(window->UnsavedWorkName()));
+        } else {
+            qWarning("%s: typed work kept as a draft for the next start", qUtf8Printable(window->UnsavedWorkName()));
         }
+    }
+    return failed;
+}
+
+int KeepAllDrafts()
+{
+    int failed = 0;
+    for (TUnsavedWork *window : Windows()) {
+        if (window->HasUnsavedWork() && !KeepDraft(window))
+            ++failed;
     }
     return failed;
 }

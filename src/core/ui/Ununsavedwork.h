@@ -4,6 +4,8 @@
 // walks them, not only each window's own close: the main window's close and the end of the
 // session ask each as its own close does (yes saves, no drops, cancel keeps the work and the
 // program running); a quit signal, where no one is there to answer, saves what was typed.
+#include "core/ui/Unworkdraft.h"
+
 #include <QString>
 
 class TUnsavedWork
@@ -21,11 +23,20 @@ public:
     virtual bool SaveUnsavedWork() = 0;
     // The window as the log names it when its work could not be saved.
     virtual QString UnsavedWorkName() const = 0;
+    // What was typed as a local draft (its kind, title and fields; the id and the time are
+    // filled in), for an end where no one can be asked; false when the window keeps none.
+    virtual bool DraftOfUnsavedWork(WorkDraft &) const { return false; }
+
+    // The id this window's draft is kept under.
+    const QString &DraftId() const { return draftId_; }
 
 protected:
     // Walked from its construction to its destruction.
     TUnsavedWork();
     virtual ~TUnsavedWork();
+
+private:
+    QString draftId_;
 };
 
 namespace unsavedwork {
@@ -33,8 +44,14 @@ namespace unsavedwork {
 // window under it); false as soon as one keeps its work.
 bool SettleAll();
 // Saves every window's unsaved work without a box or a question (messages go to the log);
-// returns how many windows could not save.
+// returns how many windows could not save. What a window can keep as a local draft is kept
+// first, and dropped again once the database has it: a server that does not answer, or an
+// end that comes before its answer, leaves the draft for the next start.
 int SaveAll();
+// Keeps every window's unsaved work as a local draft only, touching neither the database nor
+// the display: for a program that is being made to leave from deep inside (the display gone).
+// Returns how many windows could not keep it.
+int KeepAllDrafts();
 // How many windows hold unsaved work now.
 int Count();
 } // namespace unsavedwork

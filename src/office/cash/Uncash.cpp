@@ -7,6 +7,7 @@
 #include "core/shell/Unhandoff.h"
 #include "core/ui/Unmessage.h"
 #include "core/ui/Unsubgrid.h"
+#include "core/ui/Unworkdraft.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/cash/Uncashledger.h"
@@ -16,6 +17,8 @@
 #include "core/ui/Unenterfocus.h"
 
 #include <QAction>
+#include <QTimer>
+#include <QJsonObject>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -289,6 +292,8 @@ void TfrmCash::FormShow()
     FillItemCombo();
     RunSearch();
     rdgCash->setFocus();
+    // An entry kept at the last end of the program, once the window is up.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
     SetAllowedUpdateKinds(*ledger_->fqrCash, user ? user->WRITEOK : 0, user ? user->DELETEOK : 0);
 }
 
@@ -360,6 +365,37 @@ void TfrmCash::FillItemCombo()
     cbItems->clear();
     cbItems->addItems(items);
     cbItems->setCurrentIndex(0);
+}
+
+void TfrmCash::OfferDrafts()
+{
+    if (!Dm)
+        return;
+    SqlDataSet *ds = ledger_->fqrCash;
+    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("cash"), Dm->UserSettings.user_id)) {
+        const bool take = AskYesNo(
+            U("저장하지 못하고 보관한 금전출납 자료가 있습니다 (%1 보관).\n%2\n\n이 자료를 불러오시겠습니까?\n[아니오] 보관한 자료를 지웁니다.")
+                .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title),
+            this, U("보관한 금전출납 자료"));
+        if (!take) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        if (!ds->IsActive())
+            return; // offered again at the next opening
+        const QString oid = d.fields.value(QStringLiteral("oid")).toString();
+        const bool found = !oid.isEmpty() && ds->Locate(QStringLiteral("OID"), oid);
+        // An entry deleted meanwhile is entered as new.
+        if (!(found ? ds->Edit() : ds->Append())) {
+            ShowDataSetError(ds, this);
+            return;
+        }
+        workdraft::PutRowValues(*ds, d.fields.value(QStringLiteral("values")).toObject(), found);
+        // Taken, it is typed work of the entry dialog again, to be saved there.
+        workdraft::Remove(d.id);
+        OpenEntryDialog(d.fields.value(QStringLiteral("inout")).toInt() == 1 ? 1 : 0);
+        return;
+    }
 }
 
 void TfrmCash::OpenEntryDialog(int inoutFlag)

@@ -90,6 +90,8 @@ public:
     void ClearSearchConditions();
     void FillItemCombo();
     void FormShow();
+    // Offers back an entry kept as a draft at the last end of the program.
+    void OfferDrafts();
     void bcmdEditClick();
     void bcmdNewincomeClick();
     void bcmdNewoutgoClick();

@@ -1,6 +1,7 @@
 #include "office/cash/Uncashedit.h"
 
 #include "core/data/Undataset.h"
+#include "core/data/Undm.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/ui/Ungetdate.h"
 #include "core/settings/Unpathfunction.h"
@@ -15,6 +16,7 @@
 #include "core/ui/Unenterfocus.h"
 
 #include <QCloseEvent>
+#include <QJsonObject>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -456,6 +458,20 @@ bool TfrmCashEdit::SaveUnsavedWork()
 QString TfrmCashEdit::UnsavedWorkName() const
 {
     return U("금전출납 자료 추가/편집");
+}
+
+bool TfrmCashEdit::DraftOfUnsavedWork(WorkDraft &draft) const
+{
+    if (!dsCash_ || !dsCash_->IsActive())
+        return false;
+    const bool inserting = dsCash_->GetState() == SqlDataSet::State::Insert;
+    draft.kind = QStringLiteral("cash");
+    draft.user = Dm ? Dm->UserSettings.user_id : QString();
+    draft.title = U("금전출납 %1 %2").arg(dbeDay->text(), dbeItem->text());
+    draft.fields = QJsonObject{{QStringLiteral("oid"), inserting ? QString() : dsCash_->AsString(QStringLiteral("OID"))},
+                               {QStringLiteral("inout"), InoutFlag},
+                               {QStringLiteral("values"), workdraft::RowValues(*dsCash_)}};
+    return true;
 }
 
 void TfrmCashEdit::closeEvent(QCloseEvent *event)

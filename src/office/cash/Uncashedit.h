@@ -81,6 +81,7 @@ public:
     bool SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
+    bool DraftOfUnsavedWork(WorkDraft &draft) const override;
 
     // The pay mode that the buttons give: "현금", "카드", "이체", "모바일" or "기타".
     QString PayMode() const;

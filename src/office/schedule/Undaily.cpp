@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,11 +39,15 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
+#include <QTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TfrmDaily *frmDaily = nullptr;
 
@@ -261,6 +266,14 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     pcDaily->setCurrentWidget(tsDay);
     UpdateEntryButtons();
     UpdateMemoButtons();
+
+    // A month the server could not give is read again once the connection is back.
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (monthRetry_)
+                ShowMonth(*monthRetry_);
+        });
+    }
 }
 
 TfrmDaily::~TfrmDaily()
@@ -627,6 +640,8 @@ void TfrmDaily::showEvent(QShowEvent *event)
         pcDaily->setCurrentWidget(tsMonth);
         FitMonthColumns();
     }
+    // A memo kept at the last end of the program, once the window is up.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
 }
 
 void TfrmDaily::closeEvent(QCloseEvent *event)
@@ -680,13 +695,49 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
 {
     if (daily::DaysInMonth(date.year, date.month) <= 0)
         return false;
+    if (monthReading_) {
+        // Asked again while a month is read (the window answers meanwhile): the last month
+        // asked follows once that read is over.
+        monthAfterRead_ = date;
+        return false;
+    }
     ConfirmDayMemo();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    shown_ = daily::ClampDay(date);
+    const daily::ShownDate asked = daily::ClampDay(date);
+    // What could not be read keeps the month shown as it was; it is read again by itself.
+    const QString failedText = U("%1년 %2월 일정을 읽지 못했습니다.").arg(asked.year).arg(asked.month);
+    if (Dm && Dm->IsConnectionLost()) {
+        monthRetry_ = asked;
+        Dm->ConnectionAnswers(failedText);
+        return false;
+    }
 
-    daily::MonthCells cells(shown_.year, shown_.month);
-    if (Dm)
-        daily::LoadMonth(Dm->fdbAddr, cells, ViewOptions(), &monthHelper_);
+    daily::MonthCells cells(asked.year, asked.month);
+    bool read = true;
+    if (Dm) {
+        const QPointer<TfrmDaily> self(this);
+        monthReading_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        read = daily::LoadMonth(Dm->fdbAddr, cells, ViewOptions(), &monthHelper_);
+        QApplication::restoreOverrideCursor();
+        if (!self)
+            return false; // the window went while it waited for the helper
+        monthReading_ = false;
+        if (const std::optional<daily::ShownDate> next = std::exchange(monthAfterRead_, std::nullopt)) {
+            QTimer::singleShot(0, this, [this, d = *next] {
+                ShowMonth(d);
+                SelectDayCell(sgCalender->Row(), sgCalender->Column());
+                SetCombos();
+            });
+        }
+    }
+    if (!read) {
+        monthRetry_ = asked;
+        if (Dm && Dm->IsConnectionLost())
+            Dm->ConnectionAnswers(failedText);
+        return false;
+    }
+    monthRetry_.reset();
+    shown_ = asked;
     entryCount = cells.entries;
     memoCount = cells.memos;
     anniversaryCount = cells.anniversaries;
@@ -707,7 +758,6 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
     sgCalender->update();
     LoadDayEntries();
     LoadDayMemo();
-    QApplication::restoreOverrideCursor();
     return true;
 }
 
@@ -1070,6 +1120,52 @@ bool TfrmDaily::SaveUnsavedWork()
 QString TfrmDaily::UnsavedWorkName() const
 {
     return U("일정관리 메모 ") + ShownDateText();
+}
+
+bool TfrmDaily::DraftOfUnsavedWork(WorkDraft &draft) const
+{
+    // A memo shown only in part is never written back, so neither is it kept.
+    if (!rdbMemo || rdbMemo->IsOversized())
+        return false;
+    draft.kind = QStringLiteral("daymemo");
+    draft.user = Dm ? Dm->UserSettings.user_id : QString();
+    draft.title = UnsavedWorkName();
+    draft.fields = QJsonObject{{QStringLiteral("date"), ShownDateText()},
+                               {QStringLiteral("memo"), DocumentToRtf(*rdbMemo->document())}};
+    return true;
+}
+
+void TfrmDaily::OfferDrafts()
+{
+    if (!Dm || rdbMemo->isReadOnly())
+        return;
+    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("daymemo"), Dm->UserSettings.user_id)) {
+        const QDate date = QDate::fromString(d.fields.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd"));
+        const QString memo = d.fields.value(QStringLiteral("memo")).toString();
+        if (!date.isValid() || daily::DaysInMonth(date.year(), date.month()) <= 0) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        QTextDocument kept;
+        RtfToDocument(memo, kept);
+        QString shown = kept.toPlainText().simplified().left(60);
+        const bool take = AskYesNo(
+            U("저장하지 못하고 보관한 메모가 있습니다 (%1 메모, %2 보관).\n%3\n\n이 메모를 불러오시겠습니까?\n[아니오] 보관한 메모를 지웁니다.")
+                .arg(date.toString(QStringLiteral("yyyy-MM-dd")), d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), shown),
+            this, U("보관한 메모"));
+        if (!take) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        pcDaily->setCurrentWidget(tsDay);
+        if (ShownDateText() != date.toString(QStringLiteral("yyyy-MM-dd")) && !ShowMonth({date.year(), date.month(), date.day()}))
+            return; // not removed: offered again at the next opening
+        // Taken, it is typed work of this window again: the memo as it was typed, to be saved.
+        RtfToDocument(memo, *rdbMemo->document());
+        workdraft::Remove(d.id);
+        UpdateMemoButtons();
+        return;
+    }
 }
 
 void TfrmDaily::sbSavemmClick()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <memory>
 
 class QCheckBox;
@@ -149,6 +150,9 @@ public:
     bool SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
+    bool DraftOfUnsavedWork(WorkDraft &draft) const override;
+    // Offers back a day memo kept as a draft at the last end of the program.
+    void OfferDrafts();
 
     // Appointments.
     void bcmdAppendClick();
@@ -204,6 +208,10 @@ private:
     daily::ShownDate shown_;
     // Reads half of a month's contacts beside the data module's connection.
     daily::MonthReadHelper monthHelper_;
+    bool monthReading_ = false;
+    std::optional<daily::ShownDate> monthAfterRead_;
+    // The month a failed read was asked for: read again when the connection is back.
+    std::optional<daily::ShownDate> monthRetry_;
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
     bool shownOnce_ = false;

@@ -1,6 +1,9 @@
 #include "office/schedule/Undailymonth.h"
 
 #include "core/data/Undataset.h"
+#include "core/data/Unfirebird.h"
+#include "core/platform/QuitSignals.h"
+#include "core/platform/WorkerThreads.h"
 #include "core/date/Undate.h"
 #include "core/text/Uncodec.h"
 #include "core/text/Uncp949encoder.h"
@@ -10,12 +13,18 @@
 #include "core/text/Untext.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -634,13 +643,16 @@ bool ReadMonthContacts(QSqlDatabase db, const MonthQuery &mq, const MonthDays &m
 
 struct MonthReadHelper::Shared
 {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable wake;
     std::function<bool(QSqlDatabase)> job;
-    QString sourceName;
+    AttachmentSource source;
     QString sourceKey;
     bool busy = false;
     bool stop = false;
+    // The caller's loop while it waits for the job: the thread wakes it when done.
+    QPointer<QEventLoop> waiter;
+    std::chrono::steady_clock::time_point posted;
 };
 
 namespace {
@@ -655,10 +667,7 @@ QString ConnectionKey(const QSqlDatabase &db)
 
 void DropConnection(const QString &name)
 {
-    if (!QSqlDatabase::contains(name))
-        return;
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
+    EndAttachment(name);
 }
 
 } // namespace
@@ -667,49 +676,61 @@ MonthReadHelper::MonthReadHelper() : shared_(std::make_shared<Shared>())
 {
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("month-helper-%1").arg(serial++);
-    thread_ = std::thread([shared = shared_, name] {
-        // The connection lives on this thread from its first job to the end: a copy of the
-        // caller's, made again when the caller's names another database or user. A copy that
-        // cannot be opened is not tried again for the same database; one whose statement
-        // failed is made afresh for the next job.
-        QString openedKey;
-        QString refusedKey;
-        for (;;) {
-            std::function<bool(QSqlDatabase)> job;
-            QString sourceName;
-            QString sourceKey;
-            {
-                std::unique_lock<std::mutex> lock(shared->mutex);
-                shared->wake.wait(lock, [&shared] { return shared->stop || shared->job; });
-                if (!shared->job)
-                    break;
-                job = std::move(shared->job);
-                shared->job = nullptr;
-                sourceName = shared->sourceName;
-                sourceKey = shared->sourceKey;
-            }
-            if (sourceKey != openedKey) {
-                DropConnection(name);
-                openedKey.clear();
-                if (sourceKey != refusedKey) {
-                    QSqlDatabase copy = QSqlDatabase::cloneDatabase(sourceName, name);
-                    if (copy.isValid() && copy.open())
-                        openedKey = sourceKey;
-                    else
-                        refusedKey = sourceKey;
-                }
-            }
-            const bool done = job(openedKey.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(name, false));
-            if (!done && !openedKey.isEmpty()) {
-                DropConnection(name);
-                openedKey.clear();
-            }
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->busy = false;
-            shared->wake.notify_all();
-        }
-        DropConnection(name);
+    thread_ = QThread::create([shared = shared_, name] { ServeJobs(shared, name); });
+    thread_->setObjectName(name);
+    platform::TrackWorker(thread_, [shared = shared_] {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->stop = true;
+        shared->wake.notify_all();
     });
+    thread_->start();
+}
+
+// The connection lives on the helper's thread from its first job to the end: a copy of the
+// caller's, made again when the caller's names another database or user. A copy that cannot
+// be opened is not tried again for the same database; one whose statement failed is made
+// afresh for the next job. Once the program ends no copy is opened.
+void MonthReadHelper::ServeJobs(const std::shared_ptr<Shared> &shared, const QString &name)
+{
+    QString openedKey;
+    QString refusedKey;
+    for (;;) {
+        std::function<bool(QSqlDatabase)> job;
+        AttachmentSource source;
+        QString sourceKey;
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&shared] { return shared->stop || shared->job; });
+            if (shared->stop)
+                break;
+            job = std::move(shared->job);
+            shared->job = nullptr;
+            source = shared->source;
+            sourceKey = shared->sourceKey;
+        }
+        if (sourceKey != openedKey) {
+            DropConnection(name);
+            openedKey.clear();
+            if (sourceKey != refusedKey && !platform::WorkersEnding()) {
+                if (OpenAttachmentLike(name, source))
+                    openedKey = sourceKey;
+                else if (!platform::WorkersEnding())
+                    refusedKey = sourceKey;
+            }
+        }
+        const bool done = job(openedKey.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(name, false));
+        job = nullptr; // what it owns goes here, not under the lock
+        if (!done && !openedKey.isEmpty()) {
+            DropConnection(name);
+            openedKey.clear();
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->busy = false;
+        shared->wake.notify_all();
+        if (QEventLoop *loop = shared->waiter.data())
+            QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    DropConnection(name);
 }
 
 MonthReadHelper::~MonthReadHelper()
@@ -719,29 +740,70 @@ MonthReadHelper::~MonthReadHelper()
         shared_->stop = true;
         shared_->wake.notify_all();
     }
-    thread_.join();
+    if (thread_->wait(QDeadlineTimer(kJoinBoundMs))) {
+        delete thread_;
+        return;
+    }
+    // Held in the client library by a server that does not answer: the thread keeps only
+    // what it shares with the helper, and the end of the program waits for it within its
+    // bound.
+    QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+    if (thread_->isFinished())
+        thread_->deleteLater();
 }
 
-void MonthReadHelper::Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job)
+bool MonthReadHelper::Busy() const
 {
-    Wait();
     std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->busy;
+}
+
+bool MonthReadHelper::Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->busy || shared_->stop)
+        return false;
     shared_->job = std::move(job);
-    shared_->sourceName = source.connectionName();
+    shared_->source = SourceOfConnection(source);
     shared_->sourceKey = ConnectionKey(source);
     shared_->busy = true;
+    shared_->posted = std::chrono::steady_clock::now();
     shared_->wake.notify_all();
+    return true;
 }
 
-void MonthReadHelper::Wait()
+bool MonthReadHelper::Wait(int boundMs)
 {
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->wake.wait(lock, [this] { return !shared_->busy; });
+    // The helper may go while its caller waits (the window closed from the loop below).
+    const std::shared_ptr<Shared> shared = shared_;
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    const auto deadline = shared->posted + std::chrono::milliseconds(boundMs);
+    // Most jobs end while the caller builds its half: no loop for those.
+    const auto quick = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    if (shared->wake.wait_until(lock, quick, [&shared] { return !shared->busy; }))
+        return true;
+    if (std::chrono::steady_clock::now() >= deadline)
+        return false;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    shared->waiter = &loop;
+    while (shared->busy && std::chrono::steady_clock::now() < deadline && !platform::WorkersEnding()
+           && !platform::QuitSignalArrived()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        bound.start(int(std::max<qint64>(1, left.count())));
+        lock.unlock();
+        loop.exec();
+        lock.lock();
+    }
+    shared->waiter = nullptr;
+    return !shared->busy;
 }
 
 // ---------------------------------------------------------------------------------------
 
-void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper,
+bool LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper,
                             const std::function<void()> &meanwhile)
 {
     // `meanwhile` runs once: while the helper reads, or else at the end.
@@ -754,7 +816,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
 
     const int days = cells.Days();
     if (days <= 0)
-        return;
+        return true;
     const MonthDays month(cells);
     QVector<MonthContact> contacts;
     if (helper && days > 1) {
@@ -765,32 +827,44 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
         const MonthQuery first = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, 1, split);
         const MonthQuery second = BuildAnniversaryQuery(cells.Year(), cells.Month(), options, split + 1, days);
         if (first.sql.isEmpty())
-            return;
-        QVector<MonthContact> helped;
-        bool helperRead = false;
-        helper->Post(db, [&](QSqlDatabase helperDb) {
-            helperRead = helperDb.isOpen()
-                         && ReadMonthContacts(helperDb, second, month, options, DaysBetween(split + 1, days), false, helped);
-            return helperRead;
+            return true;
+        // What the helper reads it keeps in a part of its own: the wait below is bounded, and
+        // a read that outlasts it must find its part still there.
+        struct HelperPart
+        {
+            MonthQuery query;
+            MonthDays month;
+            MonthViewOptions options;
+            DayMask keep = 0;
+            QVector<MonthContact> contacts;
+            bool read = false;
+        };
+        auto part = std::make_shared<HelperPart>(HelperPart{second, month, options, DaysBetween(split + 1, days), {}, false});
+        const bool posted = helper->Post(db, [part](QSqlDatabase helperDb) {
+            part->read = helperDb.isOpen()
+                         && ReadMonthContacts(helperDb, part->query, part->month, part->options, part->keep, false,
+                                              part->contacts);
+            return part->read;
         });
         runPending();
-        const bool read = ReadMonthContacts(db, first, month, options, DaysBetween(1, split), true, contacts);
-        helper->Wait();
-        if (!read)
-            return;
-        if (!helperRead) {
-            helped.clear();
-            if (!ReadMonthContacts(db, second, month, options, DaysBetween(split + 1, days), true, helped))
-                return;
+        if (!ReadMonthContacts(db, first, month, options, DaysBetween(1, split), true, contacts))
+            return false;
+        QVector<MonthContact> helped;
+        if (posted && helper->Wait() && part->read) {
+            helped = std::move(part->contacts);
+        } else if (!ReadMonthContacts(db, second, month, options, DaysBetween(split + 1, days), true, helped)) {
+            return false;
         }
         contacts += helped;
     } else {
         const MonthQuery all = BuildAnniversaryQuery(cells.Year(), cells.Month(), options);
-        if (all.sql.isEmpty() || !ReadMonthContacts(db, all, month, options, DaysBetween(1, days), true, contacts))
-            return;
+        if (all.sql.isEmpty())
+            return true;
+        if (!ReadMonthContacts(db, all, month, options, DaysBetween(1, days), true, contacts))
+            return false;
     }
     if (contacts.isEmpty())
-        return;
+        return true;
 
     // The contacts in name order, as a day's search gives them (the engine's order of the
     // KSC_5601 names is their byte order); sorting here spares the engine a sort.
@@ -822,6 +896,7 @@ void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewO
             cells.anniversaries[std::size_t(d)] = 1;
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -847,26 +922,27 @@ MonthQuery BuildSpecialDayQuery()
     return {QStringLiteral("SELECT OID, SPECDATE, TITLE, ISMOON FROM SPECDAY ORDER BY SPECDATE"), {}};
 }
 
-void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells)
+bool LoadMonthSchedule(QSqlDatabase db, MonthCells &cells)
 {
     QSqlQuery q(db);
     const MonthQuery mq = BuildScheduleQuery(cells.Year(), cells.Month());
     if (!RunSelect(q, mq.sql, mq.values))
-        return;
+        return false;
     while (q.next()) {
         const int day = DayAt(Text(q, 1), 8);
         if (!cells.Add(day, {Text(q, 2) + QStringLiteral("  ") + Text(q, 3), Text(q, 0), kEntry}))
             continue;
         ++cells.entries[std::size_t(day)];
     }
+    return true;
 }
 
-void LoadMonthMemos(QSqlDatabase db, MonthCells &cells)
+bool LoadMonthMemos(QSqlDatabase db, MonthCells &cells)
 {
     QSqlQuery q(db);
     const MonthQuery mq = BuildMemoQuery(cells.Year(), cells.Month());
     if (!RunSelect(q, mq.sql, mq.values))
-        return;
+        return false;
     while (q.next()) {
         const int day = DayAt(Text(q, 1), 8);
         const QVariant memo = q.value(2);
@@ -875,16 +951,17 @@ void LoadMonthMemos(QSqlDatabase db, MonthCells &cells)
             continue;
         cells.memos[std::size_t(day)] = 1;
     }
+    return true;
 }
 
-void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options)
+bool LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options)
 {
     if (!options.specdate)
-        return;
+        return true;
     QSqlQuery q(db);
     const MonthQuery mq = BuildSpecialDayQuery();
     if (!RunSelect(q, mq.sql, mq.values))
-        return;
+        return false;
     const QString mm = cells.Prefix().mid(5, 2);
     LunarMonthDays lunar;
     bool lunarReady = false;
@@ -914,19 +991,21 @@ void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOpt
                 cells.Add(d, item);
         }
     }
+    return true;
 }
 
-void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
+bool LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper)
 {
     // The other three read on this connection while the helper reads its half; their items
-    // follow the contacts' in each day, as when the four run one after another.
+    // follow the contacts' in each day, as when the four run one after another. Once one
+    // statement has failed the others are not tried: a connection found gone answers none.
     MonthCells others(cells.Year(), cells.Month());
-    LoadMonthAnniversaries(db, cells, options, helper, [&] {
-        LoadMonthSchedule(db, others);
-        LoadMonthMemos(db, others);
-        LoadMonthSpecialDays(db, others, options);
+    bool othersRead = true;
+    const bool contactsRead = LoadMonthAnniversaries(db, cells, options, helper, [&] {
+        othersRead = LoadMonthSchedule(db, others) && LoadMonthMemos(db, others) && LoadMonthSpecialDays(db, others, options);
     });
     cells.Append(others);
+    return contactsRead && othersRead;
 }
 
 } // namespace daily

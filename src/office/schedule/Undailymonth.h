@@ -10,6 +10,8 @@
 // contact is taken for a day when its solar or lunar month-day or its exact user date falls
 // on it). Nothing is ever placed outside the 6 x 7 grid: a stored date naming a day the month
 // lacks ("02-29" in a common year, "01-45", "03-00") lands in no cell.
+#include "core/data/Unfirebird.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -18,7 +20,8 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <thread>
+
+class QThread;
 
 namespace daily {
 
@@ -151,40 +154,56 @@ LunarMonthDays LunarDaysOf(int year, int month);
 
 // A second connection to the month view's database, on a thread of its own. The contacts of
 // the month's second half are read there while the caller's connection reads the first: the
-// engine serves the two at once. The connection is a copy of the caller's, made on the first
+// engine serves the two at once. The connection is a copy of the caller's, opened and watched
+// as every attachment is (a statement its server leaves unanswered is cut), made on the first
 // use and again when the caller's names another database or user; it is closed when the
-// helper goes. A half the helper cannot read is read on the caller's connection.
+// helper goes. A half the helper cannot read, or not in time, is read on the caller's
+// connection. The thread is one the end of the program stops and waits for.
 class MonthReadHelper
 {
 public:
     MonthReadHelper();
+    // Stops the thread and waits for it a moment at most: one held by a silent server is let
+    // go (it keeps only what it shares with the helper) and ended with the program.
     ~MonthReadHelper();
     MonthReadHelper(const MonthReadHelper &) = delete;
     MonthReadHelper &operator=(const MonthReadHelper &) = delete;
 
     // Runs `job` on the helper's thread with its copy of `source` (an invalid database when
-    // the copy cannot be opened); `job` says whether it could read. Returns at once.
-    void Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job);
-    // Until the posted job is done.
-    void Wait();
+    // the copy cannot be opened); `job` says whether it could read. Returns at once; false,
+    // and nothing posted, while the helper still holds a job its caller stopped waiting for.
+    // `job` must own what it reads and writes: its caller may be gone when it runs.
+    bool Post(const QSqlDatabase &source, std::function<bool(QSqlDatabase)> job);
+    // Until the posted job is done, at most `boundMs` after it was posted; the calling thread
+    // runs its events meanwhile (a window stays painted and a quit is answered). True when done.
+    bool Wait(int boundMs = kWaitBoundMs);
+    // True while a job runs.
+    bool Busy() const;
+
+    // The statement bound and a second for the helper's own cut to come back.
+    static constexpr int kWaitBoundMs = kStatementAnswerBoundMs + 1000;
+    static constexpr int kJoinBoundMs = kClosingAnswerBoundMs + 500;
 
 private:
     struct Shared;
+    static void ServeJobs(const std::shared_ptr<Shared> &shared, const QString &name);
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    QThread *thread_ = nullptr;
 };
 
 // The loaders, each one query on the database (the contacts two, with a helper). The
 // database must be open.
 // `meanwhile` runs once on the caller's thread: while the helper reads, or else when the
 // contacts are read.
-void LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options,
+// Each returns false when a statement failed (reported to the database error handler, or
+// shown): what it read then is not the month.
+bool LoadMonthAnniversaries(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options,
                             MonthReadHelper *helper = nullptr, const std::function<void()> &meanwhile = {});
-void LoadMonthSchedule(QSqlDatabase db, MonthCells &cells);
-void LoadMonthMemos(QSqlDatabase db, MonthCells &cells);
-void LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
-// All four, in that order.
-void LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper = nullptr);
+bool LoadMonthSchedule(QSqlDatabase db, MonthCells &cells);
+bool LoadMonthMemos(QSqlDatabase db, MonthCells &cells);
+bool LoadMonthSpecialDays(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options);
+// All four, in that order; false when one failed.
+bool LoadMonth(QSqlDatabase db, MonthCells &cells, const MonthViewOptions &options, MonthReadHelper *helper = nullptr);
 
 // The contact query of a month, or of its days firstDay to lastDay: the SQL with '?'
 // placeholders and its values, unordered (the loader puts the rows in name order). It reads

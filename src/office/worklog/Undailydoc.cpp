@@ -16,6 +16,8 @@
 #include "core/text/Untext.h"
 #include "core/ui/Ungridlook.h"
 
+#include <QTimer>
+#include <QJsonObject>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -395,6 +397,8 @@ void TfrmDailyDoc::FormShow()
     pnSeekname->setVisible(rights_.seeAll);
     ShowMonth(shown_);
     sgCalender->setFocus();
+    // An entry kept at the last end of the program, once the window is up.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
 }
 
 void TfrmDailyDoc::FillAuthors()
@@ -697,6 +701,81 @@ bool TfrmDailyDoc::SaveUnsavedWork()
 QString TfrmDailyDoc::UnsavedWorkName() const
 {
     return U("업무일지");
+}
+
+bool TfrmDailyDoc::DraftOfUnsavedWork(WorkDraft &draft) const
+{
+    const bool inserting = fqrList->GetState() == SqlDataSet::State::Insert;
+    const bool own = IsOwnRow();
+    // A memo shown only in part is never written back, so neither is it kept.
+    if ((own && (rdbMemo->IsOversized() || rdbMemo_nextday->IsOversized())) || (!own && rdMemo_master->IsOversized()))
+        return false;
+    draft.kind = QStringLiteral("worklog");
+    draft.user = rights_.userId;
+    draft.title = U("업무일지 %1 %2").arg(dbeWdate->text(), dbeTitle->text());
+    QJsonObject f{{QStringLiteral("oid"), inserting ? QString() : fqrList->AsString(QStringLiteral("OID"))},
+                  {QStringLiteral("wdate"), dbeWdate->text()}};
+    if (own) {
+        f.insert(QStringLiteral("title"), dbeTitle->text());
+        f.insert(QStringLiteral("memo"), DocumentToRtf(*rdbMemo->document()));
+        f.insert(QStringLiteral("nextday"), DocumentToRtf(*rdbMemo_nextday->document()));
+    } else {
+        f.insert(QStringLiteral("master"), DocumentToRtf(*rdMemo_master->document()));
+    }
+    draft.fields = f;
+    return true;
+}
+
+void TfrmDailyDoc::OfferDrafts()
+{
+    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("worklog"), rights_.userId)) {
+        const QJsonObject &f = d.fields;
+        const QString wdate = f.value(QStringLiteral("wdate")).toString();
+        const bool take = AskYesNo(
+            U("저장하지 못하고 보관한 업무일지가 있습니다 (%1 보관).\n%2\n\n이 업무일지를 불러오시겠습니까?\n[아니오] 보관한 업무일지를 지웁니다.")
+                .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title),
+            this, U("보관한 업무일지"));
+        if (!take) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        if (Pending())
+            return; // typed work of this window first: offered again at the next opening
+        const QDate day = QDate::fromString(wdate.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid() && daily::DaysInMonth(day.year(), day.month()) > 0)
+            ShowMonth({day.year(), day.month(), day.day()});
+        const QString oid = f.value(QStringLiteral("oid")).toString();
+        const bool found = !oid.isEmpty() && fqrList->IsActive() && fqrList->Locate(QStringLiteral("OID"), oid);
+        if (f.contains(QStringLiteral("master"))) {
+            // The administrator's note on another's entry: only onto that entry.
+            if (!found) {
+                ShowMessage(U("보관한 업무일지의 원래 자료를 찾을 수 없습니다."), this);
+                workdraft::Remove(d.id);
+                continue;
+            }
+            ReloadDocuments();
+            ApplyRowRights();
+            RtfToDocument(f.value(QStringLiteral("master")).toString(), *rdMemo_master->document());
+        } else {
+            if (!found)
+                sbAppendClick(); // a new entry, or one deleted meanwhile: written as new
+            else {
+                ReloadDocuments();
+                ApplyRowRights();
+            }
+            // Taken, it is typed work of this window again, to be saved.
+            if (fqrList->GetState() == SqlDataSet::State::Browse)
+                fqrList->Edit();
+            dbeTitle->setText(f.value(QStringLiteral("title")).toString());
+            if (!wdate.isEmpty())
+                dbeWdate->setText(wdate);
+            RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
+            RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
+        }
+        workdraft::Remove(d.id);
+        UpdateButtons();
+        return;
+    }
 }
 
 void TfrmDailyDoc::closeEvent(QCloseEvent *event)

@@ -114,6 +114,9 @@ public:
     bool SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
+    bool DraftOfUnsavedWork(WorkDraft &draft) const override;
+    // Offers back an entry kept as a draft at the last end of the program.
+    void OfferDrafts();
 
     // Tests replace the date picker and the preview.
     std::function<bool(const QString &start, QString &chosen)> pickDate;

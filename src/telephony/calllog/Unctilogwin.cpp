@@ -340,6 +340,12 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmCtiLog"));
     setWindowTitle(U("통화 내역조회"));
     fqrLog = NewCallLogSet(this);
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (std::exchange(openWhenBack_, false))
+                OpenLog();
+        });
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto *title = new QLabel(U("◈  통화 / 상담 관리  ◈"), this);
@@ -742,6 +748,14 @@ void TfrmCtiLog::bcmdClearClick()
 
 void TfrmCtiLog::OpenLog()
 {
+    // A server that is gone would leave an empty log, read as "no calls": the rows shown stay,
+    // the user is told, and the search runs again once the connection is back.
+    const QString failedText = U("통화 내역을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다.");
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
+        openWhenBack_ = true;
+        return;
+    }
+    openWhenBack_ = false;
     labCSTime->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fqrLog->Close();
@@ -757,6 +771,11 @@ void TfrmCtiLog::OpenLog()
     loading_ = true;
     const bool opened = fqrLog->Open();
     loading_ = false;
+    if (!opened && Dm && Dm->IsConnectionLost()) {
+        // Lost in the middle of the read: read again once the connection is back.
+        openWhenBack_ = true;
+        Dm->ConnectionAnswers(failedText);
+    }
     labCount->setText(U("%1 건").arg(opened ? fqrLog->RecordCount() : 0));
     FollowCurrentRow();
     UpdateButtons();

@@ -208,6 +208,8 @@ private:
     void RestoreGridLayout();
     bool shown_ = false;
     bool loading_ = false;
+    // The search a lost connection kept from its rows: run again once the connection is back.
+    bool openWhenBack_ = false;
     bool closed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <deque>
@@ -37,7 +38,13 @@ public:
     {
         static std::shared_ptr<LookupThread> instance = [] {
             auto t = std::make_shared<LookupThread>();
-            std::thread([t] { t->Loop(); }).detach();
+            // Tracked for the end: asked to stop and waited for within the end's deadline; one
+            // still inside the client library then keeps the libraries from being torn down
+            // under it. Kept for the run, as the instance is.
+            QThread *thread = QThread::create([t] { t->Loop(); });
+            thread->setObjectName(QStringLiteral("caller look-up"));
+            RegisterAttachmentThread(thread, [t] { t->AskStop(); });
+            thread->start();
             qAddPostRoutine([] { Instance()->Stop(); });
             return t;
         }();
@@ -73,6 +80,13 @@ public:
         return Wait(job, 0, answer);
     }
 
+    void AskStop()
+    {
+        QMutexLocker lock(&mutex_);
+        stop_ = true;
+        wake_.wakeAll();
+    }
+
 private:
     void Stop()
     {
@@ -80,7 +94,7 @@ private:
         stop_ = true;
         wake_.wakeAll();
         // A statement the server holds is not waited out: the thread is let go.
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(EndWaitLeftMs(2000));
         while (!ended_ && !deadline.hasExpired())
             done_.wait(&mutex_, deadline);
     }
@@ -141,9 +155,9 @@ private:
                 return db;
         }
         Drop();
-        QSqlDatabase db = AddFirebirdConnection(connection_, name, login);
-        if (!db.open())
+        if (!OpenAttachment(connection_, name, login))
             return QSqlDatabase();
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
         openName_ = name;
         openUser_ = login.user;
         QMutexLocker lock(&mutex_);
@@ -158,13 +172,7 @@ private:
             QMutexLocker lock(&mutex_);
             readyName_.clear();
         }
-        if (!QSqlDatabase::contains(connection_))
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection_);
+        EndAttachment(connection_);
     }
 
     QMutex mutex_;

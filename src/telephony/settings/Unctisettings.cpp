@@ -1,8 +1,16 @@
 #include "telephony/settings/Unctisettings.h"
 
+#include "core/platform/PrivateFolder.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
+#include "core/ui/Unmessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
 
 #include <variant>
 #include <vector>
@@ -207,6 +215,21 @@ int Number(const QString &text)
     return ok ? v : 0;
 }
 
+// Told once a run for each fault: the settings are read again at every start of the link.
+void TellRefusedCtiIni(const QString &path, const QString &problem)
+{
+    static QSet<QString> told;
+    qWarning("cti.ini not read: %s", qUtf8Printable(problem));
+    if (told.contains(problem) || !QCoreApplication::instance())
+        return;
+    told.insert(problem);
+    const QString text = QString::fromUtf8("전화 설정 파일을 읽지 않았습니다. 다른 사용자가 고칠 수 있는 파일입니다.\n%1\n"
+                                           "기본 설정으로 시작합니다. 파일을 이 사용자만 쓸 수 있게 하십시오 (chmod 600).")
+                             .arg(QDir::toNativeSeparators(path));
+    // Not in the middle of whatever reads the settings: after it, over the window.
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] { ShowMessage(text); });
+}
+
 } // namespace
 
 QString CtiIniPath()
@@ -300,7 +323,17 @@ void LoadCtiSettings(CtiSettings &settings)
     defaults.is_open_out = settings.is_open_out;
     defaults.mm_volum = settings.mm_volum;
     CtiSettings loaded = defaults;
-    const TIniFile ini(CtiIniPath());
+    // The file names the program that plays the recordings: one that another user may write
+    // (or a link put in its place) is not read.
+    const QString path = CtiIniPath();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        if (const QString problem = platform::CheckOwnFile(path); !problem.isEmpty()) {
+            TellRefusedCtiIni(path, problem);
+            settings = defaults;
+            return;
+        }
+    }
+    const TIniFile ini(path);
     for (const Key &k : Keys())
         if (k.access != W)
             ReadKey(ini, k, loaded, defaults);

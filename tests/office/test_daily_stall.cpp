@@ -1,0 +1,555 @@
+// The schedule's month view on a real Firebird server that stalls (every byte held by a
+// loopback proxy, as a stopped server process or a network that drops packets) or refuses:
+// the window waits at most the statement bound, the user is told which server, the month
+// shown stays as it was, the month asked is read by itself once the server is back, and the
+// window closes at once however its helper connection is held. And the ends that cannot ask
+// (a quit signal, the end of the session, the X server gone), with the server answering or
+// held: the program ends within 5 s and the typed day memo is there at the next start.
+#include "office/schedule/Undaily.h"
+
+#include "core/app/Unstartup.h"
+#include "core/data/Undatanotice.h"
+#include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
+#include "core/platform/QuitSignals.h"
+#include "core/settings/Unsettings.h"
+#include "core/ui/Unworkdraft.h"
+#include "office/richtext/Unrichedit.h"
+#include "office/worklog/Undailydoc.h"
+#include "office/cash/Uncash.h"
+#include "office/cash/Uncashedit.h"
+#include "office/cash/Uncashitem.h"
+#include "core/ui/Ununsavedwork.h"
+#include "contacts/Uneditdata.h"
+#include "contacts/Unlistdata.h"
+#include "core/ui/Undbedit.h"
+
+#include "ServerProxy.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class RecordingNotices : public DataNotifier
+{
+public:
+    explicit RecordingNotices(QStringList &texts) : texts_(texts) {}
+    void ConnectionFailed(const QString &detail) override { texts_ << QStringLiteral("connection failed: ") + detail; }
+    void Message(const QString &text) override { texts_ << text; }
+    void Progress(const QString &, qint64, qint64) override {}
+
+private:
+    QStringList &texts_;
+};
+
+class ScheduleOnStallingServer : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_HOST").isEmpty())
+            GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+        dm->DisconnectDatabase();
+        dir = NewServerDataFolder();
+        ASSERT_FALSE(dir.isEmpty());
+        const QString file = dir + "/tarnwickdb.fdb";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
+        ASSERT_TRUE(GiveToServerAccount({file}));
+        {
+            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "schedule-stall-seed");
+            QSqlQuery q(seed);
+            // Birthdays in both halves of March (the helper reads the second), an appointment
+            // and a birthday in April.
+            const struct
+            {
+                const char *oid, *name, *birthday;
+            } contacts[] = {{"c1", "강철수", "1980-03-05"}, {"c2", "나영", "1985-03-25"}, {"c3", "다솜", "1990-04-20"}};
+            for (const auto &c : contacts) {
+                q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, BIRTHDAY, BIRTHCHK, SEX) "
+                          "VALUES (?, 'admin', 'HQ', ?, ?, '+', '')");
+                q.addBindValue(QString::fromUtf8(c.oid));
+                q.addBindValue(U(c.name));
+                q.addBindValue(QString::fromUtf8(c.birthday));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            q.prepare("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d1', '20240410_09:00', '2024-04-10', "
+                      "'09:00', ?)");
+            q.addBindValue(U("출장"));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            q.finish();
+            seed.close();
+        }
+        QSqlDatabase::removeDatabase("schedule-stall-seed");
+        ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
+        folder->WriteFile("system/Tarnwick.ini",
+                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
+                              + QByteArray::number(proxy.Port()) + "\r\ndatabasecs_address_path=" + dir.toUtf8()
+                              + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
+                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        SetDataNotifier(std::make_unique<RecordingNotices>(notices));
+        ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+        LoadUserSettings(dm->UserSettings);
+        UserSettings &s = dm->UserSettings;
+        s.user_id = QStringLiteral("admin");
+        s.officeid = QStringLiteral("HQ");
+        s.WRITEOK = s.DELETEOK = 1;
+        s.is_daily_show_month = 1;
+        server = QStringLiteral("127.0.0.1:%1").arg(proxy.Port());
+    }
+    void TearDown() override
+    {
+        proxy.Command("resume");
+        window.reset();
+        SetDataNotifier(nullptr);
+        DataModuleTest::TearDown();
+        if (!dir.isEmpty())
+            QDir(dir).removeRecursively();
+    }
+
+    TfrmDaily &Open()
+    {
+        window = std::make_unique<TfrmDaily>();
+        window->resize(1100, 720);
+        window->show();
+        window->ShowMonth({2024, 3, 15});
+        return *window;
+    }
+    // The month grid's texts as the user sees them.
+    QStringList Grid() const
+    {
+        QStringList texts;
+        const QAbstractItemModel *m = window->rdgMonth->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            for (int c = 0; c < m->columnCount(); ++c)
+                texts << m->index(r, c).data().toString();
+        }
+        return texts;
+    }
+    bool GridHas(const QString &text) const { return Grid().contains(text); }
+    bool ToldOfTheServer()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return std::any_of(notices.cbegin(), notices.cend(), [this](const QString &t) { return t.contains(server); });
+            },
+            5000);
+    }
+    // Presses the month page's ▶ as the user does; how long the window's thread was held.
+    qint64 NextMonth()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(window->sbMonth_next1, Qt::LeftButton);
+        return clock.elapsed();
+    }
+
+    QString dir;
+    QString server;
+    ServerProxy proxy;
+    QStringList notices;
+    std::unique_ptr<TfrmDaily> window;
+};
+
+struct StallCase
+{
+    const char *what;
+    const char *command; // what the proxy does from the press on
+    int heldBoundMs;     // the longest the press may hold the window's thread
+};
+
+const StallCase kStallCases[] = {
+    // The server's process held, or its packets dropped: each connection's statement is cut
+    // at the bound.
+    {"held", "hold 40", kStatementAnswerBoundMs + 3000},
+    // The server gone: the port refuses and the connections are dropped.
+    {"refused", "refuse", 3000},
+};
+
+class MonthOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+// ▶ on the month page while the server does not answer: the window is back within the bound
+// (the helper's read as bounded as the window's own), the user is told naming the server, the
+// month shown stays with its items, and April is read by itself once the server is back.
+TEST_P(MonthOnStallingServer, AMonthTheServerDoesNotGiveKeepsTheShownMonthAndIsReadWhenTheServerIsBack)
+{
+    const StallCase &c = GetParam();
+    TfrmDaily &w = Open();
+    ASSERT_TRUE(GridHas(U("강철수 생일"))) << Grid().join('|').toStdString();
+    ASSERT_TRUE(GridHas(U("나영 생일"))) << Grid().join('|').toStdString();
+    const QStringList march = Grid();
+
+    ASSERT_TRUE(proxy.Command(c.command));
+    const qint64 held = NextMonth();
+    EXPECT_LE(held, c.heldBoundMs) << "the window waited " << held << " ms";
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(Grid(), march) << "the month shown was replaced by a read the server never gave";
+    EXPECT_EQ(w.lbMon1->text(), QStringLiteral("03"));
+    EXPECT_EQ(w.Shown().month, 3);
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.lbMon1->text() == QStringLiteral("04"); }, 15000))
+        << "April was not read again by itself";
+    EXPECT_TRUE(GridHas(U("다솜 생일"))) << Grid().join('|').toStdString();
+    EXPECT_TRUE(GridHas(U("09:00  출장"))) << Grid().join('|').toStdString();
+    EXPECT_FALSE(GridHas(U("강철수 생일")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, MonthOnStallingServer, ::testing::ValuesIn(kStallCases), NameFromWhat());
+
+// The schedule opened while the server is held: the helper's first connect is held too. The
+// month is told within the bound, and the window then closes at once although its helper is
+// still held inside the client library; the next month asked does not wait for that helper.
+TEST_F(ScheduleOnStallingServer, TheWindowClosesAtOnceWhileItsHelperIsHeldByTheServer)
+{
+    ASSERT_TRUE(proxy.Command("hold 60"));
+    QElapsedTimer clock;
+    clock.start();
+    Open();
+    EXPECT_LE(clock.elapsed(), kStatementAnswerBoundMs + 3000) << "the opening waited " << clock.elapsed() << " ms";
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+
+    clock.restart();
+    window->close();
+    window.reset();
+    EXPECT_LE(clock.elapsed(), 3000) << "the window's close waited " << clock.elapsed() << " ms for its helper";
+}
+
+// ------------------------------------------------------------------ the ends that cannot ask
+
+// The program's part of the ends below, run by them as a process of its own on their X server:
+// the schedule, the work log and the contact list open on the server of their program folder;
+// a day memo, a new work log entry and a new contact with a phone and a memo but no name yet
+// (in the record editor, modal over the list as in the program) typed as the user types them;
+// the program's main loop with its quit signals until it is ended.
+TEST(ScheduleEndChild, TypesADayMemoAndRunsTheMainLoop)
+{
+    const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by ScheduleEnds as a process of its own";
+    qputenv("TARNWICK_HOME", QFile::encodeName(home));
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    UserSettings &s = dm.UserSettings;
+    s.user_id = QStringLiteral("admin");
+    s.officeid = QStringLiteral("HQ");
+    s.WRITEOK = s.DELETEOK = 1;
+    s.is_daily_show_month = 0;
+    platform::QuitSignals quit;
+    ASSERT_TRUE(quit.Install());
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+
+    TfrmDaily w;
+    w.resize(1100, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ShowMonth({2024, 3, 15});
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+
+    TfrmDailyDoc log;
+    log.resize(1100, 720);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    QTest::mouseClick(log.sbAppend, Qt::LeftButton);
+    log.dbeTitle->selectAll();
+    QTest::keyClicks(log.dbeTitle, EnvOrEmpty("TARNWICK_TEST_END_TITLE"));
+    log.rdbMemo->setFocus();
+    QTest::keyClicks(log.rdbMemo, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+    ASSERT_TRUE(log.HasUnsavedWork());
+
+    TfrmListdata list;
+    list.resize(1280, 760);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QTimer::singleShot(0, &list, [&list] {
+        // Inside the editor's own loop, once it is up.
+        QTimer::singleShot(200, [] {
+            TfrmEditdata *e = frmEditdata;
+            if (!e) {
+                std::fputs("NO EDITOR\n", stdout);
+                std::fflush(stdout);
+                return;
+            }
+            e->dbePhone->setFocus();
+            QTest::keyClicks(e->dbePhone, EnvOrEmpty("TARNWICK_TEST_END_PHONE"));
+            e->dbmmMemo0->setFocus();
+            QTest::keyClicks(e->dbmmMemo0, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+            std::fputs(e->HasUnsavedWork() ? "READY\n" : "NOT TYPED\n", stdout);
+            std::fflush(stdout);
+        });
+        QTest::mouseClick(list.sbAppend, Qt::LeftButton);
+    });
+    EXPECT_EQ(RunMainLoop(), 0);
+}
+
+// An X server of the test's own; killed, the program's display is gone.
+class OwnXServer
+{
+public:
+    ~OwnXServer() { Kill(); }
+    QString Start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return {};
+        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted(10000) || !QTest::qWaitFor([&] { return server_.canReadLine(); }, 20000))
+            return {};
+        return QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    void Kill()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished(10000);
+    }
+
+private:
+    QProcess server_;
+};
+
+enum class End { Sigterm, Sighup, DisplayGone };
+
+struct EndCase
+{
+    const char *what;
+    End end;
+    bool held;  // the server held from before the end
+    int serial; // tells the rows' typed texts apart
+};
+
+const EndCase kEndCases[] = {
+    {"sigterm_server_held", End::Sigterm, true, 1001},
+    {"sighup_server_held", End::Sighup, true, 1002},
+    {"display_gone_server_answers", End::DisplayGone, false, 1003},
+    {"display_gone_server_held", End::DisplayGone, true, 1004},
+};
+
+class ScheduleEnds : public ScheduleOnStallingServer, public ::testing::WithParamInterface<EndCase>
+{
+};
+
+TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheNextStart)
+{
+    const EndCase &c = GetParam();
+    OwnXServer x;
+    const QString display = x.Start();
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    // Typed key by key (the test's key clicks know Latin letters only).
+    const QString memo = QStringLiteral("kept %1 visit the client at ten").arg(QString::fromUtf8(c.what));
+    const QString title = QStringLiteral("log %1").arg(QString::fromUtf8(c.what));
+    const QString phone = QStringLiteral("010-5555-%1").arg(c.serial);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path());
+    env.insert(QStringLiteral("TARNWICK_TEST_END_MEMO"), memo);
+    env.insert(QStringLiteral("TARNWICK_TEST_END_TITLE"), title);
+    env.insert(QStringLiteral("TARNWICK_TEST_END_PHONE"), phone);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ScheduleEndChild.TypesADayMemoAndRunsTheMainLoop")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += program.readAll();
+            return output.contains("READY\n") || program.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_TRUE(output.contains("READY\n")) << output.toStdString();
+
+    if (c.held) {
+        ASSERT_TRUE(proxy.Command("hold 60"));
+        QTest::qWait(500);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    switch (c.end) {
+    case End::Sigterm:
+        ::kill(pid_t(program.processId()), SIGTERM);
+        break;
+    case End::Sighup:
+        ::kill(pid_t(program.processId()), SIGHUP);
+        break;
+    case End::DisplayGone:
+        x.Kill();
+        break;
+    }
+    const bool ended = program.waitForFinished(20000);
+    const qint64 ms = clock.elapsed();
+    output += program.readAll();
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_LE(ms, 5000) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+
+    // The draft file is the user's alone.
+    if (QFile::exists(workdraft::DraftFile())) {
+        EXPECT_EQ(QFile::permissions(workdraft::DraftFile()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    }
+
+    // The next start: the schedule opened again offers the memo kept, and taken it is typed
+    // work of the window, saved with its button.
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    answer = true;
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(memo); }, 5000))
+        << "memo shown: " << w.rdbMemo->toPlainText().toStdString() << "\nquestions: " << questions.join('\n').toStdString()
+        << "\n" << output.toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+    if (w.HasUnsavedWork())
+        QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork());
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM DAILYMM WHERE SDATE = '2024-03-15'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "the memo was written twice or not at all";
+    EXPECT_TRUE(workdraft::Waiting(QStringLiteral("daymemo"), QStringLiteral("admin")).isEmpty())
+        << "a draft taken is offered again";
+
+    // The work log's new entry likewise.
+    window.reset();
+    TfrmDailyDoc log;
+    log.resize(1100, 720);
+    log.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.rdbMemo->toPlainText().contains(memo); }, 5000))
+        << "entry shown: " << log.rdbMemo->toPlainText().toStdString() << "\nquestions: " << questions.join('\n').toStdString();
+    EXPECT_EQ(log.dbeTitle->text(), title);
+    if (log.HasUnsavedWork())
+        QTest::mouseClick(log.sbSave, Qt::LeftButton);
+    EXPECT_FALSE(log.HasUnsavedWork());
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")));
+    q.addBindValue(title);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
+
+    // The new contact comes back in the editor over the list, phone and memo typed; named
+    // now, it is saved once.
+    bool edited = false;
+    SetEditorRunner([&](TfrmEditdata &e) {
+        edited = true;
+        e.show();
+        const auto digits = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
+        EXPECT_EQ(digits(e.dbePhone->text()), digits(phone)); // as the program punctuates it
+        EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, QStringLiteral("New Customer"));
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        EXPECT_FALSE(e.HasUnsavedWork());
+    });
+    {
+        TfrmListdata list;
+        list.resize(1280, 760);
+        list.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 5000)) << "questions: " << questions.join('\n').toStdString();
+    }
+    SetEditorRunner({});
+    // The phone as the program stores it (its own punctuation): by its digits.
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ? AND HPHONE CONTAINING ?")));
+    q.addBindValue(QStringLiteral("New Customer"));
+    q.addBindValue(phone.right(4));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "the contact was written twice or not at all";
+    EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScheduleEnds, ::testing::ValuesIn(kEndCases), NameFromWhat());
+
+// A cash entry being typed when the program is told to end while its server is gone: the
+// end saves it as it saves every window's work (unsavedwork::SaveAll, as the quit signal and
+// the end of the session call it), the server refuses, and the entry is kept as a draft that
+// the cash book offers at its next opening, where it is saved once.
+TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCashBook)
+{
+    int kept = -1;
+    {
+        TfrmCash window;
+        window.show();
+        window.runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, QStringLiteral("KEPT SALE"));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            ASSERT_TRUE(d.HasUnsavedWork());
+            ASSERT_TRUE(proxy.Command("refuse"));
+            kept = unsavedwork::SaveAll();
+        };
+        QTest::mouseClick(window.bcmdNewincome, Qt::LeftButton);
+    }
+    EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
+    ASSERT_EQ(workdraft::Waiting(QStringLiteral("cash"), QStringLiteral("admin")).size(), 1);
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    answer = true;
+    bool offered = false;
+    TfrmCash window;
+    window.runEntryDialog = [&](TfrmCashEdit &d) {
+        offered = true;
+        EXPECT_EQ(d.InoutFlag, 0);
+        EXPECT_EQ(d.dbeItem->text(), QStringLiteral("KEPT SALE"));
+        EXPECT_TRUE(d.bcmdSaveClick());
+    };
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000)) << questions.join('\n').toStdString();
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")));
+    q.addBindValue(QStringLiteral("KEPT SALE"));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(workdraft::Load().isEmpty());
+}
+
+} // namespace
