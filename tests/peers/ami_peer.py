@@ -211,10 +211,11 @@ class Exchange:
         s.append(self.hangup(trunk, a, caller))
         return s
 
-    def not_taken(self, caller="01012345678", status="NOANSWER", form=None):
+    def not_taken(self, caller="01012345678", status="NOANSWER", form=None, trunk="trunk1"):
         """A trunk call rings the own extension and ends before anyone takes it: nobody answers
-        (NOANSWER), the phone is busy (BUSY), or the caller gives up (CANCEL)."""
-        trunk, own = self.ch("trunk1", "1a"), self.ch(self.ext, "1b")
+        (NOANSWER), the phone is busy (BUSY), or the caller gives up (CANCEL). `trunk` is the name
+        the exchange's admin gave the trunk ("KT_SIP": nothing in it says trunk)."""
+        trunk, own = self.ch(trunk, "1a"), self.ch(self.ext, "1b")
         a, b = self.id(1), self.id(2)
         cause = "17" if status == "BUSY" else "16"
         s = [self.newchannel(trunk, a, "from-trunk", "025880000", caller),
@@ -226,6 +227,25 @@ class Exchange:
         else:
             s += [self.hangup(own, b, self.ext, a, cause), self.dial_end(trunk, a, caller, own, b, status)]
         s.append(self.hangup(trunk, a, caller, cause=cause))
+        return s
+
+    def from_extension(self, ext="202", status="NOANSWER"):
+        """Another extension of the exchange calls the own one, which does not answer (an inside
+        call: its channel and context are the exchange's own, not a trunk's)."""
+        src, own = self.ch(ext, "1a"), self.ch(self.ext, "1b")
+        a, b = self.id(1), self.id(2)
+        s = [self.newchannel(src, a, "from-internal", self.ext, ext)]
+        if self.v == 1:
+            s += [self.dial_begin(src, a, ext, own, b, self.dialstring(self.ext), self.ext),
+                  self.hangup(own, b, self.ext, a, "19"), self.dial_end(src, a, ext, own, b, status)]
+        else:
+            s += [event("DialBegin", self.chan_fields("", src, a, ext, a, "from-internal", self.ext, "4")
+                        + self.chan_fields("Dest", own, b, self.ext, a, "from-internal", "s", "0")
+                        + [("DialString", self.dialstring(self.ext))]),
+                  event("DialEnd", self.chan_fields("", src, a, ext, a, "from-internal", self.ext)
+                        + self.chan_fields("Dest", own, b, self.ext, a) + [("DialStatus", status)]),
+                  self.hangup(own, b, self.ext, a, "19")]
+        s.append(self.hangup(src, a, ext, cause="19"))
         return s
 
     def ring_group(self, caller="01012345678", form=None, before=("202",), after=(), cancel="after"):
@@ -709,9 +729,11 @@ SHAPES = {
     "answered": lambda x, kw: x.answered(caller(kw), kw.get("form")),
     "answered-then-cut": lambda x, kw: x.answered(caller(kw), kw.get("form"), drop=True),
     # rung and not taken
-    "unanswered": lambda x, kw: x.not_taken(caller(kw), "NOANSWER", kw.get("form")),
+    "unanswered": lambda x, kw: x.not_taken(caller(kw), "NOANSWER", kw.get("form"), kw.get("trunk", "trunk1")),
     "busy": lambda x, kw: x.not_taken(caller(kw), "BUSY", kw.get("form")),
     "caller-hangs-up": lambda x, kw: x.not_taken(caller(kw), "CANCEL", kw.get("form")),
+    # another extension (from=, 202 by default) calls the own one, which does not answer
+    "from-extension": lambda x, kw: x.from_extension(kw.get("from", "202")),
     # several extensions rung at once; cancel=before|after (the others' DialEnd against the answer)
     "other-first": lambda x, kw: x.ring_group(caller(kw), kw.get("form", "plain"), ("202",), (),
                                               kw.get("cancel", "after")),

@@ -6,6 +6,7 @@
 #include "telephony/ui/Unctifront.h"
 #include "telephony/Untelephony.h"
 #include "telephony/ui/Unctipopup.h"
+#include "LookupSettle.h"
 
 #include "../contacts/ContactFixture.h"
 #include "core/services/OpenWindows.h"
@@ -69,6 +70,16 @@ protected:
     int Rows(const QString &where = QStringLiteral("1 = 1"), const QVariantList &values = {})
     {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE ") + where, values).toInt();
+    }
+
+    // Every look-up handed over so far has answered and its answer is taken (LookupSettle.h).
+    static bool SettleLookups(int ms = 10000) { return SettleCallerLookups(ms); }
+
+    // A ring handed to the engine, and its look-up's answer taken.
+    static void RingAndSettle(const CtiEventRecord &event)
+    {
+        OnCtiRing(nullptr, event);
+        EXPECT_TRUE(SettleLookups()) << "the look-up never answered";
     }
 
     template <typename T>

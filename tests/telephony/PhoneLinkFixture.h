@@ -6,6 +6,7 @@
 #include "telephony/ipphone/Unipphonelink.h"
 #include "telephony/ipphone/Unphonestates.h"
 
+#include "LookupSettle.h"
 #include "PhonePeer.h"
 #include "TestSupport.h"
 #include "core/text/Unsubfunction.h"
@@ -87,6 +88,7 @@ public:
         const qsizetype acks = peer->acks.size();
         peer->Ring(dial, callId);
         ASSERT_TRUE(PhonePeer::WaitFor([&] { return peer->acks.size() > acks; }));
+        ASSERT_TRUE(SettleCallerLookups()) << "the look-up never answered";
     }
 
     std::shared_ptr<FakePhoneClock> clock;

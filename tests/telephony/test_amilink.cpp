@@ -341,6 +341,7 @@ TEST_P(AmiCalls, IncomingCallRingsOnceAndEndsWithItsResult)
     EXPECT_EQ(front->labState->text(), U("AMI IP-PBX 로그인 성공"));
     Play(Incoming("100", "01012345678", c.status));
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("100.1") == U(c.result); })) << c.what << " " << Result("100.1").toStdString();
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), 1) << c.what;
     EXPECT_EQ(Scalar("SELECT NAME FROM CTI WHERE CALLERSID = '100.1'").toString(), U("홍길동"));
     EXPECT_EQ(Scalar("SELECT CALLEECHANNEL FROM CTI WHERE CALLERSID = '100.1'").toString(), "sip/201-100");
@@ -394,6 +395,7 @@ TEST_F(AmiPeerTest, TransferredCallShowsTheOutsideCaller)
                                    {"CallerIDNum", "202"}, {"UniqueID", "300.3"}, {"DestUniqueID", "300.4"},
                                    {"Dialstring", "201"}})});
     ASSERT_TRUE(WaitRows(1));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), "010)1234-5678");
     EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), U("홍길동"));
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
@@ -524,6 +526,7 @@ TEST_F(AmiPeerTest, StartCtiReadsCtiIniAndConnectsTheConfiguredLink)
     EXPECT_EQ(peer.actions.last().value("exten"), "01012345678");
     Play(Incoming("800", "01012345678", "NOANSWER"));
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("800.1") == U("부재"); }));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
     Telephony().StopCti();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.HasClient() || peer.actions.size() > 0; }));
@@ -741,6 +744,7 @@ protected:
     }
     void ExpectQuietInvariant(const char *what)
     {
+        EXPECT_TRUE(SettleLookups()) << what;
         AmiPeer::WaitFor([&] { return QuietProblems().isEmpty(); }, 3000);
         EXPECT_EQ(QuietProblems().toStdString(), "") << what;
     }
@@ -798,6 +802,7 @@ TEST_P(AmiVocabularies, CallLeavesItsRowCallerLineAndPopup)
     if (c.sid2) {
         EXPECT_TRUE(AmiPeer::WaitFor([&] { return Row(c.sid2) == U(c.row2); }, 3000)) << c.what << ": " << Row(c.sid2).toStdString();
     }
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), c.rows) << c.what;
     const QStringList lines = front->CallerListLines();
     ASSERT_EQ(lines.size(), c.rows) << c.what;
@@ -905,6 +910,78 @@ INSTANTIATE_TEST_SUITE_P(
                        "수신 010)1234-5678 201 통화", 1, 1, kKnownCaller}),
     NameFromWhat());
 
+// A trunk call without a caller id (the exchange sends "<unknown>", or a short id such as
+// "P", "0" or "anonymous") is an outside call all the same: the exchange says so by the trunk's
+// context and channel, whatever the id's length or the trunk's name. It rings as an unknown
+// caller and leaves its row, missed; a call from another extension stays an inside call.
+struct NoCallerIdCase
+{
+    const char *what;
+    int version;
+    const char *shape;
+    const char *args;
+    const char *row;  // SUBAL TELNO CALLEE GUBUN of the call's row, or "(no row)"
+    const char *line; // the caller list's newest line, its time left out; nullptr: none
+};
+
+void PrintTo(const NoCallerIdCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiCallsWithoutCallerId : public AmiExchangeTest, public ::testing::WithParamInterface<NoCallerIdCase>
+{
+protected:
+    AmiCallsWithoutCallerId() : AmiExchangeTest(GetParam().version) {}
+};
+
+TEST_P(AmiCallsWithoutCallerId, AreLoggedAsUnknownCallersAndInsideCallsAreNot)
+{
+    const NoCallerIdCase &c = GetParam();
+    ASSERT_EQ(Dm->CtiSettings.cti_is_in2in_skip, 1) << "inside calls are not logged by default";
+    Connect();
+    ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
+    // A call of the known caller behind it: once its row is in, the first call was handled.
+    ASSERT_TRUE(peer.Play("answered", c.version, "uid=901 line=0009")) << peer.errors.toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("901.1") == U("통화"); }, 5000)) << c.what;
+    ASSERT_TRUE(SettleLookups());
+    EXPECT_EQ(Row("900.1"), U(c.row)) << c.what;
+    const bool logged = QByteArray(c.row) != "(no row)";
+    EXPECT_EQ(Rows(), logged ? 2 : 1) << c.what;
+    static const QRegularExpression time(QStringLiteral(" \\[[^]]*\\]"));
+    const QStringList lines = front->CallerListLines();
+    ASSERT_EQ(lines.size(), c.line ? 2 : 1) << c.what << ": " << lines.join(QLatin1Char('|')).toStdString();
+    if (c.line) {
+        EXPECT_EQ(QString(lines.last()).remove(time), U(c.line)) << c.what;
+    }
+    ExpectQuietInvariant(c.what);
+}
+
+constexpr const char *kWithheldRow = "수신 000)0000-0000 201 부재";
+constexpr const char *kWithheldLine = "미확 ☎ 000)0000-0000  。   。 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, AmiCallsWithoutCallerId,
+    ::testing::Values(
+        NoCallerIdCase{"older unknown", 1, "unanswered", "caller=<unknown>", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer unknown", 2, "unanswered", "caller=<unknown>", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"older P", 1, "unanswered", "caller=P", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer P", 2, "unanswered", "caller=P", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer zero", 2, "unanswered", "caller=0", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"older anonymous", 1, "unanswered", "caller=anonymous", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer anonymous", 2, "unanswered", "caller=anonymous", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer empty", 2, "unanswered", "caller=", kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"older unknown on a trunk named by its admin", 1, "unanswered", "caller=<unknown> trunk=KT_SIP",
+                       kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer unknown on a trunk named by its admin", 2, "unanswered", "caller=<unknown> trunk=KT_SIP",
+                       kWithheldRow, kWithheldLine},
+        NoCallerIdCase{"newer short outside number", 2, "unanswered", "caller=114 trunk=KT_SIP", "수신 114 201 부재",
+                       "미확 ☎        114  。   。 "},
+        NoCallerIdCase{"older inside call", 1, "from-extension", "", "(no row)", nullptr},
+        NoCallerIdCase{"newer inside call", 2, "from-extension", "", "(no row)", nullptr}),
+    NameFromWhat());
+
+
 // A parked call taken by the own extension leaves nothing behind: with automatic recording on,
 // the next call to the own extension is recorded on its own channel.
 class AmiParkedCall : public AmiExchangeTest, public ::testing::WithParamInterface<const char *>
@@ -1009,6 +1086,7 @@ TEST_P(AmiNumbersByDigits, CallIsLinkedToTheContactWithTheNumber)
     Connect();
     ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 3000)) << c.what << ": " << Row("900.1").toStdString();
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), 1) << c.what;
     EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = '900.1'").toString(), "addr-d") << c.what;
     EXPECT_EQ(Scalar("SELECT NAME FROM CTI WHERE CALLERSID = '900.1'").toString(), U("이동수")) << c.what;
@@ -1082,6 +1160,7 @@ TEST_P(AmiCutMidCall, NextCallToTheOwnExtensionRingsAndIsLogged)
     ASSERT_TRUE(peer.Play("answered", c.version, "uid=901 caller=0215881234"));
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 3000))
         << c.what << ": " << Row("901.1").toStdString();
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), 2) << c.what;
     EXPECT_NE(Row("900.1"), "(no row)") << "the interrupted call keeps its row";
     EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
@@ -1313,6 +1392,7 @@ TEST_F(AmiPeerTest, RingWithAMissingSoundFileIsTracedAndRingsAsBefore)
     for (const char *id : {"300", "301"})
         Play(Incoming(id, "01012345678", "NOANSWER"));
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("301.1") == U("부재"); }));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
     QFile trace(CtiLogPath("cti_trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
@@ -1463,6 +1543,7 @@ TEST_P(AmiOddCallerIds, RingAndAreLogged)
     }
     ASSERT_TRUE(WaitRows(1)) << c.what;
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("950.1") == U("부재"); })) << c.what << ": " << Result("950.1").toStdString();
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Scalar("SELECT TELNO FROM CTI").toString(), QString::fromUtf8(c.telno)) << c.what;
     EXPECT_EQ(Open<TCtiPopup>().size(), 1) << c.what;
     EXPECT_EQ(front->CallerListLines().size(), 1) << c.what;

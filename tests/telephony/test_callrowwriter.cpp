@@ -147,7 +147,7 @@ TEST_F(CallRowWriterTest, PopupComesUpWhileTheRowWaitsAndItsResultFollowsIt)
 {
     LockHolder holder(dbPath, 20000);
     ASSERT_TRUE(holder.Holding());
-    OnCtiRing(nullptr, SidRing(kKnown, "1700.1"));
+    RingAndSettle(SidRing(kKnown, "1700.1"));
     SetCallResultBySid("1700.1", U("통화"));
     const bool stillHeld = holder.Holding();
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
@@ -206,7 +206,7 @@ TEST_F(CallRowWriterTest, QueueIsWrittenOutAtLogoutAndAtTheEnd)
         {
             LockHolder holder(dbPath, 20000);
             ASSERT_TRUE(holder.Holding());
-            OnCtiRing(nullptr, SidRing(kKnown, sid));
+            RingAndSettle(SidRing(kKnown, sid));
             SetCallResultBySid(sid, U("통화"));
             CloseAllPopups();
             // The lock goes a little later, while the program is already closing.
@@ -246,8 +246,8 @@ TEST_F(CallRowWriterTest, RefusedRowReachesTheFailureDumpAndTheNextRingIsWritten
 {
     Dm->UserSettings.IS_DEBUG_MODE = 1;
     QFile::remove(CtiLogPath(QStringLiteral("cti_trace.txt")));
-    OnCtiRing(nullptr, SidRing(QStringLiteral("025550000"), "refused.2000.1"));
-    OnCtiRing(nullptr, SidRing(kKnown, "2000.2"));
+    RingAndSettle(SidRing(QStringLiteral("025550000"), "refused.2000.1"));
+    RingAndSettle(SidRing(kKnown, "2000.2"));
     ASSERT_TRUE(Dm->RowWriter().Flush());
     EXPECT_EQ(Read("NAME", "refused.2000.1"), "<no row>");
     EXPECT_EQ(Read("NAME", "2000.2"), U("홍길동"));

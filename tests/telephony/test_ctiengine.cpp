@@ -1,6 +1,7 @@
 // The incoming-call engine, the call log writer and the outgoing-call record on a real copy of
 // the database: which rows are written, what the caller panel and the caller list show and
 // which pop-up opens, for every branch of a ring.
+#include "core/data/Unrowwriter.h"
 #include "core/services/Messaging.h"
 #include "core/services/OpenWindows.h"
 #include "telephony/ami/Unamiparse.h"
@@ -82,7 +83,7 @@ TEST_P(RingBranches, RowsPanelListAndPopup)
         Forms()->frmEditdata = &editor;
     const int linesBefore = front->cbTel->count();
 
-    OnCtiRing(nullptr, Ring(QString::fromUtf8(c.number), QString::fromUtf8(c.callee), c.logFlag));
+    RingAndSettle(Ring(QString::fromUtf8(c.number), QString::fromUtf8(c.callee), c.logFlag));
 
     EXPECT_EQ(Rows(), c.rows) << c.what;
     EXPECT_EQ(Open<TfrmCtiViewManinfo>().size(), c.popup == Popup::Known ? 1 : 0) << c.what;
@@ -203,7 +204,7 @@ TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
     AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
     AddContact("addr-2", U("김철수"), U("대한물산"), U(kKnownShown));
     Forms()->frmListdata = new FakeContactList;
-    OnCtiRing(nullptr, Ring(kKnown, "201"));
+    RingAndSettle(Ring(kKnown, "201"));
     const auto popups = Open<TfrmCtiViewManinfo>();
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(popups[0]->mmledTel->text(), U(kKnownShown));
@@ -231,13 +232,17 @@ TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
     auto transactionId = [&] { return Scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").toLongLong(); };
     const qint64 before = transactionId();
     OnCtiRing(nullptr, Ring(kKnown, "201"));
+    // A look-up that answers after the ring's short wait names the row in a write of its own.
+    const bool late = !Open<TfrmCtiViewNoManinfo>().isEmpty();
+    ASSERT_TRUE(SettleLookups());
+    ASSERT_TRUE(Dm->RowWriter().Flush(10000));
     const qint64 after = transactionId();
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
-    EXPECT_LE(after - before - 1, 2) << "transactions started by one ring";
+    EXPECT_LE(after - before - 1, late ? 3 : 2) << "transactions started by one ring";
 
     CloseAllPopups();
     ASSERT_TRUE(Dm->fdbAddr.transaction());
-    OnCtiRing(nullptr, Ring(kKnown, "201"));
+    RingAndSettle(Ring(kKnown, "201"));
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
     EXPECT_EQ(Open<TfrmCtiViewManinfo>()[0]->labName->text(), U("홍길동"));
     EXPECT_TRUE(Dm->fdbAddr.rollback()) << "the ring ended a transaction it did not begin";
@@ -249,10 +254,10 @@ TEST_F(CtiDatabaseTest, SecondRingWhileAPopupIsOpenGetsTheNoticeAndKeepsTheCurre
 {
     auto *list = new FakeContactList;
     Forms()->frmListdata = list;
-    OnCtiRing(nullptr, Ring(kUnknown));
+    RingAndSettle(Ring(kUnknown));
     ASSERT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
     const QString first = Dm->CurrentCallRecord.OID;
-    OnCtiRing(nullptr, Ring("0319998888"));
+    RingAndSettle(Ring("0319998888"));
     EXPECT_EQ(Open<TfrmCtiCallmini>().size(), 1);
     EXPECT_EQ(Dm->CurrentCallRecord.OID, first);
     EXPECT_EQ(Rows(), 2);
@@ -447,7 +452,13 @@ TEST_F(CtiDatabaseTest, CallerIsMatchedByDigitsWithoutReadingTheBookRowByRow)
         const qint64 before = SequentialReads();
         CurrentCallRecord record;
         CustomerSummary summary;
-        LookupCaller(Ring(QString::fromLatin1(c.number)), nullptr, record, summary);
+        std::shared_ptr<CallerLookupJob> late;
+        LookupCaller(Ring(QString::fromLatin1(c.number)), nullptr, record, summary, &late);
+        if (late) {
+            CallerAnswer answer;
+            ASSERT_TRUE(WaitForCaller(late, 10000, answer)) << c.number;
+            TakeCallerAnswer(QString::fromLatin1(c.number), answer, record, summary);
+        }
         const qint64 read = SequentialReads() - before - quiet;
         EXPECT_EQ(record.ADDROID, QString::fromLatin1(c.oid)) << c.number;
         EXPECT_LT(read, 50) << c.number << ": the look-up read " << read << " rows one by one";
@@ -514,6 +525,7 @@ TEST_F(CtiDatabaseTest, OutgoingCallsRecordAKnownNumberAndAnExtension)
     m.callerSid = "170.3";
     m.callerChannel = "sip/201-3";
     ASSERT_TRUE(RecordOutgoingCall("901012345678", m));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Dm->CurrentCallRecord.TELNO, U(kKnownShown));
     EXPECT_EQ(Dm->CurrentCallRecord.NAME, U("홍길동"));
     EXPECT_EQ(Scalar("SELECT SUBAL FROM CTI WHERE CALLERSID = '170.3'").toString(), U("걸기"));
@@ -522,6 +534,7 @@ TEST_F(CtiDatabaseTest, OutgoingCallsRecordAKnownNumberAndAnExtension)
     EXPECT_TRUE(front->cbTel->itemText(0).contains(U("홍길동")));
 
     ASSERT_TRUE(RecordOutgoingCall("202", m));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Dm->CurrentCallRecord.NAME, U("내선"));
     EXPECT_TRUE(front->cbTel->itemText(0).contains(U("내선")));
     EXPECT_EQ(Rows(), 2);
@@ -597,7 +610,7 @@ TEST_F(CtiDatabaseTest, RingMessageFollowsTheFirstCallRule)
         FakeContactList list;
         Forms()->frmListdata = c.listOpen ? &list : nullptr;
 
-        OnCtiRing(nullptr, Ring(QString::fromUtf8(kKnown)));
+        RingAndSettle(Ring(QString::fromUtf8(kKnown)));
 
         EXPECT_EQ(sent.size(), c.sent ? 1 : 0) << c.what;
         if (c.sent && !sent.isEmpty()) {

@@ -196,7 +196,7 @@ protected:
 
 TEST_F(CtiJumpTest, DetailButtonOfTheKnownCallerPopupListsTheCaller)
 {
-    OnCtiRing(nullptr, Ring("01012345678"));
+    RingAndSettle(Ring("01012345678"));
     const auto popups = Open<TfrmCtiViewManinfo>();
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(popups[0]->labName->text(), U("홍길동"));
@@ -209,10 +209,10 @@ TEST_F(CtiJumpTest, DetailButtonOfTheKnownCallerPopupListsTheCaller)
 TEST_F(CtiJumpTest, ManinfoModeOneJumpsStraightIntoTheList)
 {
     Dm->CtiSettings.maninfo_mode = 1;
-    OnCtiRing(nullptr, Ring("0105555", QString())); // no contact: the unregistered pop-up
+    RingAndSettle(Ring("0105555", QString())); // no contact: the unregistered pop-up
     EXPECT_EQ(Open<TfrmCtiViewNoManinfo>().size(), 1);
     CloseAllPopups();
-    OnCtiRing(nullptr, Ring("01099990000"));
+    RingAndSettle(Ring("01099990000"));
     EXPECT_TRUE(Open<TCtiPopup>().isEmpty());
     EXPECT_EQ(Names(), QStringList{U("김영희")});
 }
@@ -258,7 +258,7 @@ TEST_F(CtiJumpTest, SearchFromTheCallerPanelFindsTheContactTheRingFound)
         {"025881234", "박민수"},
     };
     for (const auto &c : cases) {
-        OnCtiRing(nullptr, Ring(QString::fromLatin1(c.ring)));
+        RingAndSettle(Ring(QString::fromLatin1(c.ring)));
         const auto popups = Open<TfrmCtiViewManinfo>();
         ASSERT_EQ(popups.size(), 1) << c.ring;
         EXPECT_EQ(popups[0]->labName->text(), U(c.name)) << c.ring;
@@ -272,7 +272,7 @@ TEST_F(CtiJumpTest, SearchFromTheCallerPanelFindsTheContactTheRingFound)
 
 TEST_F(CtiJumpTest, ClosedListMakesTheButtonsOnlyClose)
 {
-    OnCtiRing(nullptr, Ring("01012345678"));
+    RingAndSettle(Ring("01012345678"));
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
     Forms()->frmListdata = nullptr;
     Open<TfrmCtiViewManinfo>()[0]->bcmdView->click();
@@ -331,7 +331,7 @@ TEST_F(CtiPopupScreen, KnownCallerPopupWithAKoreanContact)
     Forms()->frmListdata = new FakeContactList;
     CtiEventRecord ring = Ring("01023456789", "201");
     ring.SetText(CtiField::trunk_num, "025880000");
-    OnCtiRing(nullptr, ring);
+    RingAndSettle(ring);
     const auto popups = Open<TfrmCtiViewManinfo>();
     ASSERT_EQ(popups.size(), 1);
     TfrmCtiViewManinfo *w = popups[0];

@@ -304,6 +304,7 @@ TEST_F(SerialBoxTest, RingsThroughSplitFramesGarbageAndWrongLengths)
     EXPECT_EQ(Rows(), 0);
     in.Write(ring.mid(13), 300);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(dropped, QList<QByteArray>{"\x02" "1I0101234\x03"});
     EXPECT_EQ(Column("TELNO"), "010)1234-5678");
     EXPECT_EQ(Column("NAME"), U("홍길동"));
@@ -702,6 +703,7 @@ TEST_F(HandsetPromptTest, TheBoxTheTelephonyStartOpensRingsAndPrompts)
         << front->labState->text().toStdString();
     in.Write(Frame22('I', "01012345678"), 300);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Column("NAME"), U("홍길동"));
     EXPECT_EQ(front->labName->text(), U("홍길동"));
     EXPECT_EQ(in.Read(), Command('I'));

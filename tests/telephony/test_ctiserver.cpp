@@ -268,6 +268,7 @@ TEST_F(CtiServerTest, LogsInOnceAndRingsWithTheCallerInThePanel)
     EXPECT_EQ(Dm->CtiSettings.is_open, 1);
     server.Send(kRing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Scalar("SELECT NAME FROM CTI").toString(), U("홍길동"));
     EXPECT_EQ(front->labName->text(), U("홍길동"));
     EXPECT_EQ(front->labTel->text(), "010)1234-5678");
@@ -294,7 +295,10 @@ TEST_P(CtiServerLogFlag, APcWithItsOwnDeviceDoesNotLogTheServersCalls)
     Dm->CtiSettings.device_offset = GetParam().deviceOffset;
     Connect();
     server.Send(kRing);
-    QTest::qWait(300);
+    // The ring is in once the caller panel shows its number; then its look-up's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return front->labTel->text() == QLatin1String("010)1234-5678"); }, 3000))
+        << GetParam().what;
+    ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), GetParam().rows) << GetParam().what;
     EXPECT_EQ(front->labName->text(), U("홍길동")) << GetParam().what;
 }
@@ -315,6 +319,7 @@ TEST_F(CtiServerTest, NulInsideTheServersNumberRingsTheWholeNumber)
         CloseAllPopups();
         server.Send(frame);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == i + 1; }, 3000)) << i;
+        ASSERT_TRUE(SettleLookups());
     }
     EXPECT_EQ(Rows("TELNO = ? AND NAME = ? AND ADDROID = ?", {"010)1234-5678", U("홍길동"), "addr-1"}), 2);
     EXPECT_EQ(front->labTel->text(), "010)1234-5678");
@@ -354,6 +359,7 @@ TEST_P(CtiServerStoredLayouts, RingFindsTheContactByItsDigits)
     server.Send(Event('I', QString::fromLatin1(c.ring)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000)) << c.what;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Open<TCtiPopup>().isEmpty(); }, 3000)) << c.what;
+    ASSERT_TRUE(SettleLookups());
     const QList<TfrmCtiViewManinfo *> known = Open<TfrmCtiViewManinfo>();
     if (c.known) {
         ASSERT_EQ(known.size(), 1) << c.what;
@@ -482,6 +488,7 @@ TEST_F(CtiServerTest, TelephonyStartRunsTheLinkOnlyForAClient)
     // Its rings reach the call log and the front the start made.
     server.Send(kRing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1; }, 3000));
+    ASSERT_TRUE(SettleLookups());
     ASSERT_NE(CtiFront(), nullptr);
     EXPECT_EQ(CtiFront()->labName->text(), U("홍길동"));
     sub->StopCti();

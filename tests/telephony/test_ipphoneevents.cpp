@@ -152,9 +152,9 @@ TEST_F(PhoneEventsTest, CallerWhoCalledBeforeGetsNoMessageUnderTheFirstCallRule)
     AddCall("E1", ReformPhoneNumber("01055554444"));
     AddCall("E2", ReformPhoneNumber("01055554444"));
     PhoneRings("01055554444", "again-0001");
-    EXPECT_EQ(link->State.earlierCallWord, "FOUND");
     Say("TALK", QString(), "again-0001");
     Say("DISCONNECT", QString(), "again-0001");
+    EXPECT_EQ(link->State.earlierCallWord, "FOUND");
     EXPECT_TRUE(sms.isEmpty());
 }
 

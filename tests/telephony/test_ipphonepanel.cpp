@@ -206,6 +206,7 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
     AddContact("addr-3", U("박민수"), U("서울상회"), "", U("02)588-1234"));
     AddContact("addr-4", U("최수진"), U("수진무역"), "", "0317771234");
     AddContact("addr-5", U("정미래"), U("미래상회"), "+82 10-6666-1111");
+    AddContact("addr-6", U("김하나"), U("하나상사"), "", U("02-1234-5678"));
     auto list = std::make_unique<TfrmListdata>();
     list->resize(1000, 700);
     list->show();
@@ -215,6 +216,7 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
         QStringList out;
         for (int r = 0; r < ds->RecordCount(); ++r)
             out << ds->ValueAt(r, ds->FieldIndex("NAME")).toString();
+        out.sort(); // which contacts, not in what order
         return out;
     };
     const struct
@@ -233,6 +235,13 @@ TEST_F(PhonePanelTest, NumberSearchListsTheContactsInTheOpenList)
          nullptr},
         {"a mobile number stored in the international form", true, false, "010 6666 1111", {U("정미래")}, nullptr, nullptr},
         {"the last digits of a number stored bare", true, false, "7771234", {U("최수진")}, nullptr, nullptr},
+        // A part of a number, written as the contacts keep it: every contact holding it.
+        {"a part of a number written as stored", true, false, "1234-5678", {U("김하나"), U("홍길동")}, nullptr, nullptr},
+        {"a part of a number with other separators", true, false, "1234 5678", {U("김하나"), U("홍길동")}, nullptr, nullptr},
+        {"the middle of a mobile number stored in the international form", true, false, "6666-11", {U("정미래")}, nullptr,
+         nullptr},
+        {"an area code and exchange", true, false, "02-1234", {U("김하나")}, nullptr, nullptr},
+        {"a part no contact holds", true, false, "1234-5679", {}, "12345679", nullptr},
         {"a number no contact has", true, false, "031-777-1111", {}, "0317771111", nullptr},
         {"no contact list open", false, false, "025881234", {}, nullptr, "고객리스트에서만 전화번호 검색이 가능합니다"},
         {"an editor open", true, true, "025881234", {}, nullptr,
@@ -498,6 +507,7 @@ TEST_F(PhonePanelTest, TelephonyRunsThePhoneLinkOfItsSettings)
     const qsizetype acks = phone.acks.size();
     phone.Ring(QStringLiteral("0312345678"), QStringLiteral("call-000777"));
     ASSERT_TRUE(PhonePeer::WaitFor([&] { return phone.acks.size() > acks; }));
+    ASSERT_TRUE(SettleLookups());
     // The telephony start made the main window's front, which the engine now shows on.
     ASSERT_NE(CtiFront(), nullptr);
     EXPECT_EQ(CtiFront()->labTel->text(), ReformPhoneNumber("0312345678"));

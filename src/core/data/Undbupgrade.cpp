@@ -235,9 +235,12 @@ QList<ScriptObject> ParseScript(const QByteArray &script)
     return out;
 }
 
-// Row 1 holds the version; row 2 is the upgrade lock, held by an uncommitted update.
+// Row 1 holds the version; row 2 is the upgrade lock, held by an uncommitted update. Row 3,
+// while present, says the contacts' search keys were made by a body the upgrade has since
+// replaced and must be written again; it goes with the keys' last slice.
 constexpr int kVersionRow = 1;
 constexpr int kLockRow = 2;
+constexpr int kStaleKeysRow = 3;
 
 QString ErrorText(const QSqlError &error)
 {
@@ -786,9 +789,51 @@ bool Commit(const QSqlDatabase &db, QString &error)
     return false;
 }
 
+// A procedure or trigger that makes the contacts' search keys (or hands them on): when its
+// body changes, the keys it made before are not what it makes now.
+bool MakesSeekKeys(const ScriptObject &o)
+{
+    return (o.kind == ObjectKind::Procedure || o.kind == ObjectKind::Trigger)
+        && (o.name.startsWith(QLatin1String("ADDRSEEK")) || o.sql.contains(QLatin1String("ADDRSEEK")));
+}
+
+// Whether an earlier upgrade replaced a key-making body and its keys are still to be written
+// again (it was stopped or cut off before the last slice).
+bool SeekKeysStale(const QSqlDatabase &db, QString &error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSION WHERE ID = ?"))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    q.addBindValue(kStaleKeysRow);
+    if (!q.exec() || !q.next()) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    return q.value(0).toInt() > 0;
+}
+
+bool MarkSeekKeysStale(const QSqlDatabase &db, QString &error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("UPDATE OR INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (?, 1) MATCHING (ID)"))) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    q.addBindValue(kStaleKeysRow);
+    if (!q.exec()) {
+        error = ErrorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
 // Writes the search keys of every contact already in the table, in slices, telling how far
 // it is. One transaction: another program's contacts written meanwhile get their keys from
-// the triggers, and none twice.
+// the triggers, and none twice. The mark of stale keys goes with it; a stop leaves the mark,
+// so the next connect writes them all again.
 bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, const UpgradeStopFn &stopAsked,
                   bool &stopped, QString &error)
 {
@@ -840,6 +885,16 @@ bool FillSeekKeys(const QSqlDatabase &db, const UpgradeProgressFn &onProgress, c
             stopped = true;
             return false;
         }
+    }
+    QSqlQuery unmark(db);
+    if (!unmark.prepare(QStringLiteral("DELETE FROM SCHEMAVERSION WHERE ID = ?"))) {
+        error = ErrorText(unmark.lastError());
+        return false;
+    }
+    unmark.addBindValue(kStaleKeysRow);
+    if (!unmark.exec()) {
+        error = ErrorText(unmark.lastError());
+        return false;
     }
     return Commit(db, error);
 }
@@ -912,6 +967,7 @@ UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, con
         onProgress({StageStructure()});
     Changes changes;
     bool seekKeysMissing = false;
+    bool seekKeysChanged = false;
     if (!Begin(work, error))
         return failLocked(StageStructure(), error);
     auto failStructure = [&](const QString &name, const QString &error) {
@@ -939,15 +995,22 @@ UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, con
                 return failStructure(o.name, error);
             // A procedure or trigger the script has changed since the database got it takes the
             // script's form: a body that differs never reaches a database by its name alone.
-            if ((o.kind == ObjectKind::Procedure || o.kind == ObjectKind::Trigger) && !SameRoutine(o, catalogue) &&
-                !Run(work, CreateOrAlter(o.sql), error))
-                return failStructure(o.name, error);
+            if ((o.kind == ObjectKind::Procedure || o.kind == ObjectKind::Trigger) && !SameRoutine(o, catalogue)) {
+                if (!Run(work, CreateOrAlter(o.sql), error))
+                    return failStructure(o.name, error);
+                seekKeysChanged = seekKeysChanged || MakesSeekKeys(o);
+            }
             continue;
         }
         if (!Run(work, o.sql, error))
             return failStructure(o.name, error);
         changes.created << std::pair{o.kind, o.name};
     }
+    // Keys made by a body just replaced are marked with the new body, so that a stop before
+    // they are all written again leaves the next connect the work to do.
+    const bool fillingAll = seekKeysMissing && version < 1;
+    if (seekKeysChanged && !fillingAll && !MarkSeekKeysStale(work, error))
+        return failStructure(StageSeekKeys(), error);
     if (!Commit(work, error))
         return failStructure(QString(), error);
 
@@ -997,7 +1060,14 @@ UpgradeResult RunUpgrade(const QSqlDatabase &work, const QSqlDatabase &lock, con
     };
     if (stopAsked && stopAsked())
         return stop();
-    if (canFill && seekKeysMissing && version < 1) {
+    bool seekKeysStale = false;
+    if (canFill && !fillingAll) {
+        QString readError;
+        seekKeysStale = SeekKeysStale(work, readError);
+        if (!readError.isEmpty())
+            return failAfter(StageSeekKeys(), readError);
+    }
+    if (canFill && (fillingAll || seekKeysStale)) {
         bool stopped = false;
         if (!FillSeekKeys(work, onProgress, stopAsked, stopped, error))
             return stopped ? stop() : failAfter(StageSeekKeys(), error);

@@ -7,7 +7,10 @@
 // generators and indexes. Nothing the office made itself is dropped. The structure goes in one
 // transaction; the contact search keys and the indexes follow, and the version is raised only
 // with the last of them, so an upgrade cut short (power lost, process killed) is simply run
-// again; one that fails is undone and the program goes on with the older form.
+// again; one that fails is undone and the program goes on with the older form. When the
+// script changed a body that makes the search keys, the keys the older body made are written
+// again with the new one (the database keeps a mark until the last slice is in, so a stop is
+// taken up again by the next connect).
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>

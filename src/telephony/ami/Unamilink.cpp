@@ -116,6 +116,20 @@ QString MonitorAction(bool mix, const QString &channel, const QString &base)
 
 constexpr int kChannelMemoryCap = 1000;
 
+// What exchanges and carriers put where a caller id is missing: nothing ("<unknown>" is cut to
+// nothing by the parser), the Korean caller-id boxes' "P" (withheld) and "O" (out of area), a
+// lone "0", and the words SIP trunks send.
+bool IsNoCallerId(const QString &id)
+{
+    static const QStringList words = {QStringLiteral("p"),          QStringLiteral("o"),
+                                      QStringLiteral("0"),          QStringLiteral("anonymous"),
+                                      QStringLiteral("unknown"),    QStringLiteral("unavailable"),
+                                      QStringLiteral("private"),    QStringLiteral("restricted"),
+                                      QStringLiteral("withheld")};
+    const QString text = id.trimmed().toLower();
+    return text.isEmpty() || words.contains(text);
+}
+
 } // namespace
 
 QString AmiRecordingBase(const QString &stamp, const QString &callerid1, const QString &callerid2)
@@ -257,6 +271,7 @@ void TAmiLink::ForgetCalls()
     legs_.clear();
     callBridges_.clear();
     ownCall_.clear();
+    trunkChannels_.clear();
     lastResponseError_ = false;
     monitorChannel_.clear();
     originates_.clear();
@@ -686,6 +701,7 @@ void TAmiLink::HandleBlock(const QByteArray &block)
     case 12:
         if (Events && IsOwnChannel(channel))
             Events->RingingStopped(); // the own phone no longer rings, whatever ended it
+        trunkChannels_.remove(channel);
         ClearAmiExtension(QString(), channel, true);
         track = true;
         break;
@@ -698,6 +714,12 @@ void TAmiLink::HandleBlock(const QByteArray &block)
         // The exchange calls the own phone for a dial-pad call: it is under way.
         if (!originates_.isEmpty() && IsOwnChannel(channel))
             emit DialUnderWay();
+        if (IsTrunkContext(r.H(AmiHeader::context)) && !channel.isEmpty()) {
+            // Channels whose hang-ups never came must not grow the set for good.
+            if (trunkChannels_.size() >= kChannelMemoryCap)
+                trunkChannels_.clear();
+            trunkChannels_.insert(channel);
+        }
         RecordTrunkChannel(r);
         break;
     default:
@@ -896,6 +918,11 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     QString number = r.H(AmiHeader::callerid1).trimmed();
     if (cti.cti_recall_popup == 1 && r.callingNumber.trimmed().size() > 4)
         number = r.callingNumber.trimmed();
+    // A call from outside without a caller id is the withheld number: an unknown caller, logged
+    // and shown as one. Any other id of an outside caller stays as it came.
+    const bool outside = CallerIsOutside(r);
+    if (outside && IsNoCallerId(number))
+        number = QStringLiteral("anonymous");
     event.SetText(CtiField::str, number.size() >= 3 ? number : QStringLiteral("P"));
     const QString caller = cti.cti_recall_popup == 1 ? r.callingNumber.trimmed() : r.H(AmiHeader::callerid1).trimmed();
     event.SetText(CtiField::caller, ReformPhoneNumber(caller));
@@ -909,7 +936,8 @@ void TAmiLink::PostAmiRing(const AmiEventRecord &r)
     }
     cti.cti_is_memory = 1;
     if (Events) {
-        const CallSides sides = AmiCallSides(r);
+        CallSides sides = AmiCallSides(r);
+        sides.outside = outside;
         Events->Ring(event, &sides);
     }
 }
@@ -1137,6 +1165,17 @@ bool TAmiLink::IsOutsideDial(const AmiEventRecord &r) const
         && !DialPartNumber(parts.last()).isEmpty();
 }
 
+bool TAmiLink::CallerIsOutside(const AmiEventRecord &r) const
+{
+    // What the exchange says of the caller's channel: opened by a trunk's context, or of a
+    // trunk's technology; never the length of its caller id, which a call without one lacks.
+    const auto leg = legs_.constFind(r.H(AmiHeader::uniqueid1));
+    if (leg != legs_.cend() && leg->trunk)
+        return true;
+    const QString &channel = r.H(AmiHeader::channel1);
+    return !channel.isEmpty() && (trunkChannels_.contains(channel) || IsTrunk(channel));
+}
+
 QString TAmiLink::OutsideCallerOf(const QString &extension, const QString &exceptCall) const
 {
     // A call an extension passes on names the extension as its caller: the outside number
@@ -1191,6 +1230,9 @@ void TAmiLink::CallDialBegin(const AmiEventRecord &r)
     const QString linkedid = r.H(AmiHeader::linkedid);
     AmiLeg &source = TakeLeg(sourceId, r.H(AmiHeader::channel), linkedid, r.H(AmiHeader::calleridnum));
     source.dialling = true;
+    // A link that came up after the caller's channel was made still hears its context here.
+    if (IsTrunkContext(r.H(AmiHeader::context)))
+        source.trunk = true;
     const QString callId = source.call;
     AmiLeg &dest = TakeLeg(destId, r.H(AmiHeader::destchannel), callId, DialledNumber(r));
     dest.dialled = true;

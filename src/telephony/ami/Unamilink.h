@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -204,6 +205,7 @@ private:
     bool OwnRinging() const;
     QString OutsideCallerOf(const QString &extension, const QString &exceptCall) const;
     bool IsOutsideDial(const AmiEventRecord &r) const;
+    bool CallerIsOutside(const AmiEventRecord &r) const;
     void DropSilentLink(const QString &why);
     void LinkLog(const QString &text);
     void ShowState(const QString &text, const QColor &colour = Qt::white);
@@ -222,6 +224,8 @@ private:
     QHash<QString, AmiLeg> legs_;
     QHash<QString, QStringList> callBridges_;
     QString ownCall_;
+    // The older exchanges: the channels a trunk's context opened, until they hang up.
+    QSet<QString> trunkChannels_;
     // Recording on exchanges without Monitor.
     bool mixMonitor_ = false;
     bool lastResponseError_ = false;

@@ -19,6 +19,9 @@ struct CallSides
     QString calleeSid;     // uniqueid2
     QString callerChannel; // channel1
     QString calleeChannel; // channel2
+    // The exchange says the caller came in from outside (a trunk's channel or context): a call
+    // from outside, whatever its caller id, is never taken for an inside call.
+    bool outside = false;
 };
 
 class CallEventSink

@@ -224,6 +224,20 @@ std::optional<QVariantList> ContactsByDigits(const QSqlDatabase &db, const QStri
 
 } // namespace
 
+SqlCondition PhoneSearchCondition(const QSqlDatabase &db, const QString &number)
+{
+    SqlCondition c = CallerMatchCondition(db, number);
+    const QString digits = GetPhoneDigits(number.trimmed());
+    if (digits.isEmpty() || !ContactSeekKeysReady(db))
+        return c;
+    // A number holds the digits exactly when they begin one of its digits' suffixes, which are
+    // the keys (their first 16 characters): the server finds them by the keys' index.
+    c.where = QStringLiteral(" ( ( ") + c.where
+        + QStringLiteral(" ) OR OID IN (SELECT ADDROID FROM %1 WHERE KIND = 'T' AND SEEKKEY STARTING WITH ?) ) ").arg(kSeekTable);
+    c.values << digits.left(16);
+    return c;
+}
+
 SqlCondition CallerMatchCondition(const QSqlDatabase &db, const QString &number)
 {
     SqlCondition c = CallerLookupConditionOn(db, number);
@@ -304,10 +318,10 @@ void OpenListRingPopup(bool known, const CustomerSummary &summary, const QString
     }
 }
 
-// The late answer of a ring's look-up: the caller list, the row, the current call, and the
-// pop-up while it still shows this ring.
+// The late answer of a ring's look-up: the caller list, the row (when the ring wrote one), the
+// current call while it is still the ring's, and the pop-up while it still shows this ring.
 void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, const QString &rowOid,
-                    const CallerAnswer &answer)
+                    const QString &callOid, const CallerAnswer &answer)
 {
     if (!Dm)
         return;
@@ -317,7 +331,7 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
     const bool known = others.has_value();
     if (known && !rowOid.isEmpty())
         SetCallRowContact(rowOid, found);
-    const bool current = !rowOid.isEmpty() && Dm->CurrentCallRecord.OID == rowOid;
+    const bool current = !callOid.isEmpty() && Dm->CurrentCallRecord.OID == callOid;
     if (known && current) {
         TakeContact(Dm->CurrentCallRecord, summary);
         ShowInPanel(U("수신"), Dm->CurrentCallRecord);
@@ -346,12 +360,12 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
 // A ring whose look-up has not answered: the pop-up says so, and takes the answer in when it
 // comes.
 void AwaitLateAnswer(const std::shared_ptr<CallerLookupJob> &job, bool listHandling, const QString &number,
-                     const QString &rowOid)
+                     const QString &rowOid, const QString &callOid)
 {
     const quint64 serial = ringSerial;
     ShowLookupLate(U(kLookupWaiting));
-    WhenCallerAnswered(job, LateAnswers(), [serial, listHandling, number, rowOid](const CallerAnswer &answer) {
-        TakeLateAnswer(serial, listHandling, number, rowOid, answer);
+    WhenCallerAnswered(job, LateAnswers(), [serial, listHandling, number, rowOid, callOid](const CallerAnswer &answer) {
+        TakeLateAnswer(serial, listHandling, number, rowOid, callOid, answer);
     });
     QTimer::singleShot(kRingLateNoticeMs, LateAnswers(), [serial, job] {
         CallerAnswer answer;
@@ -416,6 +430,17 @@ void SendRingMessage(const QString &number, int waitMs)
         WhenCallerAnswered(job, LateAnswers(), take);
 }
 
+namespace {
+
+// An inside call (extension to extension): a short number, unless the exchange said the caller
+// came in from outside, where a short or missing caller id is still an outside caller's.
+bool IsInsideCall(const QString &number, const CallSides *sides)
+{
+    return number.trimmed().size() < 7 && !(sides && sides->outside);
+}
+
+} // namespace
+
 void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
 {
     const CtiSettings &cti = CurrentCtiSettings();
@@ -426,7 +451,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     const QString number = GetEventNumber(event);
     WriteCallTrace(QStringLiteral("get_cti_tel_reform( ... ) after"), number);
 
-    if (number.trimmed().size() < 7) {
+    if (IsInsideCall(number, sides)) {
         // Extension to extension.
         CloseCallerPopups();
         CurrentCallRecord record;
@@ -467,7 +492,7 @@ void HandleIncomingCall(const CtiEventRecord &event, const CallSides *sides)
     CloseCallerPopups();
     OpenListRingPopup(known, summary, others.value_or(QStringList()));
     if (late)
-        AwaitLateAnswer(late, true, number.trimmed(), ringRowOid);
+        AwaitLateAnswer(late, true, number.trimmed(), ringRowOid, Dm->CurrentCallRecord.OID);
     // The caller panel of the main window after the pop-up: the pop-up is what the user waits for.
     ShowInPanel(U("수신"), Dm->CurrentCallRecord);
     // The count shares the look-up's thread: behind a look-up that is late it is not waited for.
@@ -480,7 +505,7 @@ void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *side
     ringRowOid.clear();
     ++ringSerial;
     const QString number = GetEventNumber(event);
-    if (number.trimmed().size() < 7 || !Dm)
+    if (IsInsideCall(number, sides) || !Dm)
         return;
     CurrentCallRecord record;
     CustomerSummary summary;
@@ -493,7 +518,7 @@ void HandleIncomingCallNoList(const CtiEventRecord &event, const CallSides *side
     if (cti.cti_popup_mode > 0)
         OpenCallNotice(record.ADDROID.isEmpty() ? 2 : 1, record, summary);
     if (late)
-        AwaitLateAnswer(late, false, number.trimmed(), ringRowOid);
+        AwaitLateAnswer(late, false, number.trimmed(), ringRowOid, record.OID);
     if (cti.cti_connect_sound == 1)
         PlaySound(cti.cti_connect_sound_file);
 }
@@ -523,8 +548,15 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
         record.TRUNKTITLE = screen->GetTrunkTitle(record.TRUNKNUM);
 
     const QString number = record.TELNO.trimmed();
-    if (number.size() <= 6)
+    if (number.size() <= 6) {
+        // A short number from outside (a service number) is not looked up: it names too many
+        // contacts. It is an unknown caller's.
+        if (sides && sides->outside) {
+            AddLine(kCallerUnknown, FormatCallerListText(number));
+            KeepNumberForNewContact(summary, number);
+        }
         return std::nullopt;
+    }
     WriteCallTrace(QStringLiteral("\n\r where string : "), number);
     if (number == WithheldNumber(Autoform())) {
         AddLine(kCallerUnknown, FormatCallerListText(number));

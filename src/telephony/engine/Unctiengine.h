@@ -29,6 +29,11 @@ SqlCondition CallerLookupConditionOn(const QSqlDatabase &db, const QString &numb
 // rows above, and the contacts one of whose numbers has the number's digits exactly (at least
 // 7 of them, compared as GetPhoneDigits gives them), whatever either layout.
 SqlCondition CallerMatchCondition(const QSqlDatabase &db, const QString &number);
+// The contacts a search by number lists (the caller panel's and the phone panel's "검색"): the
+// caller's match above, and every contact one of whose numbers holds the digits typed,
+// whatever the layout either is written in ("1234-5678" finds "010)1234-5678" and
+// "02 1234 5678"), by the digit keys where the contact book keeps them.
+SqlCondition PhoneSearchCondition(const QSqlDatabase &db, const QString &number);
 // A LIKE pattern "%number%" with '%', '_' and '\' escaped by '\'.
 QString ContainsPattern(const QString &number);
 

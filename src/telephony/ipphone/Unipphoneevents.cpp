@@ -279,6 +279,13 @@ void TPhoneLink::HandlePhoneNotify(const PhonePacket &packet)
         if (State.currentLine == 1 && Dm) {
             const SmsSettings &sms = Dm->SmsSettings;
             const QString peer = State.received.peer;
+            // The count of earlier calls runs behind the ring's look-up and may answer after
+            // the ring was handled: the engine holds the word of the last ring, this one's.
+            if (Events && State.earlierCallWord != QLatin1String("FOUND")) {
+                const QString late = Events->EarlierCallWord();
+                if (!late.isEmpty())
+                    State.earlierCallWord = late;
+            }
             if (!(sms.autosend_firstcall == 1 && State.earlierCallWord == QLatin1String("FOUND"))) {
                 if (sms.autosend_callafter.flag == 1 && State.hookWord == QLatin1String("OFFHOOK"))
                     Messaging().SendAutoSmsAfterCall(peer);

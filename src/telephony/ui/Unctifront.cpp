@@ -389,7 +389,7 @@ void TCtiFront::FindCustomerByPhone(const QString &number)
         ShowMessage(U("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 사용해 주세요 ! "));
         return;
     }
-    list->LoadList(CallerMatchCondition(Dm->fdbAddr, number), std::nullopt);
+    list->LoadList(PhoneSearchCondition(Dm->fdbAddr, number), std::nullopt);
     if (list->RecordCountShown() > 0)
         return;
     if (CtiScreen *screen = CallScreen())
