@@ -1091,6 +1091,9 @@ struct FakePrinting : PrintingService
 
 // Rows of any table that a connection has read, one after another or through an index, from
 // the server's own statistics of its attachment.
+// Rows of the program's own tables: the engine's reads of its catalogue (the descriptions
+// of a table's indexes when a statement is prepared) grow with the indexes a table has and
+// are no rows the window reads.
 qint64 RecordsRead(QSqlDatabase db)
 {
     const bool own = db.transaction(); // a fresh snapshot of the statistics
@@ -1098,9 +1101,11 @@ qint64 RecordsRead(QSqlDatabase db)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec("SELECT r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a "
-                   "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID "
-                   "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+        if (q.exec("SELECT COALESCE(SUM(r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS), 0) FROM MON$ATTACHMENTS a "
+                   "JOIN MON$TABLE_STATS t ON t.MON$STAT_ID = a.MON$STAT_ID "
+                   "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                   "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                   "AND t.MON$TABLE_NAME NOT STARTING WITH 'RDB$' AND t.MON$TABLE_NAME NOT STARTING WITH 'MON$'")
             && q.next())
             reads = q.value(0).toLongLong();
     }
