@@ -343,8 +343,10 @@ private:
                     blob[c] = job.textBlobs.contains(answer.record.fieldName(c).toUpper());
                 while (!read.stopAsked && q.next()) {
                     QVector<QVariant> row(columns);
+                    // Texts as the server gives them: a grouping by the first characters of
+                    // an address keeps the blank it ends on.
                     for (int c = 0; c < columns; ++c)
-                        row[c] = ValueFromDb(blob[c], q.value(c));
+                        row[c] = blob[c] ? ValueFromDb(true, q.value(c)) : q.value(c);
                     answer.page.push_back(std::move(row));
                     read.rows.store(answer.page.size());
                 }

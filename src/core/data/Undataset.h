@@ -95,7 +95,7 @@ struct AwayRead
 // Reads every row of `sql` on the thread of the late counts, with its connection (see
 // CountOnCountThread), for a statement that makes the server read a whole large table (a
 // search by a part of an address, statistics). `textBlobs` names the columns that are text
-// blobs (read as texts). `done` runs on the main thread once the rows are in, unless `context`
+// blobs (read as texts); other texts come as the server gives them, CHAR padding and all. `done` runs on the main thread once the rows are in, unless `context`
 // is gone by then; after a stop it tells the failure.
 using AwayRows = QVector<QVector<QVariant>>;
 void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
