@@ -15,6 +15,8 @@
 #   end    a click on a contact, then Ctrl+End: from the key to the last contact shown, and the
 #          longest ping wait meanwhile
 # A picture rests once it has not changed for TARNWICK_ORDER_SETTLE seconds (default 3).
+# Ctrl+End comes TARNWICK_ORDER_COUNT_WAIT seconds (default 2) after the first page rests: a
+# count not in by then (a cold file on a loaded machine) makes Ctrl+End wait for it.
 # Nothing here fails: it prints the figures per order, with the load.
 #   bench/orderstall_outside.sh [BUILD_DIR] [COLUMNS...]          (needs xvfb, xdotool;
 #       cmake --build build --target Tarnwick ping_watch shot_watch)
@@ -32,6 +34,7 @@ SHOT=$BUILD/bench/shot_watch
 ISQL=$(command -v isql-fb || command -v isql)
 DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:146}
 SETTLE=${TARNWICK_ORDER_SETTLE:-3}
+COUNT_WAIT=${TARNWICK_ORDER_COUNT_WAIT:-2}
 COLUMNS_RUN=("$@")
 if [ ${#COLUMNS_RUN[@]} -eq 0 ]; then
   COLUMNS_RUN=(SELEC NAME CONCERN1 CONCERN2 HPHONE TEL1 OFFICE TEL2 TEL3 TEL301 NAMECODE JUMINNO BIRTHDAY
@@ -154,11 +157,11 @@ one_run() {
   if [ -z "$window" ]; then echo "$column $desc: the main window never came up" >&2; return; fi
   "$SHOT" "$window" 200 190 1200 750 600 10 >"$shots" &
   SHOT_PID=$!
-  python3 - "$column" "$desc" "$SETTLE" "$ping" "$shots" >>"$WORK/runs" <<'PY'
+  python3 - "$column" "$desc" "$SETTLE" "$ping" "$shots" "$COUNT_WAIT" >>"$WORK/runs" <<'PY'
 import subprocess, sys, time
 
 column, desc, settle = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-ping_file, shot_file = sys.argv[4], sys.argv[5]
+ping_file, shot_file, count_wait = sys.argv[4], sys.argv[5], float(sys.argv[6])
 
 def frames():
     with open(shot_file) as f:
@@ -196,7 +199,7 @@ first = rest(mapped)
 first_ms = (first - mapped) / 1e6 if first else float('nan')
 first_ping = longest_ping(mapped, first or time.monotonic_ns())
 # Let the count come in, then Ctrl+End from a contact clicked on the first screen.
-time.sleep(2)
+time.sleep(count_wait)
 subprocess.run(['xdotool', 'mousemove', '400', '260', 'click', '1'])
 rest(time.monotonic_ns(), 30)
 t0 = time.monotonic_ns()
