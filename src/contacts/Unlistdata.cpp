@@ -41,6 +41,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -241,6 +242,15 @@ QString UnicodeText(const QString &column)
 }
 
 } // namespace
+
+bool HasPageIndexes(const QString &column)
+{
+    // The memo is a text blob, which no index holds.
+    if (column == QLatin1String("MEMO"))
+        return false;
+    return std::any_of(std::begin(kDefaultColumns), std::end(kDefaultColumns),
+                       [&](const DefaultColumn &c) { return column == QLatin1String(c.field); });
+}
 
 // ------------------------------------------------------------------ pure parts
 
@@ -512,6 +522,8 @@ TfrmListdata::~TfrmListdata()
         s.list_fixed_col = FixedCols;
         SaveListSettings(s);
     }
+    // A search still reading for this window is of no use any more.
+    StopAwayRead(awayRead_);
     // The dataset's handlers reach into this window: they go before its widgets do.
     fqrData->AfterScroll = nullptr;
     Rules.afterChange = nullptr;
@@ -973,12 +985,19 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         return;
     }
     loadWhenBack_ = {};
+    const quint64 load = ++loadTicket_;
+    // What a search that is stopped leaves as it was.
+    const int tabBefore = tsIndex->currentIndex();
+    const SqlCondition whereBefore = SavedWhere;
+    const std::optional<ContactSeekKey> seekBefore = savedSeek_;
+    const QString tabColumnBefore = savedTabColumn_;
+    const QString orderBefore = SavedOrder;
+    const ContactListQuery queryBefore = lastQuery_;
     if (where)
         SelectTabSilently(kIndexTabBlank);
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (waitCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    fqrData->Close();
 
     ContactListQuery q;
     if (tsIndex->currentIndex() == kIndexTabStart && tsIndex->tabText(kIndexTabStart) != AllRowsWord())
@@ -1018,28 +1037,98 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     // give few rows, sorted by the server and read at once.
     const std::optional<SortField> sort = SortOf(SavedOrder);
     const bool paged = SavedWhere.IsEmpty() || !savedTabColumn_.isEmpty();
+    bool opened = false;
     if (!q.limit && paged && (sort || SavedOrder.trimmed().isEmpty())) {
+        fqrData->Close();
         WindowedSelect select;
         select.where = SavedWhere.where;
         select.values = SavedWhere.values;
         if (sort)
             select.order = {*sort};
-        // The order by name has an index each way (the schema's page indexes): the last page
-        // and the pages near the end are read from the end by key.
-        select.bothWays = sort && sort->field == QLatin1String("NAME");
+        // Every column the list sorts by has an index each way (the schema's page indexes):
+        // the last page and the pages near the end are read from the end by key.
+        select.bothWays = sort && HasPageIndexes(sort->field);
         // The first screen is not kept waiting for the count of a large table.
         select.countLater = true;
         fqrData->SetWindowedSelect(select);
-    } else {
+        opened = fqrData->Open();
+    } else if (!q.whereLine.isEmpty() && Dm && StatementScansTable(Dm->fdbAddr, q.Sql(), QStringLiteral("ADDR"))) {
+        // A search no index answers (a part of an address, a memo word) reads the whole
+        // table: seconds at a million contacts. It runs on the count thread while the list
+        // shows what it showed, with a box that says how far it is and can stop it.
+        if (waitCursor)
+            QApplication::restoreOverrideCursor();
+        const QPointer<TfrmListdata> self(this);
+        AwayAnswer answer = ReadAway(q.Sql(), q.AllValues());
+        if (!self)
+            return;
+        if (load != loadTicket_)
+            return; // another load came meanwhile and is the one shown
+        if (!answer.ok) {
+            SelectTabSilently(tabBefore);
+            SavedWhere = whereBefore;
+            savedSeek_ = seekBefore;
+            savedTabColumn_ = tabColumnBefore;
+            SavedOrder = orderBefore;
+            lastQuery_ = queryBefore;
+            if (!answer.stopped) {
+                ReportDatabaseError(answer.error);
+                if (Dm && Dm->IsConnectionLost())
+                    loadWhenBack_ = loadAgain;
+            }
+            return;
+        }
+        if (waitCursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        fqrData->Close();
         fqrData->SetSelectSql(q.Sql(), q.AllValues());
+        opened = fqrData->OpenWith(answer.record, answer.rows);
+    } else {
+        fqrData->Close();
+        fqrData->SetSelectSql(q.Sql(), q.AllValues());
+        opened = fqrData->Open();
     }
-    if (fqrData->Open())
+    if (opened)
         fqrData->First();
     else if (Dm && Dm->IsConnectionLost())
         loadWhenBack_ = loadAgain; // lost between the question and the read
     if (waitCursor)
         QApplication::restoreOverrideCursor();
     ShowRecordCount(true);
+}
+
+TfrmListdata::AwayAnswer TfrmListdata::ReadAway(const QString &sql, const QVariantList &values)
+{
+    struct State
+    {
+        bool finished = false;
+        AwayAnswer answer;
+    };
+    const auto state = std::make_shared<State>();
+    const auto read = std::make_shared<AwayRead>();
+    awayRead_ = read;
+    ReadOnCountThread(Dm->fdbAddr, sql, values, ColumnsOf(Dm->fdbAddr, QStringLiteral("ADDR"))->textBlobs, read, this,
+                      [state](bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error) {
+                          state->finished = true;
+                          state->answer.ok = ok;
+                          state->answer.record = record;
+                          state->answer.rows = std::move(rows);
+                          state->answer.error = error;
+                      });
+    const QPointer<TfrmListdata> self(this);
+    const bool done = WaitForWorkAway(
+        this, U("자료찾기"), [read] { return U("자료를 찾고 있습니다: %1건 찾음").arg(read->rows.load()); },
+        // A window closed meanwhile waits no more.
+        [state, self] { return state->finished || !self; }, [read] { StopAwayRead(read); });
+    if (self && awayRead_ == read)
+        awayRead_.reset();
+    if (!done || !self || !state->finished) {
+        StopAwayRead(read);
+        AwayAnswer stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
+    return std::move(state->answer);
 }
 
 void TfrmListdata::ShowRecordCount()

@@ -16,6 +16,8 @@
 #include "core/data/Unsubdatabase.h"
 
 #include <QColor>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,6 +95,10 @@ struct ContactListQuery
 
 // The column and direction of an order line the list made ("ORDER BY NAME DESC"), or nothing.
 std::optional<SortField> SortOf(const QString &orderLine);
+
+// True for a column the list sorts by (every column of its grid but the memo): the schema
+// gives each an index in either direction over the column and the row's key.
+bool HasPageIndexes(const QString &column);
 
 // The order line the server runs for the saved order (see ContactListQuery).
 QString ServerOrderLine(const QString &orderLine, bool hasCondition);
@@ -361,6 +367,20 @@ private:
     quint64 recountTicket_ = 0;
     // The load the server could not answer, run again once the connection is back.
     std::function<void()> loadWhenBack_;
+    // Every load is numbered: a search read away that a later load overtook is not shown.
+    quint64 loadTicket_ = 0;
+    // The rows of a search that reads the whole table, read on the count thread while the
+    // window answers (see LoadListWith); stopped when the user says so.
+    struct AwayAnswer
+    {
+        bool ok = false;
+        bool stopped = false;
+        QSqlRecord record;
+        AwayRows rows;
+        QSqlError error;
+    };
+    AwayAnswer ReadAway(const QString &sql, const QVariantList &values);
+    std::shared_ptr<AwayRead> awayRead_;
     bool recounting_ = false;
     bool shown_ = false;
     bool syncing_ = false;

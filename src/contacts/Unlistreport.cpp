@@ -29,11 +29,13 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QToolButton>
@@ -284,7 +286,11 @@ TfrmListReport::TfrmListReport(QWidget *parent)
     connect(bcmdClose, &QPushButton::clicked, this, &TfrmListReport::bcmdCloseClick);
 }
 
-TfrmListReport::~TfrmListReport() = default;
+TfrmListReport::~TfrmListReport()
+{
+    // A count still running for this window is of no use any more.
+    StopAwayRead(awayRead_);
+}
 
 void TfrmListReport::BuildChart()
 {
@@ -396,35 +402,55 @@ void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
                                                    SegmentNumber(cbAddrend->currentText()), filter);
     QList<GroupCount> rows;
     if (Dm) {
+        // Grouping every contact reads the whole table: seconds at a million contacts. It runs
+        // on the count thread while the window answers, with a box that says how long it has
+        // run and can stop it; a stopped count leaves the chart as it was.
+        const quint64 ticket = ++queryTicket_;
+        struct State
+        {
+            bool finished = false;
+            bool ok = false;
+            AwayRows rows;
+            QSqlError error;
+        };
+        const auto state = std::make_shared<State>();
+        const auto read = std::make_shared<AwayRead>();
+        StopAwayRead(awayRead_);
+        awayRead_ = read;
         dcGraph->setEnabled(false);
-        const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-        if (waitCursor)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        QSqlQuery q(Dm->fdbAddr);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(query.sql);
-        if (ok) {
-            for (const QVariant &v : std::as_const(query.values))
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        while (ok && q.next())
-            rows.push_back({q.value(0), q.value(1).toInt()});
-        if (ok && q.lastError().isValid())
-            ok = false; // the rows stopped before their end
-        const QSqlError error = q.lastError();
-        if (waitCursor)
-            QApplication::restoreOverrideCursor();
+        ReadOnCountThread(Dm->fdbAddr, query.sql, query.values, {}, read, this,
+                          [state](bool ok, const QSqlRecord &, AwayRows got, const QSqlError &error) {
+                              state->finished = true;
+                              state->ok = ok;
+                              state->rows = std::move(got);
+                              state->error = error;
+                          });
+        const QPointer<TfrmListReport> self(this);
+        const bool done = WaitForWorkAway(
+            this, U("통계"), [] { return U("고객 자료를 집계하고 있습니다"); },
+            [state, self] { return state->finished || !self; }, [read] { StopAwayRead(read); });
+        if (!self)
+            return;
+        if (awayRead_ == read)
+            awayRead_.reset();
+        if (ticket != queryTicket_)
+            return; // a later choice is the one shown
         dcGraph->setEnabled(true);
-        if (!ok) {
-            if (!ReportDatabaseError(error))
-                ShowMessage(error.text(), this);
+        if (!done || !state->finished) {
+            StopAwayRead(read);
+            return;
+        }
+        if (!state->ok) {
+            if (!ReportDatabaseError(state->error))
+                ShowMessage(state->error.text(), this);
             if (Dm->IsConnectionLost()) {
                 runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
                 Dm->ConnectionAnswers(failedText);
             }
             return;
         }
+        for (const QVector<QVariant> &row : std::as_const(state->rows))
+            rows.push_back({row.value(0), row.value(1).toInt()});
     }
     lastQuery_ = query;
     rows_ = std::move(rows);

@@ -7,6 +7,7 @@
 //
 // Address segments count characters, not bytes: start 1, length 2 of "서울특별시" is "서울",
 // so a segment never cuts a Korean syllable in half.
+#include "core/data/Undataset.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/settings/Unsettings.h"
 #include "core/shell/Unlistwindow.h"
@@ -146,6 +147,9 @@ private:
     QList<QGraphicsSimpleTextItem *> labels_;
     QList<GroupCount> rows_;
     GroupingQuery lastQuery_;
+    // The count running on the count thread, and the number of the last one asked for.
+    std::shared_ptr<AwayRead> awayRead_;
+    quint64 queryTicket_ = 0;
     bool shown_ = false;
     // The count a lost connection kept from running: run once the connection is back.
     std::function<void()> runWhenBack_;

@@ -25,10 +25,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QSqlRecord>
@@ -1089,6 +1091,9 @@ struct FakePrinting : PrintingService
 
 // Rows of any table that a connection has read, one after another or through an index, from
 // the server's own statistics of its attachment.
+// Rows of the program's own tables: the engine's reads of its catalogue (the descriptions
+// of a table's indexes when a statement is prepared) grow with the indexes a table has and
+// are no rows the window reads.
 qint64 RecordsRead(QSqlDatabase db)
 {
     const bool own = db.transaction(); // a fresh snapshot of the statistics
@@ -1096,9 +1101,11 @@ qint64 RecordsRead(QSqlDatabase db)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec("SELECT r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS a "
-                   "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID "
-                   "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+        if (q.exec("SELECT COALESCE(SUM(r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS), 0) FROM MON$ATTACHMENTS a "
+                   "JOIN MON$TABLE_STATS t ON t.MON$STAT_ID = a.MON$STAT_ID "
+                   "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                   "WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                   "AND t.MON$TABLE_NAME NOT STARTING WITH 'RDB$' AND t.MON$TABLE_NAME NOT STARTING WITH 'MON$'")
             && q.next())
             reads = q.value(0).toLongLong();
     }
@@ -1312,6 +1319,210 @@ TEST_F(ContactListCountLater, ASaveAndTheJumpToTheEndNeverCountOnTheWindowsThrea
         EXPECT_LT(before1, CurrentName());
         EXPECT_TRUE(WaitForLabel(CountText(w.dsData->rowCount()))) << Label().toStdString();
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Every order the list offers, as the user picks it (a click on a column title, a second
+// click for the other way, a saved order at the next start): the first screen and Ctrl+End
+// read a page or two on the window's connection, down an index each way, and never have
+// the server sort the table; the count comes from the count thread, which is held while
+// Ctrl+End runs. The columns hold repeated values, empty texts and NULLs, so the row's key
+// decides between equal values and the NULLs come first going up and last going down.
+TEST_F(ContactListCountLater, EveryOrderReadsItsFirstAndLastPageByAnIndex)
+{
+    static constexpr int kRows = 3000;
+    // Every column of the grid that sorts; a value per row, repeated every 97 rows, empty every
+    // 11th, NULL every 7th (the name only empty: a contact has a name column always shown).
+    QStringList columns;
+    for (const DataSetModel::Column &c : Open().dsData->Columns()) {
+        if (c.field.size() > 2 && HasPageIndexes(c.field))
+            columns << c.field;
+    }
+    list.reset();
+    ASSERT_GE(columns.size(), 40);
+    {
+        QStringList values;
+        for (const QString &c : std::as_const(columns)) {
+            if (c == QLatin1String("NAME"))
+                values << QStringLiteral("IIF(MOD(:I, 11) = 0, '', '%1' || MOD(:I * 7919, 97))").arg(U("김"));
+            else
+                values << QStringLiteral("IIF(MOD(:I, 7) = 0, NULL, IIF(MOD(:I, 11) = 0, '', MOD(:I * 7919, 97)))");
+        }
+        QSqlQuery q(updateDb);
+        ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (:I < %1) DO BEGIN "
+                                          "INSERT INTO ADDR (OID, USERID, OFFICEID, %2) VALUES "
+                                          "('240101:000000:' || LPAD(:I, 6, '0'), 'admin', 'HQ', %3); "
+                                          "I = :I + 1; END END")
+                               .arg(kRows)
+                               .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))))
+            << q.lastError().text().toStdString();
+    }
+    // The row that comes first in an order, by the server.
+    const auto firstOf = [this](const QString &column, bool descending) {
+        const QString way = descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+        return Scalar(QStringLiteral("SELECT FIRST 1 OID FROM ADDR ORDER BY %1%2, OID%2").arg(column, way)).toString();
+    };
+    // The first screen, then Ctrl+End with the count thread held: both at once, both read
+    // little on the window's connection.
+    const auto check = [&](const QString &column, bool descending, const std::function<void()> &pick) {
+        SCOPED_TRACE((column + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))).toStdString());
+        qint64 before = RecordsRead(Dm->fdbAddr);
+        pick();
+        TfrmListdata &w = *list;
+        QTest::qWait(20); // the grid paints its first screen
+        EXPECT_LT(RecordsRead(Dm->fdbAddr) - before, 1000) << "rows read on the window's connection for the first screen";
+        EXPECT_EQ(w.LastQuery().orderLine, QStringLiteral("ORDER BY %1").arg(column) + (descending ? QStringLiteral(" DESC") : QString()));
+        EXPECT_EQ(w.fqrData->RecNo(), 0);
+        EXPECT_EQ(w.fqrData->AsString("OID"), firstOf(column, descending));
+        EXPECT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+        const auto held = std::make_shared<QSemaphore>();
+        RunOnCountThread([held] { held->acquire(); });
+        w.rdgData->setFocus();
+        before = RecordsRead(Dm->fdbAddr);
+        QTest::keyClick(w.rdgData, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(w.fqrData->RecNo(), kRows - 1) << "at once";
+        EXPECT_EQ(w.rdgData->currentIndex().row(), kRows - 1) << "at once";
+        EXPECT_EQ(w.fqrData->AsString("OID"), firstOf(column, !descending)) << "at once";
+        QTest::qWait(20);
+        EXPECT_LT(RecordsRead(Dm->fdbAddr) - before, 1000) << "rows read on the window's connection for Ctrl+End";
+        held->release();
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Open()));
+    const auto clickTitle = [this](const QString &field) {
+        TfrmListdata &w = *list;
+        QHeaderView *header = w.rdgData->horizontalHeader();
+        const int column = Column(field);
+        w.rdgData->scrollTo(w.dsData->index(0, column));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+    };
+    bool descending = list->SortDescending != 0;
+    for (const QString &column : std::as_const(columns)) {
+        // A click on another column keeps the direction, a second click turns it.
+        const bool first = column == list->SortColumn ? !descending : descending;
+        check(column, first, [&] { clickTitle(column); });
+        check(column, !first, [&] { clickTitle(column); });
+        descending = !first;
+        if (HasFailure())
+            break;
+    }
+    // The order saved by the last click, and name-descending saved by two clicks on 이름, at
+    // the next start.
+    const QString last = list->SortColumn;
+    check(last, descending, [this] { Reopen(); });
+    clickTitle(QStringLiteral("NAME"));
+    if (list->SortDescending == 0)
+        clickTitle(QStringLiteral("NAME"));
+    ASSERT_EQ(list->LastQuery().orderLine, "ORDER BY NAME DESC");
+    check(QStringLiteral("NAME"), true, [this] { Reopen(); });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A detailed search by a part of the address reads the whole table (no index holds a word
+// inside an address): it runs on the count thread, held here as a server busy with a large
+// table holds it, while the window answers and the list shows what it showed; after a moment a
+// box says how far it is. "중지" leaves the list, its search and its tab as they were; waited
+// for, the rows found are listed; the list's window closed meanwhile takes the search with it.
+TEST_F(ContactListCountLater, ASearchThatReadsTheWholeTableRunsOffTheWindowsThreadWithAWayToStop)
+{
+    static constexpr int kRows = 650;
+    AddMany(kRows);
+    Exec(U("UPDATE ADDR SET ADD11 = '서울 강남구 역삼동 ' || NAME WHERE MOD(CAST(SUBSTRING(NAME FROM 2) AS INTEGER), 50) = 7"));
+    const int found = kRows / 50; // 7, 57, ..., 607
+    const auto searchByAddress = [](TfrmSeekdata &d) {
+        d.edDong->setText(U("역삼"));
+        d.btnOk->click();
+    };
+    enum class End { Stop, Wait, CloseWindow };
+    const struct
+    {
+        const char *what;
+        End end;
+    } cases[] = {{"stopped", End::Stop}, {"waited for", End::Wait}, {"the window closed meanwhile", End::CloseWindow}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        list.reset();
+        TfrmListdata &w = Open();
+        ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+        const int tab = w.tsIndex->currentIndex();
+        const auto held = std::make_shared<QSemaphore>();
+        RunOnCountThread([held] { held->acquire(); });
+        struct Release
+        {
+            QSemaphore &s;
+            bool done = false;
+            void operator()()
+            {
+                if (!done)
+                    s.release();
+                done = true;
+            }
+            ~Release() { (*this)(); }
+        } release{*held};
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        bool boxSeen = false;
+        QString boxText;
+        QString shownMeanwhile;
+        // Looks for the box from whatever event loop runs; lets the count thread go at the
+        // latest after 5 s.
+        QElapsedTimer since;
+        since.start();
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *box = list ? list->findChild<QProgressDialog *>(QStringLiteral("awayWait")) : nullptr;
+            if (!(box && box->isVisible()) && since.elapsed() < 5000)
+                return;
+            look.stop();
+            boxSeen = box && box->isVisible();
+            if (box)
+                boxText = box->labelText();
+            if (list)
+                shownMeanwhile = list->dsData->data(list->dsData->index(0, Column("NAME"))).toString();
+            if (c.end == End::Stop && box)
+                QTest::mouseClick(box->findChild<QPushButton *>(), Qt::LeftButton);
+            if (c.end == End::CloseWindow)
+                list.reset();
+            release();
+        });
+        look.start();
+        EXPECT_TRUE(RunsDetailedSearch(w.sbSeekview, searchByAddress));
+        look.stop();
+        ticker.stop();
+        EXPECT_TRUE(boxSeen);
+        EXPECT_TRUE(boxText.contains(U("찾"))) << boxText.toStdString();
+        EXPECT_GT(ticks, 5) << "the window's timers ran while it searched";
+        EXPECT_EQ(shownMeanwhile, Name(0)) << "the list showed what it showed";
+        if (c.end == End::CloseWindow) {
+            EXPECT_FALSE(list);
+            continue;
+        }
+        if (c.end == End::Stop) {
+            EXPECT_EQ(w.dsData->rowCount(), kRows);
+            EXPECT_TRUE(w.LastQuery().whereLine.isEmpty()) << w.LastQuery().whereLine.toStdString();
+            EXPECT_EQ(w.tsIndex->currentIndex(), tab);
+            EXPECT_EQ(Label(), CountText(kRows));
+            // The next load is the whole list, as before the search.
+            w.LoadList(std::nullopt, std::nullopt);
+            EXPECT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
+        } else {
+            EXPECT_EQ(w.dsData->rowCount(), found);
+            EXPECT_EQ(GridColumn("NAME").first(), Name(7));
+            EXPECT_EQ(w.tsIndex->currentIndex(), kIndexTabBlank);
+            EXPECT_EQ(Label(), CountText(found));
+        }
+    }
+    // With the count thread free the same search answers at once, with no box.
+    list.reset();
+    TfrmListdata &w = Open();
+    EXPECT_TRUE(RunsDetailedSearch(w.sbSeekview, searchByAddress));
+    EXPECT_EQ(w.dsData->rowCount(), found);
+    EXPECT_FALSE(w.findChild<QProgressDialog *>(QStringLiteral("awayWait")));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

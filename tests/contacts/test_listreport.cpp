@@ -8,6 +8,7 @@
 #include "contacts/Unlistdata.h"
 #include "contacts/Unseekdata.h"
 #include "core/settings/Uninifile.h"
+#include "core/data/Undataset.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/picklists/Unconcern.h"
 #include "core/ui/Undialogrun.h"
@@ -26,7 +27,11 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStackedBarSeries>
 #include <QTabBar>
@@ -273,6 +278,76 @@ TEST_F(StatisticsTest, DetailedSearchSetsClearsOrKeepsTheFilter)
     w.sbSeek->click();
     EXPECT_TRUE(w.StatisticsFilter.IsEmpty());
     EXPECT_EQ(GroupsOf(w.Rows()), (Groups{{"2023-12", 1}, {"2024-01", 2}, {"2024-02", 3}}));
+}
+
+// Counting the contacts by a grouping reads the whole table (seconds at a million contacts):
+// the count runs on the count thread, held here as a server busy with a large table holds it,
+// while the window answers; after a moment a box says so, and its "중지" stops the count and
+// leaves the chart as it was. Let go, the count comes in and the chart shows it.
+TEST_F(StatisticsTest, CountingRunsOffTheWindowsThreadWithAWayToStop)
+{
+    TfrmListReport &w = Open();
+    w.cbItem->setCurrentIndex(4);
+    const Groups months = GroupsOf(w.Rows());
+    ASSERT_EQ(months, (Groups{{"2023-12", 1}, {"2024-01", 2}, {"2024-02", 3}}));
+    const struct
+    {
+        const char *what;
+        bool stop;
+    } cases[] = {{"stopped", true}, {"waited for", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto held = std::make_shared<QSemaphore>();
+        RunOnCountThread([held] { held->acquire(); });
+        struct Release
+        {
+            QSemaphore &s;
+            bool done = false;
+            void operator()()
+            {
+                if (!done)
+                    s.release();
+                done = true;
+            }
+            ~Release() { (*this)(); }
+        } release{*held};
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        bool boxSeen = false;
+        QString boxText;
+        QTimer::singleShot(0, [&] {
+            QProgressDialog *box = nullptr;
+            boxSeen = QTest::qWaitFor(
+                [&] {
+                    box = w.findChild<QProgressDialog *>(QStringLiteral("awayWait"));
+                    return box && box->isVisible();
+                },
+                5000);
+            if (box)
+                boxText = box->labelText();
+            if (c.stop && box)
+                QTest::mouseClick(box->findChild<QPushButton *>(), Qt::LeftButton);
+            release();
+        });
+        w.cbItem->setCurrentIndex(0);
+        ticker.stop();
+        EXPECT_TRUE(boxSeen);
+        EXPECT_FALSE(boxText.isEmpty());
+        EXPECT_GT(ticks, 5) << "the window's timers ran while it counted";
+        if (c.stop) {
+            EXPECT_EQ(GroupsOf(w.Rows()), months) << "the chart as it was";
+            w.cbItem->setCurrentIndex(4);
+        } else {
+            const Groups relations = GroupsOf(w.Rows());
+            ASSERT_EQ(relations.size(), 3);
+            EXPECT_EQ(relations.last().second, 1);
+        }
+        EXPECT_TRUE(w.dcGraph->isEnabled());
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(StatisticsTest, TabsAndLabelModesSwitchTheSeriesWithoutANewQuery)

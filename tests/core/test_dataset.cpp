@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QUuid>
 #include <QElapsedTimer>
@@ -262,7 +263,8 @@ TEST_F(DataSetTest, WindowedOrderAgreesWithTheServerWhateverTheWay)
         const char *orderBy;
     } cases[] = {
         {{{"OFFICE", false}}, "OFFICE ASC NULLS FIRST, OID"},
-        {{{"OFFICE", true}}, "OFFICE DESC NULLS LAST, OID"},
+        // The key goes the way of the last sort field, so one index serves the whole order.
+        {{{"OFFICE", true}}, "OFFICE DESC NULLS LAST, OID DESC"},
         {{{"NAME", true}, {"OFFICE", false}}, "NAME DESC NULLS LAST, OFFICE ASC NULLS FIRST, OID"},
         {{}, "OID"},
     };
@@ -326,6 +328,60 @@ TEST_F(DataSetTest, WindowedOrderAgreesWithTheServerWhateverTheWay)
                 EXPECT_EQ(jumps, (QStringList{expected[7], expected[0], expected[11], expected[3], expected[6]}));
             }
         }
+    }
+}
+
+// A read that runs away from the window's thread (a search or statistics over a whole large
+// table) stops when asked: between two rows as they stream in, and while the server is still
+// working on the statement before its first row (cancelled on the server, not waited for).
+// The count thread then serves the next count as before.
+TEST_F(DataSetTest, AnAwayReadStopsBetweenRowsAndMidStatement)
+{
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (:I < 400) DO BEGIN "
+         "INSERT INTO ADDR (OID, NAME) VALUES ('a' || LPAD(:I, 5, '0'), 'n' || :I); I = :I + 1; END END");
+    const struct
+    {
+        const char *what;
+        const char *sql; // uncancelled: far longer than the bound below
+        bool rowsFirst;  // stopped once rows came in, else at once
+    } cases[] = {
+        {"rows streaming in", "SELECT a.OID, b.OID, c.OID FROM ADDR a, ADDR b, ADDR c", true},
+        {"the server still working", "SELECT COUNT(*) FROM ADDR a, ADDR b, ADDR c WHERE a.NAME || b.NAME <> c.NAME", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject context;
+        const auto read = std::make_shared<AwayRead>();
+        bool answered = false, ok = true;
+        qint64 rows = -1;
+        ReadOnCountThread(db, QString::fromLatin1(c.sql), {}, {}, read, &context,
+                          [&](bool okay, const QSqlRecord &, AwayRows got, const QSqlError &) {
+                              answered = true;
+                              ok = okay;
+                              rows = got.size();
+                          });
+        if (c.rowsFirst)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return read->rows.load() > 1000 || answered; }, 20000));
+        else
+            QTest::qWait(500); // the server is at work, no row yet
+        ASSERT_FALSE(answered);
+        QElapsedTimer clock;
+        clock.start();
+        StopAwayRead(read);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "not stopped";
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_FALSE(ok) << "a stopped read is not a whole answer";
+        EXPECT_EQ(rows, 0);
+        // The thread counts again.
+        bool counted = false;
+        int count = -1;
+        CountOnCountThread(db, "SELECT COUNT(*) FROM ADDR", {}, &context, [&](bool okay, int n, const QSqlError &) {
+            counted = okay;
+            count = n;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count >= 0; }, 10000));
+        EXPECT_TRUE(counted);
+        EXPECT_EQ(count, 400);
     }
 }
 

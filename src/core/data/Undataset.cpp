@@ -5,8 +5,14 @@
 #include <QPointer>
 #include <QThread>
 
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <dlfcn.h>
+
+#include <mutex>
 
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
@@ -151,7 +157,16 @@ struct CountJob
     int pageSize = 0;
     bool lastPage = false;
     bool aroundPosition = false;
+    // Every row of a statement that reads a whole table (ReadOnCountThread), into `page`.
+    QString rowsSql;
+    QStringList textBlobs;
+    std::shared_ptr<AwayRead> away;
 };
+
+QSqlError StoppedError()
+{
+    return QSqlError(QStringLiteral("stopped"), QStringLiteral("the read was stopped"), QSqlError::StatementError);
+}
 
 } // namespace
 
@@ -162,6 +177,7 @@ struct CountAnswer
     int position = -1;
     QVector<QVector<QVariant>> page;
     std::map<int, QVector<QVector<QVariant>>> pages; // by page number (see CountJob)
+    QSqlRecord record; // of rowsSql
     QSqlError error;
 };
 
@@ -253,6 +269,8 @@ public:
             for (qsizetype i = 0; i < rows.size(); ++i)
                 answer.pages[firstPage + int(i / job.pageSize)].push_back(std::move(rows[i]));
         };
+        if (!job.rowsSql.isEmpty() && !answer.error.isValid())
+            ReadAway(db, job, answer);
         if (job.pageSize > 0 && answer.count > 0) {
             if (job.aroundPosition && answer.position >= 0) {
                 const int page = std::min(answer.position, answer.count - 1) / job.pageSize;
@@ -272,8 +290,81 @@ public:
         return answer;
     }
 
+    // Runs on any thread: cancels the statement of `read` if the thread runs it now.
+    void Cancel(const std::shared_ptr<AwayRead> &read)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!read || running_ != read || attachment_ == 0)
+            return;
+        using CancelOperation = intptr_t (*)(intptr_t *, unsigned int *, unsigned short);
+        void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return;
+        if (const auto cancel = reinterpret_cast<CancelOperation>(dlsym(library, "fb_cancel_operation"))) {
+            intptr_t status[20] = {};
+            unsigned int attachment = attachment_;
+            constexpr unsigned short kCancelRaise = 3; // fb_cancel_raise
+            cancel(status, &attachment, kCancelRaise);
+        }
+        dlclose(library);
+    }
+
 private:
     static constexpr const char *kConnection = "tarnwick-late-count";
+
+    // Every row of job.rowsSql into answer.page, counting them into the shared progress and
+    // giving up between two rows once a stop is asked (a stop during the server's own work
+    // cancels the statement: Cancel).
+    void ReadAway(QSqlDatabase &db, const CountJob &job, CountAnswer &answer)
+    {
+        AwayRead &read = *job.away;
+        if (read.stopAsked) {
+            answer.error = StoppedError();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = job.away;
+        }
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            bool ok = q.prepare(job.rowsSql);
+            if (ok) {
+                for (const QVariant &v : job.values)
+                    q.addBindValue(v);
+                ok = q.exec();
+            }
+            if (ok) {
+                answer.record = q.record();
+                const int columns = answer.record.count();
+                QVector<bool> blob(columns);
+                for (int c = 0; c < columns; ++c)
+                    blob[c] = job.textBlobs.contains(answer.record.fieldName(c).toUpper());
+                while (!read.stopAsked && q.next()) {
+                    QVector<QVariant> row(columns);
+                    // Texts as the server gives them: a grouping by the first characters of
+                    // an address keeps the blank it ends on.
+                    for (int c = 0; c < columns; ++c)
+                        row[c] = blob[c] ? ValueFromDb(true, q.value(c)) : q.value(c);
+                    answer.page.push_back(std::move(row));
+                    read.rows.store(answer.page.size());
+                }
+                if (!read.stopAsked && q.lastError().isValid())
+                    answer.error = q.lastError();
+            } else {
+                answer.error = q.lastError();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_.reset();
+        }
+        if (read.stopAsked) {
+            answer.page.clear();
+            answer.error = StoppedError();
+        }
+    }
 
     CountThread()
     {
@@ -321,6 +412,10 @@ private:
         }
         source_ = source;
         open_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            attachment_ = QSqlDatabase::database(kConnection, false).driver()->handle().toUInt();
+        }
         return true;
     }
 
@@ -329,6 +424,10 @@ private:
         if (!open_)
             return;
         open_ = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            attachment_ = 0;
+        }
         EndAttachment(kConnection);
     }
 
@@ -337,6 +436,10 @@ private:
     // Touched only on the thread.
     CountSource source_;
     bool open_ = false;
+    // The attachment and the away read it runs, for a cancel from another thread.
+    std::mutex mutex_;
+    unsigned int attachment_ = 0;
+    std::shared_ptr<AwayRead> running_;
 };
 
 } // namespace
@@ -344,6 +447,66 @@ private:
 void RunOnCountThread(std::function<void()> work)
 {
     CountThread::Instance().Post(std::move(work));
+}
+
+void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                       const QStringList &textBlobs, std::shared_ptr<AwayRead> read, QObject *context,
+                       std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done)
+{
+    CountJob job;
+    job.source = SourceOf(db);
+    job.rowsSql = sql;
+    job.values = values;
+    job.textBlobs = textBlobs;
+    job.away = std::move(read);
+    const QPointer<QObject> receiver(context);
+    CountThread::Instance().Post([job = std::move(job), receiver, done = std::move(done)]() mutable {
+        CountAnswer answer = CountThread::Instance().Run(job);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, answer = std::move(answer), done = std::move(done)]() mutable {
+                if (receiver)
+                    done(answer.ok, answer.record, std::move(answer.page), answer.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StopAwayRead(const std::shared_ptr<AwayRead> &read)
+{
+    if (!read)
+        return;
+    read->stopAsked = true;
+    CountThread::Instance().Cancel(read);
+}
+
+bool StatementScansTable(const QSqlDatabase &db, const QString &sql, const QString &table)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return false;
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.canConvert<unsigned int>())
+        return false;
+    using SqlInfo = intptr_t (*)(intptr_t *, unsigned int *, short, const char *, short, char *);
+    void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    QString plan;
+    if (const auto sqlInfo = reinterpret_cast<SqlInfo>(dlsym(library, "isc_dsql_sql_info"))) {
+        unsigned int statement = handle.toUInt();
+        intptr_t status[20] = {};
+        constexpr char kGetPlan = 22; // isc_info_sql_get_plan
+        const char items[] = {kGetPlan};
+        QByteArray buffer(32000, '\0');
+        if (sqlInfo(status, &statement, sizeof items, items, short(buffer.size()), buffer.data()) == 0
+            && buffer.at(0) == kGetPlan) {
+            const int length = quint8(buffer.at(1)) | quint8(buffer.at(2)) << 8;
+            plan = QString::fromUtf8(buffer.mid(3, length));
+        }
+    }
+    dlclose(library);
+    return plan.contains(QRegularExpression(QStringLiteral("\\b%1 NATURAL\\b").arg(table), QRegularExpression::CaseInsensitiveOption));
 }
 
 void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
@@ -655,10 +818,14 @@ void SqlDataSet::SetWindowedSelect(const WindowedSelect &select)
     order_.clear();
     for (const SortField &f : select.order)
         order_.push_back({Upper(f.field), f.descending});
+    // The key fields go the way of the last sort field: an index serves an order only when
+    // every field of it runs the same way as the index, so a descending order followed by
+    // an ascending key would have the server sort the whole table for every page.
+    const bool keysDown = !order_.isEmpty() && order_.back().descending;
     for (const QString &key : std::as_const(keyFields_)) {
         const bool listed = std::any_of(order_.cbegin(), order_.cend(), [&](const SortField &f) { return f.field == key; });
         if (!listed)
-            order_.push_back({key, false});
+            order_.push_back({key, keysDown});
     }
     // The select shows what the form asked for; the order fields are read as well, since the
     // next page starts after the last row's values of them.
@@ -1173,6 +1340,28 @@ bool SqlDataSet::Open()
     QVector<Row> rows;
     if (!windowed_ && !ReadAll(rows))
         return false;
+    return Opened(std::move(rows));
+}
+
+bool SqlDataSet::OpenWith(const QSqlRecord &record, const AwayRows &rows)
+{
+    Close();
+    DropPages();
+    windowed_ = false;
+    Describe(record);
+    QVector<Row> own;
+    own.reserve(rows.size());
+    for (const QVector<QVariant> &row : rows) {
+        Row r(fieldNames_.size());
+        for (int c = 0; c < r.size() && c < row.size(); ++c)
+            r[c] = FromDb(c, row[c]);
+        own.push_back(std::move(r));
+    }
+    return Opened(std::move(own));
+}
+
+bool SqlDataSet::Opened(QVector<Row> rows)
+{
     Q_EMIT AboutToReset();
     rows_ = std::move(rows);
     state_ = State::Browse;

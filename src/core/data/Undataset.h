@@ -53,6 +53,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,32 @@ void RunOnCountThread(std::function<void()> work);
 // `done` runs on the main thread once the count is in, unless `context` is gone by then.
 void CountOnCountThread(const QSqlDatabase &db, const QString &countSql, const QVariantList &values,
                         QObject *context, std::function<void(bool ok, int count, const QSqlError &error)> done);
+
+// A read that runs away from the window's thread (ReadOnCountThread): how many rows it has
+// read so far, and whether the user asked it to stop. Shared by the two threads.
+struct AwayRead
+{
+    std::atomic<qint64> rows{0};
+    std::atomic<bool> stopAsked{false};
+};
+
+// Reads every row of `sql` on the thread of the late counts, with its connection (see
+// CountOnCountThread), for a statement that makes the server read a whole large table (a
+// search by a part of an address, statistics). `textBlobs` names the columns that are text
+// blobs (read as texts); other texts come as the server gives them, CHAR padding and all. `done` runs on the main thread once the rows are in, unless `context`
+// is gone by then; after a stop it tells the failure.
+using AwayRows = QVector<QVector<QVariant>>;
+void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                       const QStringList &textBlobs, std::shared_ptr<AwayRead> read, QObject *context,
+                       std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done);
+// Stops that read: between two rows at once, and a statement the server is still running is
+// cancelled on the server.
+void StopAwayRead(const std::shared_ptr<AwayRead> &read);
+
+// True when the server answers `sql` by reading every row of `table` one after another (its
+// plan reads it with no index): on a large table such a statement takes seconds. False when the
+// plan cannot be had (the statement is then run as any other).
+bool StatementScansTable(const QSqlDatabase &db, const QString &sql, const QString &table);
 
 // The rules of a table, registered by the subsystem that owns it (see SqlDataSet::AddRules).
 struct DataSetRules
@@ -157,6 +184,9 @@ public:
     QString FirstPageSql() const { return WindowSql(pageSize_, QString(), false, false); }
 
     bool Open();
+    // Cached mode: opens on the rows of this set's select read elsewhere (ReadOnCountThread),
+    // described by `record`.
+    bool OpenWith(const QSqlRecord &record, const AwayRows &rows);
     void Close();
     bool Refresh(); // runs the select again, staying on the same row where it still exists
     // A page that failed is read again when next asked for (the connection is back): the
@@ -293,6 +323,7 @@ private:
     // Reading.
     bool ReadAll(QVector<Row> &rows); // cached mode: the whole select
     bool Describe(const QSqlRecord &record);
+    bool Opened(QVector<Row> rows); // the rest of an open, once the rows are in
     bool ReadRows(const QString &sql, const QVariantList &values, QVector<Row> &rows, const QString &what);
     bool ReadRows(const QString &sql, const std::function<void(QSqlQuery &)> &bind, QVector<Row> &rows,
                   const QString &what, bool describe);

@@ -1,6 +1,9 @@
 #include "core/ui/Unmessage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -132,4 +135,59 @@ void ShowProgressNotice(const QString &text, qint64 done, qint64 total)
     }
     dialog->setLabelText(text);
     dialog->show();
+}
+
+bool WaitForWorkAway(QWidget *parent, const QString &caption, const std::function<QString()> &progress,
+                     const std::function<bool()> &finished, const std::function<void()> &stop)
+{
+    if (finished())
+        return true;
+    // A quick answer shows no box; one that takes a while says how far it is.
+    constexpr int kShowAfterMs = 400;
+    constexpr int kLookEveryMs = 30;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    QPointer<QProgressDialog> box;
+    const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    QTimer look;
+    look.setInterval(kLookEveryMs);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (finished()) {
+            loop.quit();
+            return;
+        }
+        if (!widgets || clock.elapsed() < kShowAfterMs)
+            return;
+        if (!box) {
+            box = new QProgressDialog(parent);
+            box->setObjectName(QStringLiteral("awayWait"));
+            box->setWindowTitle(caption);
+            box->setCancelButtonText(QString::fromUtf8("중지"));
+            box->setRange(0, 0);
+            box->setAutoReset(false);
+            box->setAutoClose(false);
+            box->setMinimumDuration(0);
+            box->setWindowModality(Qt::ApplicationModal);
+            QObject::connect(box, &QProgressDialog::canceled, &loop, [&] {
+                stopped = true;
+                stop();
+                loop.quit();
+            });
+            box->show();
+        }
+        box->setLabelText(progress() + QString::fromUtf8(" (%1초)").arg(clock.elapsed() / 1000));
+    });
+    look.start();
+    loop.exec();
+    delete box.data();
+    if (stopped)
+        return false;
+    if (!finished()) {
+        // The loop was ended from outside (the program ends): the work is not waited for.
+        stop();
+        return false;
+    }
+    return true;
 }

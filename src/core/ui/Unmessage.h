@@ -24,6 +24,14 @@ SaveAnswer AskSave(const QString &text, QWidget *parent = nullptr, const QString
 // Without a widget application it does nothing.
 void ShowProgressNotice(const QString &text, qint64 done = -1, qint64 total = -1);
 
+// Waits for work that runs on another thread (a search or statistics that read a whole
+// table) while this thread's event loop runs, so its windows answer meanwhile: once the work
+// has run for a moment, a box (object name "awayWait", title `caption`) shows `progress()`,
+// renewed as it runs, and a "중지" button that calls `stop`. Returns when `finished()` is
+// true: true, or false when the user stopped it (the work's end is then not waited for).
+bool WaitForWorkAway(QWidget *parent, const QString &caption, const std::function<QString()> &progress,
+                     const std::function<bool()> &finished, const std::function<void()> &stop);
+
 // Replaces the boxes: the sink receives every message, the answerer every question. An
 // empty function restores the real boxes.
 void SetMessageSink(std::function<void(const QString &)> sink);
