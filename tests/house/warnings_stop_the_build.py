@@ -5,7 +5,9 @@ scripts/test.sh configures the build with TARNWICK_WARNINGS_AS_ERRORS: then a un
 that gains a warning of -Wall -Wextra (here an unused function, planted beside a real unit and
 compiled with that unit's own command) fails to compile (the unit as it stands is built by the
 build itself), and a test's unit with the same plant still builds (the tests are held to the flags, not
-stopped by them). A build configured without the option skips (77): it is no house check.
+stopped by them). Every compile of a unit of src/ or apps/, whatever target builds it (a build
+tool that takes a unit of the program too), carries the stop. A build configured without the
+option skips (77): it is no house check.
     warnings_stop_the_build.py SOURCE_DIR BUILD_DIR
 """
 import json
@@ -66,6 +68,14 @@ def main():
     with open(os.path.join(BUILD, 'compile_commands.json'), encoding='utf-8') as f:
         entries = json.load(f)
     faults = []
+    program = tuple(os.path.join(SOURCE, d) + os.sep for d in ('src', 'apps'))
+    for e in entries:
+        unit = os.path.realpath(os.path.join(e['directory'], e['file']))
+        if not unit.startswith(program):
+            continue
+        args = shlex.split(e['command']) if 'command' in e else list(e['arguments'])
+        if '-Werror' not in args:
+            faults.append(f'{os.path.relpath(unit, SOURCE)}: compiled without -Werror ({e.get("output", e["directory"])})')
     with tempfile.TemporaryDirectory() as tmp:
         for what, unit, planted, compiles in CASES:
             source = os.path.join(SOURCE, unit)
@@ -87,7 +97,7 @@ def main():
                 faults.append(f'{what}: compiles despite the warning\n{said}')
     for f in faults:
         print(f)
-    print('a warning gets past the house checks' if faults else f'all {len(CASES)} cases hold')
+    print('a warning gets past the house checks' if faults else f'all {len(CASES)} cases hold, every unit of the program stops on a warning')
     return 1 if faults else 0
 
 
