@@ -249,7 +249,10 @@ void BM_OpenListCountShown(benchmark::State &state)
     for (auto _ : state) {
         auto list = OpenList();
         list->rdgData->viewport()->repaint();
-        QTest::qWaitFor([&] { return !list->fqrData->CountPending(); }, 60000);
+        if (!QTest::qWaitFor([&] { return !list->fqrData->CountPending(); }, 60000)) {
+            state.SkipWithError("the count did not come within 60 s");
+            break;
+        }
         count = list->RecordCountShown();
         state.PauseTiming();
         list.reset();

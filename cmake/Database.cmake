@@ -10,6 +10,9 @@ add_executable(tarnwick_password_hash ${CMAKE_SOURCE_DIR}/tools/passwordhash/mai
                ${CMAKE_SOURCE_DIR}/src/core/users/Unpassword.cpp)
 tarnwick_include_root(tarnwick_password_hash core/users/Unpassword.h)
 target_link_libraries(tarnwick_password_hash PRIVATE Qt6::Core Qt6::Network)
+# It builds a unit of the program: the same warnings, and in the house checks the same stop.
+target_compile_options(tarnwick_password_hash PRIVATE -Wall -Wextra -Wpedantic
+                       $<$<BOOL:${TARNWICK_WARNINGS_AS_ERRORS}>:-Werror>)
 
 set(TARNWICK_EMPTY_DB ${CMAKE_BINARY_DIR}/db/tarnwickdb.fdb)
 add_custom_command(

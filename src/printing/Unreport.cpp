@@ -203,10 +203,6 @@ KnownFont &KnownFontOf(const QFont &font)
     known.push_back({font, at96, scale, height96, {}, {}});
     return known.back();
 }
-PrintedScale PrintedScaleOf(const QFont &font)
-{
-    return KnownFontOf(font).scale;
-}
 } // namespace
 
 namespace {
@@ -513,6 +509,7 @@ QRectF Scaled(const QRectF &r, double s)
 // few fonts thousands of times, and every setFont resolves the font for the device anew.
 struct PainterState
 {
+    explicit PainterState(QPainter &painter) : p(painter) {}
     QPainter &p;
     std::optional<QFont> font;
     std::optional<QPen> pen;

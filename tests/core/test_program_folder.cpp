@@ -441,7 +441,8 @@ TEST(ProgramFolderCheck, TheProgramsRefuseAndShowWhy)
          [](const QString &dir, QProcessEnvironment &env) {
              MakeFolder(dir + "/shared", 0700);
              QFile::link(dir + "/shared", dir + "/tarnwick");
-             ::lchown(QFile::encodeName(dir + "/tarnwick").constData(), kNobody, kNobody);
+             EXPECT_EQ(::lchown(QFile::encodeName(dir + "/tarnwick").constData(), kNobody, kNobody), 0)
+                 << "the link could not be given to another user";
              env.insert("TARNWICK_HOME", dir + "/tarnwick");
              return "\"" + dir + "/tarnwick\" is a link that belongs to another user";
          }},

@@ -133,8 +133,9 @@ void CheckScreenCase(const ScreenCase &c)
     EXPECT_TRUE(HasContent(shot)) << c.file;
     EXPECT_GT(shot.width(), 100) << c.file;
     EXPECT_GT(shot.height(), 50) << c.file;
-    if (!c.title.isEmpty())
+    if (!c.title.isEmpty()) {
         EXPECT_EQ(window->windowTitle(), c.title);
+    }
     EXPECT_EQ(MissingTexts(window.get(), c.texts), QStringList()) << "shown: "
                                                                    << ShownTexts(window.get()).join(" | ").toStdString();
     window->hide();

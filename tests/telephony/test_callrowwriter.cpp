@@ -8,6 +8,7 @@
 // The database keeps a row waiting the way a busy office database does: another connection
 // holds a lock the row's insert needs (a trigger of the test's database touches a row that
 // the other connection has changed and not yet committed).
+#include "core/data/Unrecordoid.h"
 #include "core/data/Unrowwriter.h"
 #include "core/services/OpenWindows.h"
 #include "telephony/calllog/Unctilink.h"
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,10 @@ protected:
         Exec("CREATE TRIGGER CTI_WAIT FOR CTI BEFORE INSERT AS BEGIN "
              "UPDATE LOCKROW SET ID = ID + 1; "
              "IF (NEW.CALLERSID STARTING WITH 'refused') THEN EXCEPTION CTI_REFUSED; END");
+        // A call's row that takes no change: every update of it is refused, as a row a
+        // damaged index or a full disk keeps as it is.
+        Exec("CREATE TRIGGER CTI_STUCK FOR CTI BEFORE UPDATE AS BEGIN "
+             "IF (OLD.CALLERSID STARTING WITH 'stuck') THEN EXCEPTION CTI_REFUSED; END");
         AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
         list = new FakeContactList;
         Forms()->frmListdata = list;
@@ -301,7 +307,12 @@ TEST_F(CallRowWriterTest, EndWhileARowIsHeldKeepsTheRowAndTellsAtTheNextStart)
     QFile::remove(CtiLogPath(kUnwrittenCallRowsCountFile));
     LockHolder holder(dbPath, 60000);
     ASSERT_TRUE(holder.Holding());
+    // One call with the updates that follow its ring (its result by its call id, its end by
+    // its row key): the notice counts the call, not the statements kept.
     OnCtiRing(nullptr, SidRing(kKnown, "2200.1"));
+    const QString first = Dm->CurrentCallRecord.OID;
+    EXPECT_TRUE(SetCallResultBySid(QStringLiteral("2200.1"), U("부재중")));
+    EXPECT_TRUE(EndCallRow(first, QStringLiteral("10:00:05")));
     CloseAllPopups();
     Forms()->frmListdata = nullptr;
     const UserSettings saved = Dm->UserSettings;
@@ -328,7 +339,7 @@ TEST_F(CallRowWriterTest, EndWhileARowIsHeldKeepsTheRowAndTellsAtTheNextStart)
     messages.clear();
     Telephony().StartCti();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.isEmpty(); }, 3000)) << "nothing told at the next start";
-    EXPECT_TRUE(messages.last().contains(U("1건"))) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(U("통화 기록 1건"))) << messages.last().toStdString();
     EXPECT_TRUE(messages.last().contains(QDir::toNativeSeparators(CtiLogPath(kUnwrittenCallRowsFile))))
         << messages.last().toStdString();
     Telephony().StopCti();
@@ -338,6 +349,89 @@ TEST_F(CallRowWriterTest, EndWhileARowIsHeldKeepsTheRowAndTellsAtTheNextStart)
     QTest::qWait(200);
     EXPECT_TRUE(messages.isEmpty());
     Telephony().StopCti();
+}
+
+// The notice of unwritten rows counts calls, not statements: a call's ring, its result by its
+// call id, its answer and end by its row key, and its recording row are one call, whether its
+// insert was kept with them or written before them; two calls on one extension are two; a
+// count an earlier version left still counts. The database refuses the rows here (an update
+// of a "stuck" call's row, an insert of a "refused" one), so each write is given up at once.
+TEST_F(CallRowWriterTest, UnwrittenNoticeCountsCallsNotStatements)
+{
+    struct Ring
+    {
+        const char *sid;
+        bool answered;  // its answer, result and end are written by its row key
+        bool byCallId;  // its results by its call id
+        bool recording; // a recording row of the call, refused
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Ring> rings;
+        const char *earlierCount; // a count file left by an earlier version
+        int calls;
+    } cases[] = {
+        {"one call whose every change is refused", {{"stuck-1", true, true, false}}, nullptr, 1},
+        {"one call, only its results by call id refused", {{"stuck-2", false, true, false}}, nullptr, 1},
+        {"two calls on one extension", {{"stuck-3a", true, true, false}, {"stuck-3b", true, false, false}}, nullptr, 2},
+        {"a call and its recording row", {{"stuck-4", true, false, true}}, nullptr, 1},
+        {"a call after an earlier version's count", {{"stuck-5", true, true, false}}, "3", 4},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(CtiLogPath(kUnwrittenCallRowsFile));
+        QFile::remove(CtiLogPath(kUnwrittenCallRowsCountFile));
+        if (c.earlierCount) {
+            QFile earlier(CtiLogPath(kUnwrittenCallRowsCountFile));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write(c.earlierCount);
+        }
+        for (const Ring &r : c.rings) {
+            // The second ring comes while the first call's pop-up is up (call waiting).
+            OnCtiRing(nullptr, SidRing(QStringLiteral("0102222%1").arg(1000 + n++), QString::fromLatin1(r.sid)));
+        }
+        // The rows are written once the caller's look-up has answered.
+        QStringList oids;
+        for (const Ring &r : c.rings) {
+            const QString sid = QString::fromLatin1(r.sid);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Read("OID", sid) != QStringLiteral("<no row>"); }, 10000))
+                << "the ring's row was not written: " << r.sid;
+            oids << Read("OID", sid);
+        }
+        for (int i = 0; i < int(c.rings.size()); ++i) {
+            const Ring &r = c.rings[size_t(i)];
+            if (r.byCallId) {
+                // A result, then the one that corrects it.
+                EXPECT_TRUE(SetCallResultBySid(QString::fromLatin1(r.sid), U("부재중")));
+                EXPECT_TRUE(SetCallResultBySid(QString::fromLatin1(r.sid), U("통화")));
+            }
+            if (r.answered) {
+                EXPECT_TRUE(AnswerCallRow(oids[i], QStringLiteral("2030-01-01 10:00:00")));
+                EXPECT_TRUE(SetCallRowResult(oids[i], U("통화"), QStringLiteral("2030-01-01 10:00:30")));
+                EXPECT_TRUE(EndCallRow(oids[i], QStringLiteral("2030-01-01 10:00:31")));
+            }
+            if (r.recording) {
+                CurrentCallRecord recording = Dm->CurrentCallRecord;
+                recording.OID = NewRecordOid();
+                recording.CIDOID = oids[i];
+                recording.CALLERSID = QStringLiteral("refused-") + QString::fromLatin1(r.sid);
+                EXPECT_TRUE(WriteCallLog(recording, kCallLogRecording));
+                EXPECT_TRUE(SetCallResultByOid(oids[i], U("녹취")));
+            }
+        }
+        ASSERT_TRUE(Dm->RowWriter().Flush());
+        CloseAllPopups();
+        messages.clear();
+        // The next start (it reads the link's settings anew: the test's are put back after it).
+        const CtiSettings saved = Dm->CtiSettings;
+        Telephony().StartCti();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !messages.isEmpty(); }, 3000)) << "nothing told";
+        EXPECT_TRUE(messages.last().contains(U("통화 기록 %1건").arg(c.calls))) << messages.last().toStdString();
+        Telephony().StopCti();
+        Dm->CtiSettings = saved;
+    }
 }
 
 // An insert sent again after the network lost the server's answer finds its row committed:

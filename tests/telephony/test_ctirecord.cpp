@@ -134,8 +134,9 @@ protected:
     }
     void TearDown() override
     {
-        if (rec->Downloading())
-            QTest::qWaitFor([&] { return !rec->Downloading(); }, 10000);
+        if (rec->Downloading()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !rec->Downloading(); }, 10000)) << "a download still runs";
+        }
         Forms()->frmEditdata = nullptr;
         CtiDatabaseTest::TearDown();
     }

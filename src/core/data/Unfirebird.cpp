@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QStandardPaths>
 
+#include "core/platform/LibraryLookup.h"
 #include "core/platform/PrivateFolder.h"
 #include "core/platform/SocketWatch.h"
 #include "core/platform/WorkerThreads.h"
@@ -171,6 +172,8 @@ QString PrepareFirebirdEnvironment()
     if (done)
         return g_environmentError;
     done = true;
+    // The engine's first attach guesses at ICU's name some 160 times; answered from here.
+    platform::PrepareLibraryLookup();
     if (qEnvironmentVariableIsSet("FIREBIRD"))
         return {};
     const QString dist = DistributionRoot();

@@ -10,11 +10,14 @@
 #include "telephony/engine/Unctirecords.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -48,26 +51,87 @@ bool CanWrite()
     return Dm && (Dm->IsDatabaseConnected() || Dm->IsConnectionLost());
 }
 
-// The failure dump of a write given up: the bytes the caller gave (a ring's event), or the
-// statement and its values, so that the row can still be entered by hand.
-std::function<void(const QString &)> DumpOnFailure(const QString &sql, const QVariantList &values,
-                                                   const QByteArray &dump)
+// Which call a statement writes, for the count of unwritten calls: one call leaves an insert
+// and a run of updates, found by its row key or by a call id, and the notice counts calls,
+// not statements. Each insert tells the key of its call (its own row key, or the call row a
+// recording row belongs to) under its row key and its call ids, so that an update by either
+// names the same call even when its insert was written and only the updates were kept.
+class CallKeys
 {
-    return [sql, values, dump](const QString &error) {
+public:
+    void Remember(const QString &oid, const QString &callOid, const QStringList &callIds)
+    {
+        QMutexLocker lock(&mutex_);
+        const QString call = OidKey(callOid.trimmed().isEmpty() ? oid : callOid);
+        Add(OidKey(oid), call);
+        for (const QString &id : callIds)
+            if (!id.trimmed().isEmpty())
+                Add(IdKey(id), call);
+    }
+    QStringList ByOid(const QString &oid) const { return Find(OidKey(oid)); }
+    QStringList ById(const QString &callId) const
+    {
+        return callId.trimmed().isEmpty() ? QStringList() : Find(IdKey(callId));
+    }
+
+private:
+    // Compared as the database compares texts: trailing blanks do not count.
+    static QString OidKey(const QString &oid) { return QStringLiteral("oid:") + oid.trimmed(); }
+    static QString IdKey(const QString &id) { return QStringLiteral("sid:") + id.trimmed(); }
+    void Add(const QString &key, const QString &call)
+    {
+        if (!calls_.contains(key))
+            order_.push_back(key);
+        QStringList &calls = calls_[key];
+        if (!calls.contains(call))
+            calls << call;
+        // A day of a busy office is far below this; an update of a call older than the window
+        // still counts, as its own key.
+        while (order_.size() > kKept) {
+            calls_.remove(order_.front());
+            order_.pop_front();
+        }
+    }
+    QStringList Find(const QString &key) const
+    {
+        QMutexLocker lock(&mutex_);
+        const auto it = calls_.constFind(key);
+        return it == calls_.cend() ? QStringList{key} : *it;
+    }
+    static constexpr qsizetype kKept = 20000;
+    mutable QMutex mutex_;
+    QHash<QString, QStringList> calls_;
+    std::deque<QString> order_;
+};
+
+CallKeys &KnownCalls()
+{
+    static CallKeys keys;
+    return keys;
+}
+
+// The failure dump of a write given up: the bytes the caller gave (a ring's event), or the
+// statement and its values, so that the row can still be entered by hand. `calls` names the
+// calls it wrote (none for a change of many rows, such as a link to a contact).
+std::function<void(const QString &)> DumpOnFailure(const QString &sql, const QVariantList &values,
+                                                   const QByteArray &dump, const QStringList &calls)
+{
+    return [sql, values, dump, calls](const QString &error) {
         QStringList texts;
         for (const QVariant &v : values)
             texts << v.toString();
         const QByteArray row = ToCp949(error + QStringLiteral("\r\n") + sql + QStringLiteral("\r\n") +
                                        texts.join(QStringLiteral(" | ")));
-        KeepUnwrittenCallRow(row);
+        KeepUnwrittenCallRow(row, calls);
         WriteCallFailureDump(dump.isEmpty() ? row : dump);
     };
 }
 
 // Hands the statement to the call rows' writer: written in the order handed over, after
 // every earlier insert and update of the rows. `keyIndex` names the row's key among the
-// values (its insert may have had to take another).
-bool Run(const QString &sql, const QVariantList &values, int keyIndex = -1, const QByteArray &dump = {})
+// values (its insert may have had to take another); `calls` the calls the statement writes.
+bool Run(const QString &sql, const QVariantList &values, int keyIndex, const QStringList &calls,
+         const QByteArray &dump = {})
 {
     if (!CanWrite())
         return false;
@@ -75,9 +139,15 @@ bool Run(const QString &sql, const QVariantList &values, int keyIndex = -1, cons
     w.sql = sql;
     w.values = values;
     w.keyIndex = keyIndex;
-    w.failed = DumpOnFailure(sql, values, dump);
+    w.failed = DumpOnFailure(sql, values, dump, calls);
     Dm->RowWriter().Enqueue(std::move(w));
     return true;
+}
+
+// An update of one call's row picked by its key.
+bool RunByOid(const QString &sql, const QVariantList &values, int keyIndex, const QByteArray &dump = {})
+{
+    return Run(sql, values, keyIndex, KnownCalls().ByOid(values.at(keyIndex).toString()), dump);
 }
 
 const QString kInsert = QStringLiteral(
@@ -147,7 +217,9 @@ bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &
         w.sameRowWhere = QStringLiteral("CALLERSID = ? AND TELNO = ? AND CSTIME = ? AND USERID = ?");
         w.sameRowValues = {w.values.at(kCallerSidIndex), w.values.at(12), w.values.at(16), w.values.at(2)};
     }
-    w.failed = DumpOnFailure(w.sql, w.values, dump);
+    KnownCalls().Remember(w.values.at(0).toString(), cidoid,
+                          {w.values.at(kCallerSidIndex).toString(), w.values.at(kCalleeSidIndex).toString()});
+    w.failed = DumpOnFailure(w.sql, w.values, dump, KnownCalls().ByOid(w.values.at(0).toString()));
     Dm->RowWriter().Enqueue(std::move(w));
     return true;
 }
@@ -197,8 +269,8 @@ bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failure
         record.CTIMES = SecondsBetween(record.CSTIME, record.CETIME);
         // The row is found by its key alone: the start time was stamped into this record when
         // the row was written, but a caller holding an older copy must not lose the close.
-        return Run(QStringLiteral(" UPDATE CTI SET CETIME = ?, CTIMES = ? WHERE OID = ?"),
-                   {record.CETIME, record.CTIMES, record.OID}, 2, failureDump);
+        return RunByOid(QStringLiteral(" UPDATE CTI SET CETIME = ?, CTIMES = ? WHERE OID = ?"),
+                        {record.CETIME, record.CTIMES, record.OID}, 2, failureDump);
     }
     default:
         return true;
@@ -209,7 +281,8 @@ bool SetCallResultBySid(const QString &callId, const QString &result)
 {
     if (callId.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE CALLERSID = ?"), {Col(result, 80), Col(callId, 70)});
+    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE CALLERSID = ?"), {Col(result, 80), Col(callId, 70)}, -1,
+               KnownCalls().ById(Col(callId, 70).toString()));
 }
 
 bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QString &file)
@@ -218,7 +291,8 @@ bool SetCallRecFileBySid(const QString &callId, const QString &channel, const QS
         return false;
     return Run(QStringLiteral("UPDATE CTI SET RECFILE = ? WHERE ( CALLERSID = ? AND CALLERCHANNEL = ? ) "
                               "OR ( CALLEESID = ? AND CALLEECHANNEL = ? )"),
-               {Col(GetFileNamePart(file), 100), Col(callId, 70), Col(channel, 40), Col(callId, 70), Col(channel, 40)});
+               {Col(GetFileNamePart(file), 100), Col(callId, 70), Col(channel, 40), Col(callId, 70), Col(channel, 40)},
+               -1, KnownCalls().ById(Col(callId, 70).toString()));
 }
 
 bool EndCallRowsBySid(const QString &callId, const QString &time)
@@ -236,7 +310,7 @@ bool SetCallResultByOid(const QString &oid, const QString &result)
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {Col(result, kGubunWidth), Col(oid, kOidWidth)},
+    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {Col(result, kGubunWidth), Col(oid, kOidWidth)},
                1);
 }
 
@@ -244,7 +318,7 @@ bool AnswerCallRow(const QString &oid, const QString &time)
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"),
+    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"),
                {Col(QString::fromUtf8("통화"), kGubunWidth), Col(time, kTimeWidth), Col(time, kTimeWidth),
                 Col(oid, kOidWidth)},
                3);
@@ -254,7 +328,7 @@ bool SetCallRowResult(const QString &oid, const QString &result, const QString &
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"),
+    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"),
                {Col(result, kGubunWidth), Col(time, kTimeWidth), Col(oid, kOidWidth)}, 2);
 }
 
@@ -262,7 +336,7 @@ bool EndCallRow(const QString &oid, const QString &time)
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"),
+    return RunByOid(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"),
                {Col(time, kTimeWidth), Col(oid, kOidWidth)}, 1);
 }
 
@@ -270,7 +344,7 @@ bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact)
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET NAME = ?, OFFICE = ?, CONCERN1 = ?, CONCERN2 = ?, ADDROID = ? WHERE OID = ?"),
+    return RunByOid(QStringLiteral("UPDATE CTI SET NAME = ?, OFFICE = ?, CONCERN1 = ?, CONCERN2 = ?, ADDROID = ? WHERE OID = ?"),
                {Col(contact.NAME, kNameWidth), Col(contact.OFFICE, kOfficeWidth), Col(contact.CONCERN1, 20),
                 Col(contact.CONCERN2, 40), Col(contact.ADDROID, kOidWidth), Col(oid, kOidWidth)},
                5);
@@ -280,7 +354,7 @@ bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
 {
     if (oid.isEmpty())
         return false;
-    return Run(QStringLiteral("UPDATE CTI SET GUBUN = ?, RECFILE = ? WHERE OID = ?"),
+    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, RECFILE = ? WHERE OID = ?"),
                {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth), Col(oid, kOidWidth)}, 2);
 }
 
@@ -321,7 +395,7 @@ int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statemen
     // The rows still on their way are linked by the writer once they are in: it runs the link
     // again after them (the link only takes unlinked rows, so twice does no harm).
     if (!WaitForQueuedRows())
-        Run(statement.sql, statement.values);
+        Run(statement.sql, statement.values, -1, {});
     QSqlDatabase db = updateDb;
     auto fail = [&db, error](const QSqlError &e) {
         if (db.isOpen())
@@ -424,7 +498,7 @@ int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
         return 0;
     // As the link: the writer unlinks the rows still on their way once they are in.
     if (!WaitForQueuedRows())
-        Run(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"), {addroid});
+        Run(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"), {addroid}, -1, {});
     QSqlDatabase db = updateDb;
     if (!db.transaction())
         return -1;

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -218,20 +222,26 @@ void WriteCallTrace(const QString &label, const QString &value)
     AppendLogText(QStringLiteral("cti_trace.txt"), ToCp949(label + QStringLiteral(" : ") + value), false);
 }
 
-void KeepUnwrittenCallRow(const QByteArray &bytes)
+void KeepUnwrittenCallRow(const QByteArray &bytes, const QStringList &calls)
 {
     // A row the database did not take is the office's record of a call, not a trace: it is
-    // kept whatever the debug setting, and counted for the notice at the next start.
+    // kept whatever the debug setting. The notice at the next start counts calls, not
+    // statements (a ring's insert and the updates that follow it are one call), so the count
+    // file holds the calls' keys, a line each, told apart when it is read.
     AppendLogText(kUnwrittenCallRowsFile, QByteArray("\r\n----------------------------\r\n") + bytes, false);
+    QByteArray lines;
+    for (const QString &call : calls)
+        lines += call.toUtf8().replace('\n', ' ').replace('\r', ' ') + '\n';
+    if (lines.isEmpty())
+        return;
     QFile count(CtiLogPath(kUnwrittenCallRowsCountFile));
-    int n = 0;
-    if (count.open(QIODevice::ReadOnly))
-        n = count.readAll().trimmed().toInt();
-    count.close();
-    if (count.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        count.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        count.write(QByteArray::number(n + 1));
-    }
+    if (!count.open(QIODevice::ReadWrite | QIODevice::Append))
+        return;
+    count.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // An earlier version's count has no line end.
+    if (count.size() > 0 && count.seek(count.size() - 1) && count.read(1) != "\n")
+        lines.prepend('\n');
+    count.write(lines);
 }
 
 int TakeUnwrittenCallRowCount()
@@ -239,10 +249,22 @@ int TakeUnwrittenCallRowCount()
     QFile count(CtiLogPath(kUnwrittenCallRowsCountFile));
     if (!count.open(QIODevice::ReadOnly))
         return 0;
-    const int n = count.readAll().trimmed().toInt();
+    const QList<QByteArray> lines = count.readAll().split('\n');
     count.close();
     count.remove();
-    return std::max(0, n);
+    // A bare number is a count an earlier version left: its rows, counted as they were.
+    qint64 n = 0;
+    QSet<QByteArray> calls;
+    for (const QByteArray &line : lines) {
+        const QByteArray text = line.trimmed();
+        bool number = false;
+        const int rows = text.toInt(&number);
+        if (number)
+            n += std::max(0, rows);
+        else if (!text.isEmpty())
+            calls.insert(text);
+    }
+    return int(std::min<qint64>(n + calls.size(), std::numeric_limits<int>::max()));
 }
 
 void WriteCallFailureDump(const QByteArray &bytes)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -114,11 +115,13 @@ void WriteCallTrace(const QString &label, const QString &value);
 void WriteCallFailureDump(const QByteArray &bytes);
 // The call rows the database did not take (given up after their retries, or still queued
 // when the program ended) go to "log/cti_unwritten.txt" whatever the debug setting: a
-// separator line and the row (the ring's event, or the statement and its values). The count
-// of rows kept since the user was last told is taken (and cleared) at the next start.
+// separator line and the row (the ring's event, or the statement and its values). `calls`
+// names the calls the row belongs to (a statement that changes many calls' rows, such as a
+// link to a contact, names none). The count of calls kept since the user was last told, each
+// once however many of its statements were kept, is taken (and cleared) at the next start.
 inline const QString kUnwrittenCallRowsFile = QStringLiteral("cti_unwritten.txt");
 inline const QString kUnwrittenCallRowsCountFile = QStringLiteral("cti_unwritten.count");
-void KeepUnwrittenCallRow(const QByteArray &bytes);
+void KeepUnwrittenCallRow(const QByteArray &bytes, const QStringList &calls);
 int TakeUnwrittenCallRowCount();
 // Appends the text to a log file of the log folder ("\r\n" added when `lineEnd`).
 void AppendLogText(const QString &fileName, const QByteArray &text, bool lineEnd);
