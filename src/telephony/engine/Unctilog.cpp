@@ -303,7 +303,8 @@ bool EndCallRowsBySid(const QString &callId, const QString &time)
     // Only a start of the full form is read as a time, so no odd row stops the statement.
     return Run(QStringLiteral("UPDATE CTI SET CETIME = ?, CTIMES = DATEDIFF(SECOND FROM CAST(CSTIME AS TIMESTAMP) TO "
                               "CAST(CAST(? AS VARCHAR(38)) AS TIMESTAMP)) WHERE CALLERSID = ? AND CHAR_LENGTH(CSTIME) = 19"),
-               {Col(time, kTimeWidth), Col(time, kTimeWidth), Col(callId, 70)});
+               {Col(time, kTimeWidth), Col(time, kTimeWidth), Col(callId, 70)}, -1,
+               KnownCalls().ById(Col(callId, 70).toString()));
 }
 
 bool SetCallResultByOid(const QString &oid, const QString &result)
