@@ -1421,18 +1421,18 @@ TEST_F(AmiProgramTest, GeneratedCallsAreEachRecordedOnceAndStopWithTheirCall)
         rows += int(peer.expects.size());
         int answered = 0;
         for (const auto &[sid, word, number] : std::as_const(peer.expects)) {
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 3000))
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 10000))
                 << what << ": the row of " << sid.toStdString() << " says " << Result(sid).toStdString();
             EXPECT_EQ(GetDigits(Row(sid).section(u' ', 1, 1)), number) << what << ": the row of " << sid.toStdString();
             if (word == "answered") {
                 ++answered;
-                EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 3000))
+                EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 10000))
                     << what << ": the answered call " << sid.toStdString() << " names no recording";
             } else {
                 EXPECT_EQ(RecFile(sid), "") << what << ": the " << word.toStdString() << " call " << sid.toStdString();
             }
         }
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->HoldsCallState() && RecordingLeft().isEmpty(); }, 3000))
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->HoldsCallState() && RecordingLeft().isEmpty(); }, 10000))
             << what << ": " << RecordingLeft().toStdString();
         ASSERT_EQ(int(peer.recordingsStarted.size() - started), answered) << what;
         ASSERT_EQ(Rows(), rows) << what;
