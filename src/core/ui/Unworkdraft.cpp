@@ -1,22 +1,16 @@
 #include "core/ui/Unworkdraft.h"
 
 #include "core/data/Undataset.h"
+#include "core/platform/DraftFile.h"
 #include "core/settings/Unpathfunction.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
 // Far beyond any real set of kept work (a memo is bounded by what an edit holds): a larger
 // file is not a draft file.
 constexpr qint64 kMaxFileBytes = 64 << 20;
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QJsonObject ToJson(const WorkDraft &d)
 {
@@ -40,70 +34,28 @@ WorkDraft FromJson(const QJsonObject &o)
     return d;
 }
 
-enum class Read { Missing, Ok, Broken };
+using Read = platform::DraftRead;
 
 Read ReadDrafts(QList<WorkDraft> &drafts, QString *error)
 {
     drafts.clear();
-    const QString name = workdraft::DraftFile();
-    const QFileInfo info(name);
-    if (!info.exists() && !info.isSymLink())
-        return Read::Missing;
-    const auto broken = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name), why);
-        return Read::Broken;
-    };
-    // A link may lead anywhere: the drafts are read from and written to the file itself only.
-    if (info.isSymLink() || !info.isFile())
-        return broken(QStringLiteral("not a plain file"));
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return broken(file.errorString());
-    if (file.size() > kMaxFileBytes)
-        return broken(QStringLiteral("too large"));
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parsed);
-    if (parsed.error != QJsonParseError::NoError || !doc.isObject()
-        || !doc.object().value(QStringLiteral("drafts")).isArray())
-        return broken(parsed.error != QJsonParseError::NoError ? parsed.errorString() : QStringLiteral("not a draft file"));
-    const QJsonArray all = doc.object().value(QStringLiteral("drafts")).toArray();
-    for (const QJsonValue &v : all) {
+    QJsonArray all;
+    const Read read = platform::ReadDraftFile(workdraft::DraftFile(), kMaxFileBytes, all, error);
+    for (const QJsonValue &v : std::as_const(all)) {
         const WorkDraft d = FromJson(v.toObject());
         if (!d.id.isEmpty() && !d.kind.isEmpty())
             drafts.append(d);
     }
-    return Read::Ok;
+    return read;
 }
 
 bool WriteDrafts(const QList<WorkDraft> &drafts, QString *error)
 {
-    const QString name = workdraft::DraftFile();
-    const auto failed = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(name), why);
-        return false;
-    };
-    if (drafts.isEmpty()) {
-        if (QFile::exists(name) && !QFile::remove(name))
-            return failed(QStringLiteral("cannot be removed"));
-        return true;
-    }
+    // The typed work is the user's.
     QJsonArray all;
     for (const WorkDraft &d : drafts)
         all.append(ToJson(d));
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    // The typed work is the user's: the file is never readable by others, not even for the
-    // moment before it takes its name.
-    QSaveFile save(name);
-    if (!save.open(QIODevice::WriteOnly))
-        return failed(save.errorString());
-    save.setPermissions(kOwnerOnly);
-    save.write(QJsonDocument(QJsonObject{{QStringLiteral("drafts"), all}}).toJson(QJsonDocument::Compact));
-    if (!save.commit())
-        return failed(save.errorString());
-    QFile::setPermissions(name, kOwnerOnly);
-    return true;
+    return platform::WriteDraftFile(workdraft::DraftFile(), all, error);
 }
 
 } // namespace
@@ -135,16 +87,12 @@ QList<WorkDraft> Waiting(const QString &kind, const QString &user)
 bool Put(const WorkDraft &draft, QString *error)
 {
     QList<WorkDraft> drafts;
-    if (ReadDrafts(drafts, error) == Read::Broken) {
-        // What it holds may still be read by hand: it is moved aside (a link as a link), not
-        // lost and not followed.
-        const QString name = DraftFile();
-        const QString aside = name + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (!QFile::rename(name, aside)) {
-            if (error)
-                *error = QStringLiteral("%1: unreadable and cannot be moved aside").arg(QDir::toNativeSeparators(name));
+    const Read read = ReadDrafts(drafts, error);
+    if (read == Read::Broken || read == Read::Link) {
+        // A link is moved aside as a link, never followed.
+        QString aside;
+        if (!platform::MoveDraftFileAside(DraftFile(), error, &aside))
             return false;
-        }
         qWarning("unreadable work drafts moved to %s", qUtf8Printable(aside));
         drafts.clear();
     }
