@@ -4,6 +4,7 @@
 // statement bound, the user is told which server, the list is never shown empty for it, and
 // what failed runs again once the server is back.
 #include "ContactFixture.h"
+#include "RecordingNotices.h"
 #include "ServerProxy.h"
 
 #include "contacts/Uneditdata.h"
@@ -37,18 +38,6 @@
 
 namespace {
 
-class RecordingNotices : public DataNotifier
-{
-public:
-    explicit RecordingNotices(QStringList &texts) : texts_(texts) {}
-    void ConnectionFailed(const QString &detail) override { texts_ << QStringLiteral("connection failed: ") + detail; }
-    void Message(const QString &text) override { texts_ << text; }
-    void Progress(const QString &, qint64, qint64) override {}
-
-private:
-    QStringList &texts_;
-};
-
 class ListOnStallingServer : public ContactDatabaseTest
 {
 protected:
@@ -59,10 +48,8 @@ protected:
             GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
         dm->DisconnectDatabase();
         dir = NewServerDataFolder();
-        ASSERT_FALSE(dir.isEmpty());
-        const QString file = dir + "/tarnwickdb.fdb";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        ASSERT_TRUE(GiveToServerAccount({file}));
+        const QString file = ServerDatabaseCopy(dir);
+        ASSERT_FALSE(file.isEmpty());
         {
             QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "stall-seed");
             QSqlQuery q(seed);
@@ -78,11 +65,7 @@ protected:
         }
         QSqlDatabase::removeDatabase("stall-seed");
         ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
-        folder->WriteFile("system/Tarnwick.ini",
-                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
-                              + QByteArray::number(proxy.Port()) + "\r\ndatabasecs_address_path=" + dir.toUtf8()
-                              + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
-                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(QStringLiteral("127.0.0.1/%1").arg(proxy.Port()), dir));
         WriteUserInfo("list_starting_maxlist", "2000");
         WriteUserInfo("list_sort_mode", "1");
         SetDataNotifier(std::make_unique<RecordingNotices>(notices));

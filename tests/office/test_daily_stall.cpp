@@ -25,6 +25,7 @@
 #include "core/ui/Undbedit.h"
 
 #include "ServerProxy.h"
+#include "RecordingNotices.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -57,18 +58,6 @@ QString U(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-class RecordingNotices : public DataNotifier
-{
-public:
-    explicit RecordingNotices(QStringList &texts) : texts_(texts) {}
-    void ConnectionFailed(const QString &detail) override { texts_ << QStringLiteral("connection failed: ") + detail; }
-    void Message(const QString &text) override { texts_ << text; }
-    void Progress(const QString &, qint64, qint64) override {}
-
-private:
-    QStringList &texts_;
-};
-
 class ScheduleOnStallingServer : public DataModuleTest
 {
 protected:
@@ -79,10 +68,8 @@ protected:
             GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
         dm->DisconnectDatabase();
         dir = NewServerDataFolder();
-        ASSERT_FALSE(dir.isEmpty());
-        const QString file = dir + "/tarnwickdb.fdb";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        ASSERT_TRUE(GiveToServerAccount({file}));
+        const QString file = ServerDatabaseCopy(dir);
+        ASSERT_FALSE(file.isEmpty());
         {
             QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "schedule-stall-seed");
             QSqlQuery q(seed);
@@ -109,11 +96,7 @@ protected:
         }
         QSqlDatabase::removeDatabase("schedule-stall-seed");
         ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
-        folder->WriteFile("system/Tarnwick.ini",
-                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
-                              + QByteArray::number(proxy.Port()) + "\r\ndatabasecs_address_path=" + dir.toUtf8()
-                              + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
-                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(QStringLiteral("127.0.0.1/%1").arg(proxy.Port()), dir));
         SetDataNotifier(std::make_unique<RecordingNotices>(notices));
         ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
         LoadUserSettings(dm->UserSettings);

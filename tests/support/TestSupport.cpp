@@ -188,6 +188,21 @@ QString NewServerDataFolder()
     return dir;
 }
 
+QString ServerDatabaseCopy(const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/tarnwickdb.fdb");
+    if (folder.isEmpty() || !QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file) || !GiveToServerAccount({file}))
+        return QString();
+    return file;
+}
+
+QByteArray ServerDatabaseSettings(const QString &serverIp, const QString &folder)
+{
+    return "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=" + serverIp.toUtf8()
+           + "\r\ndatabasecs_address_path=" + folder.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
+           + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n";
+}
+
 qint64 ProcessStatusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));

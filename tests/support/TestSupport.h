@@ -103,6 +103,12 @@ bool GiveToServerAccount(const QStringList &paths);
 // A new folder of its own in the test server's data folder (TARNWICK_TEST_FB_DATA), the
 // server's account its owner; empty when it could not be made.
 QString NewServerDataFolder();
+// A copy of the empty database as "tarnwickdb.fdb" in such a folder, the server's account its
+// owner; its path, or empty when it could not be made.
+QString ServerDatabaseCopy(const QString &folder);
+// The settings (system/Tarnwick.ini) of a program that reaches the database of `folder` on the
+// server at `serverIp` ("host" or "host/port") as SYSDBA, nothing else set.
+QByteArray ServerDatabaseSettings(const QString &serverIp, const QString &folder);
 
 // A size line of /proc/self/status in kB ("VmRSS" now, "VmHWM" the peak); -1 when unreadable.
 qint64 ProcessStatusKb(const char *field);

@@ -10,6 +10,7 @@
 #include "AmiPeer.h"
 #include "AmiPeerProcess.h"
 #include "CtiFixture.h"
+#include "RecordingNotices.h"
 #include "ServerProxy.h"
 #include "core/data/Undatanotice.h"
 #include "core/data/Unrowwriter.h"
@@ -31,19 +32,6 @@ namespace {
 
 constexpr const char *kCaller = "01012345678";
 constexpr const char *kCallerShown = "010)1234-5678";
-
-// What the data layer tells the user, kept instead of shown.
-class RecordingNotices : public DataNotifier
-{
-public:
-    explicit RecordingNotices(QStringList &texts) : texts_(texts) {}
-    void ConnectionFailed(const QString &detail) override { texts_ << QStringLiteral("connection failed: ") + detail; }
-    void Message(const QString &text) override { texts_ << text; }
-    void Progress(const QString &, qint64, qint64) override {}
-
-private:
-    QStringList &texts_;
-};
 
 // The longest time the window's thread went without running its event loop while it ran.
 class WindowTicker
@@ -78,18 +66,12 @@ protected:
             return;
         haveServer = true;
         serverDir = NewServerDataFolder();
-        ASSERT_FALSE(serverDir.isEmpty());
-        const QString file = serverDir + "/tarnwickdb.fdb";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        ASSERT_TRUE(GiveToServerAccount({file}));
+        const QString file = ServerDatabaseCopy(serverDir);
+        ASSERT_FALSE(file.isEmpty());
         ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
         SetDataNotifier(std::make_unique<RecordingNotices>(notices));
         Dm->DisconnectDatabase();
-        folder->WriteFile("system/Tarnwick.ini",
-                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip=127.0.0.1/"
-                              + QByteArray::number(proxy.Port()) + "\r\ndatabasecs_address_path=" + serverDir.toUtf8()
-                              + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
-                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(QStringLiteral("127.0.0.1/%1").arg(proxy.Port()), serverDir));
         ASSERT_TRUE(Dm->ConnectDatabase(false)) << Dm->LastConnectError.toStdString();
         {
             QSqlQuery q = Dm->fqrTemp();

@@ -93,17 +93,11 @@ protected:
             return;
         haveServer = true;
         serverDir = NewServerDataFolder();
-        ASSERT_FALSE(serverDir.isEmpty());
-        const QString file = serverDir + "/tarnwickdb.fdb";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_TEST_EMPTY_DB), file));
-        ASSERT_TRUE(GiveToServerAccount({file}));
+        const QString file = ServerDatabaseCopy(serverDir);
+        ASSERT_FALSE(file.isEmpty());
         // The data module on the server's copy.
         Dm->DisconnectDatabase();
-        folder->WriteFile("system/Tarnwick.ini",
-                          "[DATABASE_PATH]\r\nclientserver_mode=1\r\ndatabase_server_ip="
-                              + EnvOrEmpty("TARNWICK_TEST_FB_HOST").toUtf8() + "\r\ndatabasecs_address_path="
-                              + serverDir.toUtf8() + "\r\ndatabase_user=SYSDBA\r\ndatabase_password="
-                              + EnvOrEmpty("TARNWICK_TEST_FB_PASSWORD").toUtf8() + "\r\n");
+        folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(EnvOrEmpty("TARNWICK_TEST_FB_HOST"), serverDir));
         ASSERT_TRUE(Dm->ConnectDatabase(false)) << Dm->LastConnectError.toStdString();
         {
             QSqlQuery q = Dm->fqrTemp();
