@@ -2,6 +2,7 @@
 // The contact book's test fixture: a program folder with a fresh copy of the empty database,
 // the data module connected to it, and a logged-in user "admin" of office "HQ" with the rights
 // to add, change and delete.
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/settings/Uninifile.h"
 #include "core/ui/Unmessage.h"
@@ -12,6 +13,8 @@
 
 #include <QFile>
 #include <QSqlQuery>
+
+#include <QSemaphore>
 
 #include <memory>
 
@@ -71,4 +74,28 @@ protected:
 
     std::unique_ptr<TDm> dm;
     QStringList messages;
+};
+
+// The count thread held from here until Release() or the end of the scope: what the list
+// hands it meanwhile (a count, a search or statistics that must read the whole table) waits.
+class HeldCountThread
+{
+public:
+    HeldCountThread() : held_(std::make_shared<QSemaphore>())
+    {
+        RunOnCountThread([held = held_] { held->acquire(); });
+    }
+    ~HeldCountThread() { Release(); }
+    HeldCountThread(const HeldCountThread &) = delete;
+    HeldCountThread &operator=(const HeldCountThread &) = delete;
+    void Release()
+    {
+        if (!released_)
+            held_->release();
+        released_ = true;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> held_;
+    bool released_ = false;
 };

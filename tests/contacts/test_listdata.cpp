@@ -1446,20 +1446,7 @@ TEST_F(ContactListCountLater, ASearchThatReadsTheWholeTableRunsOffTheWindowsThre
         TfrmListdata &w = Open();
         ASSERT_TRUE(WaitForLabel(CountText(kRows))) << Label().toStdString();
         const int tab = w.tsIndex->currentIndex();
-        const auto held = std::make_shared<QSemaphore>();
-        RunOnCountThread([held] { held->acquire(); });
-        struct Release
-        {
-            QSemaphore &s;
-            bool done = false;
-            void operator()()
-            {
-                if (!done)
-                    s.release();
-                done = true;
-            }
-            ~Release() { (*this)(); }
-        } release{*held};
+        HeldCountThread countThread;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(20);
@@ -1488,7 +1475,7 @@ TEST_F(ContactListCountLater, ASearchThatReadsTheWholeTableRunsOffTheWindowsThre
                 QTest::mouseClick(box->findChild<QPushButton *>(), Qt::LeftButton);
             if (c.end == End::CloseWindow)
                 list.reset();
-            release();
+            countThread.Release();
         });
         look.start();
         EXPECT_TRUE(RunsDetailedSearch(w.sbSeekview, searchByAddress));

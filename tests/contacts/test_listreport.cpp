@@ -297,20 +297,7 @@ TEST_F(StatisticsTest, CountingRunsOffTheWindowsThreadWithAWayToStop)
     } cases[] = {{"stopped", true}, {"waited for", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto held = std::make_shared<QSemaphore>();
-        RunOnCountThread([held] { held->acquire(); });
-        struct Release
-        {
-            QSemaphore &s;
-            bool done = false;
-            void operator()()
-            {
-                if (!done)
-                    s.release();
-                done = true;
-            }
-            ~Release() { (*this)(); }
-        } release{*held};
+        HeldCountThread countThread;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(20);
@@ -330,7 +317,7 @@ TEST_F(StatisticsTest, CountingRunsOffTheWindowsThreadWithAWayToStop)
                 boxText = box->labelText();
             if (c.stop && box)
                 QTest::mouseClick(box->findChild<QPushButton *>(), Qt::LeftButton);
-            release();
+            countThread.Release();
         });
         w.cbItem->setCurrentIndex(0);
         ticker.stop();
