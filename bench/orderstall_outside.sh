@@ -102,17 +102,9 @@ KEPT=$BUILD/bench/orderstall_$CONTACTS.fdb
 if [ ! -f "$KEPT" ] || [ "$KEPT" -ot "$BUILD/db/tarnwickdb.fdb" ]; then
   echo "filling $CONTACTS contacts with their search keys (many minutes) ..." >&2
   cp "$BUILD/db/tarnwickdb.fdb" "$KEPT.part"
-  gfix -write async -user SYSDBA "$KEPT.part"
   # The plain indexes of the contact table rest while the rows go in and are then built in
   # one sort each; the search keys' trigger stays on.
-  indexes=$("$ISQL" -q -user SYSDBA "$KEPT.part" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
-SET HEADING OFF;
-SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
- WHERE RDB$RELATION_NAME = 'ADDR' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0
-   AND RDB$INDEX_NAME NOT IN (SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL);
-SQL
-)
-  { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done; echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$KEPT.part" >/dev/null
+  indexes=$(TARNWICK_STALL_SEEK_KEYS=1 contacts_to_fill "$KEPT.part")
   # In slices of 100,000, each its own transaction.
   for ((done_ = 0; done_ < CONTACTS; done_ += 100000)); do
     n=$((CONTACTS - done_ < 100000 ? CONTACTS - done_ : 100000))
@@ -123,8 +115,8 @@ SQL
     rm -f "$KEPT.sql"
     echo "  $((done_ + n)) contacts" >&2
   done
-  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done; echo 'COMMIT;'; } | "$ISQL" -q -user SYSDBA "$KEPT.part" >/dev/null
-  gfix -write sync -user SYSDBA "$KEPT.part"
+  # shellcheck disable=SC2086
+  TARNWICK_STALL_SEEK_KEYS=1 contacts_filled "$KEPT.part" $indexes
   mv "$KEPT.part" "$KEPT"
 fi
 

@@ -118,15 +118,12 @@ COMMIT;
 SQL
 }
 
-# Adds $2 contacts to the database $1 the quick way: forced writes off and the contact table's
-# plain indexes inactive while the rows go in (one transaction), then the indexes rebuilt in one
-# sort each and forced writes back on, as the file is delivered. With TARNWICK_STALL_SEEK_KEYS=0
-# the search keys' trigger rests during the fill: the count never reads the keys, and a million
-# contacts' keys take about 2.4 GB more. TARNWICK_FILL_NAMES=korean fills an office's Korean
-# names (korean_contacts_sql) instead of the Latin "name<n>".
-fill_contacts() {
-  local db=$1 count=$2 indexes seek=${TARNWICK_STALL_SEEK_KEYS:-1} rows=contacts_sql
-  [ "${TARNWICK_FILL_NAMES:-latin}" = korean ] && rows=korean_contacts_sql
+# Sets the contact table of database $1 for a quick fill: forced writes off and its plain
+# indexes inactive (the search keys' trigger too with TARNWICK_STALL_SEEK_KEYS=0: the count never
+# reads the keys, and a million contacts' keys take about 2.4 GB more). Prints the indexes it
+# put to rest, for contacts_filled.
+contacts_to_fill() {
+  local db=$1 indexes
   gfix -write async -user SYSDBA "$db"
   indexes=$("${ISQL:-isql-fb}" -q -user SYSDBA "$db" <<'SQL' | awk 'NF == 1 && $1 ~ /^[A-Z_0-9$]+$/ {print $1}'
 SET HEADING OFF;
@@ -136,13 +133,32 @@ SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES
 SQL
 )
   { for i in $indexes; do echo "ALTER INDEX $i INACTIVE;"; done
-    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
+    [ "${TARNWICK_STALL_SEEK_KEYS:-1}" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU INACTIVE;'
     echo 'COMMIT;'; } | "${ISQL:-isql-fb}" -q -user SYSDBA "$db" >/dev/null
-  "$rows" "$count" | "${ISQL:-isql-fb}" -q -ch UTF8 -user SYSDBA "$db" >/dev/null
-  { for i in $indexes; do echo "ALTER INDEX $i ACTIVE;"; done
-    [ "$seek" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
+  echo $indexes
+}
+
+# After the fill of database $1: the indexes $2... rebuilt in one sort each, the trigger on
+# again and forced writes back on, as the file is delivered.
+contacts_filled() {
+  local db=$1
+  shift
+  { for i in "$@"; do echo "ALTER INDEX $i ACTIVE;"; done
+    [ "${TARNWICK_STALL_SEEK_KEYS:-1}" = 0 ] && echo 'ALTER TRIGGER ADDR_SEEK_IU ACTIVE;'
     echo 'COMMIT;'; } | "${ISQL:-isql-fb}" -q -user SYSDBA "$db" >/dev/null
   gfix -write sync -user SYSDBA "$db"
+}
+
+# Adds $2 contacts to the database $1 the quick way (contacts_to_fill, one transaction,
+# contacts_filled). TARNWICK_FILL_NAMES=korean fills an office's Korean names
+# (korean_contacts_sql) instead of the Latin "name<n>".
+fill_contacts() {
+  local db=$1 count=$2 indexes rows=contacts_sql
+  [ "${TARNWICK_FILL_NAMES:-latin}" = korean ] && rows=korean_contacts_sql
+  indexes=$(contacts_to_fill "$db")
+  "$rows" "$count" | "${ISQL:-isql-fb}" -q -ch UTF8 -user SYSDBA "$db" >/dev/null
+  # shellcheck disable=SC2086
+  contacts_filled "$db" $indexes
 }
 
 # Writes the file's pages out and drops them from the page cache.
