@@ -16,10 +16,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace {
@@ -304,12 +306,28 @@ void TfrmConvitems::bcmdSaveClick()
         ShowMessage(statement.error, this);
         return;
     }
-    QString error;
-    const int count = CountConvRows(Dm->fdbAddr_update, statement, &error);
-    if (count < 0) {
-        ShowMessage(QStringLiteral("자료를 세지 못했습니다.\n") + error, this);
+    // Both the count and the change may read or write most of a large book: they run on
+    // the count thread while this window answers, with a way to stop.
+    const auto counted = RunAway(
+        QStringLiteral("자료를 세고 있습니다"), [&](const std::shared_ptr<AwayRead> &read, const std::function<void(const ChangeAnswer &)> &done) {
+            ReadOnCountThread(Dm->fdbAddr, statement.CountSql(), statement.whereValues, {}, read, this,
+                              [done](bool ok, const QSqlRecord &, AwayRows rows, const QSqlError &error) {
+                                  ChangeAnswer answer;
+                                  answer.ok = ok && !rows.isEmpty() && !rows.first().isEmpty();
+                                  answer.rows = answer.ok ? rows.first().first().toInt() : -1;
+                                  answer.error = error;
+                                  answer.stopped = !ok && error.driverText() == QLatin1String("the read was stopped");
+                                  done(answer);
+                              });
+        });
+    if (!counted)
+        return;
+    if (!counted->ok) {
+        if (!counted->stopped && !ReportDatabaseError(counted->error))
+            ShowMessage(QStringLiteral("자료를 세지 못했습니다.\n") + counted->error.text(), this);
         return;
     }
+    const int count = counted->rows;
     if (count == 0) {
         ShowMessage(QStringLiteral("바꿀 자료가 없습니다."), this);
         return;
@@ -320,14 +338,64 @@ void TfrmConvitems::bcmdSaveClick()
                                        "▶ 한 후 사용하시면 안전합니다."),
                   this, QStringLiteral("경고")))
         return;
-    lastChanged = RunConvStatement(Dm->fdbAddr_update, statement, &error);
-    if (lastChanged < 0) {
-        ShowMessage(QStringLiteral("자료를 바꾸지 못했습니다. 바뀐 자료는 없습니다.\n") + error, this);
+    const auto changed = RunAway(
+        QStringLiteral("자료를 바꾸고 있습니다"), [&](const std::shared_ptr<AwayRead> &read, const std::function<void(const ChangeAnswer &)> &done) {
+            ChangeOnCountThread(Dm->fdbAddr, statement.UpdateSql(), statement.UpdateValues(), read, this, done);
+        });
+    if (!changed)
+        return;
+    if (!changed->ok) {
+        lastChanged = -1;
+        if (changed->uncertain) {
+            ReportDatabaseError(changed->error);
+            ShowMessage(QStringLiteral("서버의 응답을 받지 못해 자료가 바뀌었는지 알 수 없습니다.\n목록을 다시 읽어 확인하세요."), this);
+        } else if (changed->stopped) {
+            ShowMessage(QStringLiteral("자료 변환을 중지했습니다. 바뀐 자료는 없습니다."), this);
+        } else if (!ReportDatabaseError(changed->error)) {
+            ShowMessage(QStringLiteral("자료를 바꾸지 못했습니다. 바뀐 자료는 없습니다.\n") + changed->error.text(), this);
+        }
         return;
     }
-    if (frmListdata)
+    lastChanged = changed->rows;
+    if (frmListdata && OpenContactList() == frmListdata)
         frmListdata->LoadList(std::nullopt, std::nullopt);
     ShowMessage(QStringLiteral("작업이 완료 되었습니다."), this);
+}
+
+std::optional<ChangeAnswer> TfrmConvitems::RunAway(
+    const QString &what, const std::function<void(const std::shared_ptr<AwayRead> &, const std::function<void(const ChangeAnswer &)> &)> &start)
+{
+    struct State
+    {
+        bool finished = false;
+        ChangeAnswer answer;
+    };
+    const auto state = std::make_shared<State>();
+    const auto read = std::make_shared<AwayRead>();
+    const QPointer<TfrmConvitems> self(this);
+    // One change at a time: the window's buttons wait with it.
+    bcmdSave->setEnabled(false);
+    bcmdClose->setEnabled(false);
+    start(read, [state](const ChangeAnswer &answer) {
+        state->finished = true;
+        state->answer = answer;
+    });
+    const auto finished = [state, self] { return state->finished || !self; };
+    bool done = WaitForWorkAway(this, windowTitle(), [what] { return what; }, finished, [read] { StopAwayRead(read); });
+    if (!done && self && !state->finished) {
+        // Stopped: the server is told to cancel, and the answer, which says whether anything
+        // was kept, is waited for as well (the watch bounds a server that has stopped
+        // answering). When the program ends instead, this loop ends at once with it.
+        done = WaitForWorkAway(this, windowTitle(), [] { return QStringLiteral("작업을 멈추고 있습니다"); }, finished, [read] { StopAwayRead(read); });
+    }
+    if (!self)
+        return std::nullopt;
+    bcmdSave->setEnabled(true);
+    bcmdClose->setEnabled(true);
+    // The program ends meanwhile: nothing more is told.
+    if (!state->finished)
+        return std::nullopt;
+    return state->answer;
 }
 
 void ShowConvitems(QWidget *parent)

@@ -4,6 +4,7 @@
 // contact list shows and only the marked ones. The new value passes the same rules a saved
 // contact does, the user sees how many rows will change before saying yes, and the values
 // are bound, never written into the statement.
+#include "core/data/Undataset.h"
 #include "core/data/Unsubdatabase.h"
 
 #include <QDate>
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class ContactListSource;
@@ -99,6 +102,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Starts a job on the count thread (`start` gets its stop handle and its answer's
+    // receiver) and waits for its answer with the window answering; after a moment a box
+    // says `what` and offers "중지". Nothing when the window or the program went meanwhile.
+    std::optional<ChangeAnswer> RunAway(
+        const QString &what,
+        const std::function<void(const std::shared_ptr<AwayRead> &, const std::function<void(const ChangeAnswer &)> &)> &start);
+
     QList<ConvItem> items_;
 };
 

@@ -7,6 +7,7 @@
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
 
+#include "contacts/Unconvitems.h"
 #include "contacts/Uneditdata.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
@@ -16,13 +17,21 @@
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
+#include "core/app/Unstartup.h"
+#include "core/platform/QuitSignals.h"
+#include "core/platform/SocketWatch.h"
+#include "core/ui/Unmessage.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QElapsedTimer>
@@ -34,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -381,5 +392,301 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, WorkOnStallingServer, ::testing::ValuesIn(kWorkStalls), NameFromWhat());
+
+// ------------------------------------------------------------------ the bulk change
+
+// "특정 항목 일괄 수정" over a book of 30,000 contacts on the server, every company changed at
+// once: the server works on it for seconds. The window answers all the while; a server that
+// works is left to finish (the watch does not take it for a stalled one); "중지" cancels it on
+// the server; a server that stops answering or goes away mid-change is told naming it; the
+// program told to end ends within 5 s. The book is changed whole or not at all.
+constexpr int kBulkContacts = 30000;
+const QString kBulkCompany = QStringLiteral("새회사");
+
+// The empty database with 30,000 contacts, filled once per schema and kept in the server's data
+// folder: the server takes half a minute to fill it, and every case starts from a copy.
+QString BulkBookTemplate()
+{
+    QFile empty(QStringLiteral(TARNWICK_TEST_EMPTY_DB));
+    if (!empty.open(QIODevice::ReadOnly))
+        return QString();
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(empty.readAll(), QCryptographicHash::Md5).toHex());
+    const QString file = EnvOrEmpty("TARNWICK_TEST_FB_DATA") + QStringLiteral("/bulk-book-%1-%2.fdb").arg(kBulkContacts).arg(digest);
+    if (QFile::exists(file))
+        return file;
+    const QString folder = NewServerDataFolder();
+    const QString filling = ServerDatabaseCopy(folder);
+    if (filling.isEmpty())
+        return QString();
+    bool ok = false;
+    {
+        QSqlDatabase db = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + filling, "bulk-fill");
+        QSqlQuery q(db);
+        ok = db.isOpen() && db.transaction()
+             && q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                      "INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, OFFICE, HPHONE, SEX) VALUES "
+                                      "('bulk:' || :I, 'other', 'HQ', '고객' || :I, '대망상사', '010-7000-' || :I, ''); "
+                                      "I = I + 1; END END")
+                            .arg(kBulkContacts));
+        if (!ok)
+            ADD_FAILURE() << q.lastError().text().toStdString();
+        q.finish();
+        ok = ok && db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bulk-fill");
+    // Under its final name only once whole: a case cut short leaves no half-filled book behind.
+    ok = ok && QFile::rename(filling, file);
+    QDir(folder).removeRecursively();
+    return ok ? file : QString();
+}
+
+enum class BulkMoment { Finishes, Stopped, Held, Refused };
+
+struct BulkCase
+{
+    const char *what;
+    BulkMoment moment;
+};
+
+const BulkCase kBulkCases[] = {
+    {"server_works_it_finishes", BulkMoment::Finishes},
+    {"stopped_by_the_user", BulkMoment::Stopped},
+    {"server_held_mid_change", BulkMoment::Held},
+    {"server_refuses_mid_change", BulkMoment::Refused},
+};
+
+class BulkChangeOnServer : public ListOnStallingServer, public ::testing::WithParamInterface<BulkCase>
+{
+protected:
+    void SetUp() override
+    {
+        ListOnStallingServer::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString book = BulkBookTemplate();
+        ASSERT_FALSE(book.isEmpty());
+        dm->DisconnectDatabase();
+        const QString file = dir + "/tarnwickdb.fdb";
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::copy(book, file));
+        ASSERT_TRUE(GiveToServerAccount({file}));
+        ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+        SetQuestionAnswerer([this](const QString &q) {
+            questions << q;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetQuestionAnswerer({});
+        ListOnStallingServer::TearDown();
+    }
+    // Contacts that hold the new company, read past the proxy: -1 when they cannot be read.
+    int Changed()
+    {
+        int count = -1;
+        Direct([&count](QSqlQuery &q) {
+            if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"))) {
+                q.addBindValue(kBulkCompany);
+                if (q.exec() && q.next())
+                    count = q.value(0).toInt();
+            }
+        });
+        return count;
+    }
+    // The dialog set to give every contact the new company, as the user chooses it.
+    void Fill(TfrmConvitems &dialog)
+    {
+        for (int i = 0; i < dialog.rdbluItems->count(); ++i) {
+            if (dialog.rdbluItems->itemText(i) == U("회사명"))
+                dialog.rdbluItems->setCurrentIndex(i);
+        }
+        ASSERT_GT(dialog.rdbluItems->currentIndex(), 0);
+        QTest::mouseClick(dialog.cbAll, Qt::LeftButton);
+        ASSERT_TRUE(dialog.cbAll->isChecked());
+        dialog.edNewdata->setText(kBulkCompany);
+    }
+    static QProgressDialog *WorkBox()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "awayWait" && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    QStringList questions;
+};
+
+TEST_P(BulkChangeOnServer, TheWindowAnswersAndTheBookIsChangedWholeOrNotAtAll)
+{
+    const BulkCase &c = GetParam();
+    TfrmConvitems dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Fill(dialog);
+
+    // The window's thread, sampled every 20 ms while the change runs.
+    qint64 longestGap = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
+    ticker.start(20);
+
+    // The moment: two seconds into the server's work, which takes it several more.
+    constexpr int kMomentMs = 2000;
+    bool runningAtTheMoment = false;
+    QElapsedTimer sinceMoment;
+    QTimer::singleShot(kMomentMs + 500, &dialog, [&] {
+        runningAtTheMoment = WorkBox() != nullptr;
+        sinceMoment.start();
+        gap.restart();
+        switch (c.moment) {
+        case BulkMoment::Finishes:
+            break;
+        case BulkMoment::Stopped:
+            if (QProgressDialog *box = WorkBox()) {
+                if (auto *stop = box->findChild<QPushButton *>())
+                    QTest::mouseClick(stop, Qt::LeftButton);
+            }
+            break;
+        case BulkMoment::Held:
+            proxy.Command("hold 60");
+            break;
+        case BulkMoment::Refused:
+            proxy.Command("refuse");
+            break;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+    const qint64 afterMoment = sinceMoment.isValid() ? sinceMoment.elapsed() : -1;
+    longestGap = std::max(longestGap, gap.elapsed());
+    ticker.stop();
+    ASSERT_EQ(questions.size(), 1) << questions.join('\n').toStdString();
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("%1건의 자료가 바뀝니다.").arg(kBulkContacts))) << questions[0].toStdString();
+    if (!runningAtTheMoment && took < kMomentMs + 500)
+        GTEST_SKIP() << "the server changed the book in " << took << " ms, before the moment: nothing to see";
+    EXPECT_LE(longestGap, 1500) << "the window's thread was held " << longestGap << " ms";
+    const std::string told = (messages + notices).join('\n').toStdString();
+
+    switch (c.moment) {
+    case BulkMoment::Finishes:
+        // Longer than the watch waits before it asks the server: it was asked, and let it be.
+        EXPECT_GT(took, platform::SocketWatch::kAskAfterMs) << "the change was too quick to show the watch leaving it";
+        EXPECT_EQ(dialog.lastChanged, kBulkContacts);
+        EXPECT_EQ(messages.value(messages.size() - 1), U("작업이 완료 되었습니다.")) << told;
+        EXPECT_TRUE(notices.isEmpty()) << "a server that works was taken for a lost one: " << told;
+        EXPECT_EQ(Changed(), kBulkContacts);
+        break;
+    case BulkMoment::Stopped:
+        EXPECT_TRUE(runningAtTheMoment) << "no way to stop was shown";
+        EXPECT_LE(afterMoment, 3000) << "the stop took " << afterMoment << " ms";
+        EXPECT_EQ(dialog.lastChanged, -1);
+        EXPECT_EQ(messages.value(messages.size() - 1), U("자료 변환을 중지했습니다. 바뀐 자료는 없습니다.")) << told;
+        EXPECT_EQ(Changed(), 0);
+        break;
+    case BulkMoment::Held:
+    case BulkMoment::Refused:
+        EXPECT_LE(afterMoment, kStatementAnswerBoundMs + 3000) << "told after " << afterMoment << " ms";
+        EXPECT_TRUE(ToldOfTheServer()) << told;
+        EXPECT_EQ(dialog.lastChanged, -1);
+        ASSERT_TRUE(proxy.Command("resume"));
+        ASSERT_TRUE(Reconnected()) << "never reconnected";
+        EXPECT_EQ(Changed(), 0) << "a change cut by its server was kept in part or whole";
+        // Asked again, it runs whole.
+        questions.clear();
+        QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+        EXPECT_EQ(dialog.lastChanged, kBulkContacts) << (messages + notices).join('\n').toStdString();
+        EXPECT_EQ(Changed(), kBulkContacts);
+        break;
+    }
+    EXPECT_TRUE(dialog.bcmdSave->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BulkChangeOnServer, ::testing::ValuesIn(kBulkCases), NameFromWhat());
+
+// The program's part of the end below, run by it as a process of its own: logged in on the
+// server of its program folder, the bulk change asked for and said yes to, the main loop with
+// its quit signals.
+TEST(BulkChangeEndChild, ChangesTheBookUnderTheMainLoop)
+{
+    const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by BulkChangeEnds as a process of its own";
+    qputenv("TARNWICK_HOME", QFile::encodeName(home));
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    dm.UserSettings.user_id = QStringLiteral("admin");
+    dm.UserSettings.officeid = QStringLiteral("HQ");
+    platform::QuitSignals quit;
+    ASSERT_TRUE(quit.Install());
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    SetQuestionAnswerer([](const QString &) {
+        std::fputs("CHANGING\n", stdout);
+        std::fflush(stdout);
+        return true;
+    });
+    TfrmConvitems dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int i = 0; i < dialog.rdbluItems->count(); ++i) {
+        if (dialog.rdbluItems->itemText(i) == U("회사명"))
+            dialog.rdbluItems->setCurrentIndex(i);
+    }
+    dialog.cbAll->setChecked(true);
+    dialog.edNewdata->setText(kBulkCompany);
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton); });
+    EXPECT_EQ(RunMainLoop(), 0);
+    SetQuestionAnswerer({});
+}
+
+// SIGTERM while a healthy server works on the change: the program ends within 5 s with status
+// 0, the statement is not waited out, and nothing of the book is changed.
+TEST_F(BulkChangeOnServer, SigtermDuringTheChangeEndsWithinFiveSecondsAndChangesNothing)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path());
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=BulkChangeEndChild.ChangesTheBookUnderTheMainLoop")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += program.readAll();
+            return output.contains("CHANGING\n") || program.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_TRUE(output.contains("CHANGING\n")) << output.toStdString();
+    // Past the moment the watch asks the server about the silent statement.
+    QTest::qWait(platform::SocketWatch::kAskAfterMs + 1000);
+    if (program.state() != QProcess::Running)
+        GTEST_SKIP() << "the change ended before the quit: " << output.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(20000);
+    const qint64 ms = clock.elapsed();
+    output += program.readAll();
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_LE(ms, 5000) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("did not end")) << "a worker was left inside the client library: " << output.toStdString();
+    EXPECT_EQ(Changed(), 0);
+}
 
 } // namespace

@@ -161,6 +161,8 @@ struct CountJob
     QString rowsSql;
     QStringList textBlobs;
     std::shared_ptr<AwayRead> away;
+    // A change run and committed in the job's own transaction (ChangeOnCountThread).
+    QString changeSql;
 };
 
 QSqlError StoppedError()
@@ -179,6 +181,10 @@ struct CountAnswer
     std::map<int, QVector<QVector<QVariant>>> pages; // by page number (see CountJob)
     QSqlRecord record; // of rowsSql
     QSqlError error;
+    // Of changeSql.
+    int changed = -1;
+    bool committed = false;
+    bool commitUncertain = false;
 };
 
 namespace {
@@ -271,6 +277,8 @@ public:
         };
         if (!job.rowsSql.isEmpty() && !answer.error.isValid())
             ReadAway(db, job, answer);
+        if (!job.changeSql.isEmpty() && !answer.error.isValid())
+            Change(db, job, answer);
         if (job.pageSize > 0 && answer.count > 0) {
             if (job.aroundPosition && answer.position >= 0) {
                 const int page = std::min(answer.position, answer.count - 1) / job.pageSize;
@@ -280,7 +288,8 @@ public:
             if (job.lastPage)
                 readPages(std::max((answer.count - 1) / job.pageSize - 1, 0), (answer.count - 1) / job.pageSize);
         }
-        db.rollback(); // it only read
+        if (!answer.committed)
+            db.rollback(); // it only read, or its change is undone
         answer.ok = !answer.error.isValid();
         if (!answer.ok) {
             // A broken link is opened afresh for the next count.
@@ -294,7 +303,22 @@ public:
     void Cancel(const std::shared_ptr<AwayRead> &read)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!read || running_ != read || attachment_ == 0)
+        if (!read || running_ != read)
+            return;
+        CancelLocked();
+    }
+    // Cancels the away read or change the thread runs now, if any.
+    void CancelRunning()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (running_)
+            CancelLocked();
+    }
+
+private:
+    void CancelLocked()
+    {
+        if (attachment_ == 0)
             return;
         using CancelOperation = intptr_t (*)(intptr_t *, unsigned int *, unsigned short);
         void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
@@ -309,7 +333,6 @@ public:
         dlclose(library);
     }
 
-private:
     static constexpr const char *kConnection = "tarnwick-late-count";
 
     // Every row of job.rowsSql into answer.page, counting them into the shared progress and
@@ -366,6 +389,53 @@ private:
         }
     }
 
+    // Runs job.changeSql and commits it, unless a stop came before the commit; a stop while
+    // the server works on it cancels the statement there (Cancel).
+    void Change(QSqlDatabase &db, const CountJob &job, CountAnswer &answer)
+    {
+        AwayRead &read = *job.away;
+        if (read.stopAsked || stopAsked_) {
+            answer.error = StoppedError();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = job.away;
+        }
+        {
+            QSqlQuery q(db);
+            bool ok = q.prepare(job.changeSql);
+            if (ok) {
+                for (const QVariant &v : job.values)
+                    q.addBindValue(v);
+                ok = q.exec();
+            }
+            if (ok)
+                answer.changed = q.numRowsAffected();
+            else
+                answer.error = q.lastError();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_.reset();
+        }
+        // A stop that came while the server worked undoes the change even when the server
+        // finished first: the user who pressed it is told that nothing changed.
+        if (read.stopAsked || stopAsked_) {
+            answer.error = StoppedError();
+            return;
+        }
+        if (answer.error.isValid())
+            return;
+        if (db.commit()) {
+            answer.committed = true;
+            return;
+        }
+        answer.error = db.lastError();
+        // The commit went out; whether the server kept it is not known once the link broke.
+        answer.commitUncertain = IsLostConnectionError(answer.error);
+    }
+
     CountThread()
     {
         thread_.setObjectName(QStringLiteral("late count"));
@@ -384,10 +454,13 @@ private:
         if (stopAsked_)
             return;
         stopAsked_ = true;
+        // A long statement on a server that answers is not waited out at the end: it is
+        // cancelled there, and a change rolled back.
+        CancelRunning();
         Post([this] { Drop(); });
         thread_.quit();
     }
-    bool stopAsked_ = false;
+    std::atomic<bool> stopAsked_{false};
 
     void Stop()
     {
@@ -467,6 +540,34 @@ void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVarian
             [receiver, answer = std::move(answer), done = std::move(done)]() mutable {
                 if (receiver)
                     done(answer.ok, answer.record, std::move(answer.page), answer.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChangeOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                         std::shared_ptr<AwayRead> read, QObject *context, std::function<void(const ChangeAnswer &)> done)
+{
+    CountJob job;
+    job.source = SourceOf(db);
+    job.changeSql = sql;
+    job.values = values;
+    job.away = std::move(read);
+    const QPointer<QObject> receiver(context);
+    CountThread::Instance().Post([job = std::move(job), receiver, done = std::move(done)]() mutable {
+        const CountAnswer answer = CountThread::Instance().Run(job);
+        ChangeAnswer change;
+        change.ok = answer.ok;
+        change.rows = answer.ok ? answer.changed : -1;
+        change.error = answer.error;
+        change.stopped = answer.error.type() == QSqlError::StatementError
+                         && answer.error.driverText() == StoppedError().driverText();
+        change.uncertain = answer.commitUncertain;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, change, done = std::move(done)] {
+                if (receiver)
+                    done(change);
             },
             Qt::QueuedConnection);
     });

@@ -105,6 +105,25 @@ void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVarian
 // cancelled on the server.
 void StopAwayRead(const std::shared_ptr<AwayRead> &read);
 
+// Runs a change (`sql`, an UPDATE or a DELETE that may touch most of a large table) in a
+// transaction of its own on the thread of the late counts, with its connection (see
+// CountOnCountThread): a change of a whole book takes the server many seconds, and the window
+// goes on answering meanwhile. `done` gets the rows changed, on the main thread, unless
+// `context` is gone by then. A stop (StopAwayRead with `read`) or the end of the program
+// cancels the statement on the server and rolls it back: then nothing is changed, and `done`
+// tells the stop. `uncertain` is set when the commit was sent and its answer lost with the
+// connection: the server may or may not have kept the change.
+struct ChangeAnswer
+{
+    bool ok = false;
+    int rows = -1;
+    bool stopped = false;
+    bool uncertain = false;
+    QSqlError error;
+};
+void ChangeOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                         std::shared_ptr<AwayRead> read, QObject *context, std::function<void(const ChangeAnswer &)> done);
+
 // True when the server answers `sql` by reading every row of `table` one after another (its
 // plan reads it with no index): on a large table such a statement takes seconds. False when the
 // plan cannot be had (the statement is then run as any other).
