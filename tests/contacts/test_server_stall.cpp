@@ -651,41 +651,20 @@ TEST(BulkChangeEndChild, ChangesTheBookUnderTheMainLoop)
 // 0, the statement is not waited out, and nothing of the book is changed.
 TEST_F(BulkChangeOnServer, SigtermDuringTheChangeEndsWithinFiveSecondsAndChangesNothing)
 {
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path());
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=BulkChangeEndChild.ChangesTheBookUnderTheMainLoop")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += program.readAll();
-            return output.contains("CHANGING\n") || program.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_TRUE(output.contains("CHANGING\n")) << output.toStdString();
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("BulkChangeEndChild.ChangesTheBookUnderTheMainLoop"),
+                              {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()}}));
+    ASSERT_TRUE(program.WaitForLine("CHANGING")) << program.output.toStdString();
     // Past the moment the watch asks the server about the silent statement.
     QTest::qWait(platform::SocketWatch::kAskAfterMs + 1000);
-    if (program.state() != QProcess::Running)
-        GTEST_SKIP() << "the change ended before the quit: " << output.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    ::kill(pid_t(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(20000);
-    const qint64 ms = clock.elapsed();
-    output += program.readAll();
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_LE(ms, 5000) << output.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("did not end")) << "a worker was left inside the client library: " << output.toStdString();
+    if (program.process.state() != QProcess::Running)
+        GTEST_SKIP() << "the change ended before the quit: " << program.output.toStdString();
+    const qint64 ms = program.EndBy(SIGTERM);
+    const std::string output = program.output.toStdString();
+    ASSERT_GE(ms, 0) << "the program did not end: " << output;
+    EXPECT_LE(ms, 5000) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
+    EXPECT_FALSE(program.output.contains("did not end")) << "a worker was left inside the client library: " << output;
     EXPECT_EQ(Changed(), 0);
 }
 

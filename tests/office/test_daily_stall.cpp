@@ -361,56 +361,26 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
     const QString title = QStringLiteral("log %1").arg(QString::fromUtf8(c.what));
     const QString phone = QStringLiteral("010-5555-%1").arg(c.serial);
 
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path());
-    env.insert(QStringLiteral("TARNWICK_TEST_END_MEMO"), memo);
-    env.insert(QStringLiteral("TARNWICK_TEST_END_TITLE"), title);
-    env.insert(QStringLiteral("TARNWICK_TEST_END_PHONE"), phone);
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=ScheduleEndChild.TypesADayMemoAndRunsTheMainLoop")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += program.readAll();
-            return output.contains("READY\n") || program.state() == QProcess::NotRunning;
-        },
-        60000));
-    ASSERT_TRUE(output.contains("READY\n")) << output.toStdString();
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("ScheduleEndChild.TypesADayMemoAndRunsTheMainLoop"),
+                              {{QStringLiteral("DISPLAY"), display},
+                               {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                               {QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()},
+                               {QStringLiteral("TARNWICK_TEST_END_MEMO"), memo},
+                               {QStringLiteral("TARNWICK_TEST_END_TITLE"), title},
+                               {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
+    ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
 
     if (c.held) {
         ASSERT_TRUE(proxy.Command("hold 60"));
         QTest::qWait(500);
     }
-    QElapsedTimer clock;
-    clock.start();
-    switch (c.end) {
-    case End::Sigterm:
-        ::kill(pid_t(program.processId()), SIGTERM);
-        break;
-    case End::Sighup:
-        ::kill(pid_t(program.processId()), SIGHUP);
-        break;
-    case End::DisplayGone:
-        x.Kill();
-        break;
-    }
-    const bool ended = program.waitForFinished(20000);
-    const qint64 ms = clock.elapsed();
-    output += program.readAll();
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << output.toStdString();
-    EXPECT_LE(ms, 5000) << output.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    const qint64 ms = c.end == End::DisplayGone ? program.EndBy([&x] { x.Kill(); })
+                                                : program.EndBy(c.end == End::Sigterm ? SIGTERM : SIGHUP);
+    const std::string output = program.output.toStdString();
+    ASSERT_GE(ms, 0) << output;
+    EXPECT_LE(ms, 5000) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
 
     // The draft file is the user's alone.
     if (QFile::exists(workdraft::DraftFile())) {
@@ -426,7 +396,7 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
     w.pcDaily->setCurrentWidget(w.tsDay);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(memo); }, 5000))
         << "memo shown: " << w.rdbMemo->toPlainText().toStdString() << "\nquestions: " << questions.join('\n').toStdString()
-        << "\n" << output.toStdString();
+        << "\n" << output;
     EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
     if (w.HasUnsavedWork())
         QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);

@@ -6,6 +6,8 @@
 #include "core/ui/Unmessage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 TempProgramFolder::TempProgramFolder()
@@ -372,4 +375,58 @@ UnansweringServer::~UnansweringServer()
         ::close(fd);
     if (listener_ >= 0)
         ::close(listener_);
+}
+
+ChildCase::~ChildCase()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool ChildCase::Start(const QString &testCase, const std::vector<std::pair<QString, QString>> &env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : env)
+        environment.insert(name, value);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testCase});
+    return process.waitForStarted(10000);
+}
+
+bool ChildCase::WaitForLine(const QByteArray &line, int boundMs)
+{
+    const QByteArray whole = line + '\n';
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            output += process.readAll();
+            return output.contains(whole) || process.state() == QProcess::NotRunning;
+        },
+        boundMs);
+    output += process.readAll();
+    return settled && output.contains(whole);
+}
+
+qint64 ChildCase::EndBy(int signal, int boundMs)
+{
+    const qint64 pid = process.processId();
+    return EndBy([pid, signal] { ::kill(pid_t(pid), signal); }, boundMs);
+}
+
+qint64 ChildCase::EndBy(const std::function<void()> &how, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    how();
+    const bool ended = process.waitForFinished(boundMs);
+    const qint64 ms = clock.elapsed();
+    output += process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return ms;
 }

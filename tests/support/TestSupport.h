@@ -2,6 +2,7 @@
 // Test harness: a temporary program folder per test, a fresh copy of the built empty
 // database, and the endpoints of the servers that scripts/test.sh starts.
 #include <QByteArray>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -116,6 +119,27 @@ qint64 ProcessStatusKb(const char *field);
 // Where a screenshot test writes its picture: the folder TARNWICK_SCREENS_DIR names
 // (scripts/screens.sh points it at docs/screens), otherwise "screens" in the build folder.
 // Screenshot tests have "Screen" in their suite name so that scripts/screens.sh finds them.
+// This test program run again as a process of its own for the one case that plays the program's
+// part (its windows and its main loop) in a test of how the program ends; what it prints is kept.
+class ChildCase
+{
+public:
+    ~ChildCase();
+    // Starts `testCase` with `env` added to the environment.
+    bool Start(const QString &testCase, const std::vector<std::pair<QString, QString>> &env = {});
+    // Waits until the child printed `line` as a whole line, or ended; false when it never did.
+    bool WaitForLine(const QByteArray &line, int boundMs = 60000);
+    // Ends it by `how` and waits for the end: the ms from `how` until it ended, -1 when it
+    // still ran after `boundMs` (it is then killed).
+    qint64 EndBy(const std::function<void()> &how, int boundMs = 20000);
+    // The same by a signal.
+    qint64 EndBy(int signal, int boundMs = 20000);
+    bool EndedWell() const { return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0; }
+
+    QProcess process;
+    QByteArray output;
+};
+
 class QImage;
 class QWidget;
 QString ScreenshotPath(const QString &fileName);
