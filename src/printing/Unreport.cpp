@@ -254,6 +254,12 @@ double TextHeight(const QFont &font)
     return KnownFontOf(font).height;
 }
 
+double PrintedLineHeight(const QFont &font)
+{
+    const KnownFont &known = KnownFontOf(font);
+    return known.metrics.height() * known.scale.height;
+}
+
 namespace {
 // One line of a text broken at blanks to the width; a word wider than the width goes between
 // its characters (a surrogate pair stays together).
