@@ -6,8 +6,10 @@
 // Each case warms up on a few rows first. Beside each, the bare print-out of the same rows: the
 // same texts in the same fonts on the same sheet (labels as many across and down as the sheet
 // holds, or one ruled line per contact under a page and column header), painted straight onto
-// a PDF writer with no page model. The large and parcel twins draw every text of the label in
-// the label's own boxes; a long address is word-wrapped in the room the label leaves it.
+// a PDF writer with no page model. A label twin draws every text the program's label holds at
+// the defaults (the same texts, where the program puts them, in the same fonts) by the program's
+// rule done the direct way: each text measured, drawn at its place where it fits there, else
+// word-wrapped in the room the label leaves it and shrunk while it is higher than that room.
 #include "printing/Prnmode.h"
 #include "printing/Unprnrules.h"
 #include "printing/Unprnsetup.h"
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -254,62 +257,6 @@ QRectF ContentRect(const PrintLayoutEntry &e)
     return QRectF(l, t, page.width() - l - report::MmToPx(m.right()), page.height() - t - report::MmToPx(m.bottom()));
 }
 
-// The small labels: postcode, the two address lines, office and branch, name and honorific.
-// A long address is drawn word-wrapped in its box, as direct drawing would.
-int BareLabels(const ContactRows &rows, const QString &file, bool wrapAddress = false)
-{
-    const PrintLayout layout = LoadedPrintLayout();
-    const PrintLayoutEntry &e = layout[kLayoutSmall];
-    const QString face = e.lab_font_name;
-    const QFont postcode = report::ReportFont(face, 11, e.font_bold), addr = report::ReportFont(face, e.font_size_addr, e.font_bold),
-                office = report::ReportFont(face, e.font_size_office, e.font_bold),
-                name = report::ReportFont(face, e.font_size_name, e.font_bold);
-    const QRectF content = ContentRect(e);
-    const double space = report::MmToPx(e.lab_space);
-    const double width = (content.width() - 2 * space) / 3;
-    const double height = std::floor(e.lab_height);
-    // A sheet of small labels holds nine rows per column; the bottom margin gives way.
-    const int down = 9;
-    BarePdf pdf(file);
-    BarePainter &p = pdf.painter;
-    int pages = 1;
-    int slot = 0;
-    for (const ContactRow &row : rows) {
-        if (slot == 3 * down) {
-            pdf.NewPage();
-            ++pages;
-            slot = 0;
-        }
-        const QPointF at = content.topLeft() + QPointF((slot / down) * (width + space), (slot % down) * height);
-        ++slot;
-        const bool home = row["PRN_ADR"].startsWith(U("집"));
-        if (e.lab_box) {
-            p.setPen(QColor(228, 220, 188));
-            p.drawRect(QRectF(at + QPointF(1, 1), QSizeF(width - 8, height - 8)));
-        }
-        p.setPen(Qt::black);
-        p.setFont(postcode);
-        p.drawText(QRectF(at + QPointF(10, 6), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop,
-                   LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
-        p.setFont(addr);
-        if (wrapAddress) {
-            p.drawText(QRectF(at + QPointF(10, 26), QSizeF(width - 20, 54)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                       home ? row["ADD11"] + QLatin1Char(' ') + row["ADD12"] : row["ADD21"] + QLatin1Char(' ') + row["ADD22"]);
-        } else {
-            p.drawText(QRectF(at + QPointF(10, 26), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD11"] : row["ADD21"]);
-            p.drawText(QRectF(at + QPointF(10, 44), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop, home ? row["ADD12"] : row["ADD22"]);
-        }
-        p.setFont(office);
-        if (!home)
-            p.drawText(QRectF(at + QPointF(10, 64), QSizeF(width - 20, 18)), Qt::AlignLeft | Qt::AlignTop,
-                       row["OFFICE"] + QLatin1Char(' ') + row["BRANCH"]);
-        p.setFont(name);
-        p.drawText(QRectF(at + QPointF(10, 84), QSizeF(width - 20, 22)), Qt::AlignRight | Qt::AlignTop,
-                   LabelNameText(row["NAME"]) + QLatin1Char(' ') + (home ? row["JONCHING"] : row["DUTY"]));
-    }
-    return pages;
-}
-
 // The positions of a sheet of labels, down each column, then across, then a new page.
 class BareSheet
 {
@@ -352,109 +299,237 @@ void BareBorder(BarePainter &p, const PrintLayoutEntry &e, QPointF at, double wi
     }
     p.setPen(Qt::black);
 }
-void BareText(BarePainter &p, const QFont &font, const QRectF &box, int align, const QString &text)
+// A font of a bare print-out with its measurements (made once per run, as the program keeps
+// its fonts). A text is measured as the program measures it: by its characters' advances, each
+// character measured once per font.
+struct BareFont
 {
-    if (text.isEmpty())
+    QFont font;
+    QFontMetricsF metrics;
+    mutable QHash<char16_t, double> advances;
+    explicit BareFont(const QFont &f) : font(f), metrics(font, BareMeasureDevice()) {}
+    BareFont(const QString &face, double points, bool bold = false) : BareFont(report::ReportFont(face, points, bold)) {}
+    double Width(QStringView text) const
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.constEnd())
+                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            width += *it;
+        }
+        return width;
+    }
+    // The text's lines ('\n' starts one) broken at blanks to the width.
+    QStringList Break(const QString &text, double width) const
+    {
+        QStringList lines;
+        for (const QString &given : text.split(QLatin1Char('\n'))) {
+            QString line;
+            for (const QString &word : given.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                if (line.isEmpty() || Width(joined) <= width) {
+                    line = joined;
+                    continue;
+                }
+                lines << line;
+                line = word;
+            }
+            lines << line;
+        }
+        return lines;
+    }
+    static const QPaintDevice *BareMeasureDevice()
+    {
+        static QImage image = [] {
+            QImage i(1, 1, QImage::Format_RGB32);
+            const int dpm = qRound(report::kPxPerInch / 0.0254);
+            i.setDotsPerMeterX(dpm);
+            i.setDotsPerMeterY(dpm);
+            return i;
+        }();
+        return &image;
+    }
+};
+// A text broken into lines in its room, shrunk by half points (to 6.5 at the least) while its
+// lines are higher than the room; each line drawn at its place.
+void BareWrapped(BarePainter &p, const BareFont &font, const QRectF &room, int align, const QString &text)
+{
+    const BareFont *f = &font;
+    std::optional<BareFont> smaller;
+    QStringList lines;
+    for (;;) {
+        lines = f->Break(text, room.width());
+        if (double(lines.size()) * f->metrics.lineSpacing() <= room.height() || f->font.pointSizeF() <= 6.5)
+            break;
+        QFont next = f->font;
+        next.setPointSizeF(f->font.pointSizeF() - 0.5);
+        smaller.emplace(next);
+        f = &*smaller;
+    }
+    p.setFont(f->font);
+    const double step = f->metrics.lineSpacing();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(room.left(), room.top() + double(i) * step, room.width(), step), align | Qt::AlignTop | Qt::TextDontClip,
+                   lines.at(i));
+}
+// The program's rule for every text of a label, done the direct way: the text is measured; where
+// it fits its room on one line it is drawn at its place (anchored left, right or centred), else
+// it is drawn word-wrapped in the room the label leaves it.
+void BareText(BarePainter &p, const BareFont &font, const QRectF &room, int align, const QString &text)
+{
+    if (text.trimmed().isEmpty())
         return;
-    p.setFont(font);
-    p.drawText(box, align | Qt::AlignTop | Qt::TextDontClip, text);
-}
-void BareTextAt(BarePainter &p, const QFont &font, QPointF at, const QString &text)
-{
-    BareText(p, font, QRectF(at, QSizeF(400, 30)), Qt::AlignLeft, text);
-}
-void BareTextRightAt(BarePainter &p, const QFont &font, QPointF right, const QString &text)
-{
-    BareText(p, font, QRectF(right - QPointF(400, 0), QSizeF(400, 30)), Qt::AlignRight, text);
-}
-void BareTextCentredAt(BarePainter &p, const QFont &font, QPointF centre, const QString &text)
-{
-    BareText(p, font, QRectF(centre - QPointF(200, 0), QSizeF(400, 30)), Qt::AlignHCenter, text);
-}
-// The two address parts at their corner: 18 px apart, or word-wrapped in the label's room.
-void BareAddress(BarePainter &p, const QFont &font, const QRectF &room, const QString &part1, const QString &part2, bool wrap)
-{
-    p.setFont(font);
-    if (wrap) {
-        p.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, part1 + QLatin1Char('\n') + part2);
+    if (font.Width(text) <= room.width()) {
+        p.setFont(font.font);
+        p.drawText(QRectF(room.topLeft(), QSizeF(room.width(), font.metrics.height())), align | Qt::AlignTop | Qt::TextDontClip, text);
         return;
     }
+    BareWrapped(p, font, room, align, text);
+}
+// A text whose left edge is at `at`, in the room from there to `right` and down to `bottom`.
+void BareTextAt(BarePainter &p, const BareFont &font, QPointF at, double right, double bottom, const QString &text)
+{
+    BareText(p, font, QRectF(at, QPointF(right, bottom)), Qt::AlignLeft, text);
+}
+// A text whose right edge is at `at`, in the room from `left` to there.
+void BareTextRightAt(BarePainter &p, const BareFont &font, QPointF at, double left, double bottom, const QString &text)
+{
+    BareText(p, font, QRectF(QPointF(left, at.y()), QPointF(at.x(), bottom)), Qt::AlignRight, text);
+}
+void BareTextCentredAt(BarePainter &p, const BareFont &font, QPointF centre, double left, double right, double bottom,
+                       const QString &text)
+{
+    const double half = std::min(centre.x() - left, right - centre.x());
+    BareText(p, font, QRectF(QPointF(centre.x() - half, centre.y()), QPointF(centre.x() + half, bottom)), Qt::AlignHCenter,
+             text);
+}
+
+// The two address parts at their corner, each measured: 18 px apart where both fit the room's
+// width, else word-wrapped in the room.
+void BareAddress(BarePainter &p, const BareFont &font, const QRectF &room, const QString &part1, const QString &part2)
+{
+    if (font.Width(part1) > room.width() || font.Width(part2) > room.width()) {
+        BareWrapped(p, font, room, Qt::AlignLeft, part1 + QLatin1Char('\n') + part2);
+        return;
+    }
+    p.setFont(font.font);
     p.drawText(QRectF(room.topLeft(), QSizeF(room.width(), 18)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, part1);
     p.drawText(QRectF(room.topLeft() + QPointF(0, 18), QSizeF(room.width(), 18)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, part2);
 }
 
+// The small labels in the layout the settings choose at the defaults (the address at the top,
+// company and department, name and honorific under it, the postcode at the bottom right), as the
+// report places them: the address one text of both parts.
+int BareLabels(const ContactRows &rows, const QString &file)
+{
+    const PrintLayout layout = LoadedPrintLayout();
+    const PrintLayoutEntry &e = layout[kLayoutSmall];
+    const QString face = e.lab_font_name;
+    const bool bold = e.font_bold;
+    const BareFont postcode(face, 11, bold), addr(face, e.font_size_addr, bold), office(face, e.font_size_office, bold),
+        branch(face, e.font_size_branch, bold), duty(face, e.font_size_duty, bold), name(face, e.font_size_name, bold);
+    BareSheet sheet(e, 3, 9);
+    const double w = sheet.Width(), h = std::floor(e.lab_height);
+    BarePdf pdf(file);
+    BarePainter &p = pdf.painter;
+    for (const ContactRow &row : rows) {
+        const QPointF at = sheet.Next(pdf);
+        const bool home = row["PRN_ADR"].startsWith(U("집"));
+        if (e.lab_box) {
+            p.setPen(QColor(228, 220, 188));
+            p.drawRect(QRectF(at + QPointF(1, 1), QSizeF(w - 8, h - 8)));
+        }
+        p.setPen(Qt::black);
+        const double right = w - 11, bottom = h - 9;
+        // The address's room: to the border, down to the company or the name.
+        BareTextAt(p, addr, at + QPointF(6, 9), (at + QPointF(right, 0)).x(), at.y() + (home ? 65 : 49) - 1,
+                   home ? row["ADD11"] + QLatin1Char(' ') + row["ADD12"] : row["ADD21"] + QLatin1Char(' ') + row["ADD22"]);
+        if (!home) {
+            BareTextRightAt(p, office, at + QPointF(145, 49), at.x() + 5, at.y() + 64, row["OFFICE"]);
+            BareTextAt(p, branch, at + QPointF(149, 50), at.x() + right, at.y() + 65, row["BRANCH"]);
+        }
+        BareTextRightAt(p, name, at + QPointF(145, 65), at.x() + 5, at.y() + bottom, LabelNameText(row["NAME"]));
+        BareTextAt(p, duty, at + QPointF(149, 66), at.x() + right, at.y() + 85,
+                   home ? row["JONCHING"] : QStringLiteral(" %1 %2").arg(row["DUTY"], row["JONCHING"]));
+        BareTextRightAt(p, postcode, at + QPointF(w - 8, 86), at.x() + 5, at.y() + bottom,
+                        LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
+    }
+    return sheet.Pages();
+}
+
 // The large labels in the layout the settings choose at the defaults (the address at the top,
 // company and name under it, the postcode at the bottom right), as the report places them.
-int BareLargeLabels(const ContactRows &rows, const QString &file, bool wrapAddress)
+int BareLargeLabels(const ContactRows &rows, const QString &file)
 {
     const PrintLayout layout = LoadedPrintLayout();
     const PrintLayoutEntry &e = layout[kLayoutLarge];
     const QString face = e.lab_font_name;
     const bool bold = e.font_bold;
-    const QFont postcode = report::ReportFont(face, 14, bold), addr = report::ReportFont(face, e.font_size_addr, bold),
-                office = report::ReportFont(face, e.font_size_office, bold),
-                branch = report::ReportFont(face, e.font_size_branch, bold),
-                duty = report::ReportFont(face, e.font_size_duty, bold), name = report::ReportFont(face, e.font_size_name, bold);
+    const BareFont postcode(face, 14, bold), addr(face, e.font_size_addr, bold), office(face, e.font_size_office, bold),
+        branch(face, e.font_size_branch, bold), duty(face, e.font_size_duty, bold), name(face, e.font_size_name, bold);
     BareSheet sheet(e, 2, 8);
-    const double w = sheet.Width();
+    const double w = sheet.Width(), h = std::floor(e.lab_height);
     BarePdf pdf(file);
     BarePainter &p = pdf.painter;
     for (const ContactRow &row : rows) {
         const QPointF at = sheet.Next(pdf);
         const bool home = row["PRN_ADR"].startsWith(U("집"));
         BareBorder(p, e, at, w, QColor(228, 220, 188));
+        const double right = at.x() + w - 5, bottom = at.y() + h - 7;
         // The address's room: to the border's right edge, down to the company or the name.
-        const QRectF room(at + QPointF(11, 9), QSizeF(w - 1 - 4 - 11, (home ? 72 : 49) - 1 - 9));
-        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"], wrapAddress);
+        const QRectF room(at + QPointF(11, 9), QPointF(right, at.y() + (home ? 72 : 49) - 1));
+        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"]);
         if (!home) {
-            BareTextRightAt(p, office, at + QPointF(223, 49), row["OFFICE"]);
-            BareTextAt(p, branch, at + QPointF(227, 53), row["BRANCH"]);
+            BareTextRightAt(p, office, at + QPointF(223, 49), at.x() + 5, at.y() + 71, row["OFFICE"]);
+            BareTextAt(p, branch, at + QPointF(227, 53), right, at.y() + 75, row["BRANCH"]);
         }
-        BareTextRightAt(p, name, at + QPointF(223, 72), LabelNameText(row["NAME"]));
-        BareTextAt(p, duty, at + QPointF(227, 76),
+        BareTextRightAt(p, name, at + QPointF(223, 72), at.x() + 5, bottom, LabelNameText(row["NAME"]));
+        BareTextAt(p, duty, at + QPointF(227, 76), right, at.y() + 93,
                    home ? row["JONCHING"] : QStringLiteral(" %1 %2").arg(row["DUTY"], row["JONCHING"]));
-        BareTextRightAt(p, postcode, at + QPointF(w - 8, 94), LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
+        BareTextRightAt(p, postcode, at + QPointF(w - 8, 94), at.x() + 5, bottom, LabelPostcodeText(home ? row["ZIP1"] : row["ZIP2"]));
     }
     return sheet.Pages();
 }
 
 // The parcel labels at the defaults: postcode and address at the top, the company line, name
 // and honorific, the phone line and the memo box with its letters.
-int BareParcelLabels(const ContactRows &rows, const QString &file, bool wrapAddress)
+int BareParcelLabels(const ContactRows &rows, const QString &file)
 {
     const PrintLayout layout = LoadedPrintLayout();
     const PrintLayoutEntry &e = layout[kLayoutParcel];
     const QString face = e.lab_font_name;
-    const QFont postcode = report::ReportFont(face, 16), addr = report::ReportFont(face, 10),
-                office = report::ReportFont(face, 11), duty = report::ReportFont(face, 10),
-                name = report::ReportFont(face, 14), small = report::ReportFont(face, 10), memo = report::ReportFont(face, 8);
+    const BareFont postcode(face, 16), addr(face, 10), office(face, 11), duty(face, 10), name(face, 14), small(face, 10),
+        memo(face, 8);
     BareSheet sheet(e, 2, 4);
-    const double w = sheet.Width();
-    const double memoHeight = std::max(std::floor(e.lab_height) - kParcelLabelHeight + 85, 10.0);
+    const double w = sheet.Width(), h = std::floor(e.lab_height);
+    const double memoHeight = std::max(h - kParcelLabelHeight + 85, 10.0);
     BarePdf pdf(file);
     BarePainter &p = pdf.painter;
     for (const ContactRow &row : rows) {
         const QPointF at = sheet.Next(pdf);
         const bool home = row["PRN_ADR"].startsWith(U("집"));
         BareBorder(p, e, at, w, Qt::black);
-        BareTextAt(p, postcode, at + QPointF(17, 13), home ? row["ZIP1"] : row["ZIP2"]);
+        const double right = at.x() + w - 5, bottom = at.y() + h - 7;
+        BareTextAt(p, postcode, at + QPointF(17, 13), right, at.y() + 40, home ? row["ZIP1"] : row["ZIP2"]);
         // The address's room: to the border's right edge, down to the company line or the name.
-        const QRectF room(at + QPointF(28, 41), QSizeF(w - 1 - 4 - 28, (home ? 105 : 85) - 1 - 41));
-        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"], wrapAddress);
+        const QRectF room(at + QPointF(28, 41), QPointF(right, at.y() + (home ? 105 : 85) - 1));
+        BareAddress(p, addr, room, home ? row["ADD11"] : row["ADD21"], home ? row["ADD12"] : row["ADD22"]);
         if (!home)
-            BareTextCentredAt(p, office, at + QPointF(125, 85), QStringLiteral(" %1 %2").arg(row["OFFICE"], row["BRANCH"]));
-        BareTextRightAt(p, name, at + QPointF(264, 105), row["NAME"]);
-        BareTextAt(p, duty, at + QPointF(268, 109), home ? row["JONCHING"] : row["DUTY"] + row["JONCHING"]);
-        BareTextAt(p, small, at + QPointF(36, 136), U("연락번호:"));
-        BareTextAt(p, small, at + QPointF(108, 136), row["HPHONE"]);
-        BareTextAt(p, small, at + QPointF(228, 136), QStringLiteral("/"));
-        BareTextAt(p, small, at + QPointF(244, 136), home ? row["TEL1"] : row["TEL2"]);
+            BareTextCentredAt(p, office, at + QPointF(125, 85), at.x() + 5, right, at.y() + 104,
+                              QStringLiteral(" %1 %2").arg(row["OFFICE"], row["BRANCH"]));
+        BareTextRightAt(p, name, at + QPointF(264, 105), at.x() + 5, at.y() + 135, row["NAME"]);
+        BareTextAt(p, duty, at + QPointF(268, 109), right, at.y() + 135, home ? row["JONCHING"] : row["DUTY"] + row["JONCHING"]);
+        BareTextAt(p, small, at + QPointF(36, 136), at.x() + 108, at.y() + 151, U("연락번호:"));
+        BareTextAt(p, small, at + QPointF(108, 136), at.x() + 224, at.y() + 151, row["HPHONE"]);
+        BareTextAt(p, small, at + QPointF(228, 136), at.x() + 244, at.y() + 151, QStringLiteral("/"));
+        BareTextAt(p, small, at + QPointF(244, 136), right, at.y() + 151, home ? row["TEL1"] : row["TEL2"]);
         p.setPen(QPen(QColor(192, 192, 192), 5));
         p.drawRect(QRectF(at + QPointF(36, 152), QSizeF(325, memoHeight)));
         p.setPen(Qt::black);
         const char *letters[] = {"M", "E", "M", "O"};
         for (int i = 0; i < 4; ++i)
-            BareTextAt(p, memo, at + QPointF(40, 158 + i * 14), QLatin1String(letters[i]));
+            BareTextAt(p, memo, at + QPointF(40, 158 + i * 14), at.x() + 60, bottom, QLatin1String(letters[i]));
     }
     return sheet.Pages();
 }
@@ -509,18 +584,18 @@ int BarePhoneList(const ContactRows &rows, const QString &file)
     return pages;
 }
 
-int PrintBare(int mode, const ContactRows &rows, const QString &file, bool longAddresses)
+int PrintBare(int mode, const ContactRows &rows, const QString &file)
 {
     switch (mode) {
-    case kSmallLabels: return BareLabels(rows, file, longAddresses);
-    case kLargeLabels: return BareLargeLabels(rows, file, longAddresses);
-    case kParcelLabels: return BareParcelLabels(rows, file, longAddresses);
+    case kSmallLabels: return BareLabels(rows, file);
+    case kLargeLabels: return BareLargeLabels(rows, file);
+    case kParcelLabels: return BareParcelLabels(rows, file);
     default: return BarePhoneList(rows, file);
     }
 }
-Q_NEVER_INLINE int MeasuredBare(int mode, const ContactRows &rows, const QString &file, bool longAddresses)
+Q_NEVER_INLINE int MeasuredBare(int mode, const ContactRows &rows, const QString &file)
 {
-    return PrintBare(mode, rows, file, longAddresses);
+    return PrintBare(mode, rows, file);
 }
 
 void RunBare(benchmark::State &state, int mode, Data data)
@@ -529,9 +604,8 @@ void RunBare(benchmark::State &state, int mode, Data data)
     TempProgramFolder folder;
     Sheet sheet;
     const ContactRows rows = RowsOf(data, kRows);
-    const bool longAddresses = data == Data::LongAddresses;
-    const auto print = [&](const ContactRows &these) { return MeasuredBare(mode, these, sheet.File(), longAddresses); };
-    PrintBare(mode, RepeatedRows(30), sheet.File(), longAddresses); // warm, as the report case is
+    const auto print = [&](const ContactRows &these) { return MeasuredBare(mode, these, sheet.File()); };
+    PrintBare(mode, RepeatedRows(30), sheet.File()); // warm, as the report case is
     int pages = 0;
     for (auto _ : state) {
         const CasePeak peak;

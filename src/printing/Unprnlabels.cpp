@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 using report::Band;
 
@@ -208,37 +210,103 @@ private:
                 }
             }
         }
-        const double bottom = BottomOf(p.left, p.right, p.y);
+        double roomLeft = p.left, roomRight = p.right;
+        double bottom = BottomOf(roomLeft, roomRight, p.y);
         // A text with less than a line of the smallest size under it moves up to have one.
-        const double least = report::TextHeight(p.font) * kSmallestPoints / p.font.pointSizeF() + 1;
-        const double top = bottom - p.y < least ? std::max(bottom - least, 0.0) : p.y;
-        const double roomTop = p.upTo >= 0 ? std::min(p.upTo, top) : top;
-        const report::FittedLines &fitted =
-            fits_.Fit(p.font, p.text, QSizeF(roomWidth, std::max(bottom - roomTop, 1.0)), p.step);
-        // Wrapping upwards, the lines end where the designed line would.
+        QFont smallest = p.font;
+        smallest.setPointSizeF(std::min(kSmallestPoints, p.font.pointSizeF()));
+        const double least = report::PrintedLineHeight(smallest) + 1.05; // the fit keeps 1 px clear under a line
+        double top = bottom - p.y < least ? std::max(bottom - least, 0.0) : p.y;
+        double roomTop = p.upTo >= 0 ? std::min(p.upTo, top) : top;
+        const report::FittedLines *fitted =
+            &fits_.Fit(p.font, p.text, QSizeF(roomWidth, std::max(bottom - roomTop, 1.0)), p.step);
+        // What stands under only a part of the room (a postcode under the end of an honorific)
+        // need not shrink the text: the part of the room beside it, clear down to the border,
+        // may hold it larger or whole.
+        report::FittedLines beside;
+        if (Lost(*fitted, p.font)) {
+            if (const std::optional<std::pair<double, double>> clear = ClearPart(p); clear) {
+                const double clearBottom = BottomOf(clear->first, clear->second, p.y);
+                const double clearTop = clearBottom - p.y < least ? std::max(clearBottom - least, 0.0) : p.y;
+                const double clearRoomTop = p.upTo >= 0 ? std::min(p.upTo, clearTop) : clearTop;
+                const report::FittedLines copy = *fitted; // a second fit replaces the first
+                beside = fits_.Fit(p.font, p.text,
+                                   QSizeF(clear->second - clear->first, std::max(clearBottom - clearRoomTop, 1.0)), p.step);
+                if (Better(beside, copy)) {
+                    roomLeft = clear->first;
+                    roomRight = clear->second;
+                    bottom = clearBottom;
+                    top = clearTop;
+                    roomTop = clearRoomTop;
+                    fitted = &beside;
+                } else {
+                    beside = copy;
+                    fitted = &beside;
+                }
+            }
+        }
+        const double width = std::max(roomRight - roomLeft, 1.0);
+        // Wrapping upwards, the lines end where the designed line would (one line too: it
+        // moves up from what stands under it).
         double firstTop = top;
-        if (p.upTo >= 0 && fitted.lines.size() > 1)
+        if (p.upTo >= 0)
             firstTop = std::max(roomTop, std::min(p.y + report::TextHeight(p.font), bottom) -
-                                             double(fitted.lines.size() - 1) * fitted.lineStep -
-                                             report::TextHeight(fitted.font));
+                                             double(fitted->lines.size() - 1) * fitted->lineStep -
+                                             report::TextHeight(fitted->font));
         QRectF last;
-        for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
-            const QString &line = fitted.lines.at(i);
+        for (qsizetype i = 0; i < fitted->lines.size(); ++i) {
+            const QString &line = fitted->lines.at(i);
             if (line.isEmpty())
                 continue;
-            const double top = firstTop + double(i) * fitted.lineStep;
-            const double w = std::min(report::TextWidth(fitted.font, line), roomWidth);
-            double left = p.left;
+            const double lineTop = firstTop + double(i) * fitted->lineStep;
+            const double w = std::min(report::TextWidth(fitted->font, line), width);
+            double left = roomLeft;
             if (p.anchor == Anchor::Right)
-                left = p.right - w;
+                left = roomRight - w;
             else if (p.anchor == Anchor::Centre)
-                left = std::clamp(p.x - w / 2, p.left, p.right - w);
-            const QRectF r(left, top, w, fitted.lineStep);
-            out.push_back(Item(r, line, fitted.font, Qt::AlignLeft));
+                left = std::clamp(p.x - w / 2, roomLeft, roomRight - w);
+            const QRectF r(left, lineTop, w, fitted->lineStep);
+            out.push_back(Item(r, line, fitted->font, Qt::AlignLeft));
             taken_.push_back(r);
             last = r;
         }
         return last;
+    }
+    // Whether a fit gave up size or words.
+    static bool Lost(const report::FittedLines &f, const QFont &designed)
+    {
+        return f.font.pointSizeF() < designed.pointSizeF() || Cut(f);
+    }
+    static bool Cut(const report::FittedLines &f)
+    {
+        return !f.lines.isEmpty() && f.lines.last().endsWith(QChar(0x2026));
+    }
+    // A whole text before a cut one, then the larger.
+    static bool Better(const report::FittedLines &a, const report::FittedLines &b)
+    {
+        if (Cut(a) != Cut(b))
+            return !Cut(a);
+        return a.font.pointSizeF() > b.font.pointSizeF() + 1e-9;
+    }
+    // The part of a text's room, from its anchored side, that is clear of everything standing
+    // under the rest of it; none when nothing stands under only a part of it.
+    std::optional<std::pair<double, double>> ClearPart(const Pending &p) const
+    {
+        if (p.anchor == Anchor::Centre)
+            return std::nullopt;
+        const double leastWidth = report::TextHeight(p.font) * 2;
+        double left = p.left, right = p.right;
+        for (const QRectF &r : taken_) {
+            if (r.top() <= p.y + 1 || r.right() <= left || r.left() >= right)
+                continue;
+            if (p.anchor == Anchor::Left && r.left() - 2 >= p.left + leastWidth)
+                right = std::min(right, r.left() - 2);
+            else if (p.anchor == Anchor::Right && r.right() + 2 <= p.right - leastWidth)
+                left = std::max(left, r.right() + 2);
+        }
+        if (left == p.left && right == p.right)
+            return std::nullopt;
+        return std::make_pair(left, right);
     }
     static report::ReportItem Item(const QRectF &r, const QString &text, const QFont &font, int align)
     {
@@ -439,11 +507,16 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         t.Add(addressText, f.addr, Anchor::Left, x, y, x, R, sheet_ == LabelSheet::Small ? 0.0 : 18.0);
     };
     // The name right-aligned at nameRight, the honorific from honLeft on.
-    auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop) {
+    // The honorific's line ends at the label's border, or before a postcode at the bottom right
+    // (postcodeTop) that stands in that line.
+    auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop, double postcodeTop = -1) {
+        double honRight = R;
+        if (postcodeTop >= 0 && postcodeTop < honTop + report::TextHeight(f.duty) && !Blank(postcode))
+            honRight = std::max(w - 8 - report::TextWidth(f.postcode, postcode) - 2, honLeft + 1);
         // A long honorific (a title and the honorific) moves the pair left, by up to half the
         // name's room, before it wraps.
         if (!Blank(honorific)) {
-            const double over = honLeft + report::TextWidth(f.duty, honorific) - R;
+            const double over = honLeft + report::TextWidth(f.duty, honorific) - honRight;
             if (over > 0) {
                 const double shift = std::min(over, showName ? (nameRight - L) / 2 : honLeft - L);
                 nameRight -= shift;
@@ -511,7 +584,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                                  showBranch && !branch.isEmpty());
             addressLines(large ? 19 : 6, large ? 35 : 31);
             if (!layout3)
-                nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69);
+                nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69, large ? 94 : 86);
             postcodeBottomRight(large ? 94 : 86);
             break;
         case LabelLayout::Address:
@@ -522,7 +595,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                 t.Add(office, f.office, Anchor::Right, large ? 223 : 145, 49, L, large ? 223 : 145, 0, 9 + 18);
             if (showBranch)
                 t.Add(branch, f.branch, Anchor::Left, large ? 227 : 149, large ? 53 : 50, 0, R, 0, 9 + 18);
-            nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66);
+            nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66, large ? 94 : 86);
             postcodeBottomRight(large ? 94 : 86);
             break;
         }
@@ -541,7 +614,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             companyAndBranch(13, 13, 13, showCompany && !office.isEmpty(), showBranch && !branch.isEmpty());
         addressLines(24, 42);
         if (!layout3)
-            nameAndHonorific(224, 81, 228, 87);
+            nameAndHonorific(224, 81, 228, 87, 107);
         t.Add(zip, f.postcode, Anchor::Right, w - 8, 107, L, w - 8);
     } else {
         if (zp == 1) {

@@ -17,6 +17,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <deque>
 #include <optional>
 
@@ -163,7 +167,11 @@ struct KnownFont
     PrintedScale scale;
     double height = 0; // at 96 dpi
     QHash<QString, double> widths;
-    QHash<char16_t, double> advances; // of single characters, at 96 dpi
+    // Advances of single characters at 96 dpi, in pages of 256 characters made when a
+    // character of the page is first met: a look-up per character is an index, not a hash.
+    // A character that its advance does not measure (a combining mark, a control character, half
+    // of a surrogate pair) is kept as -1.
+    std::vector<std::unique_ptr<std::array<double, 256>>> advances = std::vector<std::unique_ptr<std::array<double, 256>>>(256);
 };
 KnownFont &KnownFontOf(const QFont &font)
 {
@@ -200,7 +208,7 @@ KnownFont &KnownFontOf(const QFont &font)
     // A run uses a handful of fonts; a long-lived process that met many forgets them all.
     if (known.size() >= 64)
         known.clear();
-    known.push_back({font, at96, scale, height96, {}, {}});
+    known.push_back({font, at96, scale, height96, {}});
     return known.back();
 }
 } // namespace
@@ -215,12 +223,17 @@ std::optional<double> WidthOfCharacters(KnownFont &known, const QFontMetricsF &f
 {
     double width = 0;
     for (const QChar c : line) {
-        if (c.isSurrogate() || c.isMark() || c.unicode() < 0x20)
+        std::unique_ptr<std::array<double, 256>> &page = known.advances[c.unicode() >> 8];
+        if (!page) {
+            page = std::make_unique<std::array<double, 256>>();
+            page->fill(std::numeric_limits<double>::quiet_NaN());
+        }
+        double &advance = (*page)[c.unicode() & 0xff];
+        if (std::isnan(advance))
+            advance = c.isSurrogate() || c.isMark() || c.unicode() < 0x20 ? -1 : fm.horizontalAdvance(c);
+        if (advance < 0)
             return std::nullopt;
-        auto it = known.advances.constFind(c.unicode());
-        if (it == known.advances.constEnd())
-            it = known.advances.insert(c.unicode(), fm.horizontalAdvance(c));
-        width += *it;
+        width += advance;
     }
     return width;
 }
@@ -252,6 +265,12 @@ double TextWidth(const QFont &font, const QString &text)
 double TextHeight(const QFont &font)
 {
     return KnownFontOf(font).height;
+}
+
+double PrintedLineHeight(const QFont &font)
+{
+    const KnownFont &known = KnownFontOf(font);
+    return known.metrics.height() * known.scale.height;
 }
 
 namespace {

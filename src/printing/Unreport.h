@@ -55,6 +55,8 @@ QFont ReportFont(const QString &face, double pointSize, bool bold = false, bool 
 // sizes), so a text measured to fit a box never runs past it in print.
 double TextWidth(const QFont &font, const QString &text);
 double TextHeight(const QFont &font);
+// The height a line of the font takes on paper at most (what a fitted line needs).
+double PrintedLineHeight(const QFont &font);
 // A text laid out in lines inside a box, measured as printed (see TextWidth). Each line of the
 // text ('\n' starts one) is broken at its blanks to the box's width (a word wider than the box between its characters); while the
 // lines are higher than the box the font shrinks by half points, not below minPointSize; a

@@ -666,40 +666,55 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
         const char *what;
         LabelSheet sheet;
         const char *entry;
-    } sheets[] = {{"small", LabelSheet::Small, "mode1"}};
+        int lowHeight; // a label lower than designed, 0: none
+    } sheets[] = {{"small", LabelSheet::Small, "mode1", 0},
+                  {"large", LabelSheet::Large, "mode2", 110},
+                  {"parcel", LabelSheet::Parcel, "mode3", 230}};
     for (const auto &sheet : sheets) {
         const bool parcel = sheet.sheet == LabelSheet::Parcel;
+        std::vector<int> heights{0}; // 0: as designed
+        if (sheet.lowHeight > 0)
+            heights.push_back(sheet.lowHeight);
         for (const int zp : {0, 1, 2, 3, 4}) {
-            for (const bool office : {false, true}) {
-                for (const Data &d : data) {
-                    SCOPED_TRACE(testing::Message() << sheet.what << " label, layout " << zp << ", "
-                                                    << (office ? "office" : "home") << " contact, " << d.what);
-                    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=%1").arg(zp),
-                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_top=10"),
-                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_bottom=5")});
-                    ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
-                    row.Set("BRANCH", d.branch);
-                    row.Set("DUTY", d.duty);
-                    row.Set("JONCHING", d.jonching);
-                    row.Set("ZIP1", QStringLiteral("98769"));
-                    row.Set("ZIP2", QStringLiteral("98769"));
-                    row.Set(office ? "ADD21" : "ADD11", d.add1);
-                    row.Set(office ? "ADD22" : "ADD12", d.add2);
-                    TAddressLabels labels(sheet.sheet, {row});
-                    const bool officeLayout = zp == 2 || zp == 3;
-                    const bool company = parcel ? (officeLayout || office) : office;
-                    const bool layout3 = zp == 3 && (parcel || officeLayout);
-                    const bool honorificIsTitle = office && !layout3;
-                    ExpectEveryTextInsideTheLabel(
-                        labels.Report(),
-                        {{"name", d.name, !layout3},
-                         {"company", d.office, company},
-                         {"department", d.branch, company && !layout3},
-                         {"honorific", layout3 ? U8("귀하") : honorificIsTitle ? d.duty + d.jonching : d.jonching, true},
-                         {"address", d.add1 + d.add2, true}},
-                        d.mayBeCut, 8);
-                    if (HasFailure())
-                        return;
+            for (const int height : heights) {
+                for (const bool office : {false, true}) {
+                    for (const Data &d : data) {
+                        SCOPED_TRACE(testing::Message()
+                                     << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
+                                     << " contact, " << d.what << ", label height " << height);
+                        const QString entry = QLatin1String(sheet.entry);
+                        QStringList setup{QStringLiteral("mode0_zipcode_position=%1").arg(zp),
+                                          entry + QStringLiteral("_pg_top=10"), entry + QStringLiteral("_pg_bottom=5")};
+                        if (height > 0)
+                            setup << entry + QStringLiteral("_lab_height=%1").arg(height);
+                        WritePrnSetup(folder, setup);
+                        ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
+                        row.Set("BRANCH", d.branch);
+                        row.Set("DUTY", d.duty);
+                        row.Set("JONCHING", d.jonching);
+                        row.Set("ZIP1", QStringLiteral("98769"));
+                        row.Set("ZIP2", QStringLiteral("98769"));
+                        row.Set(office ? "ADD21" : "ADD11", d.add1);
+                        row.Set(office ? "ADD22" : "ADD12", d.add2);
+                        TAddressLabels labels(sheet.sheet, {row});
+                        const bool officeLayout = zp == 2 || zp == 3;
+                        const bool company = parcel ? (officeLayout || office) : office;
+                        const bool layout3 = zp == 3 && (parcel || officeLayout);
+                        const bool honorificIsTitle = office && !layout3;
+                        ExpectEveryTextInsideTheLabel(labels.Report(),
+                                                      {{"name", d.name, !layout3},
+                                                       {"company", d.office, company},
+                                                       {"department", d.branch, company && !layout3},
+                                                       {"honorific",
+                                                        layout3            ? U8("귀하")
+                                                        : honorificIsTitle ? d.duty + d.jonching
+                                                                           : d.jonching,
+                                                        true},
+                                                       {"address", d.add1 + d.add2, true}},
+                                                      d.mayBeCut, 8);
+                        if (HasFailure())
+                            return;
+                    }
                 }
             }
         }
