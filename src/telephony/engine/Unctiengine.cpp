@@ -843,6 +843,19 @@ void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QStr
     });
 }
 
+void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid)
+{
+    if (rowOid.isEmpty())
+        return;
+    WhenCallerAnswered(job, LateAnswers(), [rowOid](const CallerAnswer &answer) {
+        if (!Dm || !answer.others)
+            return;
+        CurrentCallRecord contact;
+        TakeContact(contact, answer.summary);
+        SetCallRowContact(rowOid, contact);
+    });
+}
+
 bool RecordOutgoingCall(const QString &number, const CallSides &sides)
 {
     if (!Dm)
