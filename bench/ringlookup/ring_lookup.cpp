@@ -1,8 +1,9 @@
 // The database work of a ring without the program around it, in a process of its own on an
 // embedded connection, for the numbers given: the keyed look-up the ring runs (the phone
 // search keys' candidates, then the caller condition on them, every value of the rows read)
-// and, on a second pass, the call row the ring writes, committed on its own with the
-// file's forced writes. One line a number and step: "lookup <ms> <rows>", "callrow <ms>".
+// then the look-up as the ring's look-up thread runs it (FindCaller), and, on a third pass,
+// the call row the ring writes, committed on its own with the file's forced writes. One line
+// a number and step: "lookup <ms> <rows>", "findcaller <ms> <matches>", "callrow <ms>".
 //   ring_lookup DATABASE_FILE NUMBER...
 #include "TestSupport.h"
 
@@ -57,6 +58,14 @@ int main(int argc, char **argv)
         t.start();
         const int rows = RunLookup(db, CallerMatchCondition(db, number));
         std::printf("lookup %.3f %d\n", t.nsecsElapsed() / 1e6, rows);
+    }
+    // The look-up as a ring's runs it, in its own transaction: "findcaller <ms> <matches>".
+    for (const QString &number : numbers) {
+        CustomerSummary summary;
+        QElapsedTimer t;
+        t.start();
+        const std::optional<QStringList> others = FindCaller(db, number, summary);
+        std::printf("findcaller %.3f %d\n", t.nsecsElapsed() / 1e6, others ? int(others->size()) + 1 : 0);
     }
     int call = 0;
     for (const QString &number : numbers) {

@@ -10,6 +10,7 @@
 #include "CtiFixture.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace {
@@ -418,6 +419,61 @@ qint64 SequentialReads()
     if (own)
         db.commit();
     return reads;
+}
+
+// A ring's look-up runs one statement kept on the look-up thread's connection and decides the
+// match itself; whatever a number and the contacts' numbers look like, it names the contacts
+// the caller condition names, first and further, the first time and with the statement kept.
+TEST_F(CtiDatabaseTest, RingLookupNamesTheContactsTheCallerConditionNames)
+{
+    const struct
+    {
+        const char *oid;
+        const char *hphone;
+        const char *tel1;
+    } contacts[] = {{"dashes", "010-1234-5678", ""},       {"plain", "01012345678", ""},
+                    {"intl", "+82 10-7777-1111", ""},       {"intl00", "", "0082 2 588 1234"},
+                    {"office", "", "02)555-0101"},           {"longer", "010-1234-56789", ""},
+                    {"wild", "010)1234-56%", ""},            {"fax", "", ""}};
+    for (const auto &c : contacts)
+        AddContact(QString::fromLatin1(c.oid), QStringLiteral("N-") + QString::fromLatin1(c.oid), QString(),
+                   QString::fromLatin1(c.hphone), QString::fromLatin1(c.tel1));
+    Exec(QStringLiteral("UPDATE ADDR SET FAX2 = '031-222-3333' WHERE OID = 'fax'"));
+    const char *numbers[] = {"010)1234-5678", "01012345678", "1234-5678",  "010)7777-1111", "+82 10-7777-1111",
+                             "02)588-1234",   "025881234",   "02)555-0101", "0315550101",   "031)222-3333",
+                             "010)1234-56%",  "01099990000", "010)1234-567"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char *n : numbers) {
+            const QString number = QString::fromLatin1(n);
+            SCOPED_TRACE(std::string(n) + (pass ? " (kept statement)" : ""));
+            CallerAnswer answer;
+            ASSERT_TRUE(WaitForCaller(StartCallerLookup(number), 10000, answer));
+            EXPECT_TRUE(answer.reached);
+            CustomerSummary want;
+            const std::optional<QStringList> wantOthers =
+                FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerMatchCondition(Dm->fdbAddr, number), want);
+            ASSERT_EQ(answer.others.has_value(), wantOthers.has_value());
+            if (!wantOthers)
+                continue;
+            QStringList got = *answer.others << answer.summary.NAME;
+            QStringList expected = QStringList(*wantOthers) << want.NAME;
+            // Several contacts of one number: which of them comes first is the server's order.
+            got.replaceInStrings(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+            expected.replaceInStrings(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+            for (QString &line : got)
+                line = line.section(u' ', 0, 0);
+            for (QString &line : expected)
+                line = line.section(u' ', 0, 0);
+            got.sort();
+            expected.sort();
+            EXPECT_EQ(got, expected);
+            if (wantOthers->isEmpty()) {
+                EXPECT_EQ(answer.summary.OID, want.OID);
+                EXPECT_EQ(answer.summary.HPHONE, want.HPHONE);
+                EXPECT_EQ(answer.summary.TEL1, want.TEL1);
+            }
+        }
+    }
 }
 
 TEST_F(CtiDatabaseTest, CallerIsMatchedByDigitsWithoutReadingTheBookRowByRow)

@@ -282,6 +282,24 @@ int TRowWriter::Shared::Run(const RowWrite &write, QString &error)
         return -1;
     }
     QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (!write.unlessWhere.isEmpty() && !write.keyTable.isEmpty()) {
+        q.setForwardOnly(true);
+        // The table is the caller's constant; the condition's values are bound.
+        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(write.keyTable, write.unlessWhere))) {
+            for (const QVariant &v : write.unlessValues)
+                q.addBindValue(v);
+            if (q.exec() && q.next()) {
+                const bool standing = q.value(0).toInt() > 0;
+                q.finish();
+                if (standing)
+                    return 1;
+            }
+        }
+        if (q.lastError().isValid()) {
+            error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+            return IsLostConnectionError(q.lastError()) ? -1 : 0;
+        }
+    }
     if (q.prepare(write.sql)) {
         for (const QVariant &v : write.values)
             q.addBindValue(v);

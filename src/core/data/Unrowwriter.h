@@ -48,6 +48,11 @@ struct RowWrite
     // values), so that an insert sent again after a lost answer is not written twice.
     QString sameRowWhere;
     QVariantList sameRowValues;
+    // An insert that stands only where no row of `keyTable` meets this yet (a recording's row
+    // where the call has a row already): skipped then, and counted as written. Read by the
+    // writer just before the insert, so a row handed over before it is seen.
+    QString unlessWhere;
+    QVariantList unlessValues;
     // Runs on the owner's thread when the write is given up, with the database's message.
     std::function<void(const QString &error)> failed;
 };

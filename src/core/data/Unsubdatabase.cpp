@@ -137,12 +137,14 @@ QString PadLeftBytes(const QString &text, int n)
 }
 
 // The summary's fields are NUL-terminated areas of these sizes.
-QString Field(const QSqlQuery &q, const char *name, int fieldSize)
+template <typename Row>
+QString Field(const Row &q, const char *name, int fieldSize)
 {
     return CutToBytes(q.value(QString::fromLatin1(name)).toString(), fieldSize - 1);
 }
 
-void FillSummary(const QSqlQuery &q, CustomerSummary &s)
+template <typename Row>
+void FillSummary(const Row &q, CustomerSummary &s)
 {
     s.OID = Field(q, "OID", 64);
     s.DDNAME = Field(q, "DDNAME", 44);
@@ -156,6 +158,14 @@ void FillSummary(const QSqlQuery &q, CustomerSummary &s)
     s.CONCERN1 = Field(q, "CONCERN1", 22);
     s.CONCERN2 = Field(q, "CONCERN2", 42);
     s.PICTURE = Field(q, "PICTURE", 82);
+}
+
+template <typename Row>
+QString OtherLine(const Row &q)
+{
+    return PadRightBytes(q.value(QStringLiteral("NAME")).toString(), 20) + QStringLiteral("  ")
+           + PadRightBytes(q.value(QStringLiteral("OFFICE")).toString(), 26) + QStringLiteral("  ")
+           + PadLeftBytes(q.value(QStringLiteral("HPHONE")).toString(), 13);
 }
 
 std::optional<QStringList> RunFindCustomer(const QSqlDatabase &db, const QString &table,
@@ -183,11 +193,8 @@ std::optional<QStringList> RunFindCustomer(const QSqlDatabase &db, const QString
     }
     FillSummary(q, summary);
     QStringList others;
-    while (q.next()) {
-        others << PadRightBytes(q.value(QStringLiteral("NAME")).toString(), 20) + QStringLiteral("  ")
-                      + PadRightBytes(q.value(QStringLiteral("OFFICE")).toString(), 26) + QStringLiteral("  ")
-                      + PadLeftBytes(q.value(QStringLiteral("HPHONE")).toString(), 13);
-    }
+    while (q.next())
+        others << OtherLine(q);
     if (queryOut) {
         queryOut->sql = sql;
         queryOut->condition = condition;
@@ -311,6 +318,17 @@ std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &t
                                         CustomerSummary &summary, FoundCustomerQuery *queryOut)
 {
     return RunFindCustomer(db, table, condition, summary, queryOut);
+}
+
+void FillCustomerSummary(const QSqlRecord &row, CustomerSummary &summary)
+{
+    summary = CustomerSummary();
+    FillSummary(row, summary);
+}
+
+QString OtherCustomerLine(const QSqlRecord &row)
+{
+    return OtherLine(row);
 }
 
 bool FillDistinctList(const QString &table, const QString &column, QStringList &list,

@@ -22,6 +22,7 @@
 #include <optional>
 
 class DataSetModel;
+class QSqlRecord;
 class SqlDataSet;
 
 // A WHERE condition: `where` is the predicate without the keyword ("ADDROID = ? AND
@@ -91,6 +92,11 @@ std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &t
 // nothing at once.
 std::optional<QStringList> FindCustomer(const QSqlDatabase &db, const QString &table, const SqlCondition &condition,
                                         CustomerSummary &summary, FoundCustomerQuery *queryOut = nullptr);
+
+// The summary of a contact row (its columns by name) and its line among a look-up's further
+// matches, as FindCustomer makes them.
+void FillCustomerSummary(const QSqlRecord &row, CustomerSummary &summary);
+QString OtherCustomerLine(const QSqlRecord &row);
 
 // Fills the list with the column's text of every row of "SELECT DISTINCT column FROM table
 // ORDER BY column" on the data module's read connection, after clearing it and adding the

@@ -13,8 +13,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 
 
@@ -695,6 +698,95 @@ void PrepareCallerLookup()
     });
 }
 
+namespace {
+
+// The look-up of a ring in one statement: the contacts with a phone search key that starts
+// with the number's digits, read by the keys' index together with what the caller's match and
+// the pop-up need of them (not their memos). The match itself is decided here, as the caller
+// condition decides it: a phone that contains the number as written, or, for a contact that
+// has a key equal to the number's domestic digits, a phone whose digits are those digits.
+const QString kCallerByKeys = QStringLiteral(
+    "SELECT S.SEEKKEY, A.OID, A.DDNAME, A.NAME, A.OFFICE, A.HPHONE, A.TEL1, A.TEL2, A.TEL3, A.FAX2, A.EMAIL, "
+    "A.CONCERN1, A.CONCERN2, A.PICTURE FROM ADDRSEEK S JOIN ADDR A ON A.OID = S.ADDROID "
+    "WHERE S.KIND = 'T' AND S.SEEKKEY STARTING WITH ?");
+
+struct KeyedContact
+{
+    QSqlRecord row;
+    bool wholeKey = false;
+};
+
+// The caller by the statement above, or nothing when it cannot tell (no keys in this database,
+// a number whose two keys differ, more candidates than a look-up reads one by one, a failed
+// statement): the general way answers then.
+std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &db, const QString &number,
+                                                           CustomerSummary &summary)
+{
+    const QString trimmed = number.trimmed();
+    const QString containingKey = GetDigits(trimmed).left(16);
+    const QString digits = GetPhoneDigits(trimmed);
+    const bool wantWhole = digits.size() >= kMinDigitsToMatch;
+    const QString wholeKey = digits.left(16);
+    if (containingKey.isEmpty() || (wantWhole && !wholeKey.startsWith(containingKey)))
+        return std::nullopt;
+    // Prepared for each look-up: a statement kept across the connection's transactions would
+    // run in the one it was prepared in, which the look-up's commit has ended.
+    if (!ContactSeekKeysReady(db))
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(kCallerByKeys))
+        return std::nullopt;
+    q.bindValue(0, containingKey);
+    if (!q.exec())
+        return std::nullopt;
+    std::vector<KeyedContact> candidates;
+    QHash<QString, size_t> at;
+    while (q.next()) {
+        const QString oid = q.value(1).toString();
+        auto it = at.constFind(oid);
+        if (it == at.cend()) {
+            if (candidates.size() >= size_t(kMaxLookupCandidates)) {
+                q.finish();
+                return std::nullopt;
+            }
+            it = at.insert(oid, candidates.size());
+            candidates.push_back({q.record(), false});
+        }
+        if (q.value(0).toString() == wholeKey)
+            candidates[*it].wholeKey = true;
+    }
+    const bool failed = q.lastError().isValid();
+    q.finish();
+    if (failed)
+        return std::nullopt;
+    static const char *const kPhones[] = {"HPHONE", "TEL1", "TEL2", "TEL3", "FAX2"};
+    std::vector<const QSqlRecord *> matched;
+    for (const KeyedContact &c : candidates) {
+        bool match = false;
+        for (const char *column : kPhones) {
+            const QString phone = c.row.value(QLatin1String(column)).toString();
+            if (phone.contains(trimmed) || (wantWhole && c.wholeKey && GetPhoneDigits(phone) == digits)) {
+                match = true;
+                break;
+            }
+        }
+        if (match)
+            matched.push_back(&c.row);
+    }
+    summary = CustomerSummary();
+    summary.NAME = U("미확인");
+    if (matched.empty())
+        return std::optional<QStringList>();
+    FillCustomerSummary(*matched.front(), summary);
+    QStringList others;
+    for (size_t i = 1; i < matched.size(); ++i)
+        others << OtherCustomerLine(*matched[i]);
+    return std::optional<QStringList>(others);
+}
+
+} // namespace
+
 std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QString &number,
                                       CustomerSummary &summary, bool *reached)
 {
@@ -704,8 +796,9 @@ std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QStr
     // A transaction someone else holds open on the connection is left to its owner.
     QSqlDatabase db = connection;
     const bool own = db.transaction();
+    std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, number, summary);
     std::optional<QStringList> others =
-        FindCustomer(db, QStringLiteral("ADDR"), CallerMatchCondition(db, number), summary);
+        keyed ? *keyed : FindCustomer(db, QStringLiteral("ADDR"), CallerMatchCondition(db, number), summary);
     bool ok = own;
     if (own && !db.commit()) {
         db.rollback();
@@ -840,6 +933,19 @@ void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QStr
             TakeContact(Dm->CurrentCallRecord, summary);
             ShowInPanel(U("걸기"), Dm->CurrentCallRecord);
         }
+    });
+}
+
+void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid)
+{
+    if (rowOid.isEmpty())
+        return;
+    WhenCallerAnswered(job, LateAnswers(), [rowOid](const CallerAnswer &answer) {
+        if (!Dm || !answer.others)
+            return;
+        CurrentCallRecord contact;
+        TakeContact(contact, answer.summary);
+        SetCallRowContact(rowOid, contact);
     });
 }
 

@@ -94,6 +94,9 @@ DialledContact LookUpDialledContact(const QString &telno, const QString &knownOi
 // call and the caller panel while the call is the current one.
 void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &telno,
                          const QString &stamp);
+// When a late look-up finds a contact: the contact into the call row `rowOid` (a row that is
+// not, or no longer, in the table takes nothing).
+void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid);
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.
 bool RecordOutgoingCall(const QString &number, const CallSides &sides);
 // The number without the outside-line prefix: the whole prefix when the number begins with

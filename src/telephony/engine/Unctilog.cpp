@@ -199,7 +199,8 @@ QVariantList InsertValues(const CurrentCallRecord &r, const QString &cidoid)
             Col(r.RECFILE, 100)};
 }
 
-bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &dump)
+bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &dump,
+            const QString &unlessCallId = QString())
 {
     if (!CanWrite())
         return false;
@@ -209,6 +210,10 @@ bool Insert(CurrentCallRecord &record, const QString &cidoid, const QByteArray &
     w.keyIndex = 0;
     // A clash on the key: once more with this one.
     w.keyTable = QStringLiteral("CTI");
+    if (!unlessCallId.isEmpty()) {
+        w.unlessWhere = QStringLiteral("CALLERSID = ? OR CALLEESID = ?");
+        w.unlessValues = {Col(unlessCallId, 70), Col(unlessCallId, 70)};
+    }
     w.spareKey = NewRecordOid();
     // A row of the key that holds this call's id, number, start and user is this row, written
     // by an earlier try whose answer the network lost. Without a call id (a caller-ID box) two
@@ -244,6 +249,71 @@ int SecondsBetween(const QString &from, const QString &to)
     return int(a.secsTo(b));
 }
 
+namespace {
+
+void StampRecording(CurrentCallRecord &record)
+{
+    record.RSTIME = Now();
+    record.RETIME = record.RSTIME;
+    if (record.CSTIME.isEmpty())
+        record.CSTIME = record.CETIME = record.RSTIME;
+    record.RTIMES = 0;
+    record.GUBUN = QString::fromUtf8("녹취");
+}
+
+// The newest row of a call id (as caller) started at or after a time, for the updates of a
+// row whose key the link does not know: picked by the writer when it runs the update.
+const QString kNewestRowOfCallId =
+    QStringLiteral("OID = (SELECT FIRST 1 OID FROM CTI WHERE CALLERSID = ? AND CSTIME >= ? ORDER BY CSTIME DESC, OID DESC)");
+
+// An update "UPDATE CTI SET <set> WHERE OID = ? <rest>" of a row given by its key, or by its
+// call id when the key is empty.
+bool RunOnRow(const QString &set, QVariantList values, const CallRowRef &row, const QString &rest = QString())
+{
+    if (!row.oid.isEmpty()) {
+        const int keyIndex = int(values.size());
+        values << Col(row.oid, kOidWidth);
+        return RunByOid(QStringLiteral("UPDATE CTI SET ") + set + QStringLiteral(" WHERE OID = ?") + rest, values, keyIndex);
+    }
+    if (row.callId.isEmpty() || row.since.isEmpty())
+        return false;
+    values << Col(row.callId, 70) << Col(row.since, kTimeWidth);
+    return Run(QStringLiteral("UPDATE CTI SET ") + set + QStringLiteral(" WHERE ") + kNewestRowOfCallId + rest, values, -1,
+               KnownCalls().ById(Col(row.callId, 70).toString()));
+}
+
+} // namespace
+
+bool WriteRecordingRowUnlessCallRow(CurrentCallRecord &record, const QString &callId)
+{
+    if (!CanWrite())
+        return true;
+    StampRecording(record);
+    return Insert(record, record.CIDOID, {}, callId);
+}
+
+bool AnswerCallRow(const CallRowRef &row, const QString &time)
+{
+    return RunOnRow(QStringLiteral("GUBUN = ?, CSTIME = ?, CETIME = ?"),
+                    {Col(QString::fromUtf8("통화"), kGubunWidth), Col(time, kTimeWidth), Col(time, kTimeWidth)}, row);
+}
+
+bool SetCallRowResult(const CallRowRef &row, const QString &result, const QString &time)
+{
+    return RunOnRow(QStringLiteral("GUBUN = ?, CETIME = ?"), {Col(result, kGubunWidth), Col(time, kTimeWidth)}, row);
+}
+
+bool EndCallRow(const CallRowRef &row, const QString &time)
+{
+    return RunOnRow(QStringLiteral("CETIME = ?"), {Col(time, kTimeWidth)}, row, QStringLiteral(" AND GUBUN <> ''"));
+}
+
+bool SetCallRecorded(const CallRowRef &row, const QString &recfile)
+{
+    return RunOnRow(QStringLiteral("GUBUN = ?, RECFILE = ?"),
+                    {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth)}, row);
+}
+
 bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failureDump)
 {
     if (!CanWrite())
@@ -255,12 +325,7 @@ bool WriteCallLog(CurrentCallRecord &record, int mode, const QByteArray &failure
         record.CTIMES = 0;
         return Insert(record, QString(), failureDump);
     case kCallLogRecording:
-        record.RSTIME = Now();
-        record.RETIME = record.RSTIME;
-        if (record.CSTIME.isEmpty())
-            record.CSTIME = record.CETIME = record.RSTIME;
-        record.RTIMES = 0;
-        record.GUBUN = QString::fromUtf8("녹취");
+        StampRecording(record);
         return Insert(record, record.CIDOID, failureDump);
     case kCallLogClose: {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
@@ -317,28 +382,17 @@ bool SetCallResultByOid(const QString &oid, const QString &result)
 
 bool AnswerCallRow(const QString &oid, const QString &time)
 {
-    if (oid.isEmpty())
-        return false;
-    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, CSTIME = ?, CETIME = ? WHERE OID = ?"),
-               {Col(QString::fromUtf8("통화"), kGubunWidth), Col(time, kTimeWidth), Col(time, kTimeWidth),
-                Col(oid, kOidWidth)},
-               3);
+    return !oid.isEmpty() && AnswerCallRow(CallRowRef{oid, {}, {}}, time);
 }
 
 bool SetCallRowResult(const QString &oid, const QString &result, const QString &time)
 {
-    if (oid.isEmpty())
-        return false;
-    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, CETIME = ? WHERE OID = ?"),
-               {Col(result, kGubunWidth), Col(time, kTimeWidth), Col(oid, kOidWidth)}, 2);
+    return !oid.isEmpty() && SetCallRowResult(CallRowRef{oid, {}, {}}, result, time);
 }
 
 bool EndCallRow(const QString &oid, const QString &time)
 {
-    if (oid.isEmpty())
-        return false;
-    return RunByOid(QStringLiteral("UPDATE CTI SET CETIME = ? WHERE OID = ? AND GUBUN <> ''"),
-               {Col(time, kTimeWidth), Col(oid, kOidWidth)}, 1);
+    return !oid.isEmpty() && EndCallRow(CallRowRef{oid, {}, {}}, time);
 }
 
 bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact)
@@ -353,10 +407,7 @@ bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact)
 
 bool SetCallRecordedByOid(const QString &oid, const QString &recfile)
 {
-    if (oid.isEmpty())
-        return false;
-    return RunByOid(QStringLiteral("UPDATE CTI SET GUBUN = ?, RECFILE = ? WHERE OID = ?"),
-               {Col(QString::fromUtf8("녹취"), kGubunWidth), Col(recfile, kRecfileWidth), Col(oid, kOidWidth)}, 2);
+    return !oid.isEmpty() && SetCallRecorded(CallRowRef{oid, {}, {}}, recfile);
 }
 
 // ---------------------------------------------------------------- linking to a contact

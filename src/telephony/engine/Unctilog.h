@@ -58,6 +58,26 @@ bool SetCallRowContact(const QString &oid, const CurrentCallRecord &contact);
 // The call was recorded into `recfile`: GUBUN "녹취" and RECFILE.
 bool SetCallRecordedByOid(const QString &oid, const QString &recfile);
 
+// A call's row as a link knows it: by its key, or, where the key was never handed to the link
+// in this run, by its call id: the newest row of the call id (as caller) started at or after
+// `since`, picked by the writer when it runs the update, so the window never reads the table
+// for the key.
+struct CallRowRef
+{
+    QString oid;
+    QString callId;
+    QString since;
+};
+// The updates above for a row so given; false when the row is given by neither.
+bool AnswerCallRow(const CallRowRef &row, const QString &time);
+bool SetCallRowResult(const CallRowRef &row, const QString &result, const QString &time);
+bool EndCallRow(const CallRowRef &row, const QString &time);
+bool SetCallRecorded(const CallRowRef &row, const QString &recfile);
+// Mode 2 of WriteCallLog for a call that may have a row of its own: the recording row is
+// written only where no row of the call id `callId` (caller's or callee's) is in the table by
+// the time the writer comes to it (a row handed over before it is in by then).
+bool WriteRecordingRowUnlessCallRow(CurrentCallRecord &record, const QString &callId);
+
 // Linking earlier calls to a contact: "UPDATE CTI SET ADDROID = ?, NAME = ?, OFFICE = ?
 // WHERE ADDROID = '' AND ( TELNO LIKE ? OR ... )" and its values. Of the numbers (at most
 // the first five, each cut to 19 characters) only those longer than 7 characters once

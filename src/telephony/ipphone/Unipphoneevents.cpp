@@ -18,7 +18,6 @@
 #include "telephony/engine/Unctiutil.h"
 #include "telephony/ipphone/Unphonestates.h"
 
-#include <QSqlQuery>
 
 namespace {
 
@@ -53,24 +52,18 @@ QString TPhoneLink::GeneratedId()
     return QStringLiteral("%1_%2").arg(Now().toString(kTimeFormat)).arg(idCounter_, 6, 10, QLatin1Char('0'));
 }
 
-QString TPhoneLink::FindCallRowOid(const QString &sid) const
+CallRowRef TPhoneLink::CallRowOf(PhoneLine &line)
 {
-    if (sid.isEmpty() || !Dm || !Dm->IsDatabaseConnected())
-        return QString();
-    // A row still on its way to the table is found in the writer's queue; the table is read
-    // only for rows already in it, so no event waits for the writer.
-    if (const QString queued = QueuedCallRowOid(sid); !queued.isEmpty())
-        return queued;
+    // A row still on its way to the table is found in the writer's queue. A row the link never
+    // handed over (a call id met again, a row of an earlier run) is left to the writer to pick
+    // when it runs the update: the window never reads the table for the key.
+    if (line.rowOid.isEmpty())
+        line.rowOid = QueuedCallRowOid(line.sid);
+    if (!line.rowOid.isEmpty())
+        return {line.rowOid, {}, {}};
     // A phone may use a call id again (after a restart its counters begin anew): only the
     // newest row of the id written today belongs to this call.
-    QSqlQuery q(Dm->fdbAddr_update);
-    q.prepare(QStringLiteral("SELECT FIRST 1 OID FROM CTI WHERE CALLERSID = ? AND CSTIME >= ? "
-                             "ORDER BY CSTIME DESC, OID DESC"));
-    q.addBindValue(sid);
-    q.addBindValue(Now().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString().trimmed();
+    return {{}, line.sid, Now().toString(QStringLiteral("yyyy-MM-dd 00:00:00"))};
 }
 
 // ---------------------------------------------------------------- ring
@@ -123,7 +116,7 @@ void TPhoneLink::PostPhoneRing()
     // The row is still on its way to the database: its key comes from the engine.
     State.received.rowOid = Events ? Events->RingRowOid() : QString();
     if (State.received.rowOid.isEmpty())
-        State.received.rowOid = FindCallRowOid(State.received.sid);
+        State.received.rowOid = QueuedCallRowOid(State.received.sid);
     // The engine ran the earlier-call search for the ring (when an automatic message is on).
     const QString word = Events ? Events->EarlierCallWord() : QString();
     State.earlierCallWord = word.isEmpty() ? QStringLiteral("NOTFOUND") : word;
@@ -364,17 +357,13 @@ bool TPhoneLink::UpdatePhoneCallRow(const QString &word)
 {
     if (!Dm || !Dm->IsDatabaseConnected())
         return false;
-    PhoneLine &line = CurrentLine();
-    if (line.rowOid.isEmpty())
-        line.rowOid = FindCallRowOid(line.sid);
-    if (line.rowOid.isEmpty())
-        return false;
+    const CallRowRef row = CallRowOf(CurrentLine());
     const QString now = Now().toString(kTimeFormat);
     if (word.isEmpty())
-        return EndCallRow(line.rowOid, now);
+        return EndCallRow(row, now);
     if (word == U("통화"))
-        return AnswerCallRow(line.rowOid, now);
-    return SetCallRowResult(line.rowOid, word, now);
+        return AnswerCallRow(row, now);
+    return SetCallRowResult(row, word, now);
 }
 
 void TPhoneLink::HandlePhoneBye(const PhonePacket &packet)

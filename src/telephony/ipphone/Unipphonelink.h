@@ -17,6 +17,7 @@
 // Unipphonerec.cpp the recording.
 #include "core/data/Unrecords.h"
 #include "telephony/engine/Uncallevents.h"
+#include "telephony/engine/Unctilog.h"
 #include "telephony/ipphone/Unipphonepacket.h"
 #include "telephony/ipphone/Unphoneaudio.h"
 #include "telephony/ipphone/Unphoneclock.h"
@@ -208,8 +209,7 @@ public:
     bool OpenRecordingFiles();
     int CreateChannelFiles(const QString &base);
     void CloseRecordingStreams();
-    bool WriteRecordingCallRow(const QString &sid, const QString &calling, const QString &called, const QString &base);
-    void FlagCallRecorded(const QString &base);
+    void WriteRecordingCallRow(const QString &calling, const QString &called, const QString &base);
     void HandleRecordAnswer(const PhonePacket &packet);
     // One datagram of the audio listener.
     void HandleRtpDatagram(const QByteArray &datagram, const QHostAddress &from, quint16 port);
@@ -247,7 +247,9 @@ private:
     bool InPhoneSubnet(const QHostAddress &from) const;
     QString GeneratedId();
     PhoneLine &CurrentLine();
-    QString FindCallRowOid(const QString &sid) const;
+    // The current line's call row for the writer's updates: its key where the link knows it
+    // (or the writer still holds its insert), else its call id.
+    CallRowRef CallRowOf(PhoneLine &line);
     void SetPanel(const std::function<void(PhonePanelState &)> &change);
     void ReadRtp();
 

@@ -75,8 +75,7 @@ bool TPhoneLink::OpenRecordingFiles()
         base = PhoneRecordingBase(Now(), calling, called) + QStringLiteral("_%1").arg(n);
     if (CreateChannelFiles(base) < 0)
         return false;
-    if (!WriteRecordingCallRow(line.sid, calling, called, base))
-        FlagCallRecorded(base);
+    WriteRecordingCallRow(calling, called, base);
     return true;
 }
 
@@ -112,47 +111,41 @@ void TPhoneLink::CloseRecordingStreams()
     State.rtpPorts = {0, 0};
 }
 
-bool TPhoneLink::WriteRecordingCallRow(const QString &sid, const QString &calling, const QString &called,
-                                       const QString &base)
+void TPhoneLink::WriteRecordingCallRow(const QString &calling, const QString &called, const QString &base)
 {
-    // The call's own row may still be on its way to the table: the writer's queue has it then.
-    if (!sid.isEmpty() && !QueuedCallRowOid(sid).isEmpty())
-        return false;
-    if (!sid.isEmpty()
-        && CountRows(QStringLiteral("CTI"), SqlCondition(QStringLiteral("CALLERSID = ? OR CALLEESID = ?"), {sid, sid})) > 0)
-        return false;
+    // The call's own row, where it has one, is marked recorded; a call without a row gets a
+    // row of the recording. Whether it has one is the writer's to tell when it comes to it:
+    // the call's row may still be on its way, and the window never reads the table for it.
+    PhoneLine &line = CurrentLine();
+    const QString sid = line.sid;
+    const CallRowRef row = CallRowOf(line);
+    SetCallRecorded(row, base);
+    if (!row.oid.isEmpty())
+        return;
     const bool dialled = State.currentLine == -1;
     const int autoform = Dm ? Dm->UserSettings.is_tel_autoform : 0;
     const QString number = FormatPhoneNumber(dialled ? called : calling, autoform).trimmed();
+    if (number.size() < 7)
+        return;
     CurrentCallRecord record;
     ::NewCallRecord(record, dialled ? U("걸기") : U("수신"));
     record.CIDOID = record.OID;
     record.CALLERSID = record.CALLEESID = sid;
     record.RECFILE = base;
     record.TRUNKNUM = FormatPhoneNumber(CurrentCtiSettings().cti_keyphoneno, autoform);
-    if (number.size() < 7)
-        return true;
     record.TELNO = record.CALLER = number;
-    // Only a number is looked up: "unknown" names no contact.
-    if (Dm && Dm->IsDatabaseConnected() && GetDigits(number).size() >= 7) {
-        CustomerSummary summary;
-        if (FindCustomer(Dm->fdbAddr, QStringLiteral("ADDR"), CallerMatchCondition(Dm->fdbAddr, number), summary))
-            TakeContact(record, summary);
+    // Only a number is looked up ("unknown" names no contact), on the look-up thread as a
+    // ring's caller: a late answer names the row's contact when it comes.
+    std::shared_ptr<CallerLookupJob> late;
+    if (GetDigits(number).size() >= 7) {
+        const DialledContact found = LookUpDialledContact(number);
+        late = found.late;
+        if (!found.summary.OID.isEmpty())
+            TakeContact(record, found.summary);
     }
-    WriteCallLog(record, kCallLogRecording);
-    return true;
-}
-
-void TPhoneLink::FlagCallRecorded(const QString &base)
-{
-    if (!Dm || !Dm->IsDatabaseConnected())
-        return;
-    PhoneLine &line = CurrentLine();
-    if (line.rowOid.isEmpty())
-        line.rowOid = FindCallRowOid(line.sid);
-    if (line.rowOid.isEmpty())
-        return;
-    SetCallRecordedByOid(line.rowOid, base);
+    const bool written = sid.isEmpty() ? WriteCallLog(record, kCallLogRecording) : WriteRecordingRowUnlessCallRow(record, sid);
+    if (late && written)
+        LinkCallRowWhenFound(late, record.OID);
 }
 
 void TPhoneLink::HandleRecordAnswer(const PhonePacket &packet)
