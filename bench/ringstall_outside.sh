@@ -12,6 +12,11 @@
 # through the stall, the pop-up and the call's row despite it); the ring itself beside its bare
 # twin is bench/ringpopup_outside.sh's.
 #
+# TARNWICK_BENCH_QUIT=1 ends the program instead, with the ring's row still queued: SIGTERM
+# 4 s after the ring, the server still held. Printed: the ms from the signal to the process's
+# end, its exit status, and whether the row the program could not write names the call in
+# log/cti_unwritten.txt (the server is let go only once the program has ended).
+#
 #   bench/ringstall_outside.sh [BUILD_DIR] [RUNS] [STALL_SECONDS]
 # Needs xvfb and the test servers (eval "$(scripts/servers.sh start)" first: it reads
 # TARNWICK_SERVER_STATE, TARNWICK_TEST_FB_HOST, TARNWICK_TEST_FB_DATA, TARNWICK_TEST_FB_PASSWORD),
@@ -27,6 +32,7 @@ RUNS=${2:-3}
 STALL=${3:-25}
 DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:95}
 PORT=${TARNWICK_BENCH_AMI_PORT:-15239}
+QUIT=${TARNWICK_BENCH_QUIT:-0}
 ISQL=$(command -v isql-fb || command -v isql)
 PROGRAM=${TARNWICK_BENCH_PROGRAM:-$BUILD/program/Tarnwick}
 TITLE="발신자 정보 확인"
@@ -111,10 +117,25 @@ one_run() {
   local held
   held=$(python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_MONOTONIC))')
   kill -STOP "$SERVER_PID"
-  sleep "$STALL"
-  kill -CONT "$SERVER_PID"
+  local ended=- status=- kept=-
+  if [ "$QUIT" = 1 ]; then
+    # The ring comes 5 s into the stall; the signal 4 s after it.
+    sleep 9
+    local signalled
+    signalled=$(python3 -c 'import time; print(time.clock_gettime_ns(time.CLOCK_MONOTONIC))')
+    kill -TERM "$program"
+    status=0
+    wait "$program" || status=$?
+    ended=$(python3 -c "import time; print((time.clock_gettime_ns(time.CLOCK_MONOTONIC) - $signalled) // 1000000)")
+    kill -CONT "$SERVER_PID"
+    grep -aq "${CALLER: -4}" "$home/log/cti_unwritten.txt" 2>/dev/null && kept=yes || kept=no
+    kill "$ping" 2>/dev/null || true
+  else
+    sleep "$STALL"
+    kill -CONT "$SERVER_PID"
+  fi
   wait "$ping" || true
-  sleep 3
+  [ "$QUIT" = 1 ] || sleep 3
   kill "$program" "$peer" "$maps" 2>/dev/null || true
   wait "$program" "$peer" "$maps" 2>/dev/null || true
   local longest over popup row
@@ -133,15 +154,19 @@ SQL
     mkdir -p "$TARNWICK_BENCH_KEEP"
     cp "$out".* "$TARNWICK_BENCH_KEEP/"
   fi
-  echo "${longest:--} ${over:--} ${popup:--} ${row:-none}"
+  echo "${longest:--} ${over:--} ${popup:--} ${row:-none} $ended $status $kept"
 }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%4s %14s %12s %16s  %s\n' run "longest ms" "over 100ms" "ring->pop-up ms" "call row (name)"
+printf '%4s %14s %12s %16s  %-16s' run "longest ms" "over 100ms" "ring->pop-up ms" "call row (name)"
+[ "$QUIT" = 1 ] && printf ' %10s %7s %8s' "ended ms" status kept
+echo
 LONGEST=() POPUPS=()
 for run in $(seq "$RUNS"); do
-  read -r longest over popup row <<<"$(one_run "$WORK/home-$run" "$TARNWICK_TEST_FB_DATA/ringstall-$$-$run" "$WORK/run-$run")"
-  printf '%4s %14s %12s %16s  %s\n' "$run" "$longest" "$over" "$popup" "$row"
+  read -r longest over popup row ended status kept <<<"$(one_run "$WORK/home-$run" "$TARNWICK_TEST_FB_DATA/ringstall-$$-$run" "$WORK/run-$run")"
+  printf '%4s %14s %12s %16s  %-16s' "$run" "$longest" "$over" "$popup" "$row"
+  [ "$QUIT" = 1 ] && printf ' %10s %7s %8s' "$ended" "$status" "$kept"
+  echo
   LONGEST+=("$longest") POPUPS+=("$popup")
   rm -rf "$TARNWICK_TEST_FB_DATA/ringstall-$$-$run"
 done

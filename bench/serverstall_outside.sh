@@ -15,6 +15,11 @@
 # The load average is printed with each run. A benchmark, never a test: nothing here fails.
 # No bare twin: the goals are the user's (told within 15 s, answered within 100 ms after), and a
 # bare program that waits on the held server would only show the wait the program must not.
+# TARNWICK_STALL_KIND chooses how the server goes (default hold): hold (nothing forwarded either
+# way, the connections left open: a stopped server or a network that drops every packet),
+# vanish (every connection cut, a new connect taken and never answered: a server gone from the
+# network) or refuse (every connection cut, a new connect closed at once: a stopped service).
+# Each ends after HOLD seconds, when forwarding goes on.
 #   bench/serverstall_outside.sh [BUILD_DIR] [RUNS] [HOLD]      (needs xvfb, xdotool and the
 #       test servers: eval "$(scripts/servers.sh start)"; build Tarnwick, ping_watch, map_watch)
 # TARNWICK_STALL_PROGRAM may name another build's program folder (a "before" figure).
@@ -25,6 +30,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-build}" && pwd)
 RUNS=${2:-3}
 HOLD=${3:-60}
+KIND=${TARNWICK_STALL_KIND:-hold}
+case $KIND in hold | vanish | refuse) ;; *) echo "TARNWICK_STALL_KIND is hold, vanish or refuse" >&2; exit 2 ;; esac
 PROGRAM=${TARNWICK_STALL_PROGRAM:-$BUILD/program}
 WATCH=$BUILD/bench/ping_watch
 MAPS=$BUILD/bench/map_watch
@@ -62,7 +69,7 @@ server_database() {
   echo "$dir"
 }
 
-echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); the server: $KIND for $HOLD s"
 printf '%4s %9s %9s %9s %14s\n' run "told ms" "held ms" "after ms" "load (1 min)"
 for run in $(seq "$RUNS"); do
   DIR=$(server_database "$run")
@@ -85,7 +92,9 @@ for run in $(seq "$RUNS"); do
   for _ in $(seq 600); do mapped Tarnwick && break; sleep 0.1; done
   sleep 3
   WIN=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -1)
-  echo "hold $HOLD" >&7
+  echo "$KIND" >&7
+  (sleep "$HOLD"; echo resume >&7) &
+  RESUME=$!
   sleep 1
   read -r FX FY <<<"$FIELD"
   xdotool mousemove --window "$WIN" "$FX" "$FY" click 1
@@ -93,6 +102,7 @@ for run in $(seq "$RUNS"); do
   ENTER=$(now_ns)
   xdotool key --window "$WIN" Return
   sleep $((HOLD + 2))
+  wait "$RESUME" 2>/dev/null || true
   kill "$PID" 2>/dev/null || true
   wait "$PID" 2>/dev/null || true
   kill "$WPID" "$MPID" 2>/dev/null || true

@@ -83,16 +83,8 @@ int main(int argc, char **argv)
         QSqlDatabase db = OpenTestDatabase(args.at(1), connection);
         if (!db.isOpen())
             return 1;
-        // After the client library is loaded: its own handlers would end the process under
-        // the running application.
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
             return 1;
-        struct sigaction action = {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
         QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QApplication::quit);
 
@@ -139,6 +131,15 @@ int main(int argc, char **argv)
             }
         });
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(args.at(2).toUInt()));
+        // Once the engine has run a statement: its own handlers, set as it starts its work,
+        // would otherwise shut the engine down under the running application and end the
+        // process by the signal.
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
         status = app.exec();
         socket.abort();
         window.reset();

@@ -222,15 +222,21 @@ TEST_F(CtiDatabaseTest, KnownCallerRowAndPopupHoldTheContact)
     delete static_cast<FakeContactList *>(Forms()->frmListdata);
 }
 
-// With forced writes every transaction costs the file two synchronous page writes before the
-// pop-up comes up: a known caller's ring reads in one transaction and writes its row in one.
+// With forced writes every transaction start costs the file a synchronous write of its header
+// page before the pop-up comes up: once the look-up's connection has answered one ring, a known
+// caller's ring reads in the transaction the look-up keeps open and starts one, for its row.
 // A transaction that someone else holds open on the reading connection is used, not ended.
 TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
 {
     AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    AddContact("addr-2", U("김철수"), U("대한물산"), U("02)3456-7890"));
     auto *list = new FakeContactList;
     Forms()->frmListdata = list;
     auto transactionId = [&] { return Scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").toLongLong(); };
+    RingAndSettle(Ring("0234567890", "201"));
+    ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
+    CloseAllPopups();
+    ASSERT_TRUE(Dm->RowWriter().Flush(10000));
     const qint64 before = transactionId();
     OnCtiRing(nullptr, Ring(kKnown, "201"));
     // A look-up that answers after the ring's short wait names the row in a write of its own.
@@ -239,7 +245,8 @@ TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
     ASSERT_TRUE(Dm->RowWriter().Flush(10000));
     const qint64 after = transactionId();
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
-    EXPECT_LE(after - before - 1, late ? 3 : 2) << "transactions started by one ring";
+    EXPECT_EQ(Open<TfrmCtiViewManinfo>()[0]->labName->text(), U("홍길동"));
+    EXPECT_LE(after - before - 1, late ? 2 : 1) << "transactions started by one ring";
 
     CloseAllPopups();
     ASSERT_TRUE(Dm->fdbAddr.transaction());
@@ -247,7 +254,36 @@ TEST_F(CtiDatabaseTest, KnownCallerRingTakesOneTransactionToReadAndOneToWrite)
     ASSERT_EQ(Open<TfrmCtiViewManinfo>().size(), 1);
     EXPECT_EQ(Open<TfrmCtiViewManinfo>()[0]->labName->text(), U("홍길동"));
     EXPECT_TRUE(Dm->fdbAddr.rollback()) << "the ring ended a transaction it did not begin";
-    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Rows(), 3);
+    delete list;
+}
+
+// The look-up keeps its statement prepared and a read-only transaction open between rings: a
+// contact saved, changed or removed since, on another connection, is seen so by the next ring,
+// and a change of the contact table's columns (another PC's upgrade) is not refused for it.
+TEST_F(CtiDatabaseTest, AKeptLookUpSeesEveryChangeSinceAndLetsTheTableBeChanged)
+{
+    AddContact("addr-1", U("홍길동"), U("한국상사"), U(kKnownShown));
+    auto *list = new FakeContactList;
+    Forms()->frmListdata = list;
+    auto ringName = [&](const QString &number) {
+        RingAndSettle(Ring(number, "201"));
+        const auto known = Open<TfrmCtiViewManinfo>();
+        const QString name = known.isEmpty() ? QString() : known[0]->labName->text();
+        CloseAllPopups();
+        return name;
+    };
+    EXPECT_EQ(ringName(kKnown), U("홍길동"));
+    AddContact("addr-2", U("김철수"), U("대한물산"), U("02)3456-7890"));
+    EXPECT_EQ(ringName("0234567890"), U("김철수")) << "a contact saved since";
+    Exec("UPDATE ADDR SET NAME = ? WHERE OID = 'addr-1'", {U("홍길순")});
+    EXPECT_EQ(ringName(kKnown), U("홍길순")) << "a contact changed since";
+    Exec("DELETE FROM ADDR WHERE OID = 'addr-2'");
+    EXPECT_EQ(ringName("0234567890"), QString()) << "a contact removed since";
+    Exec("ALTER TABLE ADDR ADD KEPT_PROBE INTEGER");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ADDR' "
+                     "AND RDB$FIELD_NAME = 'KEPT_PROBE'").toInt(), 1);
+    EXPECT_EQ(ringName(kKnown), U("홍길순")) << "after the table was changed";
     delete list;
 }
 

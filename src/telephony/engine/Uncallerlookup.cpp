@@ -2,6 +2,7 @@
 
 #include "core/data/Undm.h"
 #include "core/data/Unfirebird.h"
+#include "core/data/Unkeptread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,7 @@ public:
             // still inside the client library then keeps the libraries from being torn down
             // under it. Kept for the run, as the instance is.
             QThread *thread = QThread::create([t] { t->Loop(); });
+            t->thread_ = thread;
             thread->setObjectName(QStringLiteral("caller look-up"));
             RegisterAttachmentThread(thread, [t] { t->AskStop(); });
             thread->start();
@@ -121,8 +125,20 @@ private:
             std::shared_ptr<CallerLookupJob> job;
             {
                 QMutexLocker lock(&mutex_);
-                while (queue_.empty() && !stop_)
-                    wake_.wait(&mutex_);
+                while (queue_.empty() && !stop_) {
+                    if (!KeptHeld()) {
+                        wake_.wait(&mutex_);
+                        continue;
+                    }
+                    const qint64 left = kKeptReadIdleMs - KeptIdleMs();
+                    if (left > 0) {
+                        wake_.wait(&mutex_, QDeadlineTimer(left));
+                        continue;
+                    }
+                    lock.unlock();
+                    ReleaseKept();
+                    lock.relock();
+                }
                 if (stop_)
                     break;
                 job = queue_.front();
@@ -184,8 +200,41 @@ private:
         return db;
     }
 
+public:
+    // The thread's own (with its connection).
+    KeptRead *Kept(const QSqlDatabase &db, const QString &sql)
+    {
+        if (QThread::currentThread() != thread_ || db.connectionName() != connection_ || !db.isOpen())
+            return nullptr;
+        std::unique_ptr<KeptRead> &kept = kept_[sql];
+        if (!kept)
+            kept = std::make_unique<KeptRead>(db, sql);
+        return kept.get();
+    }
+    QThread *thread_ = nullptr;
+
+private:
+    bool KeptHeld() const
+    {
+        return std::any_of(kept_.begin(), kept_.end(), [](const auto &k) { return k.second->Held(); });
+    }
+    qint64 KeptIdleMs() const
+    {
+        qint64 idle = std::numeric_limits<qint64>::max();
+        for (const auto &k : kept_)
+            if (k.second->Held())
+                idle = std::min(idle, k.second->IdleMs());
+        return idle;
+    }
+    void ReleaseKept()
+    {
+        for (auto &k : kept_)
+            k.second->Release();
+    }
     void Drop()
     {
+        // The kept reads end before the attachment they read on.
+        kept_.clear();
         openName_.clear();
         {
             QMutexLocker lock(&mutex_);
@@ -206,6 +255,7 @@ private:
     const QString connection_ = QStringLiteral("tarnwick-caller-lookup");
     QString openName_;
     QString openUser_;
+    std::map<QString, std::unique_ptr<KeptRead>> kept_;
 };
 
 } // namespace
@@ -250,6 +300,11 @@ void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *co
         return;
     }
     job->waiters.emplace_back(QPointer<QObject>(context), std::move(then));
+}
+
+KeptRead *KeptReadOnLookupThread(const QSqlDatabase &db, const QString &sql)
+{
+    return LookupThread::Instance()->Kept(db, sql);
 }
 
 int CallerWaitMs()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class KeptRead;
 class QSqlDatabase;
 
 struct CallerAnswer
@@ -43,6 +44,13 @@ bool WaitForCaller(const std::shared_ptr<CallerLookupJob> &job, int timeoutMs, C
 // Dropped when `context` is gone by then.
 void WhenCallerAnswered(const std::shared_ptr<CallerLookupJob> &job, QObject *context,
                         std::function<void(const CallerAnswer &answer)> then);
+// On the look-up thread and its own connection: the read of `sql` kept prepared there (made at
+// its first use, let go with the connection, or once no look-up has run for
+// kKeptReadIdleMs). Null on any other thread or connection.
+KeptRead *KeptReadOnLookupThread(const QSqlDatabase &db, const QString &sql);
+// A kept read holds its tables' metadata in use on the server: one left idle this long is let
+// go, so that another PC's upgrade of those tables is not refused all day.
+inline constexpr int kKeptReadIdleMs = 10 * 60 * 1000;
 // Whether the look-up's connection is open to the data module's database.
 bool CallerLookupReady();
 // How long a ring or a call waits for its look-up: kRingWaitMs, except before the first job on

@@ -4,6 +4,7 @@
 #include "telephony/engine/Unctiengine.h"
 
 #include "core/data/Undm.h"
+#include "core/data/Unkeptread.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
@@ -716,10 +717,30 @@ struct KeyedContact
     bool wholeKey = false;
 };
 
+// The rows of the statement above for `key`: through the look-up thread's kept read when
+// `kept` is given, else by a statement of its own on `db`. False on a failure.
+bool ReadKeyedRows(const QSqlDatabase &db, KeptRead *kept, const QString &key, std::vector<QSqlRecord> &rows)
+{
+    if (kept)
+        return kept->Run({key}, rows);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(kCallerByKeys))
+        return false;
+    q.bindValue(0, key);
+    if (!q.exec())
+        return false;
+    while (q.next())
+        rows.push_back(q.record());
+    const bool failed = q.lastError().isValid();
+    q.finish();
+    return !failed;
+}
+
 // The caller by the statement above, or nothing when it cannot tell (no keys in this database,
 // a number whose two keys differ, more candidates than a look-up reads one by one, a failed
 // statement): the general way answers then.
-std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &db, const QString &number,
+std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &db, KeptRead *kept, const QString &number,
                                                            CustomerSummary &summary)
 {
     const QString trimmed = number.trimmed();
@@ -729,37 +750,27 @@ std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &d
     const QString wholeKey = digits.left(16);
     if (containingKey.isEmpty() || (wantWhole && !wholeKey.startsWith(containingKey)))
         return std::nullopt;
-    // Prepared for each look-up: a statement kept across the connection's transactions would
-    // run in the one it was prepared in, which the look-up's commit has ended.
-    if (!ContactSeekKeysReady(db))
+    if (kept && !kept->checked)
+        kept->checked = ContactSeekKeysReady(db);
+    if (kept ? !kept->checked : !ContactSeekKeysReady(db))
         return std::nullopt;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(kCallerByKeys))
-        return std::nullopt;
-    q.bindValue(0, containingKey);
-    if (!q.exec())
+    std::vector<QSqlRecord> rows;
+    if (!ReadKeyedRows(db, kept, containingKey, rows))
         return std::nullopt;
     std::vector<KeyedContact> candidates;
     QHash<QString, size_t> at;
-    while (q.next()) {
-        const QString oid = q.value(1).toString();
+    for (QSqlRecord &row : rows) {
+        const QString oid = row.value(1).toString();
         auto it = at.constFind(oid);
         if (it == at.cend()) {
-            if (candidates.size() >= size_t(kMaxLookupCandidates)) {
-                q.finish();
+            if (candidates.size() >= size_t(kMaxLookupCandidates))
                 return std::nullopt;
-            }
             it = at.insert(oid, candidates.size());
-            candidates.push_back({q.record(), false});
+            candidates.push_back({row, false});
         }
-        if (q.value(0).toString() == wholeKey)
+        if (row.value(0).toString() == wholeKey)
             candidates[*it].wholeKey = true;
     }
-    const bool failed = q.lastError().isValid();
-    q.finish();
-    if (failed)
-        return std::nullopt;
     static const char *const kPhones[] = {"HPHONE", "TEL1", "TEL2", "TEL3", "FAX2"};
     std::vector<const QSqlRecord *> matched;
     for (const KeyedContact &c : candidates) {
@@ -795,8 +806,17 @@ std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QStr
     // synchronous page writes (its start and its end), and the pop-up waits for them.
     // A transaction someone else holds open on the connection is left to its owner.
     QSqlDatabase db = connection;
+    // On the look-up thread the keyed statement stays prepared, in a read-only transaction
+    // kept open: a ring pays neither a prepare nor a transaction's synchronous writes.
+    if (KeptRead *kept = KeptReadOnLookupThread(db, kCallerByKeys)) {
+        if (std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, kept, number, summary)) {
+            if (reached)
+                *reached = true;
+            return *keyed;
+        }
+    }
     const bool own = db.transaction();
-    std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, number, summary);
+    std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, nullptr, number, summary);
     std::optional<QStringList> others =
         keyed ? *keyed : FindCustomer(db, QStringLiteral("ADDR"), CallerMatchCondition(db, number), summary);
     bool ok = own;
