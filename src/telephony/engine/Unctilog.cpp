@@ -266,8 +266,8 @@ void StampRecording(CurrentCallRecord &record)
 const QString kNewestRowOfCallId =
     QStringLiteral("OID = (SELECT FIRST 1 OID FROM CTI WHERE CALLERSID = ? AND CSTIME >= ? ORDER BY CSTIME DESC, OID DESC)");
 
-// An update "UPDATE CTI SET <set> WHERE OID = ? <rest>" of a row given by its key, or by its
-// call id when the key is empty.
+// An update of table CTI (its SET list `set`, then `rest` after the row's condition) of a row
+// given by its key, or by its call id when the key is empty.
 bool RunOnRow(const QString &set, QVariantList values, const CallRowRef &row, const QString &rest = QString())
 {
     if (!row.oid.isEmpty()) {
