@@ -3,6 +3,7 @@
 // network that drops every packet) or refuses (a stopped server): the window waits at most the
 // statement bound, the user is told which server, the list is never shown empty for it, and
 // what failed runs again once the server is back.
+#include "AnotherPc.h"
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
@@ -20,6 +21,7 @@
 #include "core/app/Unstartup.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SocketWatch.h"
+#include "core/ui/Undbedit.h"
 #include "core/ui/Unmessage.h"
 
 #include <QApplication>
@@ -32,10 +34,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTableView>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -293,6 +297,123 @@ TEST_F(ListOnStallingServer, APageTheServerDoesNotGiveLeavesNoBlankGridAndIsRead
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ds->ValueAt(middle, name).toString().isEmpty(); }, 10000))
         << "the page was not read again without a new search";
     EXPECT_EQ(ds->RecordCount(), 1003);
+}
+
+// The network drops in the middle of a long request: a contact saved with a memo of many
+// megabytes (a pasted document) while its bytes are still on their way. Once the buffers on the
+// way are full the client library waits to send, not for an answer; the window waits no longer
+// for it, the user is told naming the server, and the memo stays typed.
+TEST_F(ListOnStallingServer, ASaveCutWhileItsLongMemoIsStillSentIsToldWithinTheBound)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    w.fqrData->First();
+    // 24 MB: more than the kernel holds on the way (the sender's and the receiver's buffers).
+    QString memo;
+    const QString line = QStringLiteral("Quotation line %1: 20 units, delivered Monday, invoice to follow. ");
+    memo.reserve(24 * 1024 * 1024 + 200);
+    for (int i = 0; memo.size() < 24 * 1024 * 1024; ++i)
+        memo += line.arg(i, 8, 10, QChar('0')) + QLatin1Char('\n');
+
+    qint64 held = -1;
+    bool kept = false;
+    bool ran = false;
+    // Whatever is still unsaved goes with the editor at its close ("no" to its question): what was
+    // kept is read before.
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbmmMemo0->setFocus();
+        e.dbmmMemo0->setPlainText(memo);
+        // Two megabytes of the save get through, then nothing more either way for 30 s.
+        ran = e.HasUnsavedWork() && proxy.Command("hold-after 2000000 30");
+        if (!ran)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = clock.elapsed();
+        kept = e.dbmmMemo0->toPlainText() == memo && e.HasUnsavedWork();
+    });
+    QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+    SetEditorRunner({});
+    SetSaveAnswerer({});
+    SetQuestionAnswerer({});
+    ASSERT_TRUE(ran) << "the memo was not taken as typed work, or the proxy did not take the hold";
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms";
+    EXPECT_TRUE(ToldOfTheServer()) << (messages + notices).join('\n').toStdString();
+    EXPECT_TRUE(kept) << "the memo was lost with the save";
+}
+
+// ------------------------------------------------------------------ another PC holds the row
+
+// Another PC's transaction holds the row the user saves: its change made and not yet committed
+// (a bulk change still running there, or that PC cut from the network between its change and its
+// commit, which the server keeps until it finds the PC gone, which can take hours). The server
+// answers every question meanwhile, so nothing takes it for a stalled one: the save itself must
+// not hold the window past the bound, must say why it did not save, and must keep what was
+// typed, so that a save once the row is free stores it once.
+TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKeepsWhatWasTyped)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    SqlDataSet *ds = w.fqrData;
+    ds->First();
+    const QString oid = ds->AsString(QStringLiteral("OID"));
+    ASSERT_FALSE(oid.isEmpty());
+    const QString typed = QStringLiteral("Daemang Trading");
+
+    // Longer than the bound with its margin: a save that waits for the other PC is seen waiting,
+    // and the case still ends when it does.
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE OID = ?"), {QStringLiteral("another PC's change"), oid},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+
+    qint64 held = -1;
+    QString left;
+    bool ran = false;
+    // Whatever is still unsaved goes with the editor at its close ("no" to its question): the rows
+    // below tell what was stored.
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeOffice->setFocus();
+        e.dbeOffice->selectAll();
+        QTest::keyClicks(e.dbeOffice, typed);
+        ran = e.HasUnsavedWork();
+        if (!ran)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = clock.elapsed();
+        left = e.dbeOffice->text();
+        // The row free again, a save stores what was typed.
+        other.Release();
+        QTest::qWaitFor([&] { return !other.Holding(); }, 10000);
+        if (e.HasUnsavedWork())
+            QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+    SetEditorRunner({});
+    SetSaveAnswerer({});
+    SetQuestionAnswerer({});
+    ASSERT_TRUE(ran) << "the company typed was not taken as typed work";
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's row, told: "
+                                                   << (messages + notices).join('\n').toStdString();
+    EXPECT_FALSE((messages + notices).isEmpty()) << "a save that waited for another PC said nothing";
+    EXPECT_EQ(left, typed) << "what was typed was lost";
+    int stored = -1;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"));
+        q.addBindValue(typed);
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 1);
 }
 
 // Statistics and the call log, each over a server held or refused: a read the server does

@@ -4,12 +4,19 @@
 // packet: connects are taken and nothing is answered) and one that is gone (its port refuses).
 // The client waits as the database client does, blocked in poll or in a receive on its socket,
 // and at every moment: right after an answer (the next request leaves within the same kernel
-// tick), on its first request, and inside a connect that is never answered.
+// tick), on its first request, inside a connect that is never answered, and in the middle of a
+// long request that a server which stopped reading leaves stuck in the send.
 #include "core/platform/SocketWatch.h"
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -32,7 +40,8 @@ using Clock = std::chrono::steady_clock;
 enum class Shape { Busy, Silent, Gone };
 
 // Answers a request that starts with 'A' on the first connection, never one that starts with
-// 'H'; the connections after the first are the watch's questions: a busy server answers them.
+// 'H', and stops reading one that starts with 'S'; the connections after the first are the
+// watch's questions: a busy server answers them.
 class LoopbackServer
 {
 public:
@@ -71,6 +80,7 @@ public:
         for (const int fd : accepted_)
             ::close(fd);
         accepted_.clear();
+        unread_.clear();
         if (listener_ >= 0)
             ::close(listener_);
         listener_ = -1;
@@ -85,8 +95,10 @@ private:
             std::vector<pollfd> fds{{stopRead_, POLLIN, 0}};
             if (listener_ >= 0)
                 fds.push_back({listener_, POLLIN, 0});
-            for (const int fd : accepted_)
-                fds.push_back({fd, POLLIN, 0});
+            for (const int fd : accepted_) {
+                if (std::find(unread_.begin(), unread_.end(), fd) == unread_.end())
+                    fds.push_back({fd, POLLIN, 0});
+            }
             if (::poll(fds.data(), fds.size(), -1) <= 0)
                 continue;
             if (fds[0].revents)
@@ -112,7 +124,9 @@ private:
                     ++questions_;
                 if (main && request[0] == 'A')
                     ::send(fds[i].fd, "answer", 6, MSG_NOSIGNAL);
-                if (main && request[0] == 'H' && shape_ == Shape::Gone && listener_ >= 0) {
+                if (main && request[0] == 'S')
+                    unread_.push_back(fds[i].fd);
+                if (main && (request[0] == 'H' || request[0] == 'S') && shape_ == Shape::Gone && listener_ >= 0) {
                     // Stopped with its statement in hand: the port refuses from now on.
                     ::close(listener_);
                     listener_ = -1;
@@ -129,10 +143,11 @@ private:
     quint16 port_ = 0;
     std::thread thread_;
     std::vector<int> accepted_;
+    std::vector<int> unread_; // connections no longer read: the server stopped with a request in hand
     std::atomic<int> questions_{0};
 };
 
-enum class Moment { AfterAnAnswer, FirstRequest, AtConnect };
+enum class Moment { AfterAnAnswer, FirstRequest, AtConnect, MidSend };
 enum class Blocking { Poll, Receive };
 
 struct WaitOutcome
@@ -177,6 +192,23 @@ std::future<WaitOutcome> StartClient(quint16 port, Moment moment, Blocking block
         if (fd < 0)
             return out;
         socketOut->store(fd);
+        if (moment == Moment::MidSend) {
+            // More than the buffers on the way hold: the send waits once the server stops reading.
+            std::vector<char> request(std::size_t(64) << 20, 'x');
+            request[0] = 'S';
+            start = Clock::now();
+            std::size_t sent = 0;
+            while (sent < request.size()) {
+                const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += std::size_t(n);
+            }
+            out.ended = true;
+            out.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            ::close(fd);
+            return out;
+        }
         char buffer[64];
         if (moment == Moment::AfterAnAnswer) {
             ::send(fd, "A", 1, MSG_NOSIGNAL);
@@ -218,6 +250,9 @@ const WatchCase kCases[] = {
     // right after an answer is the request the kernel's time stamps take for answered.
     {"silent_after_an_answer_in_poll", Shape::Silent, Moment::AfterAnAnswer, Blocking::Poll, 0, true, kJudged + 2500},
     {"silent_first_request_in_receive", Shape::Silent, Moment::FirstRequest, Blocking::Receive, 0, true, kJudged + 2500},
+    // A long request the server stopped reading: its client waits in the send, not the receive.
+    {"silent_mid_send", Shape::Silent, Moment::MidSend, Blocking::Receive, 0, true, kJudged + 2500},
+    {"busy_mid_send", Shape::Busy, Moment::MidSend, Blocking::Receive, 0, false, kJudged + 2000},
     // A connect the server never takes (its queue full: the handshake is dropped).
     {"silent_at_connect", Shape::Silent, Moment::AtConnect, Blocking::Receive, 0, true, kJudged + 2500},
     // A server whose port refuses is gone: cut once asked.
@@ -276,6 +311,101 @@ TEST_P(SocketWatchJudgesByTheServer, AWaitIsCutOnlyWhenItsServerNoLongerAnswers)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SocketWatchJudgesByTheServer, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// ------------------------------------------------------------------ a connection the network lost
+
+// A connection the network lost while its server stays up: a router that forgot an idle
+// connection, a laptop moved to another network. The request never reaches the server, while a
+// fresh connection to it is answered at once; the wait is cut as a stalled one, not left as a busy
+// server's long statement (the kernel would give up on it after a quarter of an hour).
+//
+// Played in a network of its own (a namespace with its own loopback), where one connection's
+// packets are dropped by the kernel's traffic control: the test program runs that part as a
+// process of its own, and skips where it may not make the namespace or has no `tc`.
+bool RunTool(const char *tool, const QStringList &arguments)
+{
+    const QString path =
+        QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (path.isEmpty())
+        return false;
+    QProcess process;
+    process.start(path, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST(SocketWatchLostFlowChild, ARequestTheNetworkDropsInANetworkOfItsOwn)
+{
+    if (qEnvironmentVariableIsEmpty("TARNWICK_TEST_LOST_FLOW_CHILD"))
+        GTEST_SKIP() << "run by SocketWatchLostFlow as a process of its own";
+    // Every thread made from here on (the server's, the client's, the watch's) is in the new
+    // network; the watch starts with its first port.
+    if (::unshare(CLONE_NEWNET) != 0 || !RunTool("ip", {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")})) {
+        std::puts("NO NETWORK OF ITS OWN");
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    LoopbackServer server(Shape::Busy);
+    server.Serve();
+    SocketWatch::WatchServerPort(server.Port(), QByteArray("hello"));
+    const int fd = ConnectTo(server.Port());
+    ASSERT_GE(fd, 0);
+    char buffer[64];
+    ASSERT_EQ(::send(fd, "A", 1, MSG_NOSIGNAL), 1);
+    ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0) << "the server did not answer before the loss";
+    sockaddr_in mine {};
+    socklen_t length = sizeof mine;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &length), 0);
+    const QString port = QString::number(ntohs(mine.sin_port));
+    if (!RunTool("tc", {QStringLiteral("qdisc"), QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("lo"),
+                        QStringLiteral("root"), QStringLiteral("handle"), QStringLiteral("1:"), QStringLiteral("prio")})
+        || !RunTool("tc", {QStringLiteral("filter"), QStringLiteral("add"), QStringLiteral("dev"), QStringLiteral("lo"),
+                           QStringLiteral("parent"), QStringLiteral("1:"), QStringLiteral("protocol"), QStringLiteral("ip"),
+                           QStringLiteral("prio"), QStringLiteral("1"), QStringLiteral("u32"), QStringLiteral("match"),
+                           QStringLiteral("ip"), QStringLiteral("sport"), port, QStringLiteral("0xffff"),
+                           QStringLiteral("action"), QStringLiteral("drop")})) {
+        std::puts("NO TRAFFIC CONTROL");
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    // The same request again, which this server answers at once: it never arrives.
+    auto client = std::async(std::launch::async, [fd] {
+        char answer[64];
+        const auto start = Clock::now();
+        ::send(fd, "A", 1, MSG_NOSIGNAL);
+        ::recv(fd, answer, sizeof answer, 0);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    });
+    const bool ended = client.wait_for(std::chrono::milliseconds(kJudged + 3500)) == std::future_status::ready;
+    if (ended)
+        std::printf("CUT AFTER %lld MS\n", static_cast<long long>(client.get()));
+    else
+        std::puts("NOT CUT");
+    std::printf("QUESTIONS %d\n", server.Questions());
+    std::fflush(stdout);
+    // The client may still sit in its receive: no join of it.
+    ::_exit(0);
+}
+
+TEST(SocketWatchLostFlow, ARequestTheNetworkNeverDeliveredIsCutThoughTheServerAnswers)
+{
+    ChildCase child;
+    ASSERT_TRUE(child.Start(QStringLiteral("SocketWatchLostFlowChild.*"), {{QStringLiteral("TARNWICK_TEST_LOST_FLOW_CHILD"), QStringLiteral("1")}}));
+    ASSERT_TRUE(child.WaitForLine("NOT CUT", 60000) || child.output.contains("QUESTIONS") || child.output.contains("NO "))
+        << child.output.toStdString();
+    child.process.waitForFinished(10000);
+    child.output += child.process.readAll();
+    const std::string output = child.output.toStdString();
+    if (child.output.contains("NO NETWORK OF ITS OWN") || child.output.contains("NO TRAFFIC CONTROL"))
+        GTEST_SKIP() << "needs a network namespace of its own and tc: " << output;
+    // The server was asked (in the child's own network), answered, and the wait was cut anyway.
+    const int questions = child.output.contains("QUESTIONS ")
+                              ? child.output.mid(child.output.indexOf("QUESTIONS ") + 10).split('\n').value(0).toInt()
+                              : 0;
+    EXPECT_GE(questions, 1) << output;
+    ASSERT_TRUE(child.output.contains("CUT AFTER ")) << "a request the network dropped was left waiting: " << output;
+    const int ms = child.output.mid(child.output.indexOf("CUT AFTER ") + 10).split(' ').value(0).toInt();
+    EXPECT_LE(ms, kJudged + 2500) << output;
+}
 
 // A named socket tells its owner that the watch cut it; another one stays untold.
 TEST(SocketWatchNames, TheOwnerOfACutSocketIsTold)

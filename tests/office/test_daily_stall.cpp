@@ -11,6 +11,7 @@
 #include "core/data/Undatanotice.h"
 #include "core/data/Undm.h"
 #include "core/data/Unfirebird.h"
+#include "core/text/Unrtf.h"
 #include "core/platform/QuitSignals.h"
 #include "core/settings/Unsettings.h"
 #include "core/ui/Unworkdraft.h"
@@ -24,6 +25,7 @@
 #include "contacts/Unlistdata.h"
 #include "core/ui/Undbedit.h"
 
+#include "AnotherPc.h"
 #include "ServerProxy.h"
 #include "RecordingNotices.h"
 #include "TestSupport.h"
@@ -38,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -226,6 +229,65 @@ TEST_F(ScheduleOnStallingServer, TheWindowClosesAtOnceWhileItsHelperIsHeldByTheS
     window->close();
     window.reset();
     EXPECT_LE(clock.elapsed(), 3000) << "the window's close waited " << clock.elapsed() << " ms for its helper";
+}
+
+// The day memo saved while another PC's transaction holds its row (that PC's change not yet
+// committed: a PC cut from the network before its commit leaves it so for hours). The server
+// answers all the while; the save holds the window no longer than the bound, says why it did not
+// save, keeps the typed memo, and a save once the row is free stores it once.
+TEST_F(ScheduleOnStallingServer, ADayMemoAnotherPcHoldsIsToldWithinTheBoundAndStaysTyped)
+{
+    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    {
+        QSqlDatabase seed = OpenTestDatabase(database, "memo-seed");
+        QSqlQuery q(seed);
+        QTextDocument stored;
+        stored.setPlainText(U("아침 회의"));
+        q.prepare("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES ('m1', 'admin', 'HQ', '2024-03-15', ?)");
+        q.addBindValue(DocumentToRtf(stored));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("memo-seed");
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000))
+        << w.rdbMemo->toPlainText().toStdString();
+
+    AnotherPcHoldsRows other(database, QStringLiteral("UPDATE DAILYMM SET USERID = ? WHERE OID = ?"),
+                             {QStringLiteral("other"), QStringLiteral("m1")}, 25000);
+    ASSERT_TRUE(other.Holding());
+    w.rdbMemo->setFocus();
+    w.rdbMemo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.rdbMemo, QStringLiteral(" call back"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's row";
+    EXPECT_FALSE((messages + notices).isEmpty()) << "a save that waited for another PC said nothing";
+    EXPECT_TRUE(w.HasUnsavedWork());
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(QStringLiteral(" call back"))) << "the typed memo was lost";
+
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT MEMO FROM DAILYMM WHERE SDATE = '2024-03-15'")));
+    int rows = 0;
+    QString memo;
+    while (q.next()) {
+        ++rows;
+        QTextDocument doc;
+        const QVariant v = q.value(0);
+        RtfToDocument(v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString(), doc);
+        memo = doc.toPlainText();
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(memo.count(QStringLiteral(" call back")), 1) << memo.toStdString();
 }
 
 // ------------------------------------------------------------------ the ends that cannot ask

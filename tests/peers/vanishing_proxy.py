@@ -13,6 +13,10 @@ Prints "port N" once it listens on 127.0.0.1. Reads commands on stdin:
              seconds (a stall that ends).
     refuse   every forwarded connection is cut and every new one closed at once, as a
              server that was stopped (its port refuses)
+    hold-after N [S]
+             forwarding goes on until N more bytes have gone from the clients to the server,
+             then holds as "hold" does (S as there): a network that drops in the middle of a
+             long request, its client still sending
     resume   forwarding again: what was held goes on, new connections reach the server
 Ends when stdin closes.
 """
@@ -30,6 +34,7 @@ class Proxy:
         self.writers = set()
         self.flowing = asyncio.Event()
         self.flowing.set()
+        self.hold_after = None  # bytes to the server left before a hold, and its length
 
     async def serve(self, reader, writer):
         self.writers.add(writer)
@@ -42,15 +47,22 @@ class Proxy:
             await self.flowing.wait()
             up_reader, up_writer = await asyncio.open_connection(self.host, self.port)
             self.writers.add(up_writer)
-            await asyncio.gather(self.pipe(reader, up_writer), self.pipe(up_reader, writer))
+            await asyncio.gather(self.pipe(reader, up_writer, True), self.pipe(up_reader, writer))
         except (ConnectionError, OSError):
             pass
         finally:
             writer.close()
 
-    async def pipe(self, reader, writer):
+    async def pipe(self, reader, writer, to_server=False):
         try:
             while data := await reader.read(65536):
+                if to_server and self.hold_after is not None:
+                    left, seconds = self.hold_after
+                    if len(data) >= left:
+                        self.hold_after = None
+                        self.hold(seconds)
+                    else:
+                        self.hold_after = (left - len(data), seconds)
                 await self.flowing.wait()
                 writer.write(data)
                 await writer.drain()
@@ -58,6 +70,11 @@ class Proxy:
             pass
         finally:
             writer.close()
+
+    def hold(self, seconds):
+        self.flowing.clear()
+        if seconds:
+            asyncio.get_running_loop().call_later(seconds, self.flowing.set)
 
     def vanish(self):
         self.vanished = True
@@ -84,11 +101,13 @@ async def main():
         if command == b"vanish":
             proxy.vanish()
             print("vanished", flush=True)
+        elif command.startswith(b"hold-after"):
+            words = command.split()
+            proxy.hold_after = (int(words[1]), float(words[2]) if len(words) > 2 else 0)
+            print("holding after", flush=True)
         elif command.startswith(b"hold"):
-            proxy.flowing.clear()
             seconds = command[4:].strip()
-            if seconds:
-                loop.call_later(float(seconds), proxy.flowing.set)
+            proxy.hold(float(seconds) if seconds else 0)
             print("held", flush=True)
         elif command == b"refuse":
             proxy.vanish()

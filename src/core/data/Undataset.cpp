@@ -12,7 +12,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
@@ -110,6 +113,81 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
 SqlDataSet::~SqlDataSet() = default;
 
 namespace {
+
+// Cancels what the attachment runs on the server now; callable from any thread. The statement
+// fails with the server's "operation was cancelled"; its transaction stays, to be rolled back.
+void CancelOnServer(unsigned int attachment)
+{
+    using CancelOperation = intptr_t (*)(intptr_t *, unsigned int *, unsigned short);
+    void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return;
+    if (const auto cancel = reinterpret_cast<CancelOperation>(dlsym(library, "fb_cancel_operation"))) {
+        intptr_t status[20] = {};
+        constexpr unsigned short kCancelRaise = 3; // fb_cancel_raise
+        cancel(status, &attachment, kCancelRaise);
+    }
+    dlclose(library);
+}
+
+// A change waits on the server for as long as another connection holds a row it changes (that
+// connection's own change not yet committed: a bulk change still running on another PC, or a PC
+// cut from the network before its commit, which the server keeps until it finds the PC gone,
+// hours later). The server answers all the while, so the socket watch takes it for busy and
+// leaves it: the change is cancelled on the server at the bound instead, and the window is told.
+class ChangeBound
+{
+public:
+    ChangeBound(const QSqlDatabase &db, int boundMs)
+    {
+        const QSqlDriver *driver = db.driver();
+        if (!driver || db.driverName() != QLatin1String("QIBASE"))
+            return;
+        attachment_ = driver->handle().toUInt();
+        if (attachment_ == 0)
+            return;
+        thread_ = std::thread([this, boundMs] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!returned_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return finished_; })) {
+                CancelOnServer(attachment_);
+                cancelled_ = true;
+            }
+        });
+    }
+    ~ChangeBound() { Finish(); }
+    ChangeBound(const ChangeBound &) = delete;
+    ChangeBound &operator=(const ChangeBound &) = delete;
+
+    // The statement is back: nothing is cancelled from here on. True when the bound cancelled it.
+    bool Finish()
+    {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_ = true;
+            }
+            returned_.notify_all();
+            thread_.join();
+        }
+        return cancelled_;
+    }
+
+private:
+    unsigned int attachment_ = 0;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    bool finished_ = false;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
+QSqlError RowHeldError()
+{
+    return QSqlError(QString::fromUtf8("다른 사용자(PC)가 이 자료를 고치는 중이라 %1초 안에 저장하지 못했습니다. "
+                                       "입력한 내용은 그대로 있습니다. 잠시 후 다시 저장해 주십시오.")
+                         .arg(kStatementAnswerBoundMs / 1000),
+                     QString(), QSqlError::StatementError);
+}
 
 // Where the count connects: the read connection's parameters, taken on the thread that owns
 // that connection (a connection is used only on the thread that made it).
@@ -318,19 +396,8 @@ public:
 private:
     void CancelLocked()
     {
-        if (attachment_ == 0)
-            return;
-        using CancelOperation = intptr_t (*)(intptr_t *, unsigned int *, unsigned short);
-        void *library = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return;
-        if (const auto cancel = reinterpret_cast<CancelOperation>(dlsym(library, "fb_cancel_operation"))) {
-            intptr_t status[20] = {};
-            unsigned int attachment = attachment_;
-            constexpr unsigned short kCancelRaise = 3; // fb_cancel_raise
-            cancel(status, &attachment, kCancelRaise);
-        }
-        dlclose(library);
+        if (attachment_ != 0)
+            CancelOnServer(attachment_);
     }
 
     static constexpr const char *kConnection = "tarnwick-late-count";
@@ -1743,11 +1810,19 @@ bool SqlDataSet::InsertRow()
 bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, const QString &what, int *rowsAffected)
 {
     QSqlError error;
+    bool held = false;
     const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
         q.prepare(sql);
         for (const QVariant &v : values)
             q.addBindValue(v);
-        if (!q.exec()) {
+        ChangeBound bound(updateDb_, kStatementAnswerBoundMs);
+        const bool ran = q.exec();
+        // Cancelled at the bound, it is undone even when its answer came in the same moment.
+        if (bound.Finish()) {
+            held = true;
+            return false;
+        }
+        if (!ran) {
             error = q.lastError();
             return false;
         }
@@ -1759,6 +1834,15 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
         }
         return true;
     });
+    if (held) {
+        // Told in the user's words alone: there is something to do about it (save again later).
+        lastSqlError_ = RowHeldError();
+        lastError_ = lastSqlError_.text();
+        lastErrorConflict_ = false;
+        lastErrorSilent_ = false;
+        Q_EMIT DatabaseError(lastSqlError_);
+        return false;
+    }
     if (!ok && error.isValid())
         return Fail(error, what + table_);
     return ok;

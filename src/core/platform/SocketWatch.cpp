@@ -196,7 +196,9 @@ void BlockedCallsOf(long thread, const char *statPath, std::vector<Blocked> &out
         if (count == 0 || !ReadOwn(args[0], fds, count * sizeof(pollfd)))
             return;
         for (size_t i = 0; i < count; ++i) {
-            if (fds[i].fd >= 0 && (fds[i].events & POLLIN))
+            // Waiting to send counts as much as waiting for an answer: a server that stopped
+            // reading leaves a long request (a large text) stuck with its buffers full.
+            if (fds[i].fd >= 0 && (fds[i].events & (POLLIN | POLLOUT)))
                 add(fds[i].fd);
         }
         return;
@@ -206,18 +208,27 @@ void BlockedCallsOf(long thread, const char *statPath, std::vector<Blocked> &out
 #endif
     case SYS_pselect6: {
         const int count = int(std::min<unsigned long long>(args[0], FD_SETSIZE));
-        fd_set read;
-        if (count <= 0 || !ReadOwn(args[1], &read, sizeof read))
+        if (count <= 0)
             return;
-        for (int fd = 0; fd < count; ++fd) {
-            if (FD_ISSET(fd, &read))
-                add(fd);
+        // The sockets read from, and those written to.
+        for (const unsigned long long set : {args[1], args[2]}) {
+            fd_set fds;
+            if (set == 0 || !ReadOwn(set, &fds, sizeof fds))
+                continue;
+            for (int fd = 0; fd < count; ++fd) {
+                if (FD_ISSET(fd, &fds))
+                    add(fd);
+            }
         }
         return;
     }
     case SYS_read:
     case SYS_recvfrom:
     case SYS_recvmsg:
+    case SYS_write:
+    case SYS_writev:
+    case SYS_sendto:
+    case SYS_sendmsg:
         add(int(args[0]));
         return;
     case SYS_connect: {
@@ -258,13 +269,26 @@ std::vector<Blocked> BlockedCalls(long self)
     return out;
 }
 
-quint32 DataSegmentsIn(int fd)
+// What has moved on the socket so far: the data segments the server sent, and the bytes of
+// ours it took. A wait that sees neither grow is a wait on the server, whichever way it waits.
+quint64 ProgressOf(int fd)
 {
     tcp_info info {};
     socklen_t length = sizeof info;
     if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
         return 0;
-    return info.tcpi_data_segs_in;
+    return quint64(info.tcpi_data_segs_in) + quint64(info.tcpi_bytes_acked);
+}
+
+// True when bytes sent on the socket have waited kAskAfterMs or longer for the server to take
+// them: the network lost this connection (a router that forgot it, a laptop moved to another
+// network), whatever a fresh connection to the same server finds there.
+bool Undelivered(int fd)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_unacked > 0
+           && info.tcpi_last_ack_recv >= quint32(SocketWatch::kAskAfterMs);
 }
 
 // A socket some thread waits on.
@@ -273,7 +297,7 @@ struct Wait
     int fd = -1;
     long thread = 0;
     Peer peer;
-    quint32 segmentsIn = 0;
+    quint64 progress = 0;
     qint64 since = 0;
     bool seen = false;
 };
@@ -416,14 +440,14 @@ private:
             const bool namedOne = std::any_of(named_.cbegin(), named_.cend(), [inode](const Named &n) { return n.inode == inode; });
             if (!namedOne && !greetings_.count(peer.Port()))
                 continue;
-            const quint32 segments = b.connecting ? 0 : DataSegmentsIn(b.fd);
+            const quint64 progress = b.connecting ? 0 : ProgressOf(b.fd);
             auto it = waits_.find(inode);
-            if (it == waits_.end() || it->second.segmentsIn != segments || it->second.fd != b.fd) {
+            if (it == waits_.end() || it->second.progress != progress || it->second.fd != b.fd) {
                 Wait w;
                 w.fd = b.fd;
                 w.thread = b.thread;
                 w.peer = peer;
-                w.segmentsIn = segments;
+                w.progress = progress;
                 w.since = now;
                 it = waits_.insert_or_assign(inode, w).first;
             }
@@ -457,6 +481,12 @@ private:
                 continue;
             }
             if (fresh && ask.verdict == Ask::Verdict::Answered) {
+                // An answer on a fresh connection says nothing of this one when the server never
+                // took what was sent on it.
+                if (Undelivered(wait.fd)) {
+                    cut.push_back(inode);
+                    continue;
+                }
                 busy = true;
                 if (now - ask.verdictAt < SocketWatch::kAskAgainMs)
                     continue;

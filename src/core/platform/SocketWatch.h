@@ -5,8 +5,10 @@
 // server, not by the silence of one socket: a long statement keeps its socket silent too.
 //
 // A read is known to wait by what the kernel says of the threads of the process: a thread
-// blocked in poll, select, a receive or a connect on a socket to a watched server's port waits
-// on that socket; the wait goes on while the socket has received no data since. Once a wait
+// blocked in poll, select, a receive, a send or a connect on a socket to a watched server's port
+// waits on that socket; the wait goes on while the socket has received no data and the server
+// has taken none of ours since (a send waits once a server that stopped reading has filled the
+// buffers on the way). Once a wait
 // has lasted kAskAfterMs, the watch asks the same server on a connection of its own (its
 // greeting written, any byte back within kAnswerMs is an answer). A server that answers is
 // busy: the wait is left alone, and asked about again while it lasts. A server that does not
