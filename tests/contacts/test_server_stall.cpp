@@ -374,6 +374,7 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     qint64 held = -1;
     QString left;
     bool ran = false;
+    bool released = false;
     // Whatever is still unsaved goes with the editor at its close ("no" to its question): the rows
     // below tell what was stored.
     SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
@@ -393,7 +394,7 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
         left = e.dbeOffice->text();
         // The row free again, a save stores what was typed.
         other.Release();
-        QTest::qWaitFor([&] { return !other.Holding(); }, 10000);
+        released = QTest::qWaitFor([&] { return !other.Holding(); }, 10000);
         if (e.HasUnsavedWork())
             QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
     });
@@ -402,6 +403,7 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     SetSaveAnswerer({});
     SetQuestionAnswerer({});
     ASSERT_TRUE(ran) << "the company typed was not taken as typed work";
+    ASSERT_TRUE(released) << "the other PC did not let the row go";
     EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's row, told: "
                                                    << (messages + notices).join('\n').toStdString();
     EXPECT_FALSE((messages + notices).isEmpty()) << "a save that waited for another PC said nothing";
