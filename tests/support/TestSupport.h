@@ -2,14 +2,17 @@
 // Test harness: a temporary program folder per test, a fresh copy of the built empty
 // database, and the endpoints of the servers that scripts/test.sh starts.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -119,6 +122,28 @@ qint64 ProcessStatusKb(const char *field);
 // Where a screenshot test writes its picture: the folder TARNWICK_SCREENS_DIR names
 // (scripts/screens.sh points it at docs/screens), otherwise "screens" in the build folder.
 // Screenshot tests have "Screen" in their suite name so that scripts/screens.sh finds them.
+// The longest time the window's thread went without running its event loop while it ran.
+class WindowTicker
+{
+public:
+    WindowTicker()
+    {
+        clock_.start();
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
+        ticker_.start(50);
+    }
+    qint64 Longest()
+    {
+        longest_ = std::max(longest_, clock_.elapsed());
+        return longest_;
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
 // This test program run again as a process of its own for the one case that plays the program's
 // part (its windows and its main loop) in a test of how the program ends; what it prints is kept.
 class ChildCase

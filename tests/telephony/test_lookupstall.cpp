@@ -12,6 +12,7 @@
 #include "CtiFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
+#include "TestSupport.h"
 #include "core/data/Undatanotice.h"
 #include "core/data/Unrowwriter.h"
 
@@ -32,28 +33,6 @@ namespace {
 
 constexpr const char *kCaller = "01012345678";
 constexpr const char *kCallerShown = "010)1234-5678";
-
-// The longest time the window's thread went without running its event loop while it ran.
-class WindowTicker
-{
-public:
-    WindowTicker()
-    {
-        clock_.start();
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
-        ticker_.start(50);
-    }
-    qint64 Longest()
-    {
-        longest_ = std::max(longest_, clock_.elapsed());
-        return longest_;
-    }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
 
 class LookupBehindProxy : public CtiDatabaseTest
 {

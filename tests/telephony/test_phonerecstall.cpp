@@ -12,6 +12,7 @@
 #include "PhoneLinkFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
+#include "TestSupport.h"
 #include "core/data/Undatanotice.h"
 #include "core/data/Unrowwriter.h"
 
@@ -28,27 +29,6 @@
 namespace {
 
 constexpr const char *kCaller = "01012345678";
-
-class WindowTicker
-{
-public:
-    WindowTicker()
-    {
-        clock_.start();
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
-        ticker_.start(50);
-    }
-    qint64 Longest()
-    {
-        longest_ = std::max(longest_, clock_.elapsed());
-        return longest_;
-    }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
 
 enum class CallRow
 {
