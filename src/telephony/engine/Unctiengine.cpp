@@ -741,7 +741,7 @@ bool ReadKeyedRows(const QSqlDatabase &db, KeptRead *kept, const QString &key, s
 // a number whose two keys differ, more candidates than a look-up reads one by one, a failed
 // statement): the general way answers then.
 std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &db, KeptRead *kept, const QString &number,
-                                                           CustomerSummary &summary)
+                                                           CustomerSummary &summary, bool *readFailed = nullptr)
 {
     const QString trimmed = number.trimmed();
     const QString containingKey = GetDigits(trimmed).left(16);
@@ -755,8 +755,11 @@ std::optional<std::optional<QStringList>> FindCallerByKeys(const QSqlDatabase &d
     if (kept ? !kept->checked : !ContactSeekKeysReady(db))
         return std::nullopt;
     std::vector<QSqlRecord> rows;
-    if (!ReadKeyedRows(db, kept, containingKey, rows))
+    if (!ReadKeyedRows(db, kept, containingKey, rows)) {
+        if (readFailed)
+            *readFailed = true;
         return std::nullopt;
+    }
     std::vector<KeyedContact> candidates;
     QHash<QString, size_t> at;
     for (QSqlRecord &row : rows) {
@@ -808,15 +811,21 @@ std::optional<QStringList> FindCaller(const QSqlDatabase &connection, const QStr
     QSqlDatabase db = connection;
     // On the look-up thread the keyed statement stays prepared, in a read-only transaction
     // kept open: a ring pays neither a prepare nor a transaction's synchronous writes.
+    // Only a kept read that failed is tried again the other way: one the keys cannot decide goes
+    // to the general way at once, not through the same keyed statement a second time.
+    bool keyedAgain = true;
     if (KeptRead *kept = KeptReadOnLookupThread(db, kCallerByKeys)) {
-        if (std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, kept, number, summary)) {
+        bool failed = false;
+        if (std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, kept, number, summary, &failed)) {
             if (reached)
                 *reached = true;
             return *keyed;
         }
+        keyedAgain = failed;
     }
     const bool own = db.transaction();
-    std::optional<std::optional<QStringList>> keyed = FindCallerByKeys(db, nullptr, number, summary);
+    std::optional<std::optional<QStringList>> keyed =
+        keyedAgain ? FindCallerByKeys(db, nullptr, number, summary) : std::nullopt;
     std::optional<QStringList> others =
         keyed ? *keyed : FindCustomer(db, QStringLiteral("ADDR"), CallerMatchCondition(db, number), summary);
     bool ok = own;
