@@ -24,6 +24,7 @@
 #include <QAction>
 #include <algorithm>
 #include <QApplication>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -422,10 +423,14 @@ void TfrmListdata::N6Click(int tag)
     const bool waitCursor = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     if (waitCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The change runs aside while the windows answer: this one may be gone when it is over.
+    const QPointer<TfrmListdata> self(this);
     const bool done = Dm && UpdateColumn(Dm->fdbAddr_update, QStringLiteral("ADDR"), SavedWhere,
                                          QStringLiteral("SELEC"), mark ? MarkedValue() : UnmarkedValue());
     if (waitCursor)
         QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
     LoadList(std::nullopt, std::nullopt);
     if (done)
         ShowMessage(U("작업을 완료 했습니다. "), this);
@@ -491,12 +496,13 @@ bool TfrmListdata::DeleteContactsWhere(const SqlCondition &condition)
     if (!ConfirmRowCount(count, DeleteRowsQuestion(count)))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QPointer<TfrmListdata> self(this);
     const bool done = DeleteRows(Dm->fdbAddr_update, QStringLiteral("ADDR"), condition);
     QApplication::restoreOverrideCursor();
     // As after every delete of contact rows, a contact being made from a call is no more.
-    if (done)
+    if (done && Dm)
         Dm->PendingCallerLink = {};
-    return done;
+    return done && self;
 }
 
 void TfrmListdata::sbDeleteClick()

@@ -4,6 +4,7 @@
 #include "messaging/Unsmsdraft.h"
 #include "messaging/Unsmssettings.h"
 
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
 #include "core/date/Undate.h"
@@ -1682,8 +1683,13 @@ void TfrmSmsMain::DeleteTextSample(int row)
     QSqlQuery q(Dm->fdbAddr_update);
     q.prepare(QStringLiteral("DELETE FROM SMSEXAM WHERE OID = ?"));
     q.addBindValue(dcgExam->item(row)->data(Qt::UserRole));
-    if (!q.exec())
+    // Another PC may be changing the same sample: not waited for past the bound.
+    const BoundedChange run = ExecChangeWithinBound(q, Dm->fdbAddr_update);
+    if (run == BoundedChange::Held)
+        ShowMessage(RowHeldError(HeldDeed::Delete).text(), this);
+    else if (run == BoundedChange::Failed && !ReportDatabaseError(q.lastError()))
         ShowMessage(q.lastError().text(), this);
+    q.finish();
     OpenTextSamples();
 }
 

@@ -10,6 +10,7 @@
 
 #include "contacts/Unconvitems.h"
 #include "contacts/Uneditdata.h"
+#include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
 #include "core/data/Undatasetmodel.h"
@@ -21,7 +22,9 @@
 #include "core/app/Unstartup.h"
 #include "core/platform/QuitSignals.h"
 #include "core/platform/SocketWatch.h"
+#include "core/ui/Undatadelete_mode.h"
 #include "core/ui/Undbedit.h"
+#include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
 
 #include <QApplication>
@@ -36,6 +39,7 @@
 #include <QProgressDialog>
 #include <QSqlQuery>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -416,6 +420,184 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
             stored = q.value(0).toInt();
     });
     EXPECT_EQ(stored, 1);
+}
+
+// Changes of the list by a condition ("표시된 자료 삭제", "검색 자료 모두 표시") while another
+// PC holds one of the rows they change: the server answers all the while and would keep the
+// change waiting for as long as that PC takes. The window answers meanwhile, a box says the
+// work runs, "중지" undoes it whole, and once the row is free the change is made whole.
+enum class ListChange { DeleteMarked, MarkFound };
+enum class WhileHeld { Stop, LetGo };
+
+struct HeldListCase
+{
+    const char *what;
+    ListChange change;
+    WhileHeld then;
+};
+
+const HeldListCase kHeldListCases[] = {
+    {"delete marked stopped", ListChange::DeleteMarked, WhileHeld::Stop},
+    {"delete marked let go", ListChange::DeleteMarked, WhileHeld::LetGo},
+    {"mark found stopped", ListChange::MarkFound, WhileHeld::Stop},
+    {"mark found let go", ListChange::MarkFound, WhileHeld::LetGo},
+};
+
+class ListChangeBehindAHeldRow : public ListOnStallingServer, public ::testing::WithParamInterface<HeldListCase>
+{
+protected:
+    void TearDown() override
+    {
+        DialogTestHook<TfrmDatadelete_mode>::Set({});
+        SetQuestionAnswerer({});
+        ListOnStallingServer::TearDown();
+    }
+    // The names stored and the marked ones among them, read past the proxy.
+    std::pair<std::set<QString>, std::set<QString>> Stored()
+    {
+        std::set<QString> names, marked;
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT NAME, SELEC FROM ADDR")));
+            while (q.next()) {
+                names.insert(q.value(0).toString());
+                if (q.value(1).toString().trimmed() == MarkedValue())
+                    marked.insert(q.value(0).toString());
+            }
+        });
+        return {names, marked};
+    }
+    static QProgressDialog *WorkBox()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "awayWait" && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtAll)
+{
+    const HeldListCase &c = GetParam();
+    if (c.change == ListChange::DeleteMarked)
+        Direct([](QSqlQuery &q) {
+            q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
+            q.addBindValue(MarkedValue());
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        });
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    if (c.change == ListChange::MarkFound) {
+        SearchByName("강");
+        ASSERT_EQ(Names(), kang);
+    }
+    const auto before = Stored();
+    w.fqrData->First();
+    const QString held = w.fqrData->AsString(QStringLiteral("OID"));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE OID = ?"), {QStringLiteral("another PC's change"), held},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbMask->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    // What the user does once the box says the change waits: "중지", or nothing while the other
+    // PC lets its row go.
+    bool boxSeen = false;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog *box = WorkBox();
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        if (c.then == WhileHeld::Stop) {
+            if (auto *stop = box->findChild<QPushButton *>())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            other.Release();
+        }
+    });
+    user.start();
+    WindowTicker ticker;
+    if (c.change == ListChange::DeleteMarked)
+        QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+    else
+        w.N6Click(5);
+    const qint64 longest = ticker.Longest();
+    user.stop();
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    EXPECT_TRUE(boxSeen) << "no box said the change was waiting";
+    EXPECT_LE(longest, 1500) << "the window did not answer for " << longest << " ms";
+    const auto after = Stored();
+    if (c.then == WhileHeld::Stop) {
+        EXPECT_EQ(after, before) << "a stopped change left part of itself: " << messages.join('\n').toStdString();
+    } else if (c.change == ListChange::DeleteMarked) {
+        EXPECT_TRUE(after.first.empty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.fqrData->RecordCount() == 0; }, 5000)) << "the list still shows deleted rows";
+    } else {
+        EXPECT_EQ(after.second, kang) << messages.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListChangeBehindAHeldRow, ::testing::ValuesIn(kHeldListCases), NameFromWhat());
+
+// The listed calls deleted while another PC holds one of them (its hang-up written and not yet
+// committed): the delete holds the window no longer than the bound, says why, deletes none of
+// them, and deletes them all once the row is free.
+TEST_F(ListOnStallingServer, ACallDeleteBehindAHeldRowIsToldWithinTheBoundAndDeletesNothing)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    Direct([&](QSqlQuery &q) {
+        for (const char *oid : {"call-1", "call-2"}) {
+            ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
+                                  "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"));
+            q.addBindValue(QString::fromLatin1(oid));
+            q.addBindValue(U("수신"));
+            q.addBindValue(U("통화"));
+            q.addBindValue(U("강철수"));
+            q.addBindValue(now);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    });
+    const auto calls = [&] {
+        int n = -1;
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM CTI")) && q.next())
+                n = q.value(0).toInt();
+        });
+        return n;
+    };
+    RegisterTelephonySubsystem();
+    TfrmCtiLog log;
+    log.resize(1280, 760);
+    log.show();
+    ASSERT_EQ(log.labCount->text(), U("2 건"));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {U("부재"), QStringLiteral("call-1")}, 25000);
+    ASSERT_TRUE(other.Holding());
+    SetDeleteModeChooser([](QWidget *) { return int(TfrmCtilogdelete_mode::Listed); });
+    SetQuestionAnswerer([](const QString &) { return true; });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(log.bcmdCtidelete, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the delete waited " << held << " ms for another PC's row";
+    EXPECT_TRUE((messages + notices).join('\n').contains(U("다른 사용자(PC)")))
+        << "not told why: " << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(calls(), 2) << "part of the delete was kept";
+
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    QTest::mouseClick(log.bcmdCtidelete, Qt::LeftButton);
+    SetDeleteModeChooser({});
+    SetQuestionAnswerer({});
+    EXPECT_EQ(calls(), 0) << (messages + notices).join('\n').toStdString();
 }
 
 // Statistics and the call log, each over a server held or refused: a read the server does

@@ -234,26 +234,54 @@ TEST_F(ScheduleOnStallingServer, TheWindowClosesAtOnceWhileItsHelperIsHeldByTheS
 // The day memo saved while another PC's transaction holds its row (that PC's change not yet
 // committed: a PC cut from the network before its commit leaves it so for hours). The server
 // answers all the while; the save holds the window no longer than the bound, says why it did not
-// save, keeps the typed memo, and a save once the row is free stores it once.
-TEST_F(ScheduleOnStallingServer, ADayMemoAnotherPcHoldsIsToldWithinTheBoundAndStaysTyped)
+// save, keeps the typed memo, and a save once the row is free stores it once. The row was there
+// when the day was shown, or another PC started the day's memo after that (the save then joins
+// its row).
+struct HeldMemoCase
 {
+    const char *what;
+    bool storedBeforeTheDayIsShown;
+};
+
+const HeldMemoCase kHeldMemoCases[] = {
+    {"row read with the day", true},
+    {"row another PC started since", false},
+};
+
+class HeldDayMemo : public ScheduleOnStallingServer, public ::testing::WithParamInterface<HeldMemoCase>
+{
+};
+
+TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
+{
+    const HeldMemoCase &c = GetParam();
     const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
-    {
-        QSqlDatabase seed = OpenTestDatabase(database, "memo-seed");
-        QSqlQuery q(seed);
-        QTextDocument stored;
-        stored.setPlainText(U("아침 회의"));
-        q.prepare("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES ('m1', 'admin', 'HQ', '2024-03-15', ?)");
-        q.addBindValue(DocumentToRtf(stored));
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        q.finish();
-        seed.close();
-    }
-    QSqlDatabase::removeDatabase("memo-seed");
+    const auto storeMorningMemo = [&] {
+        {
+            QSqlDatabase seed = OpenTestDatabase(database, "memo-seed");
+            QSqlQuery q(seed);
+            QTextDocument stored;
+            stored.setPlainText(U("아침 회의"));
+            q.prepare("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES ('m1', 'admin', 'HQ', '2024-03-15', ?)");
+            q.addBindValue(DocumentToRtf(stored));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            q.finish();
+            seed.close();
+        }
+        QSqlDatabase::removeDatabase("memo-seed");
+    };
+    if (c.storedBeforeTheDayIsShown)
+        storeMorningMemo();
     TfrmDaily &w = Open();
     w.pcDaily->setCurrentWidget(w.tsDay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000))
-        << w.rdbMemo->toPlainText().toStdString();
+    if (c.storedBeforeTheDayIsShown) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000))
+            << w.rdbMemo->toPlainText().toStdString();
+    } else {
+        QTest::qWait(200);
+        ASSERT_FALSE(w.rdbMemo->toPlainText().contains(U("아침 회의")));
+        storeMorningMemo();
+    }
 
     AnotherPcHoldsRows other(database, QStringLiteral("UPDATE DAILYMM SET USERID = ? WHERE OID = ?"),
                              {QStringLiteral("other"), QStringLiteral("m1")}, 25000);
@@ -288,7 +316,10 @@ TEST_F(ScheduleOnStallingServer, ADayMemoAnotherPcHoldsIsToldWithinTheBoundAndSt
     }
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(memo.count(QStringLiteral(" call back")), 1) << memo.toStdString();
+    EXPECT_EQ(memo.count(U("아침 회의")), 1) << "the other PC's memo was not kept: " << memo.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldDayMemo, ::testing::ValuesIn(kHeldMemoCases), NameFromWhat());
 
 // ------------------------------------------------------------------ the ends that cannot ask
 

@@ -1,5 +1,8 @@
 #include "core/data/Undatanotice.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
@@ -8,7 +11,40 @@ std::unique_ptr<DataNotifier> &Installed()
     static std::unique_ptr<DataNotifier> notifier;
     return notifier;
 }
+
+AwayWaiter &Waiter()
+{
+    static AwayWaiter waiter;
+    return waiter;
+}
 } // namespace
+
+void SetAwayWaiter(AwayWaiter waiter)
+{
+    Waiter() = std::move(waiter);
+}
+
+bool DataNotifier::WaitAway(const QString &text, const std::function<bool()> &finished, const std::function<void()> &stop)
+{
+    if (Waiter())
+        return Waiter()(text, finished, stop);
+    if (finished())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(30);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    look.start();
+    loop.exec();
+    if (finished())
+        return true;
+    // Ended from outside (the program ends): the work is not waited for.
+    stop();
+    return false;
+}
 
 void DataNotifier::ConnectionFailed(const QString &detail)
 {

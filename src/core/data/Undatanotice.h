@@ -5,6 +5,7 @@
 // until one is installed they go to the log.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DataNotifier
@@ -20,7 +21,17 @@ public:
     // it is over; a later text replaces the earlier one. done of total where it counts,
     // -1 where it does not.
     virtual void Progress(const QString &text, qint64 done = -1, qint64 total = -1);
+    // Waits, with the window's events running, for work on another thread until `finished()`:
+    // true then; false when it was stopped (the user's "중지", which calls `stop`, or the end of
+    // the program), its end not waited for. `text` says what runs.
+    virtual bool WaitAway(const QString &text, const std::function<bool()> &finished, const std::function<void()> &stop);
 };
+
+// How WaitAway waits unless a notifier says otherwise: the windows' box with "중지", installed
+// by the window layer; without one, a plain event loop.
+using AwayWaiter = std::function<bool(const QString &text, const std::function<bool()> &finished,
+                                      const std::function<void()> &stop)>;
+void SetAwayWaiter(AwayWaiter waiter);
 
 // The installed notifier (the log's when none is).
 DataNotifier &DataNotices();

@@ -20,7 +20,9 @@
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
 #include "core/data/Unfirebird.h"
+#include "core/platform/SocketWatch.h"
 #include "core/platform/WorkerThreads.h"
+#include "core/data/Undatanotice.h"
 
 #include <QRegularExpression>
 
@@ -180,14 +182,6 @@ private:
     bool cancelled_ = false;
     std::thread thread_;
 };
-
-QSqlError RowHeldError()
-{
-    return QSqlError(QString::fromUtf8("다른 사용자(PC)가 이 자료를 고치는 중이라 %1초 안에 저장하지 못했습니다. "
-                                       "입력한 내용은 그대로 있습니다. 잠시 후 다시 저장해 주십시오.")
-                         .arg(kStatementAnswerBoundMs / 1000),
-                     QString(), QSqlError::StatementError);
-}
 
 // Where the count connects: the read connection's parameters, taken on the thread that owns
 // that connection (a connection is used only on the thread that made it).
@@ -1787,6 +1781,78 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
     return true;
 }
 
+QSqlError RowHeldError(HeldDeed deed)
+{
+    const int seconds = kStatementAnswerBoundMs / 1000;
+    QString text;
+    switch (deed) {
+    case HeldDeed::Save:
+        text = QString::fromUtf8("다른 사용자(PC)가 이 자료를 고치는 중이라 %1초 안에 저장하지 못했습니다. "
+                                 "입력한 내용은 그대로 있습니다. 잠시 후 다시 저장해 주십시오.");
+        break;
+    case HeldDeed::Delete:
+        text = QString::fromUtf8("다른 사용자(PC)가 이 자료를 고치는 중이라 %1초 안에 지우지 못했습니다. "
+                                 "지워진 자료는 없습니다. 잠시 후 다시 해 주십시오.");
+        break;
+    case HeldDeed::Change:
+        text = QString::fromUtf8("다른 사용자(PC)가 이 자료를 고치는 중이라 %1초 안에 바꾸지 못했습니다. "
+                                 "바뀐 자료는 없습니다. 잠시 후 다시 해 주십시오.");
+        break;
+    }
+    return QSqlError(text.arg(seconds), QString(), QSqlError::StatementError);
+}
+
+BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db)
+{
+    ChangeBound bound(db, kStatementAnswerBoundMs);
+    const bool ran = q.exec();
+    // Cancelled at the bound, it is undone even when its answer came in the same moment.
+    if (bound.Finish())
+        return BoundedChange::Held;
+    return ran ? BoundedChange::Ran : BoundedChange::Failed;
+}
+
+ChangeAnswer RunChangeAside(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        ChangeAnswer answer;
+        QSqlQuery q(db);
+        answer.ok = q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        answer.ok = answer.ok && q.exec();
+        answer.rows = answer.ok ? q.numRowsAffected() : -1;
+        answer.error = q.lastError();
+        return answer;
+    }
+    struct State
+    {
+        bool finished = false;
+        ChangeAnswer answer;
+    };
+    const auto state = std::make_shared<State>();
+    const auto read = std::make_shared<AwayRead>();
+    ChangeOnCountThread(db, sql, values, read, QCoreApplication::instance(), [state](const ChangeAnswer &answer) {
+        state->finished = true;
+        state->answer = answer;
+    });
+    const auto finished = [state] { return state->finished; };
+    const auto stop = [read] { StopAwayRead(read); };
+    if (!DataNotices().WaitAway(what, finished, stop) && !state->finished && !platform::SocketWatch::QuitWasAsked()) {
+        // Stopped by the user: the server is told to cancel, and its answer, which says whether
+        // anything was kept, is waited for too (the socket watch bounds a server gone silent).
+        DataNotices().WaitAway(QString::fromUtf8("작업을 멈추고 있습니다"), finished, stop);
+    }
+    if (state->finished)
+        return state->answer;
+    // The program ends meanwhile: the change is cancelled with the count thread.
+    ChangeAnswer ended;
+    ended.stopped = true;
+    ended.error = StoppedError();
+    return ended;
+}
+
 bool SqlDataSet::InsertRow()
 {
     const QStringList columns = ColumnsOf(updateDb_, table_)->names;
@@ -1815,14 +1881,12 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
         q.prepare(sql);
         for (const QVariant &v : values)
             q.addBindValue(v);
-        ChangeBound bound(updateDb_, kStatementAnswerBoundMs);
-        const bool ran = q.exec();
-        // Cancelled at the bound, it is undone even when its answer came in the same moment.
-        if (bound.Finish()) {
+        const BoundedChange run = ExecChangeWithinBound(q, updateDb_);
+        if (run == BoundedChange::Held) {
             held = true;
             return false;
         }
-        if (!ran) {
+        if (run == BoundedChange::Failed) {
             error = q.lastError();
             return false;
         }

@@ -458,3 +458,21 @@ bool ReportDatabaseError(const QSqlError &error);
 
 // True for Firebird's "violation of PRIMARY or UNIQUE KEY constraint".
 bool IsUniqueKeyViolation(const QSqlError &error);
+
+// A change of a few rows by their keys, run where the caller is (the window's thread): a row
+// that another PC holds (its own change not yet committed) would keep it waiting for as long as
+// that PC takes, and the server answers all the while, so nothing else ends the wait. At the
+// bound the statement is cancelled on the server instead: Held, and the caller rolls its
+// transaction back and tells RowHeldError(). Ran or Failed (q.lastError()) otherwise.
+enum class BoundedChange { Ran, Failed, Held };
+BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db);
+// What the user is told of a change held past the bound: a save (what was typed is still there),
+// a delete or another change.
+enum class HeldDeed { Save, Delete, Change };
+QSqlError RowHeldError(HeldDeed deed = HeldDeed::Save);
+
+// A change by a condition (UPDATE or DELETE) that may touch most of a large table or wait behind
+// rows another PC holds: on the window's thread it runs on the count thread in a transaction of
+// its own while the window answers (after a moment a box says so, with "중지"; see
+// DataNotifier::WaitAway); on any other thread it runs there. `what` is the box's text.
+ChangeAnswer RunChangeAside(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what);

@@ -122,6 +122,18 @@ void ReportQuietFailure(const QSqlError &error, const char *what)
         qWarning("%s: %s", what, qPrintable(error.text()));
 }
 
+// A change by a condition: at a million contacts, or behind a row another PC holds, it takes as
+// long as it takes, so it never holds the window's thread (a stop undoes it whole).
+bool RunAside(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &text, const char *what)
+{
+    const ChangeAnswer answer = RunChangeAside(db, sql, values, text);
+    if (answer.ok)
+        return true;
+    if (!answer.stopped)
+        ReportQuietFailure(answer.error, what);
+    return false;
+}
+
 // printf's "%-n.ns" and "%ns" counted in CP949 bytes, as the list lines line up in a
 // fixed-pitch font.
 QString PadRightBytes(const QString &text, int n)
@@ -394,12 +406,7 @@ bool UpdateColumn(const QSqlDatabase &db, const QString &table, const SqlConditi
         if (width > 0)
             stored = CutToBytes(value.toString(), width);
     }
-    QSqlQuery q(db);
-    if (!Execute(q, sql, QVariantList{stored} + condition.values)) {
-        ReportQuietFailure(q.lastError(), "UpdateColumn");
-        return false;
-    }
-    return true;
+    return RunAside(db, sql, QVariantList{stored} + condition.values, QString::fromUtf8("자료를 고치고 있습니다"), "UpdateColumn");
 }
 
 bool DeleteRows(const QSqlDatabase &db, const QString &table, const SqlCondition &condition)
@@ -417,12 +424,7 @@ bool DeleteRows(const QSqlDatabase &db, const QString &table, const SqlCondition
         sql += QStringLiteral("\nWHERE ") + condition.where;
     if (!PlaceholdersMatch(sql, condition.values, "DeleteRows"))
         return false;
-    QSqlQuery q(db);
-    if (!Execute(q, sql, condition.values)) {
-        ReportQuietFailure(q.lastError(), "DeleteRows");
-        return false;
-    }
-    return true;
+    return RunAside(db, sql, condition.values, QString::fromUtf8("자료를 지우고 있습니다"), "DeleteRows");
 }
 
 int CountRows(const QString &table, const SqlCondition &condition)

@@ -1056,14 +1056,31 @@ bool TfrmDaily::SaveDayMemo()
                 ShowMessage(U("저장 권한이 없습니다."), this);
                 return false;
             }
-            QSqlQuery update(Dm->fdbAddr_update);
+            QSqlDatabase db = Dm->fdbAddr_update;
+            const auto fail = [this](const QSqlError &error) {
+                if (!ReportDatabaseError(error))
+                    ShowMessage(error.text(), this);
+                return false;
+            };
+            if (!db.transaction())
+                return fail(db.lastError());
+            QSqlQuery update(db);
             update.prepare(QStringLiteral("UPDATE DAILYMM SET MEMO = ? WHERE OID = ?"));
             update.addBindValue(DocumentToRtf(merged));
             update.addBindValue(oid);
-            if (!update.exec()) {
-                if (!ReportDatabaseError(update.lastError()))
-                    ShowMessage(update.lastError().text(), this);
-                return false;
+            // The other PC may still be writing that row: the memo stays typed here meanwhile.
+            const BoundedChange run = ExecChangeWithinBound(update, db);
+            if (run != BoundedChange::Ran) {
+                const QSqlError error = run == BoundedChange::Held ? RowHeldError() : update.lastError();
+                update.finish();
+                db.rollback();
+                return fail(error);
+            }
+            update.finish();
+            if (!db.commit()) {
+                const QSqlError error = db.lastError();
+                db.rollback();
+                return fail(error);
             }
             fqrDailymm->Cancel();
             LoadDayMemo();

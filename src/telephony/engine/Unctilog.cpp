@@ -1,5 +1,6 @@
 #include "telephony/engine/Unctilog.h"
 
+#include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrecordoid.h"
@@ -498,6 +499,16 @@ bool InChunks(const QStringList &oids, Work work)
 
 } // namespace
 
+namespace {
+void ReportHeldOrFailed(BoundedChange run, HeldDeed deed, const QSqlError &error)
+{
+    if (run == BoundedChange::Held)
+        DataNotices().Message(RowHeldError(deed).text());
+    else
+        ReportDatabaseError(error);
+}
+} // namespace
+
 int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, QStringList *recfiles)
 {
     WaitForQueuedRows();
@@ -526,8 +537,10 @@ int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, Q
         q.prepare(QStringLiteral("DELETE FROM CTI WHERE ") + in);
         for (const QVariant &v : values)
             q.addBindValue(v);
-        if (!q.exec()) {
-            ReportDatabaseError(q.lastError());
+        // Another PC may be writing one of these calls (its hang-up): not waited for past the bound.
+        const BoundedChange run = ExecChangeWithinBound(q, db);
+        if (run != BoundedChange::Ran) {
+            ReportHeldOrFailed(run, HeldDeed::Delete, q.lastError());
             return false;
         }
         deleted += std::max(0, q.numRowsAffected());
@@ -557,8 +570,10 @@ int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"));
     q.addBindValue(addroid);
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
+    const BoundedChange run = ExecChangeWithinBound(q, db);
+    if (run != BoundedChange::Ran) {
+        ReportHeldOrFailed(run, HeldDeed::Change, q.lastError());
+        q.finish();
         db.rollback();
         return -1;
     }
