@@ -547,6 +547,27 @@ TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtA
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListChangeBehindAHeldRow, ::testing::ValuesIn(kHeldListCases), NameFromWhat());
 
+// The whole book at start on a server slow to give its first page (a cold file on a morning;
+// held here for two seconds): the window answers all the while, and the first page is shown as
+// soon as it comes, in the saved order.
+TEST_F(ListOnStallingServer, TheStartsFirstPageIsReadWhileTheWindowAnswers)
+{
+    WriteUserInfo("list_starting_maxlist", U("전체자료"));
+    dm->UserSettings.list_starting_maxlist = U("전체자료");
+    list = std::make_unique<TfrmListdata>();
+    list->resize(1280, 760);
+    ASSERT_TRUE(proxy.Command("hold 2"));
+    WindowTicker ticker;
+    list->show();
+    const qint64 longest = ticker.Longest();
+    EXPECT_LE(longest, 1000) << "the window did not answer for " << longest << " ms at start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->fqrData->IsActive() && list->fqrData->RecordCount() == 3; }, 15000))
+        << "the first page never came: " << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(Names(), all);
+    list->fqrData->First();
+    EXPECT_EQ(list->fqrData->AsString(QStringLiteral("NAME")), U("강영희")) << "not in the saved order";
+}
+
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of
 // them, and deletes them all once the row is free.
