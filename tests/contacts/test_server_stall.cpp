@@ -13,6 +13,7 @@
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
+#include "core/text/Unsubfunction.h"
 #include "core/data/Undatasetmodel.h"
 #include "telephony/Untelephony.h"
 #include "telephony/calllog/Unctilogwin.h"
@@ -599,6 +600,132 @@ TEST_F(ListOnStallingServer, ACallDeleteBehindAHeldRowIsToldWithinTheBoundAndDel
     SetQuestionAnswerer({});
     EXPECT_EQ(calls(), 0) << (messages + notices).join('\n').toStdString();
 }
+
+// A contact saved while another PC holds one of its earlier calls (that PC's hang-up written
+// and not yet committed): the save links the contact's unowned calls by its numbers, a change by
+// a condition, which would wait for as long as that PC takes. The save is stored, the window
+// answers all the while, a box says the link runs; "중지" leaves the calls as they were, and
+// once the row is free the calls are linked.
+struct HeldLinkCase
+{
+    const char *what;
+    WhileHeld then;
+};
+
+const HeldLinkCase kHeldLinkCases[] = {
+    {"link stopped", WhileHeld::Stop},
+    {"link let go", WhileHeld::LetGo},
+};
+
+class ContactSaveBehindAHeldCall : public ListOnStallingServer, public ::testing::WithParamInterface<HeldLinkCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        RegisterTelephony(nullptr);
+        ListOnStallingServer::TearDown();
+    }
+};
+
+TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAreLinkedWholeOrNotAtAll)
+{
+    const HeldLinkCase &c = GetParam();
+    // The calls carry the number as the contact will store it once laid out.
+    const QString number = QStringLiteral("01012345678");
+    const QString stored = FormatPhoneNumber(number, Dm->UserSettings.is_tel_autoform);
+    Direct([&](QSqlQuery &q) {
+        for (const char *oid : {"call-1", "call-2"}) {
+            ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME) "
+                                  "VALUES (?, ?, ?, ?, '', ?, '', '2026-12-01 10:00:00')"));
+            q.addBindValue(QString::fromLatin1(oid));
+            q.addBindValue(U("수신"));
+            q.addBindValue(U("통화"));
+            q.addBindValue(U("미확인"));
+            q.addBindValue(stored);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    });
+    RegisterTelephonySubsystem();
+    Dm->CtiSettings.autorun = 1;
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {U("부재"), QStringLiteral("call-1")}, 25000);
+    ASSERT_TRUE(other.Holding());
+
+    // A new customer who called before, entered with the number the calls came from.
+    const QString typed = QStringLiteral("Daemang Trading");
+    bool boxSeen = false;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog *box = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
+                box = b;
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        if (c.then == WhileHeld::Stop) {
+            if (auto *stop = box->findChild<QPushButton *>())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            other.Release();
+        }
+    });
+    qint64 longest = -1;
+    bool ran = false;
+    bool left = true;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        e.dbePhone->setFocus();
+        QTest::keyClicks(e.dbePhone, number);
+        ran = e.HasUnsavedWork();
+        if (!ran)
+            return;
+        user.start();
+        WindowTicker ticker;
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        longest = ticker.Longest();
+        user.stop();
+        left = e.HasUnsavedWork();
+    });
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    ASSERT_TRUE(ran) << "the new contact was not taken as typed work";
+    EXPECT_LE(longest, kStatementAnswerBoundMs + 3000)
+        << "the save held the window " << longest << " ms behind another PC's call: " << (messages + notices).join('\n').toStdString();
+    EXPECT_FALSE(left) << "the save was not done: " << (messages + notices).join('\n').toStdString();
+    int rows = -1;
+    QString oid;
+    QStringList owners;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
+        q.addBindValue(typed);
+        if (q.exec() && q.next()) {
+            rows = q.value(0).toInt();
+            oid = q.value(1).toString().trimmed();
+        }
+        if (q.exec(QStringLiteral("SELECT ADDROID FROM CTI ORDER BY OID")))
+            while (q.next())
+                owners << q.value(0).toString().trimmed();
+    });
+    EXPECT_EQ(rows, 1) << "the new contact was not stored once";
+    if (c.then == WhileHeld::Stop)
+        EXPECT_EQ(owners, QStringList({QString(), QString()})) << "a stopped link left part of itself";
+    else
+        EXPECT_EQ(owners, QStringList({oid, oid})) << "the calls were not linked once the row was free";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ContactSaveBehindAHeldCall, ::testing::ValuesIn(kHeldLinkCases), NameFromWhat());
 
 // Statistics and the call log, each over a server held or refused: a read the server does
 // not give keeps what the window shows (the chart's counts, the calls and their count), is
