@@ -13,6 +13,7 @@
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
+#include "core/users/Unconfig.h"
 #include "core/text/Unsubfunction.h"
 #include "core/data/Undatasetmodel.h"
 #include "telephony/Untelephony.h"
@@ -726,6 +727,55 @@ TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAre
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContactSaveBehindAHeldCall, ::testing::ValuesIn(kHeldLinkCases), NameFromWhat());
+
+// The user's own settings ("환경 설정") saved while another PC holds the user's row (the same
+// user's settings saved there, or an administrator's change of that user, not yet committed): the
+// save holds the window no longer than the bound, says why, keeps the dialog with what was typed
+// (a new password among it), and a save once the row is free stores it once.
+TEST_F(ListOnStallingServer, OwnSettingsSavedBehindAHeldUserRowAreToldWithinTheBoundAndStayTyped)
+{
+    const auto storedName = [&] {
+        QString name = QStringLiteral("?");
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT NAME FROM USERINFO WHERE USERID = 'admin'")) && q.next())
+                name = q.value(0).toString().trimmed();
+        });
+        return name;
+    };
+    ASSERT_NE(storedName(), QStringLiteral("?")) << "no user row to hold";
+    Dm->UserSettings.user_id = QStringLiteral("admin");
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE USERINFO SET EDATE = ? WHERE USERID = ?"),
+                             {QStringLiteral("2026-12-01"), QStringLiteral("admin")}, 25000);
+    ASSERT_TRUE(other.Holding());
+
+    UserSettings settings = Dm->UserSettings;
+    TfrmConfig dialog(settings);
+    dialog.show();
+    const QString typed = QStringLiteral("Kim Daeri");
+    dialog.edName->setFocus();
+    dialog.edName->selectAll();
+    QTest::keyClicks(dialog.edName, typed);
+    QElapsedTimer clock;
+    clock.start();
+    WindowTicker ticker;
+    QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    const qint64 longest = ticker.Longest();
+    const bool open = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    EXPECT_LE(std::min(held, longest), kStatementAnswerBoundMs + 3000)
+        << "the save held the window " << held << " ms behind another PC's row";
+    EXPECT_TRUE((messages + notices).join('\n').contains(U("다른 사용자(PC)")))
+        << "not told why: " << (messages + notices).join('\n').toStdString();
+    EXPECT_TRUE(open) << "the dialog closed as if its save was done";
+    EXPECT_EQ(dialog.edName->text(), typed) << "what was typed was lost";
+    if (open)
+        QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    EXPECT_EQ(storedName(), typed) << "a save once the row was free did not store it";
+}
 
 // Statistics and the call log, each over a server held or refused: a read the server does
 // not give keeps what the window shows (the chart's counts, the calls and their count), is
