@@ -424,6 +424,66 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     EXPECT_EQ(stored, 1);
 }
 
+// A new contact whose key another PC's new row took in the same second, that PC's insert not
+// yet committed (cut from the network before its commit): the key is held for as long as that PC
+// takes, so "save again later" would be held again each time. As for a key that PC committed, the
+// save takes a fresh key: it is stored once within the bound, and nothing typed is lost.
+TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFreshKeyWithinTheBound)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    const QString typed = QStringLiteral("New Customer");
+    std::unique_ptr<AnotherPcHoldsRows> other;
+    qint64 held = -1;
+    bool ran = false;
+    bool left = true;
+    QString key;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        key = e.ContactDataSet()->AsString(QStringLiteral("OID"));
+        ran = e.HasUnsavedWork() && !key.isEmpty();
+        if (!ran)
+            return;
+        other = std::make_unique<AnotherPcHoldsRows>(
+            EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+            QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
+            QVariantList{key, U("다른 PC의 고객")}, 25000);
+        if (!other->Holding()) {
+            ran = false;
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = clock.elapsed();
+        left = e.HasUnsavedWork();
+    });
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    SetEditorRunner({});
+    SetSaveAnswerer({});
+    SetQuestionAnswerer({});
+    ASSERT_TRUE(ran) << "the new contact's key was not held by the other PC";
+    other.reset();
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's key";
+    EXPECT_FALSE(left) << "the save was not done: " << (messages + notices).join('\n').toStdString();
+    int stored = -1;
+    QString storedKey;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
+        q.addBindValue(typed);
+        if (q.exec() && q.next()) {
+            stored = q.value(0).toInt();
+            storedKey = q.value(1).toString().trimmed();
+        }
+    });
+    EXPECT_EQ(stored, 1) << "the new contact was not stored once";
+    EXPECT_NE(storedKey, key) << "stored under the key the other PC held";
+}
+
 // Changes of the list by a condition ("표시된 자료 삭제", "검색 자료 모두 표시") while another
 // PC holds one of the rows they change: the server answers all the while and would keep the
 // change waiting for as long as that PC takes. The window answers meanwhile, a box says the
