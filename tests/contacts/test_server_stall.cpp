@@ -13,6 +13,7 @@
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
+#include "core/picklists/Unconcern.h"
 #include "core/users/Unconfig.h"
 #include "core/text/Unsubfunction.h"
 #include "core/data/Undatasetmodel.h"
@@ -836,6 +837,97 @@ TEST_F(ListOnStallingServer, OwnSettingsSavedBehindAHeldUserRowAreToldWithinTheB
         QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
     EXPECT_EQ(storedName(), typed) << "a save once the row was free did not store it";
 }
+
+// A relationship category renamed while another PC holds one of its level-2 rows: the rename
+// takes the level-2 rows along, a change by a condition that waits for that PC. The window
+// answers, a box says the change runs; "중지" leaves the category and its rows as they were (a
+// category renamed without its rows would leave them where no category shows them), and once
+// the row is free the rows go along with the rename.
+class CategoryRenameBehindAHeldRow : public ListOnStallingServer, public ::testing::WithParamInterface<HeldLinkCase>
+{
+protected:
+    void TearDown() override
+    {
+        concerns.reset();
+        ListOnStallingServer::TearDown();
+    }
+    std::unique_ptr<TfrmConcern> concerns;
+};
+
+const HeldLinkCase kHeldRenameCases[] = {
+    {"rename stopped", WhileHeld::Stop},
+    {"rename let go", WhileHeld::LetGo},
+};
+
+TEST_P(CategoryRenameBehindAHeldRow, TheCategoryAndItsRowsMoveTogetherOrNotAtAll)
+{
+    const HeldLinkCase &c = GetParam();
+    Direct([](QSqlQuery &q) {
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN1 (OID, CONCERN1) VALUES ('g1', '가족')")));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s1', '가족', '부모')")));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s2', '가족', '형제')")));
+    });
+    const auto stored = [&] {
+        QStringList rows;
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT CONCERN1 FROM CONCERN1")))
+                while (q.next())
+                    rows << q.value(0).toString().trimmed();
+            if (q.exec(QStringLiteral("SELECT CONCERN1, CONCERN2 FROM CONCERN2 ORDER BY OID")))
+                while (q.next())
+                    rows << q.value(0).toString().trimmed() + '/' + q.value(1).toString().trimmed();
+        });
+        return rows;
+    };
+    const QStringList before = stored();
+    ASSERT_EQ(before, (QStringList{U("가족"), U("가족/부모"), U("가족/형제")}));
+    concerns = std::make_unique<TfrmConcern>();
+    concerns->show();
+    TfrmConcern &e = *concerns;
+    ASSERT_TRUE(e.fqrConcern1->Locate(QStringLiteral("CONCERN1"), U("가족")));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE CONCERN2 SET CONCERN2 = ? WHERE OID = ?"), {U("부모님"), QStringLiteral("s1")},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+
+    bool boxSeen = false;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog *box = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
+                box = b;
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        if (c.then == WhileHeld::Stop) {
+            if (auto *stop = box->findChild<QPushButton *>())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            other.Release();
+        }
+    });
+    e.dbeConcern1->setFocus();
+    e.dbeConcern1->selectAll();
+    QTest::keyClicks(e.dbeConcern1, QStringLiteral("Sikgu"));
+    user.start();
+    WindowTicker ticker;
+    QTest::mouseClick(e.sbSave1, Qt::LeftButton);
+    const qint64 longest = ticker.Longest();
+    user.stop();
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    EXPECT_TRUE(boxSeen) << "no box said the change was waiting";
+    EXPECT_LE(longest, 1500) << "the window did not answer for " << longest << " ms";
+    if (c.then == WhileHeld::Stop)
+        EXPECT_EQ(stored(), before) << "a stopped rename left part of itself";
+    else
+        EXPECT_EQ(stored(), (QStringList{QStringLiteral("Sikgu"), QStringLiteral("Sikgu/") + U("부모"), QStringLiteral("Sikgu/") + U("형제")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CategoryRenameBehindAHeldRow, ::testing::ValuesIn(kHeldRenameCases), NameFromWhat());
 
 // Statistics and the call log, each over a server held or refused: a read the server does
 // not give keeps what the window shows (the chart's counts, the calls and their count), is
