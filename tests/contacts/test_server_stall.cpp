@@ -425,6 +425,48 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     EXPECT_EQ(stored, 1);
 }
 
+// The list's current contact deleted ("현재 자료만 삭제") while another PC holds its row: the
+// delete holds the window no longer than the bound, says in its own words that nothing was
+// deleted (no talk of a save or of typed input), and the contact stays, in the list too.
+TEST_F(ListOnStallingServer, ADeleteOfARowAnotherPcHoldsIsToldAsADeleteWithinTheBound)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    w.fqrData->First();
+    const QString oid = w.fqrData->AsString(QStringLiteral("OID"));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE OID = ?"), {QStringLiteral("another PC's change"), oid},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    const QString told = (messages + notices).join('\n');
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the delete waited " << held << " ms";
+    EXPECT_TRUE(told.contains(U("지우지 못했습니다"))) << "not told as a delete: " << told.toStdString();
+    EXPECT_FALSE(told.contains(U("저장"))) << "told as a save: " << told.toStdString();
+    EXPECT_EQ(Names(), all) << "the list lost the contact that was not deleted";
+    int stored = -1;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
+        q.addBindValue(oid);
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 1);
+}
+
 // A new contact whose key another PC's new row took in the same second, that PC's insert not
 // yet committed (cut from the network before its commit): the key is held for as long as that PC
 // takes, so "save again later" would be held again each time. As for a key that PC committed, the

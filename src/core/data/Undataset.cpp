@@ -1909,8 +1909,9 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
         return true;
     });
     if (held) {
-        // Told in the user's words alone: there is something to do about it (save again later).
-        lastSqlError_ = RowHeldError();
+        // Told in the user's words alone: there is something to do about it (save or delete
+        // again later).
+        lastSqlError_ = RowHeldError(what.startsWith(QLatin1String("delete")) ? HeldDeed::Delete : HeldDeed::Save);
         lastError_ = lastSqlError_.text();
         lastErrorConflict_ = false;
         lastErrorSilent_ = false;
