@@ -1344,4 +1344,104 @@ TEST_F(BulkChangeOnServer, SigtermDuringTheChangeEndsWithinFiveSecondsAndChanges
     EXPECT_EQ(Changed(), 0);
 }
 
+// The program's part of the ends below, run by it as a process of its own: logged in on the
+// server of its program folder, the list's marked contacts deleted while another PC holds one of
+// them (the box of the change that runs aside is up), the main loop with its quit signals.
+TEST(HeldListChangeEndChild, DeletesTheMarkedContactsUnderTheMainLoop)
+{
+    const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by HeldListChangeEnds as a process of its own";
+    qputenv("TARNWICK_HOME", QFile::encodeName(home));
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    dm.UserSettings.user_id = QStringLiteral("admin");
+    dm.UserSettings.officeid = QStringLiteral("HQ");
+    dm.UserSettings.WRITEOK = dm.UserSettings.DELETEOK = 1;
+    platform::QuitSignals quit;
+    ASSERT_TRUE(quit.Install());
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    SetQuestionAnswerer([](const QString &) {
+        std::fputs("DELETING\n", stdout);
+        std::fflush(stdout);
+        return true;
+    });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbMask->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    auto *list = new TfrmListdata;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(1280, 760);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    QTimer::singleShot(0, list, [list] { QTest::mouseClick(list->sbDelete, Qt::LeftButton); });
+    EXPECT_EQ(RunMainLoop(), 0);
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+}
+
+// The ends that cannot ask, while the list's delete of its marked contacts waits behind another
+// PC's row in its box: the program ends within 5 s with status 0, and the stopped delete has
+// deleted nothing.
+struct HeldEndCase
+{
+    const char *what;
+    int signal;
+};
+
+const HeldEndCase kHeldEndCases[] = {
+    {"sigterm", SIGTERM},
+    {"sighup", SIGHUP},
+};
+
+class HeldListChangeEnds : public ListOnStallingServer, public ::testing::WithParamInterface<HeldEndCase>
+{
+};
+
+TEST_P(HeldListChangeEnds, EndWithinFiveSecondsAndDeleteNothing)
+{
+    const HeldEndCase &c = GetParam();
+    Direct([](QSqlQuery &q) {
+        q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
+        q.addBindValue(MarkedValue());
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    });
+    const auto count = [&] {
+        int n = -1;
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ADDR")) && q.next())
+                n = q.value(0).toInt();
+        });
+        return n;
+    };
+    const int before = count();
+    ASSERT_EQ(before, 3);
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE NAME = ?"), {QStringLiteral("another PC's change"), U("나영")},
+                             40000);
+    ASSERT_TRUE(other.Holding());
+    dm->DisconnectDatabase();
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("HeldListChangeEndChild.DeletesTheMarkedContactsUnderTheMainLoop"),
+                              {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()}}));
+    ASSERT_TRUE(program.WaitForLine("DELETING")) << program.output.toStdString();
+    // The box of the waiting change is up by now.
+    QTest::qWait(2000);
+    if (program.process.state() != QProcess::Running)
+        GTEST_SKIP() << "the delete ended before the quit: " << program.output.toStdString();
+    const qint64 ms = program.EndBy(c.signal);
+    const std::string output = program.output.toStdString();
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    ASSERT_GE(ms, 0) << "the program did not end: " << output;
+    EXPECT_LE(ms, 5000) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
+    EXPECT_EQ(count(), before) << "a delete stopped by the end was kept in part";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldListChangeEnds, ::testing::ValuesIn(kHeldEndCases), NameFromWhat());
+
 } // namespace
