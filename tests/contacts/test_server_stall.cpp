@@ -481,6 +481,8 @@ TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFres
     bool ran = false;
     bool left = true;
     QString key;
+    QString lastError;
+    bool lost = false;
     SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
     SetQuestionAnswerer([](const QString &) { return false; });
     SetEditorRunner([&](TfrmEditdata &e) {
@@ -504,6 +506,8 @@ TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFres
         QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
         held = clock.elapsed();
         left = e.HasUnsavedWork();
+        lastError = e.ContactDataSet()->LastError();
+        lost = dm->IsConnectionLost();
     });
     QTest::mouseClick(w.sbAppend, Qt::LeftButton);
     SetEditorRunner({});
@@ -512,7 +516,8 @@ TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFres
     ASSERT_TRUE(ran) << "the new contact's key was not held by the other PC";
     other.reset();
     EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's key";
-    EXPECT_FALSE(left) << "the save was not done: " << (messages + notices).join('\n').toStdString();
+    EXPECT_FALSE(left) << "the save was not done (" << lastError.toStdString() << (lost ? ", connection taken for lost" : "")
+                       << "): " << (messages + notices).join('\n').toStdString();
     int stored = -1;
     QString storedKey;
     Direct([&](QSqlQuery &q) {
