@@ -465,6 +465,28 @@ TEST_F(ListOnStallingServer, ADeleteOfARowAnotherPcHoldsIsToldAsADeleteWithinThe
             stored = q.value(0).toInt();
     });
     EXPECT_EQ(stored, 1);
+
+    // The row free, the same delete asked again goes through at once on the same connection: the
+    // cancel at the bound left it whole.
+    messages.clear();
+    notices.clear();
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    ASSERT_TRUE(w.fqrData->Locate(QStringLiteral("OID"), oid));
+    QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+    EXPECT_FALSE(dm->IsConnectionLost()) << "the cancel at the bound cut the connection";
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
+        q.addBindValue(oid);
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 0) << "the delete asked again did not go through: " << (messages + notices).join('\n').toStdString();
 }
 
 // A new contact whose key another PC's new row took in the same second, that PC's insert not
