@@ -13,6 +13,9 @@
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
+#include "core/picklists/Unconcern.h"
+#include "core/users/Unconfig.h"
+#include "core/text/Unsubfunction.h"
 #include "core/data/Undatasetmodel.h"
 #include "telephony/Untelephony.h"
 #include "telephony/calllog/Unctilogwin.h"
@@ -422,6 +425,135 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     EXPECT_EQ(stored, 1);
 }
 
+// The list's current contact deleted ("현재 자료만 삭제") while another PC holds its row: the
+// delete holds the window no longer than the bound, says in its own words that nothing was
+// deleted (no talk of a save or of typed input), and the contact stays, in the list too.
+TEST_F(ListOnStallingServer, ADeleteOfARowAnotherPcHoldsIsToldAsADeleteWithinTheBound)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    w.fqrData->First();
+    const QString oid = w.fqrData->AsString(QStringLiteral("OID"));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE OID = ?"), {QStringLiteral("another PC's change"), oid},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    const QString told = (messages + notices).join('\n');
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the delete waited " << held << " ms";
+    EXPECT_TRUE(told.contains(U("지우지 못했습니다"))) << "not told as a delete: " << told.toStdString();
+    EXPECT_FALSE(told.contains(U("저장"))) << "told as a save: " << told.toStdString();
+    EXPECT_EQ(Names(), all) << "the list lost the contact that was not deleted";
+    int stored = -1;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
+        q.addBindValue(oid);
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 1);
+
+    // The row free, the same delete asked again goes through at once on the same connection: the
+    // cancel at the bound left it whole.
+    messages.clear();
+    notices.clear();
+    SetQuestionAnswerer([](const QString &) { return true; });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbAlone->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    ASSERT_TRUE(w.fqrData->Locate(QStringLiteral("OID"), oid));
+    QTest::mouseClick(w.sbDelete, Qt::LeftButton);
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+    EXPECT_FALSE(dm->IsConnectionLost()) << "the cancel at the bound cut the connection";
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
+        q.addBindValue(oid);
+        if (q.exec() && q.next())
+            stored = q.value(0).toInt();
+    });
+    EXPECT_EQ(stored, 0) << "the delete asked again did not go through: " << (messages + notices).join('\n').toStdString();
+}
+
+// A new contact whose key another PC's new row took in the same second, that PC's insert not
+// yet committed (cut from the network before its commit): the key is held for as long as that PC
+// takes, so "save again later" would be held again each time. As for a key that PC committed, the
+// save takes a fresh key: it is stored once within the bound, and nothing typed is lost.
+TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFreshKeyWithinTheBound)
+{
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    const QString typed = QStringLiteral("New Customer");
+    std::unique_ptr<AnotherPcHoldsRows> other;
+    qint64 held = -1;
+    bool ran = false;
+    bool left = true;
+    QString key;
+    QString lastError;
+    bool lost = false;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        key = e.ContactDataSet()->AsString(QStringLiteral("OID"));
+        ran = e.HasUnsavedWork() && !key.isEmpty();
+        if (!ran)
+            return;
+        other = std::make_unique<AnotherPcHoldsRows>(
+            EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+            QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
+            QVariantList{key, U("다른 PC의 고객")}, 25000);
+        if (!other->Holding()) {
+            ran = false;
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = clock.elapsed();
+        left = e.HasUnsavedWork();
+        lastError = e.ContactDataSet()->LastError();
+        lost = dm->IsConnectionLost();
+    });
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    SetEditorRunner({});
+    SetSaveAnswerer({});
+    SetQuestionAnswerer({});
+    ASSERT_TRUE(ran) << "the new contact's key was not held by the other PC";
+    other.reset();
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's key";
+    EXPECT_FALSE(left) << "the save was not done (" << lastError.toStdString() << (lost ? ", connection taken for lost" : "")
+                       << "): " << (messages + notices).join('\n').toStdString();
+    int stored = -1;
+    QString storedKey;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
+        q.addBindValue(typed);
+        if (q.exec() && q.next()) {
+            stored = q.value(0).toInt();
+            storedKey = q.value(1).toString().trimmed();
+        }
+    });
+    EXPECT_EQ(stored, 1) << "the new contact was not stored once";
+    EXPECT_NE(storedKey, key) << "stored under the key the other PC held";
+}
+
 // Changes of the list by a condition ("표시된 자료 삭제", "검색 자료 모두 표시") while another
 // PC holds one of the rows they change: the server answers all the while and would keep the
 // change waiting for as long as that PC takes. The window answers meanwhile, a box says the
@@ -620,6 +752,272 @@ TEST_F(ListOnStallingServer, ACallDeleteBehindAHeldRowIsToldWithinTheBoundAndDel
     SetQuestionAnswerer({});
     EXPECT_EQ(calls(), 0) << (messages + notices).join('\n').toStdString();
 }
+
+// A contact saved while another PC holds one of its earlier calls (that PC's hang-up written
+// and not yet committed): the save links the contact's unowned calls by its numbers, a change by
+// a condition, which would wait for as long as that PC takes. The save is stored, the window
+// answers all the while, a box says the link runs; "중지" leaves the calls as they were, and
+// once the row is free the calls are linked.
+struct HeldLinkCase
+{
+    const char *what;
+    WhileHeld then;
+};
+
+const HeldLinkCase kHeldLinkCases[] = {
+    {"link stopped", WhileHeld::Stop},
+    {"link let go", WhileHeld::LetGo},
+};
+
+class ContactSaveBehindAHeldCall : public ListOnStallingServer, public ::testing::WithParamInterface<HeldLinkCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        RegisterTelephony(nullptr);
+        ListOnStallingServer::TearDown();
+    }
+};
+
+TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAreLinkedWholeOrNotAtAll)
+{
+    const HeldLinkCase &c = GetParam();
+    // The calls carry the number as the contact will store it once laid out.
+    const QString number = QStringLiteral("01012345678");
+    const QString stored = FormatPhoneNumber(number, Dm->UserSettings.is_tel_autoform);
+    Direct([&](QSqlQuery &q) {
+        for (const char *oid : {"call-1", "call-2"}) {
+            ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME) "
+                                  "VALUES (?, ?, ?, ?, '', ?, '', '2026-12-01 10:00:00')"));
+            q.addBindValue(QString::fromLatin1(oid));
+            q.addBindValue(U("수신"));
+            q.addBindValue(U("통화"));
+            q.addBindValue(U("미확인"));
+            q.addBindValue(stored);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    });
+    RegisterTelephonySubsystem();
+    Dm->CtiSettings.autorun = 1;
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE CTI SET GUBUN = ? WHERE OID = ?"), {U("부재"), QStringLiteral("call-1")}, 25000);
+    ASSERT_TRUE(other.Holding());
+
+    // A new customer who called before, entered with the number the calls came from.
+    const QString typed = QStringLiteral("Daemang Trading");
+    bool boxSeen = false;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog *box = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
+                box = b;
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        if (c.then == WhileHeld::Stop) {
+            if (auto *stop = box->findChild<QPushButton *>())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            other.Release();
+        }
+    });
+    qint64 longest = -1;
+    bool ran = false;
+    bool left = true;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return false; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        e.dbePhone->setFocus();
+        QTest::keyClicks(e.dbePhone, number);
+        ran = e.HasUnsavedWork();
+        if (!ran)
+            return;
+        user.start();
+        WindowTicker ticker;
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        longest = ticker.Longest();
+        user.stop();
+        left = e.HasUnsavedWork();
+    });
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    ASSERT_TRUE(ran) << "the new contact was not taken as typed work";
+    EXPECT_LE(longest, kStatementAnswerBoundMs + 3000)
+        << "the save held the window " << longest << " ms behind another PC's call: " << (messages + notices).join('\n').toStdString();
+    EXPECT_FALSE(left) << "the save was not done: " << (messages + notices).join('\n').toStdString();
+    int rows = -1;
+    QString oid;
+    QStringList owners;
+    Direct([&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
+        q.addBindValue(typed);
+        if (q.exec() && q.next()) {
+            rows = q.value(0).toInt();
+            oid = q.value(1).toString().trimmed();
+        }
+        if (q.exec(QStringLiteral("SELECT ADDROID FROM CTI ORDER BY OID")))
+            while (q.next())
+                owners << q.value(0).toString().trimmed();
+    });
+    EXPECT_EQ(rows, 1) << "the new contact was not stored once";
+    if (c.then == WhileHeld::Stop)
+        EXPECT_EQ(owners, QStringList({QString(), QString()})) << "a stopped link left part of itself";
+    else
+        EXPECT_EQ(owners, QStringList({oid, oid})) << "the calls were not linked once the row was free";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ContactSaveBehindAHeldCall, ::testing::ValuesIn(kHeldLinkCases), NameFromWhat());
+
+// The user's own settings ("환경 설정") saved while another PC holds the user's row (the same
+// user's settings saved there, or an administrator's change of that user, not yet committed): the
+// save holds the window no longer than the bound, says why, keeps the dialog with what was typed
+// (a new password among it), and a save once the row is free stores it once.
+TEST_F(ListOnStallingServer, OwnSettingsSavedBehindAHeldUserRowAreToldWithinTheBoundAndStayTyped)
+{
+    const auto storedName = [&] {
+        QString name = QStringLiteral("?");
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT NAME FROM USERINFO WHERE USERID = 'admin'")) && q.next())
+                name = q.value(0).toString().trimmed();
+        });
+        return name;
+    };
+    ASSERT_NE(storedName(), QStringLiteral("?")) << "no user row to hold";
+    Dm->UserSettings.user_id = QStringLiteral("admin");
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE USERINFO SET EDATE = ? WHERE USERID = ?"),
+                             {QStringLiteral("2026-12-01"), QStringLiteral("admin")}, 25000);
+    ASSERT_TRUE(other.Holding());
+
+    UserSettings settings = Dm->UserSettings;
+    TfrmConfig dialog(settings);
+    dialog.show();
+    const QString typed = QStringLiteral("Kim Daeri");
+    dialog.edName->setFocus();
+    dialog.edName->selectAll();
+    QTest::keyClicks(dialog.edName, typed);
+    QElapsedTimer clock;
+    clock.start();
+    WindowTicker ticker;
+    QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    const qint64 held = clock.elapsed();
+    const qint64 longest = ticker.Longest();
+    const bool open = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    EXPECT_LE(std::min(held, longest), kStatementAnswerBoundMs + 3000)
+        << "the save held the window " << held << " ms behind another PC's row";
+    EXPECT_TRUE((messages + notices).join('\n').contains(U("다른 사용자(PC)")))
+        << "not told why: " << (messages + notices).join('\n').toStdString();
+    EXPECT_TRUE(open) << "the dialog closed as if its save was done";
+    EXPECT_EQ(dialog.edName->text(), typed) << "what was typed was lost";
+    if (open)
+        QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    EXPECT_EQ(storedName(), typed) << "a save once the row was free did not store it";
+}
+
+// A relationship category renamed while another PC holds one of its level-2 rows: the rename
+// takes the level-2 rows along, a change by a condition that waits for that PC. The window
+// answers, a box says the change runs; "중지" leaves the category and its rows as they were (a
+// category renamed without its rows would leave them where no category shows them), and once
+// the row is free the rows go along with the rename.
+class CategoryRenameBehindAHeldRow : public ListOnStallingServer, public ::testing::WithParamInterface<HeldLinkCase>
+{
+protected:
+    void TearDown() override
+    {
+        concerns.reset();
+        ListOnStallingServer::TearDown();
+    }
+    std::unique_ptr<TfrmConcern> concerns;
+};
+
+const HeldLinkCase kHeldRenameCases[] = {
+    {"rename stopped", WhileHeld::Stop},
+    {"rename let go", WhileHeld::LetGo},
+};
+
+TEST_P(CategoryRenameBehindAHeldRow, TheCategoryAndItsRowsMoveTogetherOrNotAtAll)
+{
+    const HeldLinkCase &c = GetParam();
+    Direct([](QSqlQuery &q) {
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN1 (OID, CONCERN1) VALUES ('g1', '가족')")));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s1', '가족', '부모')")));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s2', '가족', '형제')")));
+    });
+    const auto stored = [&] {
+        QStringList rows;
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT CONCERN1 FROM CONCERN1")))
+                while (q.next())
+                    rows << q.value(0).toString().trimmed();
+            if (q.exec(QStringLiteral("SELECT CONCERN1, CONCERN2 FROM CONCERN2 ORDER BY OID")))
+                while (q.next())
+                    rows << q.value(0).toString().trimmed() + '/' + q.value(1).toString().trimmed();
+        });
+        return rows;
+    };
+    const QStringList before = stored();
+    ASSERT_EQ(before, (QStringList{U("가족"), U("가족/부모"), U("가족/형제")}));
+    concerns = std::make_unique<TfrmConcern>();
+    concerns->show();
+    TfrmConcern &e = *concerns;
+    ASSERT_TRUE(e.fqrConcern1->Locate(QStringLiteral("CONCERN1"), U("가족")));
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE CONCERN2 SET CONCERN2 = ? WHERE OID = ?"), {U("부모님"), QStringLiteral("s1")},
+                             25000);
+    ASSERT_TRUE(other.Holding());
+
+    bool boxSeen = false;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QProgressDialog *box = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
+                box = b;
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        if (c.then == WhileHeld::Stop) {
+            if (auto *stop = box->findChild<QPushButton *>())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        } else {
+            other.Release();
+        }
+    });
+    e.dbeConcern1->setFocus();
+    e.dbeConcern1->selectAll();
+    QTest::keyClicks(e.dbeConcern1, QStringLiteral("Sikgu"));
+    user.start();
+    WindowTicker ticker;
+    QTest::mouseClick(e.sbSave1, Qt::LeftButton);
+    const qint64 longest = ticker.Longest();
+    user.stop();
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+
+    EXPECT_TRUE(boxSeen) << "no box said the change was waiting";
+    EXPECT_LE(longest, 1500) << "the window did not answer for " << longest << " ms";
+    if (c.then == WhileHeld::Stop)
+        EXPECT_EQ(stored(), before) << "a stopped rename left part of itself";
+    else
+        EXPECT_EQ(stored(), (QStringList{QStringLiteral("Sikgu"), QStringLiteral("Sikgu/") + U("부모"), QStringLiteral("Sikgu/") + U("형제")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CategoryRenameBehindAHeldRow, ::testing::ValuesIn(kHeldRenameCases), NameFromWhat());
 
 // Statistics and the call log, each over a server held or refused: a read the server does
 // not give keeps what the window shows (the chart's counts, the calls and their count), is
@@ -993,5 +1391,105 @@ TEST_F(BulkChangeOnServer, SigtermDuringTheChangeEndsWithinFiveSecondsAndChanges
     EXPECT_FALSE(program.output.contains("did not end")) << "a worker was left inside the client library: " << output;
     EXPECT_EQ(Changed(), 0);
 }
+
+// The program's part of the ends below, run by it as a process of its own: logged in on the
+// server of its program folder, the list's marked contacts deleted while another PC holds one of
+// them (the box of the change that runs aside is up), the main loop with its quit signals.
+TEST(HeldListChangeEndChild, DeletesTheMarkedContactsUnderTheMainLoop)
+{
+    const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by HeldListChangeEnds as a process of its own";
+    qputenv("TARNWICK_HOME", QFile::encodeName(home));
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    dm.UserSettings.user_id = QStringLiteral("admin");
+    dm.UserSettings.officeid = QStringLiteral("HQ");
+    dm.UserSettings.WRITEOK = dm.UserSettings.DELETEOK = 1;
+    platform::QuitSignals quit;
+    ASSERT_TRUE(quit.Install());
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    SetQuestionAnswerer([](const QString &) {
+        std::fputs("DELETING\n", stdout);
+        std::fflush(stdout);
+        return true;
+    });
+    DialogTestHook<TfrmDatadelete_mode>::Set([](TfrmDatadelete_mode &d) {
+        d.rbMask->setChecked(true);
+        d.bcmdDeleteClick();
+    });
+    auto *list = new TfrmListdata;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->resize(1280, 760);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    QTimer::singleShot(0, list, [list] { QTest::mouseClick(list->sbDelete, Qt::LeftButton); });
+    EXPECT_EQ(RunMainLoop(), 0);
+    DialogTestHook<TfrmDatadelete_mode>::Set({});
+    SetQuestionAnswerer({});
+}
+
+// The ends that cannot ask, while the list's delete of its marked contacts waits behind another
+// PC's row in its box: the program ends within 5 s with status 0, and the stopped delete has
+// deleted nothing.
+struct HeldEndCase
+{
+    const char *what;
+    int signal;
+};
+
+const HeldEndCase kHeldEndCases[] = {
+    {"sigterm", SIGTERM},
+    {"sighup", SIGHUP},
+};
+
+class HeldListChangeEnds : public ListOnStallingServer, public ::testing::WithParamInterface<HeldEndCase>
+{
+};
+
+TEST_P(HeldListChangeEnds, EndWithinFiveSecondsAndDeleteNothing)
+{
+    const HeldEndCase &c = GetParam();
+    Direct([](QSqlQuery &q) {
+        q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
+        q.addBindValue(MarkedValue());
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    });
+    const auto count = [&] {
+        int n = -1;
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ADDR")) && q.next())
+                n = q.value(0).toInt();
+        });
+        return n;
+    };
+    const int before = count();
+    ASSERT_EQ(before, 3);
+    AnotherPcHoldsRows other(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb",
+                             QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE NAME = ?"), {QStringLiteral("another PC's change"), U("나영")},
+                             40000);
+    ASSERT_TRUE(other.Holding());
+    dm->DisconnectDatabase();
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("HeldListChangeEndChild.DeletesTheMarkedContactsUnderTheMainLoop"),
+                              {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()}}));
+    ASSERT_TRUE(program.WaitForLine("DELETING")) << program.output.toStdString();
+    // The box of the waiting change is up by now.
+    QTest::qWait(2000);
+    if (program.process.state() != QProcess::Running)
+        GTEST_SKIP() << "the delete ended before the quit: " << program.output.toStdString();
+    const qint64 ms = program.EndBy(c.signal);
+    const std::string output = program.output.toStdString();
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
+    ASSERT_GE(ms, 0) << "the program did not end: " << output;
+    EXPECT_LE(ms, 5000) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
+    EXPECT_EQ(count(), before) << "a delete stopped by the end was kept in part";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldListChangeEnds, ::testing::ValuesIn(kHeldEndCases), NameFromWhat());
 
 } // namespace

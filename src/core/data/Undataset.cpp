@@ -1884,6 +1884,16 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
     return true;
 }
 
+namespace {
+// Marks RowHeldError's errors, which no server sends.
+const QString kRowHeldCode = QStringLiteral("row-held");
+
+bool IsRowHeld(const QSqlError &error)
+{
+    return error.nativeErrorCode() == kRowHeldCode;
+}
+} // namespace
+
 QSqlError RowHeldError(HeldDeed deed)
 {
     const int seconds = kStatementAnswerBoundMs / 1000;
@@ -1902,7 +1912,7 @@ QSqlError RowHeldError(HeldDeed deed)
                                  "바뀐 자료는 없습니다. 잠시 후 다시 해 주십시오.");
         break;
     }
-    return QSqlError(text.arg(seconds), QString(), QSqlError::StatementError);
+    return QSqlError(text.arg(seconds), QString(), QSqlError::StatementError, kRowHeldCode);
 }
 
 BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db)
@@ -2002,12 +2012,16 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, cons
         return true;
     });
     if (held) {
-        // Told in the user's words alone: there is something to do about it (save again later).
-        lastSqlError_ = RowHeldError();
+        // Told in the user's words alone: there is something to do about it (save or delete
+        // again later).
+        lastSqlError_ = RowHeldError(what.startsWith(QLatin1String("delete")) ? HeldDeed::Delete : HeldDeed::Save);
         lastError_ = lastSqlError_.text();
         lastErrorConflict_ = false;
         lastErrorSilent_ = false;
-        Q_EMIT DatabaseError(lastSqlError_);
+        // A new row's key may be held by another PC's new row of the same key: Post tries a
+        // fresh key first and tells only when that fails too.
+        if (!what.startsWith(QLatin1String("insert")))
+            Q_EMIT DatabaseError(lastSqlError_);
         return false;
     }
     if (!ok && error.isValid())
@@ -2132,11 +2146,15 @@ bool SqlDataSet::Post()
         bool ok = InsertRow();
         // Two windows or PCs made the same key in the same second: one more try with a
         // fresh one. Keys the program did not generate are never changed behind the
-        // caller's back.
-        if (!ok && IsUniqueKeyViolation(lastSqlError_) && HandleKeyConflict())
+        // caller's back. The other PC's row may not be committed yet (that PC cut from the
+        // network before its commit holds the key for hours): its key is taken as well.
+        if (!ok && (IsUniqueKeyViolation(lastSqlError_) || IsRowHeld(lastSqlError_)) && HandleKeyConflict())
             ok = InsertRow();
-        if (!ok)
+        if (!ok) {
+            if (IsRowHeld(lastSqlError_))
+                Q_EMIT DatabaseError(lastSqlError_);
             return false;
+        }
         // The table fills in what the insert left out (defaults, triggers): the row shown is
         // the row stored.
         ReRead(KeysOf(buffer_), buffer_);

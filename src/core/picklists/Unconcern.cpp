@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSqlQuery>
@@ -456,8 +457,21 @@ void TfrmConcern::CarryLevel2Rows()
     const QVariant to = fqrConcern1->Value(kConcern1);
     if (to.toString() == from.toString() || Level1TextSharedByAnotherRow(from, oid))
         return;
-    UpdateColumn(Dm->fdbAddr_update, QStringLiteral("CONCERN2"), SqlCondition(QStringLiteral("CONCERN1 = ?"), {from}),
-                 kConcern1, IsBlank(to) ? QVariant() : to);
+    // The rows' change runs aside and may wait for another PC holding one of them; the window
+    // may be gone when it is over.
+    const QPointer<TfrmConcern> self(this);
+    const bool carried = UpdateColumn(Dm->fdbAddr_update, QStringLiteral("CONCERN2"),
+                                      SqlCondition(QStringLiteral("CONCERN1 = ?"), {from}), kConcern1,
+                                      IsBlank(to) ? QVariant() : to);
+    if (!self)
+        return;
+    // The rows did not go along (stopped, or refused by the server): the category takes its old
+    // text back, so that it keeps its rows and the rename is undone whole.
+    if (!carried && fqrConcern1->Value(QStringLiteral("OID")) == oid && fqrConcern1->Edit()) {
+        fqrConcern1->SetValue(kConcern1, from);
+        if (!fqrConcern1->Post())
+            ReportFailure(fqrConcern1);
+    }
     dsConcern1DataChange();
 }
 

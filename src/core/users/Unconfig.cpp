@@ -510,7 +510,8 @@ void TfrmConfig::bcmdSaveClick()
             return;
         }
     }
-    UserSettings &s = settings_;
+    // Taken into the settings in use once the user's row has them.
+    UserSettings s = settings_;
     s.name = edName->text();
     s.addr1 = CutToBytes(edAddr1->text(), 80);
     s.addr2 = edAddr2->text();
@@ -548,9 +549,18 @@ void TfrmConfig::bcmdSaveClick()
     UserSettings row = s;
     if (!newPassword)
         row.user_pwd.clear(); // the stored password stays as it is
+    // Another PC holds the user's row: nothing is saved, and the dialog stays with what was
+    // typed (a new password among it) to be saved again.
+    bool held = false;
+    const bool saved = SaveOwnUserRow(row, &held);
+    if (held) {
+        ShowMessage(RowHeldError().text(), this);
+        return;
+    }
     // A new password revokes the stored logins of every PC; this PC's gets a fresh one.
-    if (SaveOwnUserRow(row) && newPassword && !s.login_token.isEmpty())
+    if (saved && newPassword && !s.login_token.isEmpty())
         s.login_token = IssueLoginToken(s.user_oid);
+    settings_ = s;
     SaveUserSettings(s);
     accept();
 }

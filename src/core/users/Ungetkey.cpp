@@ -273,8 +273,10 @@ bool LoginCheck(const QString &userId, const QString &password, UserSettings &se
     return LoginCheckResult(userId, password, settings) == LoginResult::Ok;
 }
 
-bool SaveOwnUserRow(UserSettings settings)
+bool SaveOwnUserRow(UserSettings settings, bool *held)
 {
+    if (held)
+        *held = false;
     if (!Dm || !Dm->IsDatabaseConnected())
         return false;
     const bool newPassword = !settings.user_pwd.isEmpty();
@@ -283,11 +285,26 @@ bool SaveOwnUserRow(UserSettings settings)
         sql += QStringLiteral("USERPWD = ?, ");
     sql += QStringLiteral("NAME = ?, HPHONE = ?, ADD11 = ?, ADD12 = ?, ZIP1 = ?, TEL1 = ?, EMAIL = ?, EDATE = ? "
                           "WHERE USERID = ?");
-    QSqlQuery q = Dm->fqrTemp();
-    if (!q.prepare(sql)) {
-        ReportDatabaseError(q.lastError());
+    // The row's change runs in a transaction of its own, so that a change cancelled at the bound
+    // is undone whole.
+    Dm->fqrTemp();
+    QSqlDatabase db = Dm->fdbAddr_update;
+    const bool own = db.transaction();
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlError &error, bool wasHeld) {
+        q.finish();
+        if (own)
+            db.rollback();
+        if (wasHeld) {
+            if (held)
+                *held = true;
+        } else {
+            ReportDatabaseError(error);
+        }
         return false;
-    }
+    };
+    if (!q.prepare(sql))
+        return fail(q.lastError(), false);
     if (newPassword)
         q.addBindValue(HashPassword(settings.user_pwd));
     q.addBindValue(CutToBytes(settings.name, 40));
@@ -299,10 +316,14 @@ bool SaveOwnUserRow(UserSettings settings)
     q.addBindValue(CutToBytes(settings.email, 80));
     q.addBindValue(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     q.addBindValue(settings.user_id);
-    if (!q.exec()) {
-        ReportDatabaseError(q.lastError());
-        return false;
-    }
+    // The same user's settings saved on another PC, or an administrator's change of this user,
+    // may hold the row: not waited for past the bound.
+    const BoundedChange run = ExecChangeWithinBound(q, db);
+    if (run != BoundedChange::Ran)
+        return fail(q.lastError(), run == BoundedChange::Held);
+    q.finish();
+    if (own && !db.commit())
+        return fail(db.lastError(), false);
     if (newPassword)
         RevokeLoginTokensOfUserId(settings.user_id);
     return true;

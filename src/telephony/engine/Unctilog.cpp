@@ -449,30 +449,28 @@ int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statemen
     // again after them (the link only takes unlinked rows, so twice does no harm).
     if (!WaitForQueuedRows())
         Run(statement.sql, statement.values, -1, {});
-    QSqlDatabase db = updateDb;
-    auto fail = [&db, error](const QSqlError &e) {
-        if (db.isOpen())
-            db.rollback();
+    // The program's connection closed (the program disconnected or ends): no attachment of its
+    // own is opened for the link.
+    if (!updateDb.isOpen()) {
         if (error)
-            *error = e;
+            *error = QSqlError(QStringLiteral("the database connection is not open"), QString(),
+                               QSqlError::ConnectionError);
         return -1;
-    };
-    if (!db.transaction())
-        return fail(db.lastError());
-    int linked = 0;
-    {
-        QSqlQuery q(db);
-        if (!q.prepare(statement.sql))
-            return fail(q.lastError());
-        for (const QVariant &v : statement.values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return fail(q.lastError());
-        linked = q.numRowsAffected();
     }
-    if (!db.commit())
-        return fail(db.lastError());
-    return linked;
+    // A change by a condition over the whole call log, and one of the calls may be held by
+    // another PC (its hang-up written there and not yet committed): it never holds the window,
+    // and a stop leaves every call as it was.
+    const ChangeAnswer answer =
+        RunChangeAside(updateDb, statement.sql, statement.values, QString::fromUtf8("통화 기록을 고객에 연결하고 있습니다"));
+    // Stopped by the user: nothing was linked, as the box's stop says.
+    if (answer.stopped)
+        return 0;
+    if (!answer.ok) {
+        if (error)
+            *error = answer.error;
+        return -1;
+    }
+    return answer.rows;
 }
 
 // ---------------------------------------------------------------- the log window's deletes

@@ -90,8 +90,9 @@ struct CallLinkStatement
 };
 CallLinkStatement BuildCallLinkStatement(const QString &oid, const QString &name, const QString &office,
                                          const QStringList &numbers);
-// Runs the link on the connection, committed on its own: the count of call rows linked, or
-// -1 when it failed (with the error in `error`; nothing is changed then).
+// Runs the link committed on its own, aside from the window's thread (see RunChangeAside): the
+// count of call rows linked (0 when the user stopped it), or -1 when it failed (with the error
+// in `error`; nothing is changed then).
 int LinkCallRows(const QSqlDatabase &updateDb, const CallLinkStatement &statement, QSqlError *error);
 
 // Deletes the rows of these keys in one transaction. The stored RECFILE names of the rows
