@@ -561,6 +561,45 @@ TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFres
 enum class ListChange { DeleteMarked, MarkFound };
 enum class WhileHeld { Stop, LetGo };
 
+// The box that says work runs aside from the window's thread, while it shows.
+QProgressDialog *WorkBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "awayWait" && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// What the user does once the box says a change waits behind another PC's row: "중지", or
+// nothing while the other PC lets its row go.
+class UserAtTheBox
+{
+public:
+    UserAtTheBox(WhileHeld then, AnotherPcHoldsRows &other)
+    {
+        QObject::connect(&look_, &QTimer::timeout, [this, then, &other] {
+            QProgressDialog *box = WorkBox();
+            if (!box || seen_)
+                return;
+            seen_ = true;
+            if (then == WhileHeld::Stop) {
+                if (auto *stop = box->findChild<QPushButton *>())
+                    QTest::mouseClick(stop, Qt::LeftButton);
+            } else {
+                other.Release();
+            }
+        });
+        look_.start(100);
+    }
+    bool Seen() const { return seen_; }
+    void Stop() { look_.stop(); }
+
+private:
+    QTimer look_;
+    bool seen_ = false;
+};
+
 struct HeldListCase
 {
     const char *what;
@@ -598,14 +637,6 @@ protected:
         });
         return {names, marked};
     }
-    static QProgressDialog *WorkBox()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "awayWait" && box->isVisible())
-                return box;
-        }
-        return nullptr;
-    }
 };
 
 TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtAll)
@@ -638,33 +669,18 @@ TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtA
     });
     // What the user does once the box says the change waits: "중지", or nothing while the other
     // PC lets its row go.
-    bool boxSeen = false;
-    QTimer user;
-    user.setInterval(100);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QProgressDialog *box = WorkBox();
-        if (!box || boxSeen)
-            return;
-        boxSeen = true;
-        if (c.then == WhileHeld::Stop) {
-            if (auto *stop = box->findChild<QPushButton *>())
-                QTest::mouseClick(stop, Qt::LeftButton);
-        } else {
-            other.Release();
-        }
-    });
-    user.start();
+    UserAtTheBox user(c.then, other);
     WindowTicker ticker;
     if (c.change == ListChange::DeleteMarked)
         QTest::mouseClick(w.sbDelete, Qt::LeftButton);
     else
         w.N6Click(5);
     const qint64 longest = ticker.Longest();
-    user.stop();
+    user.Stop();
     other.Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
 
-    EXPECT_TRUE(boxSeen) << "no box said the change was waiting";
+    EXPECT_TRUE(user.Seen()) << "no box said the change was waiting";
     EXPECT_LE(longest, 1500) << "the window did not answer for " << longest << " ms";
     const auto after = Stored();
     if (c.then == WhileHeld::Stop) {
@@ -810,24 +826,7 @@ TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAre
 
     // A new customer who called before, entered with the number the calls came from.
     const QString typed = QStringLiteral("Daemang Trading");
-    bool boxSeen = false;
-    QTimer user;
-    user.setInterval(100);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QProgressDialog *box = nullptr;
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
-                box = b;
-        if (!box || boxSeen)
-            return;
-        boxSeen = true;
-        if (c.then == WhileHeld::Stop) {
-            if (auto *stop = box->findChild<QPushButton *>())
-                QTest::mouseClick(stop, Qt::LeftButton);
-        } else {
-            other.Release();
-        }
-    });
+    UserAtTheBox user(c.then, other);
     qint64 longest = -1;
     bool ran = false;
     bool left = true;
@@ -842,11 +841,10 @@ TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAre
         ran = e.HasUnsavedWork();
         if (!ran)
             return;
-        user.start();
         WindowTicker ticker;
         QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
         longest = ticker.Longest();
-        user.stop();
+        user.Stop();
         left = e.HasUnsavedWork();
     });
     QTest::mouseClick(w.sbAppend, Qt::LeftButton);
@@ -980,36 +978,18 @@ TEST_P(CategoryRenameBehindAHeldRow, TheCategoryAndItsRowsMoveTogetherOrNotAtAll
                              25000);
     ASSERT_TRUE(other.Holding());
 
-    bool boxSeen = false;
-    QTimer user;
-    user.setInterval(100);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QProgressDialog *box = nullptr;
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<QProgressDialog *>(t); b && b->objectName() == "awayWait" && b->isVisible())
-                box = b;
-        if (!box || boxSeen)
-            return;
-        boxSeen = true;
-        if (c.then == WhileHeld::Stop) {
-            if (auto *stop = box->findChild<QPushButton *>())
-                QTest::mouseClick(stop, Qt::LeftButton);
-        } else {
-            other.Release();
-        }
-    });
+    UserAtTheBox user(c.then, other);
     e.dbeConcern1->setFocus();
     e.dbeConcern1->selectAll();
     QTest::keyClicks(e.dbeConcern1, QStringLiteral("Sikgu"));
-    user.start();
     WindowTicker ticker;
     QTest::mouseClick(e.sbSave1, Qt::LeftButton);
     const qint64 longest = ticker.Longest();
-    user.stop();
+    user.Stop();
     other.Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Holding(); }, 10000));
 
-    EXPECT_TRUE(boxSeen) << "no box said the change was waiting";
+    EXPECT_TRUE(user.Seen()) << "no box said the change was waiting";
     EXPECT_LE(longest, 1500) << "the window did not answer for " << longest << " ms";
     if (c.then == WhileHeld::Stop)
         EXPECT_EQ(stored(), before) << "a stopped rename left part of itself";
@@ -1230,14 +1210,6 @@ protected:
         QTest::mouseClick(dialog.cbAll, Qt::LeftButton);
         ASSERT_TRUE(dialog.cbAll->isChecked());
         dialog.edNewdata->setText(kBulkCompany);
-    }
-    static QProgressDialog *WorkBox()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "awayWait" && box->isVisible())
-                return box;
-        }
-        return nullptr;
     }
 
     QStringList questions;

@@ -237,9 +237,8 @@ struct CountJob
     bool aroundPosition = false;
     // Every row of a statement that reads a whole table (ReadOnCountThread), into `page`.
     QString rowsSql;
+    // Or "@TABLE": the text blobs of that table, as the count thread's connection describes it.
     QStringList textBlobs;
-    // Or the text blobs of this table, as the count thread's connection describes it.
-    QString blobsOfTable;
     std::shared_ptr<AwayRead> away;
     // A change run and committed in the job's own transaction (ChangeOnCountThread).
     QString changeSql;
@@ -453,8 +452,8 @@ private:
             if (ok) {
                 answer.record = q.record();
                 const int columns = answer.record.count();
-                const QStringList textBlobs =
-                    job.blobsOfTable.isEmpty() ? job.textBlobs : ColumnsOf(db, job.blobsOfTable)->textBlobs;
+                const bool ofTable = job.textBlobs.size() == 1 && job.textBlobs.first().startsWith(QLatin1Char('@'));
+                const QStringList textBlobs = ofTable ? ColumnsOf(db, job.textBlobs.first().mid(1))->textBlobs : job.textBlobs;
                 QVector<bool> blob(columns);
                 for (int c = 0; c < columns; ++c)
                     blob[c] = textBlobs.contains(answer.record.fieldName(c).toUpper());
@@ -644,13 +643,8 @@ void ReadTableOnCountThread(const QSqlDatabase &db, const QString &table, const 
                             std::shared_ptr<AwayRead> read, QObject *context,
                             std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done)
 {
-    CountJob job;
-    job.source = SourceOf(db);
-    job.rowsSql = sql;
-    job.values = values;
-    job.blobsOfTable = table;
-    job.away = std::move(read);
-    PostAwayRead(std::move(job), context, std::move(done));
+    // The table's text blobs are named as the thread's connection describes it, not here.
+    ReadOnCountThread(db, sql, values, {QStringLiteral("@") + table}, std::move(read), context, std::move(done));
 }
 
 namespace {
