@@ -434,11 +434,8 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmListdata"));
     setWindowTitle(U("주소록"));
-    if (Dm) {
+    if (Dm)
         Forms()->frmListdata = this;
-        // The start's first page is read there (LoadListWith): its connection opens meanwhile.
-        ConnectCountThreadAhead(Dm->fdbAddr, {QStringLiteral("ADDR")});
-    }
     timEdit = new QTimer(this);
     timEdit->setSingleShot(true);
     timEdit->setInterval(100);
@@ -982,11 +979,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     // A server that is gone would leave an empty list, read as "nobody by that name": the
     // list stays as it was, the user is told, and the load runs again once the server is back.
     const auto loadAgain = [this, where, order, seek, tabColumn] { LoadListWith(where, order, seek, tabColumn); };
-    // The start's load follows the login's connect at once: it is not asked about first, and its
-    // first page is read aside (below).
-    const bool startLoad = !startLoaded_;
-    startLoaded_ = true;
-    if (Dm && Dm->IsDatabaseConnected() && !startLoad
+    if (Dm && Dm->IsDatabaseConnected()
         && !Dm->ConnectionAnswers(U("목록을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다."))) {
         loadWhenBack_ = loadAgain;
         return;
@@ -1058,26 +1051,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         // The first screen is not kept waiting for the count of a large table.
         select.countLater = true;
         fqrData->SetWindowedSelect(select);
-        // Behind other work there (a count of another list still running) it would wait longer
-        // than the read itself takes here.
-        if (!startLoad || !Dm || !CountThreadIsFree()) {
-            opened = fqrData->Open();
-        } else {
-            // On a morning the file is cold: the first page of a large book takes the server a
-            // disk read per row. It is read on the count thread while the window answers.
-            if (waitCursor)
-                QApplication::restoreOverrideCursor();
-            const QPointer<TfrmListdata> self(this);
-            AwayAnswer answer = ReadAway(fqrData->FirstPageSql(), fqrData->SelectValues());
-            if (!self || load != loadTicket_)
-                return; // closed, or another load came meanwhile and is the one shown
-            if (waitCursor)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (answer.ok)
-                opened = fqrData->OpenWithFirstPage(answer.record, answer.rows);
-            else if (!answer.stopped)
-                ReportDatabaseError(answer.error);
-        }
+        opened = fqrData->Open();
     } else if (!q.whereLine.isEmpty() && Dm && StatementScansTable(Dm->fdbAddr, q.Sql(), QStringLiteral("ADDR"))) {
         // A search no index answers (a part of an address, a memo word) reads the whole
         // table: seconds at a million contacts. It runs on the count thread while the list
@@ -1133,7 +1107,7 @@ TfrmListdata::AwayAnswer TfrmListdata::ReadAway(const QString &sql, const QVaria
     const auto state = std::make_shared<State>();
     const auto read = std::make_shared<AwayRead>();
     awayRead_ = read;
-    ReadTableOnCountThread(Dm->fdbAddr, QStringLiteral("ADDR"), sql, values, read, this,
+    ReadOnCountThread(Dm->fdbAddr, sql, values, ColumnsOf(Dm->fdbAddr, QStringLiteral("ADDR"))->textBlobs, read, this,
                       [state](bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error) {
                           state->finished = true;
                           state->answer.ok = ok;

@@ -384,7 +384,6 @@ private:
     bool recounting_ = false;
     bool shown_ = false;
     bool syncing_ = false;
-    bool startLoaded_ = false;
 };
 
 // Registers the contact list for tag 0 of the main window.

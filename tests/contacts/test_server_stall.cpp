@@ -695,27 +695,6 @@ TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtA
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListChangeBehindAHeldRow, ::testing::ValuesIn(kHeldListCases), NameFromWhat());
 
-// The whole book at start on a server slow to give its first page (a cold file on a morning;
-// held here for two seconds): the window answers all the while, and the first page is shown as
-// soon as it comes, in the saved order.
-TEST_F(ListOnStallingServer, TheStartsFirstPageIsReadWhileTheWindowAnswers)
-{
-    WriteUserInfo("list_starting_maxlist", U("전체자료"));
-    dm->UserSettings.list_starting_maxlist = U("전체자료");
-    list = std::make_unique<TfrmListdata>();
-    list->resize(1280, 760);
-    ASSERT_TRUE(proxy.Command("hold 2"));
-    WindowTicker ticker;
-    list->show();
-    const qint64 longest = ticker.Longest();
-    EXPECT_LE(longest, 1000) << "the window did not answer for " << longest << " ms at start";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->fqrData->IsActive() && list->fqrData->RecordCount() == 3; }, 15000))
-        << "the first page never came: " << (messages + notices).join('\n').toStdString();
-    EXPECT_EQ(Names(), all);
-    list->fqrData->First();
-    EXPECT_EQ(list->fqrData->AsString(QStringLiteral("NAME")), U("강영희")) << "not in the saved order";
-}
-
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of
 // them, and deletes them all once the row is free.
@@ -1306,6 +1285,22 @@ TEST_P(BulkChangeOnServer, TheWindowAnswersAndTheBookIsChangedWholeOrNotAtAll)
 
 INSTANTIATE_TEST_SUITE_P(Moments, BulkChangeOnServer, ::testing::ValuesIn(kBulkCases), NameFromWhat());
 
+// A child's login as the program's: the data module on the server of its program folder, as
+// the administrator, and the quit signals ending the program as they do there.
+::testing::AssertionResult LogInAsTheProgram(TDm &dm, platform::QuitSignals &quit)
+{
+    dm.connectErrorNotice = [] {};
+    if (!dm.ConnectDatabase(false))
+        return ::testing::AssertionFailure() << dm.LastConnectError.toStdString();
+    LoadUserSettings(dm.UserSettings);
+    dm.UserSettings.user_id = QStringLiteral("admin");
+    dm.UserSettings.officeid = QStringLiteral("HQ");
+    if (!quit.Install())
+        return ::testing::AssertionFailure() << "the quit signals were not installed";
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    return ::testing::AssertionSuccess();
+}
+
 // The program's part of the end below, run by it as a process of its own: logged in on the
 // server of its program folder, the bulk change asked for and said yes to, the main loop with
 // its quit signals.
@@ -1316,14 +1311,8 @@ TEST(BulkChangeEndChild, ChangesTheBookUnderTheMainLoop)
         GTEST_SKIP() << "run by BulkChangeEnds as a process of its own";
     qputenv("TARNWICK_HOME", QFile::encodeName(home));
     TDm dm;
-    dm.connectErrorNotice = [] {};
-    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
-    LoadUserSettings(dm.UserSettings);
-    dm.UserSettings.user_id = QStringLiteral("admin");
-    dm.UserSettings.officeid = QStringLiteral("HQ");
     platform::QuitSignals quit;
-    ASSERT_TRUE(quit.Install());
-    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    ASSERT_TRUE(LogInAsTheProgram(dm, quit));
     SetQuestionAnswerer([](const QString &) {
         std::fputs("CHANGING\n", stdout);
         std::fflush(stdout);
@@ -1374,15 +1363,9 @@ TEST(HeldListChangeEndChild, DeletesTheMarkedContactsUnderTheMainLoop)
         GTEST_SKIP() << "run by HeldListChangeEnds as a process of its own";
     qputenv("TARNWICK_HOME", QFile::encodeName(home));
     TDm dm;
-    dm.connectErrorNotice = [] {};
-    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
-    LoadUserSettings(dm.UserSettings);
-    dm.UserSettings.user_id = QStringLiteral("admin");
-    dm.UserSettings.officeid = QStringLiteral("HQ");
-    dm.UserSettings.WRITEOK = dm.UserSettings.DELETEOK = 1;
     platform::QuitSignals quit;
-    ASSERT_TRUE(quit.Install());
-    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    ASSERT_TRUE(LogInAsTheProgram(dm, quit));
+    dm.UserSettings.WRITEOK = dm.UserSettings.DELETEOK = 1;
     SetQuestionAnswerer([](const QString &) {
         std::fputs("DELETING\n", stdout);
         std::fflush(stdout);

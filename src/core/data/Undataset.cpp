@@ -41,16 +41,11 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
 {
     // The program never creates or alters tables, so a table's description is read once
     // per database and kept; an answer that came back empty (a lost connection) is not kept.
-    // Filled on the count thread too, ahead of the window's first read (ConnectCountThreadAhead).
     static QHash<QString, std::shared_ptr<const TableColumns>> cache;
-    static std::mutex cacheMutex;
     static const auto none = std::make_shared<const TableColumns>();
     const QString key = db.databaseName() + QLatin1Char('|') + table.toUpper();
-    {
-        std::lock_guard<std::mutex> lock(cacheMutex);
-        if (const auto it = cache.constFind(key); it != cache.cend())
-            return *it;
-    }
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
     auto info = std::make_shared<TableColumns>();
     {
         QSqlQuery q(db);
@@ -74,7 +69,6 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
     }
     if (info->names.isEmpty())
         return none;
-    std::lock_guard<std::mutex> lock(cacheMutex);
     cache.insert(key, info);
     return info;
 }
@@ -237,7 +231,6 @@ struct CountJob
     bool aroundPosition = false;
     // Every row of a statement that reads a whole table (ReadOnCountThread), into `page`.
     QString rowsSql;
-    // Or "@TABLE": the text blobs of that table, as the count thread's connection describes it.
     QStringList textBlobs;
     std::shared_ptr<AwayRead> away;
     // A change run and committed in the job's own transaction (ChangeOnCountThread).
@@ -287,21 +280,8 @@ public:
 
     void Post(std::function<void()> work)
     {
-        ++queued_;
-        QMetaObject::invokeMethod(
-            worker_,
-            [this, work = std::move(work)] {
-                work();
-                --queued_;
-            },
-            Qt::QueuedConnection);
-    }
-    // Work that no one waits for (the connection opened ahead): not counted as queued.
-    void PostUncounted(std::function<void()> work)
-    {
         QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
     }
-    bool Free() const { return queued_.load() == 0; }
 
     // Runs on the thread.
     CountAnswer Run(const CountJob &job)
@@ -391,16 +371,6 @@ public:
         return answer;
     }
 
-    // Runs on the thread: reads the tables' descriptions into ColumnsOf's store.
-    void Describe(const QStringList &tables)
-    {
-        const QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-        if (!db.isOpen())
-            return;
-        for (const QString &table : tables)
-            ColumnsOf(db, table);
-    }
-
     // Runs on any thread: cancels the statement of `read` if the thread runs it now.
     void Cancel(const std::shared_ptr<AwayRead> &read)
     {
@@ -452,11 +422,9 @@ private:
             if (ok) {
                 answer.record = q.record();
                 const int columns = answer.record.count();
-                const bool ofTable = job.textBlobs.size() == 1 && job.textBlobs.first().startsWith(QLatin1Char('@'));
-                const QStringList textBlobs = ofTable ? ColumnsOf(db, job.textBlobs.first().mid(1))->textBlobs : job.textBlobs;
                 QVector<bool> blob(columns);
                 for (int c = 0; c < columns; ++c)
-                    blob[c] = textBlobs.contains(answer.record.fieldName(c).toUpper());
+                    blob[c] = job.textBlobs.contains(answer.record.fieldName(c).toUpper());
                 while (!read.stopAsked && q.next()) {
                     QVector<QVariant> row(columns);
                     // Texts as the server gives them: a grouping by the first characters of
@@ -554,7 +522,6 @@ private:
         thread_.quit();
     }
     std::atomic<bool> stopAsked_{false};
-    std::atomic<int> queued_{0};
 
     void Stop()
     {
@@ -616,16 +583,6 @@ void RunOnCountThread(std::function<void()> work)
     CountThread::Instance().Post(std::move(work));
 }
 
-bool CountThreadIsFree()
-{
-    return CountThread::Instance().Free();
-}
-
-namespace {
-void PostAwayRead(CountJob job, QObject *context,
-                  std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done);
-} // namespace
-
 void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                        const QStringList &textBlobs, std::shared_ptr<AwayRead> read, QObject *context,
                        std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done)
@@ -636,21 +593,6 @@ void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVarian
     job.values = values;
     job.textBlobs = textBlobs;
     job.away = std::move(read);
-    PostAwayRead(std::move(job), context, std::move(done));
-}
-
-void ReadTableOnCountThread(const QSqlDatabase &db, const QString &table, const QString &sql, const QVariantList &values,
-                            std::shared_ptr<AwayRead> read, QObject *context,
-                            std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done)
-{
-    // The table's text blobs are named as the thread's connection describes it, not here.
-    ReadOnCountThread(db, sql, values, {QStringLiteral("@") + table}, std::move(read), context, std::move(done));
-}
-
-namespace {
-void PostAwayRead(CountJob job, QObject *context,
-                  std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done)
-{
     const QPointer<QObject> receiver(context);
     CountThread::Instance().Post([job = std::move(job), receiver, done = std::move(done)]() mutable {
         CountAnswer answer = CountThread::Instance().Run(job);
@@ -663,7 +605,6 @@ void PostAwayRead(CountJob job, QObject *context,
             Qt::QueuedConnection);
     });
 }
-} // namespace
 
 void ChangeOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                          std::shared_ptr<AwayRead> read, QObject *context, std::function<void(const ChangeAnswer &)> done)
@@ -690,18 +631,6 @@ void ChangeOnCountThread(const QSqlDatabase &db, const QString &sql, const QVari
                     done(change);
             },
             Qt::QueuedConnection);
-    });
-}
-
-void ConnectCountThreadAhead(const QSqlDatabase &db, const QStringList &tables)
-{
-    if (!db.isOpen())
-        return;
-    CountJob job;
-    job.source = SourceOf(db);
-    CountThread::Instance().PostUncounted([job = std::move(job), tables] {
-        if (CountThread::Instance().Run(job).ok)
-            CountThread::Instance().Describe(tables);
     });
 }
 
@@ -1591,32 +1520,6 @@ bool SqlDataSet::OpenWith(const QSqlRecord &record, const AwayRows &rows)
         own.push_back(std::move(r));
     }
     return Opened(std::move(own));
-}
-
-bool SqlDataSet::OpenWithFirstPage(const QSqlRecord &record, const AwayRows &rows)
-{
-    if (!windowed_ || !window_.countLater)
-        return OpenWith(record, rows);
-    Close();
-    DropPages();
-    fieldNames_.clear();
-    Describe(record);
-    QVector<Row> first;
-    first.reserve(rows.size());
-    for (const QVector<QVariant> &row : rows) {
-        Row r(fieldNames_.size());
-        for (int c = 0; c < r.size() && c < row.size(); ++c)
-            r[c] = FromDb(c, row[c]);
-        first.push_back(std::move(r));
-    }
-    // As Open(): a page that is not full holds every row.
-    count_ = int(first.size());
-    countPending_ = count_ == pageSize_;
-    if (!first.isEmpty())
-        KeepPage(0, std::move(first));
-    if (countPending_)
-        QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
-    return Opened({});
 }
 
 bool SqlDataSet::Opened(QVector<Row> rows)

@@ -77,9 +77,6 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
 // Runs `work` on the thread of the late counts, after the counts asked for before it: a
 // count asked for while the work runs waits for it.
 void RunOnCountThread(std::function<void()> work);
-// True when no work waits for the count thread or runs there now (a read sent there is taken
-// at once).
-bool CountThreadIsFree();
 
 // Counts on the thread of the late counts, with its connection (opened like `db`, the read
 // connection of the main thread): `countSql` answers one row whose first column is the count.
@@ -104,17 +101,6 @@ using AwayRows = QVector<QVector<QVariant>>;
 void ReadOnCountThread(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                        const QStringList &textBlobs, std::shared_ptr<AwayRead> read, QObject *context,
                        std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done);
-// Opens the count thread's connection now, so that the first read sent there does not wait for
-// it (a connection to the server takes a while on a cold morning), and reads the description of
-// `tables` there (ColumnsOf), which the window's thread then finds ready.
-void ConnectCountThreadAhead(const QSqlDatabase &db, const QStringList &tables = {});
-
-// As ReadOnCountThread, with the text blobs of `table` as the count thread's own connection
-// describes it: the window's thread reads nothing, not even the table's description.
-void ReadTableOnCountThread(const QSqlDatabase &db, const QString &table, const QString &sql, const QVariantList &values,
-                            std::shared_ptr<AwayRead> read, QObject *context,
-                            std::function<void(bool ok, const QSqlRecord &record, AwayRows rows, const QSqlError &error)> done);
-
 // Stops that read: between two rows at once, and a statement the server is still running is
 // cancelled on the server.
 void StopAwayRead(const std::shared_ptr<AwayRead> &read);
@@ -220,10 +206,6 @@ public:
     // Cached mode: opens on the rows of this set's select read elsewhere (ReadOnCountThread),
     // described by `record`.
     bool OpenWith(const QSqlRecord &record, const AwayRows &rows);
-    // Windowed mode that counts later: opens on its first page (FirstPageSql() with
-    // SelectValues()) read elsewhere, described by `record`; the count follows on the count
-    // thread as after Open().
-    bool OpenWithFirstPage(const QSqlRecord &record, const AwayRows &rows);
     void Close();
     bool Refresh(); // runs the select again, staying on the same row where it still exists
     // A page that failed is read again when next asked for (the connection is back): the
