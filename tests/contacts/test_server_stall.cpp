@@ -186,6 +186,53 @@ protected:
     {
         return QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000);
     }
+    // The first commit of a transaction that changed one of `tables` keeps the server busy for
+    // 8 s, as a large change's commit does, and says so first in a transaction of its own
+    // (HoldTheNetworkAtTheCommit waits for that); later commits are quick. The program attaches
+    // again when `reattach`: an attachment reads the database's commit triggers when it starts.
+    void SlowFirstCommitAfterChangesOf(const QStringList &tables, bool reattach)
+    {
+        Direct([&](QSqlQuery &q) {
+            for (const QString &table : tables) {
+                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_MARK_%1 FOR %1 AFTER INSERT OR UPDATE OR DELETE AS "
+                                                  "DECLARE R INTEGER; BEGIN "
+                                                  "R = RDB$SET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT', '1'); END")
+                                       .arg(table)))
+                    << q.lastError().text().toStdString();
+            }
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_SLOW ON TRANSACTION COMMIT AS "
+                                              "DECLARE T TIMESTAMP; BEGIN "
+                                              "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT') = '1' AND NOT EXISTS "
+                                              "(SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way')) THEN BEGIN "
+                                              "IN AUTONOMOUS TRANSACTION DO "
+                                              "INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('commit-under-way', 901, 'x', 1); "
+                                              "T = CAST('NOW' AS TIMESTAMP); "
+                                              "WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(8 SECOND TO T)) DO T = T; "
+                                              "END END")))
+                << q.lastError().text().toStdString();
+        });
+        if (reattach) {
+            dm->DisconnectDatabase();
+            ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+        }
+    }
+    // The network goes silent once the server is at that commit ("resume" lets it go on).
+    void HoldTheNetworkAtTheCommit()
+    {
+        const QString database = ServerDatabase();
+        proxy.HoldWhen([database] {
+            bool underWay = false;
+            {
+                QSqlDatabase db = OpenTestDatabase(database, QStringLiteral("commit-watch"));
+                QSqlQuery q(db);
+                underWay = q.exec(QStringLiteral("SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way'")) && q.next();
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("commit-watch"));
+            return underWay;
+        });
+    }
 
     QString dir;
     QString server;
@@ -720,24 +767,8 @@ TEST_P(ListChangeCutAtItsCommit, IsToldAsMaybeKept)
             q.addBindValue(MarkedValue());
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         });
-    // The commit of a transaction that changed contacts keeps the server busy for 8 s, as a
-    // large change's commit does. Made before the program attaches: an attachment reads the
-    // database's commit triggers when it starts.
-    Direct([](QSqlQuery &q) {
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_MARK FOR ADDR AFTER UPDATE OR DELETE AS "
-                                          "DECLARE R INTEGER; BEGIN "
-                                          "R = RDB$SET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT', '1'); END")))
-            << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_SLOW ON TRANSACTION COMMIT AS "
-                                          "DECLARE T TIMESTAMP; BEGIN "
-                                          "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT') = '1') THEN BEGIN "
-                                          "IN AUTONOMOUS TRANSACTION DO "
-                                          "INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('commit-under-way', 901, 'x', 1); "
-                                          "T = CAST('NOW' AS TIMESTAMP); "
-                                          "WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(8 SECOND TO T)) DO T = T; "
-                                          "END END")))
-            << q.lastError().text().toStdString();
-    });
+    // The change runs on an attachment made for it, which reads the commit triggers when it starts.
+    SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, false);
     TfrmListdata &w = Open();
     ASSERT_EQ(Names(), all);
     if (change == ListChange::MarkFound) {
@@ -749,20 +780,7 @@ TEST_P(ListChangeCutAtItsCommit, IsToldAsMaybeKept)
         d.rbMask->setChecked(true);
         d.bcmdDeleteClick();
     });
-    // The network goes silent once the server is at the change's commit (the commit trigger says so
-    // in a transaction of its own).
-    QTimer atCommit;
-    QObject::connect(&atCommit, &QTimer::timeout, [&] {
-        bool underWay = false;
-        Direct([&](QSqlQuery &q) {
-            underWay = q.exec(QStringLiteral("SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way'")) && q.next();
-        });
-        if (underWay) {
-            atCommit.stop();
-            proxy.Command("hold");
-        }
-    });
-    atCommit.start(100);
+    HoldTheNetworkAtTheCommit();
     WindowTicker ticker;
     if (change == ListChange::DeleteMarked)
         QTest::mouseClick(w.sbDelete, Qt::LeftButton);
@@ -789,6 +807,176 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListChangeCutAtItsCommit, ::testing::Values(ListC
                          [](const ::testing::TestParamInfo<ListChange> &info) {
                              return std::string(info.param == ListChange::DeleteMarked ? "delete_marked" : "mark_found");
                          });
+
+// Saves of a few rows on the window's thread (a new contact, an edited one, the listed calls
+// deleted, the user's own settings with a new password) whose commit the server is still working
+// on when the network goes silent: the server keeps the change and its answer never comes. The
+// window waits no longer than the bound, the user is told that the change may have been kept, and
+// what was typed stays. Saved again once the server is back, it is stored once: a new contact is
+// not stored a second time under a fresh key, and an edit is not taken for another PC's change.
+enum class CutSave { NewContact, EditedContact, CallDelete, OwnSettings };
+
+struct CutSaveCase
+{
+    const char *what;
+    CutSave save;
+};
+
+const CutSaveCase kCutSaveCases[] = {
+    {"new contact", CutSave::NewContact},
+    {"edited contact", CutSave::EditedContact},
+    {"call delete", CutSave::CallDelete},
+    {"own settings with a new password", CutSave::OwnSettings},
+};
+
+class SaveCutAtItsCommit : public ListOnStallingServer, public ::testing::WithParamInterface<CutSaveCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        SetDeleteModeChooser({});
+        ListOnStallingServer::TearDown();
+    }
+    QString StoredText(const QString &sql, const QVariantList &values = {})
+    {
+        QString value = QStringLiteral("?");
+        Direct([&](QSqlQuery &q) {
+            if (ExecBound(q, sql, values) && q.next())
+                value = q.value(0).toString().trimmed();
+        });
+        return value;
+    }
+    // The user's click that saves, cut at its commit: how long the window's thread was held, and
+    // what the user was told. The server is back and the program attached again after it.
+    std::pair<qint64, QString> SaveCut(const std::function<void()> &click)
+    {
+        HoldTheNetworkAtTheCommit();
+        QElapsedTimer clock;
+        clock.start();
+        click();
+        const qint64 held = clock.elapsed();
+        const QString told = (messages + notices).join('\n');
+        EXPECT_TRUE(proxy.HeldByWatch()) << "the network was not held at the commit";
+        EXPECT_TRUE(proxy.Command("resume"));
+        EXPECT_TRUE(Reconnected());
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ITEMS WHERE OID = 'commit-under-way'")), QStringLiteral("1"))
+            << "the commit was never reached";
+        messages.clear();
+        notices.clear();
+        return {held, told};
+    }
+};
+
+TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
+{
+    const CutSaveCase &c = GetParam();
+    const QString typed = QStringLiteral("Daemang Trading");
+    const QString saveTold = U("저장되었는지 알 수 없습니다");
+    const QString changeTold = U("바뀌었는지 알 수 없습니다");
+    if (c.save == CutSave::NewContact || c.save == CutSave::EditedContact) {
+        SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
+        TfrmListdata &w = Open();
+        ASSERT_EQ(Names(), all);
+        w.fqrData->First();
+        std::pair<qint64, QString> cut{-1, {}};
+        bool ran = false;
+        bool keptTyped = false;
+        bool left = true;
+        QString again;
+        SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+        SetQuestionAnswerer([](const QString &) { return false; });
+        SetEditorRunner([&](TfrmEditdata &e) {
+            e.show();
+            QLineEdit *box = c.save == CutSave::NewContact ? e.dbeName : e.dbeOffice;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            ran = e.HasUnsavedWork();
+            if (!ran)
+                return;
+            cut = SaveCut([&] { QTest::mouseClick(e.bcmdSave, Qt::LeftButton); });
+            keptTyped = box->text() == typed && e.HasUnsavedWork();
+            if (e.HasUnsavedWork())
+                QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+            left = e.HasUnsavedWork();
+            again = (messages + notices).join('\n');
+        });
+        QTest::mouseClick(c.save == CutSave::NewContact ? w.sbAppend : w.sbEdit, Qt::LeftButton);
+        ASSERT_TRUE(ran) << "what was typed was not taken as typed work";
+        EXPECT_LE(cut.first, kStatementAnswerBoundMs + 3000) << "the save held the window " << cut.first << " ms";
+        EXPECT_TRUE(cut.second.contains(saveTold)) << "not told the save may be kept: " << cut.second.toStdString();
+        EXPECT_TRUE(keptTyped) << "what was typed was lost";
+        EXPECT_FALSE(left) << "saved again, the save was not done: " << again.toStdString();
+        EXPECT_TRUE(again.isEmpty()) << "saved again, the user was told: " << again.toStdString();
+        const QString column = c.save == CutSave::NewContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {typed}), QStringLiteral("1"))
+            << "not stored once";
+        return;
+    }
+    if (c.save == CutSave::CallDelete) {
+        Direct([&](QSqlQuery &q) {
+            for (const char *oid : {"call-1", "call-2"}) {
+                ASSERT_TRUE(ExecBound(q,
+                                      QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
+                                                     "VALUES (?, ?, ?, ?, '', '010-1234-5678', CURRENT_TIMESTAMP)"),
+                                      {QString::fromLatin1(oid), U("수신"), U("통화"), U("강철수")}))
+                    << q.lastError().text().toStdString();
+            }
+        });
+        SlowFirstCommitAfterChangesOf({QStringLiteral("CTI")}, true);
+        RegisterTelephonySubsystem();
+        TfrmCtiLog log;
+        log.resize(1280, 760);
+        log.show();
+        ASSERT_EQ(log.labCount->text(), U("2 건"));
+        SetDeleteModeChooser([](QWidget *) { return int(TfrmCtilogdelete_mode::Listed); });
+        SetQuestionAnswerer([](const QString &) { return true; });
+        const auto cut = SaveCut([&] { QTest::mouseClick(log.bcmdCtidelete, Qt::LeftButton); });
+        EXPECT_LE(cut.first, kStatementAnswerBoundMs + 3000) << "the delete held the window " << cut.first << " ms";
+        EXPECT_TRUE(cut.second.contains(changeTold)) << "not told the delete may be kept: " << cut.second.toStdString();
+        EXPECT_FALSE(cut.second.contains(U("완료"))) << "told as done: " << cut.second.toStdString();
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI")), QStringLiteral("0")) << "the moment was missed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.labCount->text() == U("0 건"); }, 20000))
+            << "the log still shows calls the server deleted: " << log.labCount->text().toStdString();
+        return;
+    }
+    // The user's own settings with a new password, another PC's stored login among the logins
+    // the password ends.
+    Direct([](QSqlQuery &q) {
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) "
+                                          "SELECT 'another-pcs-token', OID, 'other-pc', CURRENT_TIMESTAMP "
+                                          "FROM USERINFO WHERE USERID = 'admin'")))
+            << q.lastError().text().toStdString();
+    });
+    SlowFirstCommitAfterChangesOf({QStringLiteral("USERINFO")}, true);
+    const QString passwordBefore = StoredText(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'"));
+    Dm->UserSettings.user_id = QStringLiteral("admin");
+    UserSettings settings = Dm->UserSettings;
+    TfrmConfig dialog(settings);
+    dialog.show();
+    dialog.edName->setFocus();
+    dialog.edName->selectAll();
+    QTest::keyClicks(dialog.edName, typed);
+    QTest::keyClicks(dialog.edUserpassword, QStringLiteral("tide2026x"));
+    QTest::keyClicks(dialog.edUserpassword2, QStringLiteral("tide2026x"));
+    const auto cut = SaveCut([&] { QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton); });
+    const bool open = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+    EXPECT_LE(cut.first, kStatementAnswerBoundMs + 3000) << "the save held the window " << cut.first << " ms";
+    EXPECT_TRUE(cut.second.contains(saveTold)) << "not told the save may be kept: " << cut.second.toStdString();
+    ASSERT_TRUE(open) << "the dialog closed as if its save was known to be done";
+    EXPECT_EQ(dialog.edName->text(), typed) << "what was typed was lost";
+    QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT NAME FROM USERINFO WHERE USERID = 'admin'")), typed);
+    EXPECT_NE(StoredText(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'")), passwordBefore);
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN WHERE PCNAME = 'other-pc'")), QStringLiteral("0"))
+        << "another PC's stored login still opens the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveCutAtItsCommit, ::testing::ValuesIn(kCutSaveCases), NameFromWhat());
 
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of

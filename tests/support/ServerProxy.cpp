@@ -7,8 +7,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
+
 ServerProxy::~ServerProxy()
 {
+    EndWatch();
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.closeWriteChannel();
@@ -31,8 +35,35 @@ quint16 ServerProxy::Start()
     return port_;
 }
 
+void ServerProxy::HoldWhen(std::function<bool()> seen)
+{
+    EndWatch();
+    const pid_t pid = pid_t(process_.processId());
+    watching_ = true;
+    watch_ = std::thread([this, pid, seen = std::move(seen)] {
+        while (watching_) {
+            if (seen()) {
+                stopped_ = ::kill(pid, SIGSTOP) == 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
+void ServerProxy::EndWatch()
+{
+    watching_ = false;
+    if (watch_.joinable())
+        watch_.join();
+    if (stopped_.exchange(false))
+        ::kill(pid_t(process_.processId()), SIGCONT);
+}
+
 bool ServerProxy::Command(const QByteArray &command)
 {
+    if (command == "resume")
+        EndWatch();
     process_.write(command + '\n');
     return QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000) && !process_.readLine().isEmpty();
 }

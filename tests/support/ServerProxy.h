@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 class ServerProxy
 {
 public:
@@ -22,10 +26,21 @@ public:
     bool Command(const QByteArray &command);
     // The text of the errors it wrote, for a failure message.
     QByteArray Errors() { return process_.readAllStandardError(); }
+    // Holds every byte once `seen` says so, asked every 50 ms on a thread of its own: the client
+    // may be waiting on the test's thread meanwhile, where no command could be sent. The proxy
+    // process is stopped, which holds its connections as "hold" does; "resume" lets it go on.
+    // `seen` runs on that thread.
+    void HoldWhen(std::function<bool()> seen);
+    bool HeldByWatch() const { return stopped_; }
 
 private:
+    void EndWatch();
+
     QProcess process_;
     quint16 port_ = 0;
+    std::thread watch_;
+    std::atomic<bool> watching_{false};
+    std::atomic<bool> stopped_{false};
 };
 
 // How many attachments the process `pid` holds on the test server's database `databaseName`

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -1741,6 +1742,7 @@ void SqlDataSet::CutToColumnWidths()
 
 bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &work)
 {
+    commitUncertain_ = false;
     if (!updateDb_.transaction())
         return Fail(updateDb_.lastError(), QStringLiteral("start transaction"));
     QSqlQuery q(updateDb_);
@@ -1749,12 +1751,20 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
         updateDb_.rollback();
         return false;
     }
-    if (!updateDb_.commit()) {
-        const QSqlError e = updateDb_.lastError();
-        updateDb_.rollback();
+    q.finish();
+    QSqlError e;
+    switch (CommitChange(updateDb_, &e)) {
+    case CommitEnd::Committed:
+        return true;
+    case CommitEnd::Failed:
         return Fail(e, QStringLiteral("commit"));
+    case CommitEnd::Uncertain:
+        // Already reported as a lost connection; the caller tells what it means for its change.
+        commitUncertain_ = true;
+        lastSqlError_ = e;
+        return false;
     }
-    return true;
+    return false;
 }
 
 namespace {
@@ -1800,6 +1810,27 @@ bool ExecBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
 QString UncertainChangeText()
 {
     return QString::fromUtf8("서버의 응답을 받지 못해 자료가 바뀌었는지 알 수 없습니다.\n목록을 다시 읽어 확인하세요.");
+}
+
+QString UncertainSaveText()
+{
+    return QString::fromUtf8("서버의 응답을 받지 못해 저장되었는지 알 수 없습니다.\n"
+                             "입력한 내용은 그대로 있습니다. 다시 연결되면 다시 저장하세요. 두 번 저장되지는 않습니다.");
+}
+
+CommitEnd CommitChange(QSqlDatabase &db, QSqlError *error)
+{
+    if (db.commit())
+        return CommitEnd::Committed;
+    const QSqlError e = db.lastError();
+    db.rollback();
+    if (error)
+        *error = e;
+    if (!IsLostConnectionError(e))
+        return CommitEnd::Failed;
+    // The commit went out; whether the server kept it is not known once the link broke.
+    ReportDatabaseError(e);
+    return CommitEnd::Uncertain;
 }
 
 BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db)
@@ -1895,6 +1926,19 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, RowC
         }
         return true;
     });
+    if (commitUncertain_) {
+        // A new row saved again is looked for first (SettleUncertainInsert); an update saved
+        // again finds its own values (UpdateRow); a delete again deletes nothing more.
+        if (change == RowChange::Insert)
+            uncertainInsertKeys_ = KeysOf(buffer_);
+        const QString text = change == RowChange::Delete ? UncertainChangeText() : UncertainSaveText();
+        lastSqlError_ = QSqlError(text, QString(), QSqlError::TransactionError);
+        lastError_ = text;
+        lastErrorConflict_ = false;
+        lastErrorSilent_ = false;
+        Q_EMIT DatabaseError(lastSqlError_);
+        return false;
+    }
     if (held) {
         // Told in the user's words alone: there is something to do about it (save or delete
         // again later).
@@ -1924,12 +1968,14 @@ bool SqlDataSet::UpdateRow()
     QVariantList values;
     QStringList unchanged;
     QVariantList readValues;
+    QList<int> changed;
     for (int i = 0; i < fieldNames_.size(); ++i) {
         if (!columns.contains(fieldNames_[i]))
             continue;
         const bool same = buffer_[i].isNull() == original_[i].isNull() && buffer_[i] == original_[i];
         if (same)
             continue;
+        changed << i;
         sets << fieldNames_[i] + QStringLiteral(" = ?");
         values << buffer_[i];
         // The field must still hold what this user read: a change someone made meanwhile
@@ -1964,6 +2010,13 @@ bool SqlDataSet::UpdateRow()
             return FailText(QStringLiteral("the row was deleted by another user"));
         return false;
     }
+    // The row already holds what this edit stores: an earlier save whose answer was lost with
+    // the connection was kept after all. Saved, not a conflict.
+    const bool stored = std::all_of(changed.cbegin(), changed.cend(), [&](int i) {
+        return current[i].isNull() == buffer_[i].isNull() && current[i] == buffer_[i];
+    });
+    if (stored)
+        return true;
     // Someone else changed a field this edit changes: the user sees the row as it is now
     // and decides again.
     if (Row *row = MutableRowAt(current_))
@@ -2031,7 +2084,10 @@ bool SqlDataSet::Post()
         // An earlier new row still waiting for its place takes the server's order now.
         if (windowed_)
             SettlePlacement();
-        bool ok = InsertRow();
+        const int kept = SettleUncertainInsert();
+        if (kept < 0)
+            return false;
+        bool ok = kept == 1 || InsertRow();
         // Two windows or PCs made the same key in the same second: one more try with a
         // fresh one. Keys the program did not generate are never changed behind the
         // caller's back. The other PC's row may not be committed yet (that PC cut from the
@@ -2062,6 +2118,7 @@ bool SqlDataSet::Post()
             rows_.insert(at, buffer_);
         }
         buffer_.clear();
+        uncertainInsertKeys_.clear();
         SetState(State::Browse);
         Q_EMIT RowInserted(at);
         eof_ = bof_ = false;
@@ -2085,6 +2142,44 @@ bool SqlDataSet::Post()
     lastError_.clear();
     RunAfter(&DataSetRules::AfterPost, AfterPost);
     return true;
+}
+
+int SqlDataSet::SettleUncertainInsert()
+{
+    if (uncertainInsertKeys_.isEmpty())
+        return 0;
+    const QVariantList keys = KeysOf(buffer_);
+    if (keys != uncertainInsertKeys_) {
+        uncertainInsertKeys_.clear();
+        return 0;
+    }
+    Row stored = buffer_;
+    bool gone = false;
+    if (!ReRead(keys, stored, &gone))
+        return gone ? (uncertainInsertKeys_.clear(), 0) : -1;
+    // The server kept the earlier save: what was typed since goes onto that row.
+    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < fieldNames_.size(); ++i) {
+        if (!columns.contains(fieldNames_[i]) || keyFields_.contains(fieldNames_[i]) || buffer_[i].isNull())
+            continue;
+        if (!stored[i].isNull() && stored[i] == buffer_[i])
+            continue;
+        sets << fieldNames_[i] + QStringLiteral(" = ?");
+        values << buffer_[i];
+    }
+    if (!sets.isEmpty()) {
+        QStringList where;
+        for (const QString &key : std::as_const(keyFields_))
+            where << key + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        values << keys;
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(", "), where.join(" AND "));
+        if (!ExecChange(sql, values, RowChange::Update))
+            return -1;
+    }
+    uncertainInsertKeys_.clear();
+    return 1;
 }
 
 bool SqlDataSet::RegenerateGeneratedKey()

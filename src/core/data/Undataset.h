@@ -339,6 +339,9 @@ private:
     bool RunBeforeDelete();
     void RunAfter(std::function<void(SqlDataSet &)> DataSetRules::*rule, const std::function<void(SqlDataSet &)> &hook);
     bool HandleKeyConflict();
+    // A new row whose earlier save may have been kept: 1 when it was (the row is stored as typed
+    // now), 0 when it was not, -1 when that cannot be read now.
+    int SettleUncertainInsert();
 
     // Reading.
     bool ReadAll(QVector<Row> &rows); // cached mode: the whole select
@@ -447,6 +450,11 @@ private:
     bool allowEdit_ = true;
     bool allowDelete_ = true;
     QSqlError lastSqlError_;
+    // The last transaction's commit went out and its answer was lost with the connection.
+    bool commitUncertain_ = false;
+    // The keys of a new row whose commit answer was lost: saved again, the row is looked for
+    // first, so that a row the server kept is not stored a second time under a fresh key.
+    QVariantList uncertainInsertKeys_;
     QList<DataSetRules> rules_;
 };
 
@@ -478,6 +486,16 @@ QSqlError RowHeldError(HeldDeed deed = HeldDeed::Save);
 // What the user is told of a change whose commit was sent and whose answer was lost with the
 // connection: the server may have kept it or not, and only a fresh read says which.
 QString UncertainChangeText();
+// The same of a save: what was typed is still there, and saving it again stores it once.
+QString UncertainSaveText();
+
+// Commits the connection's transaction; a commit that fails is rolled back. Uncertain: the commit
+// was sent and its answer lost with the connection, so the server may have kept the change or not
+// (the loss is reported, and the data module restores the connection); the caller tells what that
+// means for its change (UncertainChangeText, UncertainSaveText). Every change run on the window's
+// thread commits through here.
+enum class CommitEnd { Committed, Failed, Uncertain };
+CommitEnd CommitChange(QSqlDatabase &db, QSqlError *error = nullptr);
 
 // A change by a condition (UPDATE or DELETE) that may touch most of a large table or wait behind
 // rows another PC holds: on the window's thread it runs on the count thread in a transaction of

@@ -549,12 +549,24 @@ void TfrmConfig::bcmdSaveClick()
     UserSettings row = s;
     if (!newPassword)
         row.user_pwd.clear(); // the stored password stays as it is
-    // Another PC holds the user's row: nothing is saved, and the dialog stays with what was
-    // typed (a new password among it) to be saved again.
-    bool held = false;
-    const bool saved = SaveOwnUserRow(row, &held);
-    if (held) {
+    // Whenever the row is not known to hold what was typed (another PC holds it, the server is
+    // gone, its answer to the commit was lost), the dialog stays with what was typed (a new
+    // password among it) to be saved again: closed, it would read as saved.
+    OwnRowEnd end = OwnRowEnd::Failed;
+    const bool saved = SaveOwnUserRow(row, &end);
+    switch (end) {
+    case OwnRowEnd::Saved:
+        break;
+    case OwnRowEnd::Held:
         ShowMessage(RowHeldError().text(), this);
+        return;
+    case OwnRowEnd::Uncertain:
+        ShowMessage(UncertainSaveText(), this);
+        return;
+    case OwnRowEnd::Failed:
+        ShowMessage(U("사용자 정보를 서버에 저장하지 못했습니다. 입력한 내용은 그대로 있습니다.\n"
+                      "서버에 다시 연결되면 다시 저장하세요."),
+                    this);
         return;
     }
     // A new password revokes the stored logins of every PC; this PC's gets a fresh one.

@@ -273,12 +273,15 @@ bool LoginCheck(const QString &userId, const QString &password, UserSettings &se
     return LoginCheckResult(userId, password, settings) == LoginResult::Ok;
 }
 
-bool SaveOwnUserRow(UserSettings settings, bool *held)
+bool SaveOwnUserRow(UserSettings settings, OwnRowEnd *end)
 {
-    if (held)
-        *held = false;
+    const auto ended = [end](OwnRowEnd e) {
+        if (end)
+            *end = e;
+        return e == OwnRowEnd::Saved;
+    };
     if (!Dm || !Dm->IsDatabaseConnected())
-        return false;
+        return ended(OwnRowEnd::Failed);
     const bool newPassword = !settings.user_pwd.isEmpty();
     QString sql = QStringLiteral("UPDATE %1 SET ").arg(kUserTable);
     if (newPassword)
@@ -295,13 +298,9 @@ bool SaveOwnUserRow(UserSettings settings, bool *held)
         q.finish();
         if (own)
             db.rollback();
-        if (wasHeld) {
-            if (held)
-                *held = true;
-        } else {
+        if (!wasHeld)
             ReportDatabaseError(error);
-        }
-        return false;
+        return ended(wasHeld ? OwnRowEnd::Held : OwnRowEnd::Failed);
     };
     if (!q.prepare(sql))
         return fail(q.lastError(), false);
@@ -333,9 +332,19 @@ bool SaveOwnUserRow(UserSettings settings, bool *held)
             return fail(q.lastError(), revoked == BoundedChange::Held);
         q.finish();
     }
-    if (own && !db.commit())
-        return fail(db.lastError(), false);
-    return true;
+    if (!own)
+        return ended(OwnRowEnd::Saved);
+    QSqlError error;
+    switch (CommitChange(db, &error)) {
+    case CommitEnd::Committed:
+        return ended(OwnRowEnd::Saved);
+    case CommitEnd::Failed:
+        ReportDatabaseError(error);
+        return ended(OwnRowEnd::Failed);
+    case CommitEnd::Uncertain:
+        return ended(OwnRowEnd::Uncertain);
+    }
+    return ended(OwnRowEnd::Failed);
 }
 
 namespace {

@@ -50,10 +50,12 @@ bool SaveUserSettingsOrTell(const UserSettings &settings, QWidget *parent = null
 
 // Writes the logged-in user's own USERINFO row (password hash, name, phones, address,
 // e-mail, change date), keyed by `user_id`. An empty `user_pwd` leaves the stored password
-// alone; a new one revokes the user's stored logins (every PC's token). False when the
-// statement failed; the row then keeps its old values. Another PC holding the row (its change
-// of it not yet committed) is not waited for past the bound: false, with `held` set.
-bool SaveOwnUserRow(UserSettings settings, bool *held = nullptr);
+// alone; a new one revokes the user's stored logins (every PC's token), in the same
+// transaction. Failed: the row keeps its old values. Another PC holding the row (its change of it
+// not yet committed) is not waited for past the bound: Held, nothing changed. Uncertain: the
+// commit's answer was lost with the connection, so the row may hold the new values or the old.
+enum class OwnRowEnd { Saved, Failed, Held, Uncertain };
+bool SaveOwnUserRow(UserSettings settings, OwnRowEnd *end = nullptr);
 
 // The name a new installation's admin row carries; the login shows it as "관리자".
 QString StockAdminName();

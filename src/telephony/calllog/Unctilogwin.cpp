@@ -198,9 +198,10 @@ bool DeleteChosenCalls(const CallDeleteChoice &choice, const QString &recFolder,
     if (reload)
         reload();
     QApplication::restoreOverrideCursor();
-    if (deleted < 0 && !told)
-        ShowMessage(U("자료를 삭제하지 못했습니다."), parent);
-    else if (choice.mode != TfrmCtilogdelete_mode::Current)
+    if (deleted < 0) {
+        if (!told)
+            ShowMessage(U("자료를 삭제하지 못했습니다."), parent);
+    } else if (choice.mode != TfrmCtilogdelete_mode::Current)
         ShowMessage(U("자료 삭제를 완료 했습니다. "), parent);
     return deleted > 0;
 }

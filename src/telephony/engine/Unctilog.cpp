@@ -551,9 +551,20 @@ int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, Q
             *told = heard;
         return -1;
     }
-    if (!db.commit()) {
+    QSqlError error;
+    switch (CommitChange(db, &error)) {
+    case CommitEnd::Committed:
+        break;
+    case CommitEnd::Failed:
         if (told)
-            *told = ReportDatabaseError(db.lastError());
+            *told = ReportDatabaseError(error);
+        return -1;
+    case CommitEnd::Uncertain:
+        // The rows may be gone or not: the list read again shows which. Their recordings stay
+        // until a delete is known to be kept.
+        DataNotices().Message(UncertainChangeText());
+        if (told)
+            *told = true;
         return -1;
     }
     if (recfiles)
@@ -582,9 +593,17 @@ int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
         return -1;
     }
     const int n = q.numRowsAffected();
-    if (!db.commit())
+    q.finish();
+    switch (CommitChange(db)) {
+    case CommitEnd::Committed:
+        return n;
+    case CommitEnd::Failed:
         return -1;
-    return n;
+    case CommitEnd::Uncertain:
+        DataNotices().Message(UncertainChangeText());
+        return -1;
+    }
+    return -1;
 }
 
 SqlDataSet *NewCallLogSet(QObject *parent)
