@@ -186,53 +186,18 @@ protected:
     {
         return QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000);
     }
-    // The first commit of a transaction that changed one of `tables` keeps the server busy for
-    // 8 s, as a large change's commit does, and says so first in a transaction of its own
-    // (HoldTheNetworkAtTheCommit waits for that); later commits are quick. The program attaches
-    // again when `reattach`: an attachment reads the database's commit triggers when it starts.
+    // The first commit after a change of one of `tables` is slow (MakeTheFirstCommitSlow); the
+    // program attaches again when `reattach`.
     void SlowFirstCommitAfterChangesOf(const QStringList &tables, bool reattach)
     {
-        Direct([&](QSqlQuery &q) {
-            for (const QString &table : tables) {
-                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_MARK_%1 FOR %1 AFTER INSERT OR UPDATE OR DELETE AS "
-                                                  "DECLARE R INTEGER; BEGIN "
-                                                  "R = RDB$SET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT', '1'); END")
-                                       .arg(table)))
-                    << q.lastError().text().toStdString();
-            }
-            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_SLOW ON TRANSACTION COMMIT AS "
-                                              "DECLARE T TIMESTAMP; BEGIN "
-                                              "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT') = '1' AND NOT EXISTS "
-                                              "(SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way')) THEN BEGIN "
-                                              "IN AUTONOMOUS TRANSACTION DO "
-                                              "INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('commit-under-way', 901, 'x', 1); "
-                                              "T = CAST('NOW' AS TIMESTAMP); "
-                                              "WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(8 SECOND TO T)) DO T = T; "
-                                              "END END")))
-                << q.lastError().text().toStdString();
-        });
+        QString error;
+        ASSERT_TRUE(MakeTheFirstCommitSlow(ServerDatabase(), tables, &error)) << error.toStdString();
         if (reattach) {
             dm->DisconnectDatabase();
             ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
         }
     }
-    // The network goes silent once the server is at that commit ("resume" lets it go on).
-    void HoldTheNetworkAtTheCommit()
-    {
-        const QString database = ServerDatabase();
-        proxy.HoldWhen([database] {
-            bool underWay = false;
-            {
-                QSqlDatabase db = OpenTestDatabase(database, QStringLiteral("commit-watch"));
-                QSqlQuery q(db);
-                underWay = q.exec(QStringLiteral("SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way'")) && q.next();
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("commit-watch"));
-            return underWay;
-        });
-    }
+    void HoldTheNetworkAtTheCommit() { HoldAtTheCommit(proxy, ServerDatabase()); }
 
     QString dir;
     QString server;

@@ -237,15 +237,23 @@ TEST_F(ScheduleOnStallingServer, TheWindowClosesAtOnceWhileItsHelperIsHeldByTheS
 // save, keeps the typed memo, and a save once the row is free stores it once. The row was there
 // when the day was shown, or another PC started the day's memo after that (the save then joins
 // its row).
+// What keeps the save from being known as done: another PC holding the memo's row (its change
+// not yet committed), or the network gone silent while the server commits the save (kept, its
+// answer never comes).
+enum class MemoStop { Held, CutAtCommit };
+
 struct HeldMemoCase
 {
     const char *what;
     bool storedBeforeTheDayIsShown;
+    MemoStop stop;
 };
 
 const HeldMemoCase kHeldMemoCases[] = {
-    {"row read with the day", true},
-    {"row another PC started since", false},
+    {"row read with the day", true, MemoStop::Held},
+    {"row another PC started since", false, MemoStop::Held},
+    {"row read with the day cut at its commit", true, MemoStop::CutAtCommit},
+    {"row another PC started since cut at its commit", false, MemoStop::CutAtCommit},
 };
 
 class HeldDayMemo : public ScheduleOnStallingServer, public ::testing::WithParamInterface<HeldMemoCase>
@@ -272,6 +280,15 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
     };
     if (c.storedBeforeTheDayIsShown)
         storeMorningMemo();
+    if (c.stop == MemoStop::CutAtCommit) {
+        QString error;
+        ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("DAILYMM")}, &error)) << error.toStdString();
+        // Attached again, to read the commit triggers.
+        const UserSettings user = dm->UserSettings;
+        dm->DisconnectDatabase();
+        ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+        dm->UserSettings = user;
+    }
     TfrmDaily &w = Open();
     w.pcDaily->setCurrentWidget(w.tsDay);
     if (c.storedBeforeTheDayIsShown) {
@@ -281,11 +298,27 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
         QTest::qWait(200);
         ASSERT_FALSE(w.rdbMemo->toPlainText().contains(U("아침 회의")));
         storeMorningMemo();
+        // That PC's commit was the slow one: the save's is to be.
+        if (c.stop == MemoStop::CutAtCommit) {
+            {
+                QSqlDatabase other = OpenTestDatabase(database, "memo-seed");
+                QSqlQuery q(other);
+                ASSERT_TRUE(q.exec("DELETE FROM ITEMS WHERE OID = 'commit-under-way'")) << q.lastError().text().toStdString();
+                q.finish();
+                other.close();
+            }
+            QSqlDatabase::removeDatabase("memo-seed");
+        }
     }
 
-    AnotherPcHoldsRows other(database, QStringLiteral("UPDATE DAILYMM SET USERID = ? WHERE OID = ?"),
-                             {QStringLiteral("other"), QStringLiteral("m1")}, 25000);
-    ASSERT_TRUE(other.Holding());
+    std::unique_ptr<AnotherPcHoldsRows> other;
+    if (c.stop == MemoStop::Held) {
+        other = std::make_unique<AnotherPcHoldsRows>(database, QStringLiteral("UPDATE DAILYMM SET USERID = ? WHERE OID = ?"),
+                                                     QVariantList{QStringLiteral("other"), QStringLiteral("m1")}, 25000);
+        ASSERT_TRUE(other->Holding());
+    } else {
+        HoldAtTheCommit(proxy, database);
+    }
     w.rdbMemo->setFocus();
     w.rdbMemo->moveCursor(QTextCursor::End);
     QTest::keyClicks(w.rdbMemo, QStringLiteral(" call back"));
@@ -294,12 +327,22 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
     clock.start();
     QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
     const qint64 held = clock.elapsed();
-    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms for another PC's row";
-    EXPECT_FALSE((messages + notices).isEmpty()) << "a save that waited for another PC said nothing";
+    const QString told = (messages + notices).join('\n');
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the save waited " << held << " ms";
     EXPECT_TRUE(w.HasUnsavedWork());
     EXPECT_TRUE(w.rdbMemo->toPlainText().contains(QStringLiteral(" call back"))) << "the typed memo was lost";
 
-    ASSERT_TRUE(other.LetGo());
+    if (c.stop == MemoStop::Held) {
+        EXPECT_FALSE(told.isEmpty()) << "a save that waited for another PC said nothing";
+        ASSERT_TRUE(other->LetGo());
+    } else {
+        EXPECT_TRUE(proxy.HeldByWatch()) << "the network was not held at the commit";
+        EXPECT_TRUE(told.contains(U("저장되었는지 알 수 없습니다"))) << "not told the save may be kept: " << told.toStdString();
+        ASSERT_TRUE(proxy.Command("resume"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+        messages.clear();
+        notices.clear();
+    }
     QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
     EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
     QSqlQuery q(dm->fdbAddr);

@@ -4,6 +4,7 @@
 
 #include <QLatin1Char>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -83,4 +84,54 @@ int ServerAttachmentsOf(const QString &databaseName, qint64 pid)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("attachments-of"));
     return count;
+}
+
+bool MakeTheFirstCommitSlow(const QString &databaseName, const QStringList &tables, QString *error)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = OpenTestDatabase(databaseName, QStringLiteral("slow-commit"));
+        QSqlQuery q(db);
+        const auto run = [&](const QString &sql) {
+            if (ok && !q.exec(sql)) {
+                ok = false;
+                if (error)
+                    *error = q.lastError().text();
+            }
+        };
+        for (const QString &table : tables)
+            run(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_MARK_%1 FOR %1 AFTER INSERT OR UPDATE OR DELETE AS "
+                               "DECLARE R INTEGER; BEGIN "
+                               "R = RDB$SET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT', '1'); END")
+                    .arg(table));
+        run(QStringLiteral("CREATE TRIGGER CUT_AT_COMMIT_SLOW ON TRANSACTION COMMIT AS "
+                           "DECLARE T TIMESTAMP; BEGIN "
+                           "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SLOW_COMMIT') = '1' AND NOT EXISTS "
+                           "(SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way')) THEN BEGIN "
+                           "IN AUTONOMOUS TRANSACTION DO "
+                           "INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('commit-under-way', 901, 'x', 1); "
+                           "T = CAST('NOW' AS TIMESTAMP); "
+                           "WHILE (CAST('NOW' AS TIMESTAMP) < DATEADD(8 SECOND TO T)) DO T = T; "
+                           "END END"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("slow-commit"));
+    return ok;
+}
+
+void HoldAtTheCommit(ServerProxy &proxy, const QString &databaseName)
+{
+    proxy.HoldWhen([databaseName] {
+        bool underWay = false;
+        {
+            QSqlDatabase db = OpenTestDatabase(databaseName, QStringLiteral("commit-watch"));
+            QSqlQuery q(db);
+            underWay = q.exec(QStringLiteral("SELECT 1 FROM ITEMS WHERE OID = 'commit-under-way'")) && q.next();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("commit-watch"));
+        return underWay;
+    });
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -47,3 +48,12 @@ private:
 // ("host/port:path", reached directly), read from the server's monitoring tables; -1 when
 // they cannot be read.
 int ServerAttachmentsOf(const QString &databaseName, qint64 pid);
+
+// The first commit of a transaction that changed one of `tables` of the test server's database
+// `databaseName` keeps the server busy for 8 s, as a large change's commit does, and says so first
+// in a transaction of its own, which HoldAtTheCommit waits for; later commits are quick. An
+// attachment reads the database's commit triggers when it starts: attach after this. False with
+// `error` set when the triggers could not be made.
+bool MakeTheFirstCommitSlow(const QString &databaseName, const QStringList &tables, QString *error);
+// The network through `proxy` goes silent once the server is at that commit ("resume" lets it go on).
+void HoldAtTheCommit(ServerProxy &proxy, const QString &databaseName);

@@ -1042,16 +1042,23 @@ bool TfrmDaily::SaveDayMemo()
         if (q.exec() && q.next()) {
             const QString oid = q.value(0).toString().trimmed();
             const QVariant stored = q.value(1);
+            const QString storedText =
+                stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
+            q.finish();
+            if (uncertainJoin_ && uncertainJoin_->first == oid && uncertainJoin_->second == storedText) {
+                uncertainJoin_.reset();
+                fqrDailymm->Cancel();
+                LoadDayMemo();
+                RecountDay();
+                return true;
+            }
             QTextDocument merged;
-            RtfToDocument(stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray())
-                                                                   : stored.toString(),
-                          merged);
+            RtfToDocument(storedText, merged);
             QTextCursor end(&merged);
             end.movePosition(QTextCursor::End);
             if (!merged.isEmpty())
                 end.insertBlock();
             end.insertFragment(QTextDocumentFragment(rdbMemo->document()));
-            q.finish();
             if (!Dm->UserSettings.WRITEOK) {
                 ShowMessage(U("저장 권한이 없습니다."), this);
                 return false;
@@ -1065,8 +1072,9 @@ bool TfrmDaily::SaveDayMemo()
             if (!db.transaction())
                 return fail(db.lastError());
             QSqlQuery update(db);
+            const QString written = DocumentToRtf(merged);
             update.prepare(QStringLiteral("UPDATE DAILYMM SET MEMO = ? WHERE OID = ?"));
-            update.addBindValue(DocumentToRtf(merged));
+            update.addBindValue(written);
             update.addBindValue(oid);
             // The other PC may still be writing that row: the memo stays typed here meanwhile.
             const BoundedChange run = ExecChangeWithinBound(update, db);
@@ -1077,11 +1085,18 @@ bool TfrmDaily::SaveDayMemo()
                 return fail(error);
             }
             update.finish();
-            if (!db.commit()) {
-                const QSqlError error = db.lastError();
-                db.rollback();
+            QSqlError error;
+            switch (CommitChange(db, &error)) {
+            case CommitEnd::Committed:
+                break;
+            case CommitEnd::Failed:
                 return fail(error);
+            case CommitEnd::Uncertain:
+                uncertainJoin_ = std::make_pair(oid, written);
+                ShowMessage(UncertainSaveText(), this);
+                return false;
             }
+            uncertainJoin_.reset();
             fqrDailymm->Cancel();
             LoadDayMemo();
             RecountDay();

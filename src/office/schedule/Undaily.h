@@ -215,6 +215,9 @@ private:
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
     bool shownOnce_ = false;
+    // The memo text written into another PC's row by a join whose commit answer was lost: found
+    // there when saved again, the join was kept and the memo is not added a second time.
+    std::optional<std::pair<QString, QString>> uncertainJoin_; // row, text written
 };
 
 // The open schedule window (the reports read it); null while none is open.
