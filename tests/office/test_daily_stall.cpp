@@ -1016,4 +1016,65 @@ TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCas
     EXPECT_TRUE(workdraft::Load().isEmpty());
 }
 
+// Two windows asked at an end while the server is held: the cash entry (opened last, asked
+// first) is answered "save", which the server does not take, so it is kept as a draft; the day
+// memo is then answered "cancel", which keeps the program. The draft goes again (the work is in
+// its window still, and would otherwise be offered twice), both windows keep their text, and
+// the next end asks both again and, the server back, saves each once.
+TEST_F(ScheduleOnStallingServer, ADraftKeptForAnEndThatALaterWindowCancelsGoesAgain)
+{
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("memo of an end cancelled"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+    QStringList asked;
+    QList<SaveAnswer> answers;
+    SetSaveAnswerer([&](const QString &text) {
+        asked << text;
+        return answers.isEmpty() ? SaveAnswer::Keep : answers.takeFirst();
+    });
+    bool ran = false;
+    {
+        TfrmCash book;
+        book.show();
+        book.runEntryDialog = [&](TfrmCashEdit &d) {
+            ran = true;
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, QStringLiteral("CANCELLED END SALE"));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            ASSERT_TRUE(d.HasUnsavedWork());
+            ASSERT_TRUE(proxy.Command("hold 60"));
+            answers = {SaveAnswer::Save, SaveAnswer::Keep};
+            EXPECT_FALSE(unsavedwork::SettleAll()) << "the end went on though the memo was kept";
+            EXPECT_EQ(asked.size(), 2) << asked.join('\n').toStdString();
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work still in its window";
+            EXPECT_TRUE(d.HasUnsavedWork());
+            EXPECT_TRUE(w.HasUnsavedWork());
+            EXPECT_TRUE(w.rdbMemo->toPlainText().contains(QStringLiteral("memo of an end cancelled")));
+
+            ASSERT_TRUE(proxy.Command("resume"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+            answers = {SaveAnswer::Save, SaveAnswer::Save};
+            EXPECT_TRUE(unsavedwork::SettleAll()) << (messages + notices).join('\n').toStdString();
+            EXPECT_EQ(asked.size(), 4) << asked.join('\n').toStdString();
+            EXPECT_FALSE(d.HasUnsavedWork());
+            EXPECT_FALSE(w.HasUnsavedWork());
+        };
+        QTest::mouseClick(book.bcmdNewincome, Qt::LeftButton);
+    }
+    SetSaveAnswerer({});
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(workdraft::Load().isEmpty());
+    EXPECT_EQ(StoredDayMemos(QStringLiteral("memo of an end cancelled")), 1);
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")));
+    q.addBindValue(QStringLiteral("CANCELLED END SALE"));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
 } // namespace
