@@ -778,7 +778,7 @@ TEST(ScheduleEndChild, AsksAtTheEndOfItsMainWindow)
 
 enum class AskingEnd { MainClose, Logout };
 enum class Work { DayMemo, WorkLog, Contact, CashEntry };
-enum class Server { Answers, Held, Refused };
+enum class Server { Answers, Held, Refused, Vanished };
 // Where the typed work is found after the end and the next start.
 enum class Kept { Stored, Offered, Gone };
 
@@ -790,7 +790,8 @@ struct AskingEndCase
     const char *answer; // to the window's question: "save", "drop", "keep" (cancel)
     Work work;
     Kept kept;
-    int serial; // tells the rows' typed texts apart
+    int serial;           // tells the rows' typed texts apart
+    bool termInSave = false; // a quit signal comes while the save waits for the server
 };
 
 const AskingEndCase kAskingEndCases[] = {
@@ -812,6 +813,14 @@ const AskingEndCase kAskingEndCases[] = {
     {"logout_editor_save_server_answers", AskingEnd::Logout, Server::Answers, "save", Work::Contact, Kept::Stored, 2017},
     {"logout_worklog_server_refused", AskingEnd::Logout, Server::Refused, "save", Work::WorkLog, Kept::Offered, 2018},
     {"logout_cash_entry_save_server_held", AskingEnd::Logout, Server::Held, "save", Work::CashEntry, Kept::Offered, 2019},
+    // The server gone from the network: its connections cut, a new connect never answered.
+    {"close_save_server_vanished", AskingEnd::MainClose, Server::Vanished, "save", Work::DayMemo, Kept::Offered, 2021},
+    {"logout_save_server_vanished", AskingEnd::Logout, Server::Vanished, "save", Work::DayMemo, Kept::Offered, 2022},
+    // The user gives up waiting for the save and the program is told to quit.
+    {"close_save_server_held_then_sigterm", AskingEnd::MainClose, Server::Held, "save", Work::DayMemo, Kept::Offered, 2023,
+     true},
+    {"logout_editor_save_server_held_then_sigterm", AskingEnd::Logout, Server::Held, "save", Work::Contact, Kept::Offered,
+     2024, true},
 };
 
 class ScheduleEndsThatAsk : public ScheduleOnStallingServer, public ::testing::WithParamInterface<AskingEndCase>
@@ -851,13 +860,25 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
     } else if (c.server == Server::Refused) {
         ASSERT_TRUE(proxy.Command("refuse"));
         QTest::qWait(500);
+    } else if (c.server == Server::Vanished) {
+        ASSERT_TRUE(proxy.Command("vanish"));
+        QTest::qWait(500);
     }
     const QByteArray command = c.end == AskingEnd::MainClose ? "close\n" : "logout\n";
     // A save the server does not answer waits for the statement's bound; the end comes after.
-    const bool saveWaits = c.server == Server::Held && QByteArray(c.answer) == "save";
-    const int bound = (saveWaits ? kStatementAnswerBoundMs : 0) + 5000;
+    const bool saveWaits = (c.server == Server::Held || c.server == Server::Vanished) && QByteArray(c.answer) == "save";
+    const int bound = (saveWaits && !c.termInSave ? kStatementAnswerBoundMs : 0) + 5000;
     qint64 ms = -1;
-    if (QByteArray(c.answer) == "keep") {
+    if (c.termInSave) {
+        program.process.write(command);
+        ASSERT_TRUE(program.WaitForLine(QByteArray("ASKED save: ") + (c.work == Work::Contact
+                                                                           ? "입력(수정) 중인 자료가 있습니다. 저장 하시겠습니까 ?"
+                                                                           : "변경된 메모를 저장하시겠습니까?"),
+                                        10000))
+            << program.output.toStdString();
+        QTest::qWait(1000);
+        ms = program.EndBy(SIGTERM, bound + 30000);
+    } else if (QByteArray(c.answer) == "keep") {
         program.process.write(command);
         ASSERT_TRUE(program.WaitForLine("STILL UP 1", 10000)) << program.output.toStdString();
         QTest::qWait(1000);
