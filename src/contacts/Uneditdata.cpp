@@ -1521,8 +1521,10 @@ bool TfrmEditdata::FormClose()
 {
     if (closing_)
         return true;
-    // Typed input is not dropped silently: the user says whether it is kept.
-    if (HasUnsavedWork() && !SettleInput(AskYesNo(SaveQuestionText(), this) ? SaveAnswer::Save : SaveAnswer::Drop))
+    // Typed input is not dropped silently: the user says whether it is kept. Kept as a draft at
+    // the program's end already, it was asked for then.
+    if (HasUnsavedWork() && !unsavedwork::KeptForTheEnd(this)
+        && !SettleInput(AskYesNo(SaveQuestionText(), this) ? SaveAnswer::Save : SaveAnswer::Drop))
         return false;
     closing_ = true;
     pcEditChanging(enteredPage_);
@@ -1550,9 +1552,12 @@ bool TfrmEditdata::HasUnsavedWork() const
     return Editing() || Inserting();
 }
 
-bool TfrmEditdata::SettleUnsavedWork()
+TUnsavedWork::Settled TfrmEditdata::SettleUnsavedWork()
 {
-    return SettleInput(AskSave(SaveQuestionText(), this));
+    const SaveAnswer answer = AskSave(SaveQuestionText(), this);
+    if (answer == SaveAnswer::Keep)
+        return Settled::KeptByUser;
+    return SettleInput(answer) ? Settled::Done : Settled::NotSaved;
 }
 
 bool TfrmEditdata::SaveUnsavedWork()
@@ -1585,8 +1590,13 @@ bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
 
 void TfrmEditdata::closeEvent(QCloseEvent *event)
 {
-    event->ignore();
+    // Closed by its question's answer, the close is done: an end that closes every window
+    // (the session's) goes on to the next one.
     reject();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
 }
 
 void TfrmEditdata::reject()

@@ -226,7 +226,7 @@ public:
     bool FormClose();
     // The row being typed at the end of the program, asked for as the window's close does.
     bool HasUnsavedWork() const override;
-    bool SettleUnsavedWork() override;
+    Settled SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;

@@ -1454,7 +1454,7 @@ void TfrmSmsMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (HasUnsavedWork() && !SettleUnsavedWork()) {
+    if (HasUnsavedWork() && SettleUnsavedWork() != Settled::Done) {
         event->ignore();
         return;
     }
@@ -1491,7 +1491,7 @@ bool TfrmSmsMain::HasUnsavedWork() const
     return !settled_ || *settled_ != now;
 }
 
-bool TfrmSmsMain::SettleUnsavedWork()
+TUnsavedWork::Settled TfrmSmsMain::SettleUnsavedWork()
 {
     switch (AskSave(U("보내지 않은 메시지가 있습니다. 보관하시겠습니까?\n"
                       "[예] 보관했다가 다음에 메시지 창을 열 때 다시 불러옵니다. 보내지는 않습니다.\n"
@@ -1499,14 +1499,14 @@ bool TfrmSmsMain::SettleUnsavedWork()
                     this, U("메시지 보관"))) {
     case SaveAnswer::Save:
         // A draft that could not be written keeps the window and the program: nothing is lost.
-        return KeepDraft();
+        return KeepDraft() ? Settled::Done : Settled::NotSaved;
     case SaveAnswer::Drop:
         ForgetDraft();
-        return true;
+        return Settled::Done;
     case SaveAnswer::Keep:
         break;
     }
-    return false;
+    return Settled::KeptByUser;
 }
 
 bool TfrmSmsMain::SaveUnsavedWork()

@@ -86,7 +86,7 @@ public:
     // A message written and not sent is typed work: every way the window or the program ends
     // asks to keep it as a draft or keeps it unasked (a quit signal); it is never sent unasked.
     bool HasUnsavedWork() const override;
-    bool SettleUnsavedWork() override;
+    Settled SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     // Offers the kept messages of the logged-in user that no open window holds (only those of

@@ -1800,7 +1800,7 @@ TEST_F(SmsSendTest, AMessageSentWholeIsNeitherKeptNorAskedFor)
     TfrmSmsMain *w = Open();
     w->mmData->setPlainText(U("내일 오전 회의는 10시입니다"));
     w->AddRecipient(U("김철수"), QStringLiteral("010-1111-2222"), false);
-    ASSERT_TRUE(w->SettleUnsavedWork());
+    ASSERT_EQ(w->SettleUnsavedWork(), TUnsavedWork::Settled::Done);
     ASSERT_EQ(smsdraft::Load().size(), 1);
     EXPECT_FALSE(w->HasUnsavedWork());
     w->mmData->appendPlainText(U("참석 부탁드립니다"));

@@ -4,7 +4,10 @@
 // shown stays as it was, the month asked is read by itself once the server is back, and the
 // window closes at once however its helper connection is held. And the ends that cannot ask
 // (a quit signal, the end of the session, the X server gone), with the server answering or
-// held: the program ends within 5 s and the typed day memo is there at the next start.
+// held: the program ends within 5 s and the typed day memo is there at the next start. And the
+// ends that ask (the main window's close, the end of the desktop session), answered each way
+// with the server answering, held or refused: asked once, ended within 5 s of the answer (and
+// of the save's bound), the work saved, dropped or kept as the answer says.
 #include "office/schedule/Undaily.h"
 
 #include "core/app/Unstartup.h"
@@ -15,8 +18,12 @@
 #include "core/platform/QuitSignals.h"
 #include "core/settings/Unsettings.h"
 #include "core/ui/Unworkdraft.h"
+#include "core/shell/Unaddrmain.h"
+#include "core/shell/Unlistwindow.h"
+#include "core/ui/Unmessage.h"
 #include "office/richtext/Unrichedit.h"
 #include "office/worklog/Undailydoc.h"
+#include "office/Unofficetools.h"
 #include "office/cash/Uncash.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
@@ -30,6 +37,7 @@
 #include "RecordingNotices.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +46,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -52,6 +63,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -155,6 +167,45 @@ protected:
         clock.start();
         QTest::mouseClick(window->sbMonth_next1, Qt::LeftButton);
         return clock.elapsed();
+    }
+
+    // The next start after an end that kept the typed day memo: the server answers again, the
+    // schedule opened offers the memo kept, and taken it is typed work of the window, saved
+    // with its button, once.
+    void TheDayMemoIsTakenAtTheNextStart(const QString &memo, const std::string &output)
+    {
+        ASSERT_TRUE(proxy.Command("resume"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+        answer = true;
+        TfrmDaily &w = Open();
+        w.pcDaily->setCurrentWidget(w.tsDay);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(memo); }, 5000))
+            << "memo shown: " << w.rdbMemo->toPlainText().toStdString()
+            << "\nquestions: " << questions.join('\n').toStdString() << "\n"
+            << output;
+        EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+        if (w.HasUnsavedWork())
+            QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+        EXPECT_FALSE(w.HasUnsavedWork());
+        window.reset();
+        EXPECT_EQ(StoredDayMemos(memo), 1) << "the memo was written twice or not at all";
+        EXPECT_TRUE(workdraft::Waiting(QStringLiteral("daymemo"), QStringLiteral("admin")).isEmpty())
+            << "a draft taken is offered again";
+    }
+    // How many of the day's stored memos hold `memo`; -1 when they cannot be read.
+    int StoredDayMemos(const QString &memo)
+    {
+        QSqlQuery q(dm->fdbAddr);
+        if (!q.exec(QStringLiteral("SELECT MEMO FROM DAILYMM WHERE SDATE = '2024-03-15'")))
+            return -1;
+        int rows = 0;
+        while (q.next()) {
+            QTextDocument doc;
+            const QVariant v = q.value(0);
+            RtfToDocument(v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString(), doc);
+            rows += doc.toPlainText().contains(memo) ? 1 : 0;
+        }
+        return rows;
     }
 
     QString dir;
@@ -524,27 +575,10 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
 
     // The next start: the schedule opened again offers the memo kept, and taken it is typed
     // work of the window, saved with its button.
-    ASSERT_TRUE(proxy.Command("resume"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
-    answer = true;
-    TfrmDaily &w = Open();
-    w.pcDaily->setCurrentWidget(w.tsDay);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(memo); }, 5000))
-        << "memo shown: " << w.rdbMemo->toPlainText().toStdString() << "\nquestions: " << questions.join('\n').toStdString()
-        << "\n" << output;
-    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
-    if (w.HasUnsavedWork())
-        QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
-    EXPECT_FALSE(w.HasUnsavedWork());
+    TheDayMemoIsTakenAtTheNextStart(memo, output);
     QSqlQuery q(dm->fdbAddr);
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM DAILYMM WHERE SDATE = '2024-03-15'")));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1) << "the memo was written twice or not at all";
-    EXPECT_TRUE(workdraft::Waiting(QStringLiteral("daymemo"), QStringLiteral("admin")).isEmpty())
-        << "a draft taken is offered again";
 
     // The work log's new entry likewise.
-    window.reset();
     TfrmDailyDoc log;
     log.resize(1100, 720);
     log.show();
@@ -593,6 +627,412 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScheduleEnds, ::testing::ValuesIn(kEndCases), NameFromWhat());
 
+// ------------------------------------------------------------------ the ends that ask
+
+// The program's part of the ends below that ask: the main window as the program shows it
+// (its exit question answered "종료"), the schedule in its panel with a day memo typed, the
+// work log there with a new entry typed, the contact list there with the record editor up over
+// it (modal, as in the program) and a new contact typed, or the cash book with a new income
+// typed in its entry dialog (modal too); the window's question whether to save answered as
+// the row says. Every question and every message goes to the output, one line each. Told on
+// its input, it is closed by the window manager ("close") or the desktop session ends
+// ("logout": the session asks whether it may end, and when it may, ends the program as the
+// session manager does).
+TEST(ScheduleEndChild, AsksAtTheEndOfItsMainWindow)
+{
+    const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
+    if (home.isEmpty() || EnvOrEmpty("TARNWICK_TEST_END_ANSWER").isEmpty())
+        GTEST_SKIP() << "run by ScheduleEndsThatAsk as a process of its own";
+    qputenv("TARNWICK_HOME", QFile::encodeName(home));
+    const auto say = [](const QString &line) {
+        std::fputs(qUtf8Printable(line.simplified() + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    };
+    TDm dm;
+    dm.connectErrorNotice = [] {};
+    ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
+    const auto logIn = [&dm] {
+        UserSettings &s = dm.UserSettings;
+        s.user_id = QStringLiteral("admin");
+        s.officeid = QStringLiteral("HQ");
+        s.name = U("관리자");
+        s.DUTY = 1;
+        s.READOK = s.WRITEOK = s.DELETEOK = 1;
+        s.SHARE = QStringLiteral("1111111111111111111111111");
+        s.is_daily_show_month = 0;
+    };
+    LoadUserSettings(dm.UserSettings);
+    logIn();
+    RegisterSchedule();
+    RegisterContactBook();
+    RegisterOfficeTools();
+    platform::QuitSignals quit;
+    ASSERT_TRUE(quit.Install());
+    QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
+    QObject::connect(&dm, &TDm::ConnectionLabelChanged, &quit, [&quit] { quit.Install(); });
+
+    const QString given = EnvOrEmpty("TARNWICK_TEST_END_ANSWER");
+    const SaveAnswer answer = given == QLatin1String("save")   ? SaveAnswer::Save
+                              : given == QLatin1String("drop") ? SaveAnswer::Drop
+                                                               : SaveAnswer::Keep;
+    MainWindowStart start;
+    start.askExit = [say](QWidget *) {
+        say(QStringLiteral("ASKED exit"));
+        return true;
+    };
+    SetMainWindowStart(std::move(start));
+    SetSaveAnswerer([say, answer](const QString &text) {
+        say(QStringLiteral("ASKED save: ") + text);
+        return answer;
+    });
+    SetQuestionAnswerer([say](const QString &text) {
+        say(QStringLiteral("ASKED yes/no: ") + text);
+        return false;
+    });
+    SetMessageSink([say](const QString &text) { say(QStringLiteral("TOLD: ") + text); });
+
+    auto *main = new TfrmAddrmain();
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->resize(1280, 800);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    // The logged-in user as the login leaves it; the main window's show reads the settings file.
+    logIn();
+
+    // Told on its input what ends it.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, main, [&, main] {
+        char buffer[256];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        typed.append(buffer, n);
+        while (typed.contains('\n')) {
+            const QByteArray command = typed.left(typed.indexOf('\n')).trimmed();
+            typed.remove(0, typed.indexOf('\n') + 1);
+            if (command == "close") {
+                // As the window manager's close arrives: through the platform window.
+                QPointer<TfrmAddrmain> window(main);
+                window->windowHandle()->close();
+                if (window && window->isVisible())
+                    say(QStringLiteral("STILL UP %1").arg(unsavedwork::Count()));
+            } else if (command == "logout") {
+                // The session asks whether it may end (the question round of its "save
+                // yourself"); once it may, it tells the program to die.
+                QPointer<TfrmAddrmain> window(main);
+                if (!window->QueryEndSession()) {
+                    say(QStringLiteral("STILL UP %1").arg(unsavedwork::Count()));
+                    continue;
+                }
+                say(QStringLiteral("SESSION ENDS"));
+                QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+            }
+        }
+    });
+
+    // Typed inside the main loop, as a person types; the editor's own loop runs inside it.
+    const QString work = EnvOrEmpty("TARNWICK_TEST_END_WINDOW");
+    QTimer::singleShot(0, main, [&, main] {
+        if (work == QLatin1String("worklog")) {
+            main->OpenChildForm(listwindow::kWorkLog);
+            auto *w = dynamic_cast<TfrmDailyDoc *>(main->OpenListWindow());
+            if (!w) {
+                say(QStringLiteral("NO WORK LOG"));
+                return;
+            }
+            QTest::mouseClick(w->sbAppend, Qt::LeftButton);
+            w->dbeTitle->selectAll();
+            QTest::keyClicks(w->dbeTitle, EnvOrEmpty("TARNWICK_TEST_END_NAME"));
+            w->rdbMemo->setFocus();
+            QTest::keyClicks(w->rdbMemo, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+            say(w->HasUnsavedWork() ? QStringLiteral("READY") : QStringLiteral("NOT TYPED"));
+            return;
+        }
+        if (work == QLatin1String("cash")) {
+            main->OpenChildForm(listwindow::kCashBook);
+            auto *book = dynamic_cast<TfrmCash *>(main->OpenListWindow());
+            if (!book) {
+                say(QStringLiteral("NO CASH BOOK"));
+                return;
+            }
+            QTimer::singleShot(200, [say] {
+                auto *d = qobject_cast<TfrmCashEdit *>(QApplication::activeModalWidget());
+                if (!d) {
+                    say(QStringLiteral("NO CASH ENTRY"));
+                    return;
+                }
+                d->dbeItem->setFocus();
+                QTest::keyClicks(d->dbeItem, EnvOrEmpty("TARNWICK_TEST_END_NAME"));
+                d->rxdbcInMoney->setFocus();
+                QTest::keyClicks(d->rxdbcInMoney, QStringLiteral("7000"));
+                say(d->HasUnsavedWork() ? QStringLiteral("READY") : QStringLiteral("NOT TYPED"));
+            });
+            QTest::mouseClick(book->bcmdNewincome, Qt::LeftButton);
+            return;
+        }
+        if (work == QLatin1String("memo")) {
+            main->OpenChildForm(listwindow::kSchedule);
+            auto *w = dynamic_cast<TfrmDaily *>(main->OpenListWindow());
+            if (!w) {
+                say(QStringLiteral("NO SCHEDULE"));
+                return;
+            }
+            w->ShowMonth({2024, 3, 15});
+            w->pcDaily->setCurrentWidget(w->tsDay);
+            w->rdbMemo->setFocus();
+            QTest::keyClicks(w->rdbMemo, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+            say(w->HasUnsavedWork() ? QStringLiteral("READY") : QStringLiteral("NOT TYPED"));
+            return;
+        }
+        main->OpenChildForm(listwindow::kContactList);
+        auto *list = dynamic_cast<TfrmListdata *>(main->OpenListWindow());
+        if (!list) {
+            say(QStringLiteral("NO CONTACT LIST"));
+            return;
+        }
+        QTimer::singleShot(200, [say] {
+            TfrmEditdata *e = frmEditdata;
+            if (!e) {
+                say(QStringLiteral("NO EDITOR"));
+                return;
+            }
+            e->dbeName->setFocus();
+            QTest::keyClicks(e->dbeName, EnvOrEmpty("TARNWICK_TEST_END_NAME"));
+            e->dbePhone->setFocus();
+            QTest::keyClicks(e->dbePhone, EnvOrEmpty("TARNWICK_TEST_END_PHONE"));
+            e->dbmmMemo0->setFocus();
+            QTest::keyClicks(e->dbmmMemo0, EnvOrEmpty("TARNWICK_TEST_END_MEMO"));
+            say(e->HasUnsavedWork() ? QStringLiteral("READY") : QStringLiteral("NOT TYPED"));
+        });
+        QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+    });
+    const int code = RunMainLoop();
+    // As the program's start does after its main loop.
+    unsavedwork::SaveAll();
+    dm.DisconnectDatabase();
+    SetSaveAnswerer({});
+    SetQuestionAnswerer({});
+    SetMessageSink({});
+    EXPECT_EQ(code, 0);
+}
+
+enum class AskingEnd { MainClose, Logout };
+enum class Work { DayMemo, WorkLog, Contact, CashEntry };
+enum class Server { Answers, Held, Refused, Vanished };
+// Where the typed work is found after the end and the next start.
+enum class Kept { Stored, Offered, Gone };
+
+struct AskingEndCase
+{
+    const char *what;
+    AskingEnd end;
+    Server server; // from before the end
+    const char *answer; // to the window's question: "save", "drop", "keep" (cancel)
+    Work work;
+    Kept kept;
+    int serial;           // tells the rows' typed texts apart
+    bool termInSave = false; // a quit signal comes while the save waits for the server
+};
+
+const AskingEndCase kAskingEndCases[] = {
+    {"close_save_server_answers", AskingEnd::MainClose, Server::Answers, "save", Work::DayMemo, Kept::Stored, 2001},
+    {"close_save_server_held", AskingEnd::MainClose, Server::Held, "save", Work::DayMemo, Kept::Offered, 2002},
+    {"close_save_server_refused", AskingEnd::MainClose, Server::Refused, "save", Work::DayMemo, Kept::Offered, 2003},
+    {"close_drop_server_held", AskingEnd::MainClose, Server::Held, "drop", Work::DayMemo, Kept::Gone, 2004},
+    // Cancelled, the program goes on with the text; a quit signal ends it later.
+    {"close_cancel_server_held", AskingEnd::MainClose, Server::Held, "keep", Work::DayMemo, Kept::Offered, 2005},
+    // The work log saves a new entry at the end without a question of its own.
+    {"close_worklog_server_held", AskingEnd::MainClose, Server::Held, "save", Work::WorkLog, Kept::Offered, 2006},
+    {"logout_save_server_answers", AskingEnd::Logout, Server::Answers, "save", Work::DayMemo, Kept::Stored, 2011},
+    {"logout_save_server_held", AskingEnd::Logout, Server::Held, "save", Work::DayMemo, Kept::Offered, 2012},
+    {"logout_save_server_refused", AskingEnd::Logout, Server::Refused, "save", Work::DayMemo, Kept::Offered, 2013},
+    {"logout_drop_server_held", AskingEnd::Logout, Server::Held, "drop", Work::DayMemo, Kept::Gone, 2014},
+    {"logout_cancel_server_held", AskingEnd::Logout, Server::Held, "keep", Work::DayMemo, Kept::Offered, 2015},
+    // The record editor is modal: the main window's close cannot reach it, the session's end can.
+    {"logout_editor_save_server_held", AskingEnd::Logout, Server::Held, "save", Work::Contact, Kept::Offered, 2016},
+    {"logout_editor_save_server_answers", AskingEnd::Logout, Server::Answers, "save", Work::Contact, Kept::Stored, 2017},
+    {"logout_worklog_server_refused", AskingEnd::Logout, Server::Refused, "save", Work::WorkLog, Kept::Offered, 2018},
+    {"logout_cash_entry_save_server_held", AskingEnd::Logout, Server::Held, "save", Work::CashEntry, Kept::Offered, 2019},
+    // The server gone from the network: its connections cut, a new connect never answered.
+    {"close_save_server_vanished", AskingEnd::MainClose, Server::Vanished, "save", Work::DayMemo, Kept::Offered, 2021},
+    {"logout_save_server_vanished", AskingEnd::Logout, Server::Vanished, "save", Work::DayMemo, Kept::Offered, 2022},
+    // The user gives up waiting for the save and the program is told to quit.
+    {"close_save_server_held_then_sigterm", AskingEnd::MainClose, Server::Held, "save", Work::DayMemo, Kept::Offered, 2023,
+     true},
+    {"logout_editor_save_server_held_then_sigterm", AskingEnd::Logout, Server::Held, "save", Work::Contact, Kept::Offered,
+     2024, true},
+};
+
+class ScheduleEndsThatAsk : public ScheduleOnStallingServer, public ::testing::WithParamInterface<AskingEndCase>
+{
+};
+
+TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedWorkKept)
+{
+    const AskingEndCase &c = GetParam();
+    OwnXServer x;
+    const QString display = x.Start();
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    const QString memo = QStringLiteral("asked %1 visit the client at ten").arg(QString::fromUtf8(c.what));
+    const QString name = QStringLiteral("Customer %1").arg(c.serial);
+    const QString phone = QStringLiteral("010-5555-%1").arg(c.serial);
+
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("ScheduleEndChild.AsksAtTheEndOfItsMainWindow"),
+                              {{QStringLiteral("DISPLAY"), display},
+                               {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                               {QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()},
+                               {QStringLiteral("TARNWICK_TEST_END_ANSWER"), QString::fromLatin1(c.answer)},
+                               {QStringLiteral("TARNWICK_TEST_END_WINDOW"),
+                                c.work == Work::Contact     ? QStringLiteral("contact")
+                                : c.work == Work::WorkLog   ? QStringLiteral("worklog")
+                                : c.work == Work::CashEntry ? QStringLiteral("cash")
+                                                            : QStringLiteral("memo")},
+                               {QStringLiteral("TARNWICK_TEST_END_MEMO"), memo},
+                               {QStringLiteral("TARNWICK_TEST_END_NAME"), name},
+                               {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
+    ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
+
+    if (c.server == Server::Held) {
+        ASSERT_TRUE(proxy.Command("hold 90"));
+        QTest::qWait(500);
+    } else if (c.server == Server::Refused) {
+        ASSERT_TRUE(proxy.Command("refuse"));
+        QTest::qWait(500);
+    } else if (c.server == Server::Vanished) {
+        ASSERT_TRUE(proxy.Command("vanish"));
+        QTest::qWait(500);
+    }
+    const QByteArray command = c.end == AskingEnd::MainClose ? "close\n" : "logout\n";
+    // A save the server does not answer waits for the statement's bound; the end comes after.
+    const bool saveWaits = (c.server == Server::Held || c.server == Server::Vanished) && QByteArray(c.answer) == "save";
+    const int bound = (saveWaits && !c.termInSave ? kStatementAnswerBoundMs : 0) + 5000;
+    qint64 ms = -1;
+    if (c.termInSave) {
+        program.process.write(command);
+        ASSERT_TRUE(program.WaitForLine(QByteArray("ASKED save: ") + (c.work == Work::Contact
+                                                                           ? "입력(수정) 중인 자료가 있습니다. 저장 하시겠습니까 ?"
+                                                                           : "변경된 메모를 저장하시겠습니까?"),
+                                        10000))
+            << program.output.toStdString();
+        QTest::qWait(1000);
+        ms = program.EndBy(SIGTERM, bound + 30000);
+    } else if (QByteArray(c.answer) == "keep") {
+        program.process.write(command);
+        ASSERT_TRUE(program.WaitForLine("STILL UP 1", 10000)) << program.output.toStdString();
+        QTest::qWait(1000);
+        EXPECT_EQ(program.process.state(), QProcess::Running) << "the program ended though the work was kept";
+        ms = program.EndBy(SIGTERM);
+    } else {
+        ms = program.EndBy([&] { program.process.write(command); }, bound + 30000);
+    }
+    const std::string output = program.output.toStdString();
+    ASSERT_GE(ms, 0) << "still running 30 s after its bound\n" << output;
+    RecordProperty("ended_ms", int(ms));
+    EXPECT_LE(ms, bound) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
+    EXPECT_EQ(program.output.count("ASKED save") + program.output.count("ASKED yes/no"), c.work == Work::WorkLog ? 0 : 1)
+        << "the window's question is asked once\n" << output;
+    EXPECT_EQ(program.output.count("ASKED exit"), c.end == AskingEnd::MainClose ? 1 : 0)
+        << "the exit question only at the main window's close\n" << output;
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    if (c.work == Work::WorkLog) {
+        // The entry offered by the next work log, and saved once.
+        answer = true;
+        TfrmDailyDoc log;
+        log.resize(1100, 720);
+        log.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.rdbMemo->toPlainText().contains(memo); }, 5000))
+            << "entry shown: " << log.rdbMemo->toPlainText().toStdString()
+            << "\nquestions: " << questions.join('\n').toStdString() << "\n"
+            << output;
+        EXPECT_EQ(log.dbeTitle->text(), name);
+        if (log.HasUnsavedWork())
+            QTest::mouseClick(log.sbSave, Qt::LeftButton);
+        EXPECT_FALSE(log.HasUnsavedWork());
+        QSqlQuery q(dm->fdbAddr);
+        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")));
+        q.addBindValue(name);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
+        EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+        return;
+    }
+    if (c.work == Work::CashEntry) {
+        // The entry offered by the next cash book's entry dialog, and saved once.
+        answer = true;
+        bool offered = false;
+        TfrmCash book;
+        book.runEntryDialog = [&](TfrmCashEdit &d) {
+            offered = true;
+            EXPECT_EQ(d.dbeItem->text(), name);
+            EXPECT_TRUE(d.bcmdSaveClick());
+        };
+        book.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000))
+            << questions.join('\n').toStdString() << "\n"
+            << output;
+        QSqlQuery q(dm->fdbAddr);
+        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")));
+        q.addBindValue(name);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
+        EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+        return;
+    }
+    if (c.work == Work::DayMemo) {
+        switch (c.kept) {
+        case Kept::Offered:
+            TheDayMemoIsTakenAtTheNextStart(memo, output);
+            break;
+        case Kept::Stored:
+        case Kept::Gone:
+            EXPECT_EQ(StoredDayMemos(memo), c.kept == Kept::Stored ? 1 : 0) << output;
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work already settled\n" << output;
+            break;
+        }
+        return;
+    }
+    // The new contact: stored once, or offered again in the editor over the list and saved.
+    if (c.kept == Kept::Offered) {
+        answer = true;
+        bool edited = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            edited = true;
+            e.show();
+            EXPECT_EQ(e.dbeName->text(), name);
+            EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
+            QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+            EXPECT_FALSE(e.HasUnsavedWork());
+        });
+        {
+            TfrmListdata list;
+            list.resize(1280, 760);
+            list.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 5000)) << "questions: " << questions.join('\n').toStdString();
+        }
+        SetEditorRunner({});
+    }
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?")));
+    q.addBindValue(name);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), c.kept == Kept::Gone ? 0 : 1) << "the contact was written twice or not at all\n"
+                                                                 << output;
+    EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScheduleEndsThatAsk, ::testing::ValuesIn(kAskingEndCases), NameFromWhat());
+
 // A cash entry being typed when the program is told to end while its server is gone: the
 // end saves it as it saves every window's work (unsavedwork::SaveAll, as the quit signal and
 // the end of the session call it), the server refuses, and the entry is kept as a draft that
@@ -638,6 +1078,67 @@ TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCas
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_TRUE(workdraft::Load().isEmpty());
+}
+
+// Two windows asked at an end while the server is held: the cash entry (opened last, asked
+// first) is answered "save", which the server does not take, so it is kept as a draft; the day
+// memo is then answered "cancel", which keeps the program. The draft goes again (the work is in
+// its window still, and would otherwise be offered twice), both windows keep their text, and
+// the next end asks both again and, the server back, saves each once.
+TEST_F(ScheduleOnStallingServer, ADraftKeptForAnEndThatALaterWindowCancelsGoesAgain)
+{
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("memo of an end cancelled"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+    QStringList asked;
+    QList<SaveAnswer> answers;
+    SetSaveAnswerer([&](const QString &text) {
+        asked << text;
+        return answers.isEmpty() ? SaveAnswer::Keep : answers.takeFirst();
+    });
+    bool ran = false;
+    {
+        TfrmCash book;
+        book.show();
+        book.runEntryDialog = [&](TfrmCashEdit &d) {
+            ran = true;
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, QStringLiteral("CANCELLED END SALE"));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            ASSERT_TRUE(d.HasUnsavedWork());
+            ASSERT_TRUE(proxy.Command("hold 60"));
+            answers = {SaveAnswer::Save, SaveAnswer::Keep};
+            EXPECT_FALSE(unsavedwork::SettleAll()) << "the end went on though the memo was kept";
+            EXPECT_EQ(asked.size(), 2) << asked.join('\n').toStdString();
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work still in its window";
+            EXPECT_TRUE(d.HasUnsavedWork());
+            EXPECT_TRUE(w.HasUnsavedWork());
+            EXPECT_TRUE(w.rdbMemo->toPlainText().contains(QStringLiteral("memo of an end cancelled")));
+
+            ASSERT_TRUE(proxy.Command("resume"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+            answers = {SaveAnswer::Save, SaveAnswer::Save};
+            EXPECT_TRUE(unsavedwork::SettleAll()) << (messages + notices).join('\n').toStdString();
+            EXPECT_EQ(asked.size(), 4) << asked.join('\n').toStdString();
+            EXPECT_FALSE(d.HasUnsavedWork());
+            EXPECT_FALSE(w.HasUnsavedWork());
+        };
+        QTest::mouseClick(book.bcmdNewincome, Qt::LeftButton);
+    }
+    SetSaveAnswerer({});
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(workdraft::Load().isEmpty());
+    EXPECT_EQ(StoredDayMemos(QStringLiteral("memo of an end cancelled")), 1);
+    QSqlQuery q(dm->fdbAddr);
+    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")));
+    q.addBindValue(QStringLiteral("CANCELLED END SALE"));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 } // namespace

@@ -881,7 +881,8 @@ void TfrmAddrmain::BringToFront()
 
 bool TfrmAddrmain::QueryEndSession()
 {
-    return unsavedwork::SettleAll();
+    sessionEnds_ = unsavedwork::SettleAll();
+    return sessionEnds_;
 }
 
 void TfrmAddrmain::CloseWithoutAsking()
@@ -931,7 +932,7 @@ void TfrmAddrmain::closeEvent(QCloseEvent *event)
     }
     // FormCloseQuery. The windows' typed work ends with the program only as each window's
     // own close would let it; a close that cannot ask saves it.
-    if (CloseWithoutAskingFlag == 1) {
+    if (CloseWithoutAskingFlag == 1 || sessionEnds_) {
         unsavedwork::SaveAll();
     } else if (AskExit() != 1 || !unsavedwork::SettleAll()) {
         event->ignore();

@@ -222,7 +222,9 @@ public:
     void CloseWithoutAsking();
     // The session is about to end (logout, shut-down): every window with typed, unsaved work
     // asks as its own close does; false when one keeps its work, and the session must not end.
-    // WM_ENDSESSION then saves what is left and lets the database go.
+    // Once it may end, the session's own end of the program (its "die", the close that follows)
+    // asks nothing again: what is left is saved as at a close that cannot ask. WM_ENDSESSION
+    // then saves what is left and lets the database go.
     bool QueryEndSession();
 
     void nnUserClick();
@@ -266,6 +268,8 @@ private:
     QList<ListWindowEntry> listWindows_;
     bool shown_ = false;
     bool closed_ = false;
+    // The session's end was agreed to: its close of the program asks nothing again.
+    bool sessionEnds_ = false;
     bool clockShowsBell_ = false;
     QDateTime lastTick_;
 };

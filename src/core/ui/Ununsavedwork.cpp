@@ -15,6 +15,19 @@ std::vector<TUnsavedWork *> &Windows()
     return windows;
 }
 
+// The windows whose work was kept as a draft at an end the user agreed to: settled for that end.
+std::vector<TUnsavedWork *> &KeptWindows()
+{
+    static std::vector<TUnsavedWork *> kept;
+    return kept;
+}
+
+bool IsKeptForTheEnd(const TUnsavedWork *window)
+{
+    const auto &kept = KeptWindows();
+    return std::find(kept.begin(), kept.end(), window) != kept.end();
+}
+
 // A window may close or open another while it is asked: walk a copy, and skip the ones that
 // went meanwhile.
 bool StillThere(TUnsavedWork *window)
@@ -49,16 +62,37 @@ TUnsavedWork::~TUnsavedWork()
 {
     auto &all = Windows();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    auto &kept = KeptWindows();
+    kept.erase(std::remove(kept.begin(), kept.end(), this), kept.end());
 }
 
 namespace unsavedwork {
 
 bool SettleAll()
 {
+    std::vector<TUnsavedWork *> keptNow;
     const std::vector<TUnsavedWork *> walk(Windows().rbegin(), Windows().rend());
     for (TUnsavedWork *window : walk) {
-        if (StillThere(window) && window->HasUnsavedWork() && !window->SettleUnsavedWork())
-            return false;
+        if (!StillThere(window) || !window->HasUnsavedWork() || IsKeptForTheEnd(window))
+            continue;
+        const TUnsavedWork::Settled settled = window->SettleUnsavedWork();
+        if (settled == TUnsavedWork::Settled::Done || !StillThere(window))
+            continue;
+        if (settled == TUnsavedWork::Settled::NotSaved && (!window->HasUnsavedWork() || KeepDraft(window))) {
+            qWarning("%s: not saved at the end of the program; typed work kept as a draft for the next start",
+                     qUtf8Printable(window->UnsavedWorkName()));
+            keptNow.push_back(window);
+            KeptWindows().push_back(window);
+            continue;
+        }
+        // The end stops with the work in its windows: a draft of it would be offered again.
+        for (TUnsavedWork *kept : keptNow) {
+            if (StillThere(kept))
+                workdraft::Remove(kept->DraftId());
+            auto &all = KeptWindows();
+            all.erase(std::remove(all.begin(), all.end(), kept), all.end());
+        }
+        return false;
     }
     return true;
 }
@@ -69,7 +103,8 @@ int SaveAll()
     int failed = 0;
     const std::vector<TUnsavedWork *> walk(Windows().rbegin(), Windows().rend());
     for (TUnsavedWork *window : walk) {
-        if (!StillThere(window) || !window->HasUnsavedWork())
+        // Kept as a draft at the end already: saving again would wait on the same server.
+        if (!StillThere(window) || !window->HasUnsavedWork() || IsKeptForTheEnd(window))
             continue;
         const bool drafted = KeepDraft(window);
         if (window->SaveUnsavedWork()) {
@@ -94,6 +129,11 @@ int KeepAllDrafts()
             ++failed;
     }
     return failed;
+}
+
+bool KeptForTheEnd(const TUnsavedWork *window)
+{
+    return IsKeptForTheEnd(window);
 }
 
 int Count()

@@ -14,11 +14,18 @@ public:
     TUnsavedWork(const TUnsavedWork &) = delete;
     TUnsavedWork &operator=(const TUnsavedWork &) = delete;
 
+    // How a window's work came out of its question.
+    enum class Settled
+    {
+        Done,       // saved, or dropped as the user said
+        KeptByUser, // the user keeps it: what was ending stops
+        NotSaved,   // the user asked for the save and it was not made: the work stays typed
+    };
+
     // True while typed work is not saved.
     virtual bool HasUnsavedWork() const = 0;
-    // Asks as the window's own close does, then saves or drops as answered. False when the
-    // work stays (kept by the user, or its save was refused): what was ending goes on.
-    virtual bool SettleUnsavedWork() = 0;
+    // Asks as the window's own close does, then saves or drops as answered.
+    virtual Settled SettleUnsavedWork() = 0;
     // Saves what was typed without a question; false when it could not be saved.
     virtual bool SaveUnsavedWork() = 0;
     // The window as the log names it when its work could not be saved.
@@ -40,8 +47,13 @@ private:
 };
 
 namespace unsavedwork {
-// Settles each window's unsaved work, the window opened last first (a dialog before the
-// window under it); false as soon as one keeps its work.
+// Settles each window's unsaved work for the program's end, the window opened last first (a
+// dialog before the window under it); false as soon as the user keeps one window's work (the
+// drafts this walk kept go again then, the work being in its windows still). A save that the
+// database did not take (a server that is held or gone) does not keep the program: the work is
+// kept as a local draft for the next start, as at a quit signal, and the end goes on; only a
+// window that keeps no draft keeps the program then. Work kept so is settled for this end: it
+// is neither asked for nor saved again.
 bool SettleAll();
 // Saves every window's unsaved work without a box or a question (messages go to the log);
 // returns how many windows could not save. What a window can keep as a local draft is kept
@@ -52,6 +64,9 @@ int SaveAll();
 // the display: for a program that is being made to leave from deep inside (the display gone).
 // Returns how many windows could not keep it.
 int KeepAllDrafts();
+// True when the window's work was kept as a draft at an end the user agreed to: its own
+// close at that end asks nothing again.
+bool KeptForTheEnd(const TUnsavedWork *window);
 // How many windows hold unsaved work now.
 int Count();
 } // namespace unsavedwork

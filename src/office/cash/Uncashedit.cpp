@@ -445,9 +445,12 @@ bool TfrmCashEdit::HasUnsavedWork() const
     return Pending();
 }
 
-bool TfrmCashEdit::SettleUnsavedWork()
+TUnsavedWork::Settled TfrmCashEdit::SettleUnsavedWork()
 {
-    return SettleInput(AskSave(SaveQuestionText(), this, U("확인")));
+    const SaveAnswer answer = AskSave(SaveQuestionText(), this, U("확인"));
+    if (answer == SaveAnswer::Keep)
+        return Settled::KeptByUser;
+    return SettleInput(answer) ? Settled::Done : Settled::NotSaved;
 }
 
 bool TfrmCashEdit::SaveUnsavedWork()
@@ -476,8 +479,9 @@ bool TfrmCashEdit::DraftOfUnsavedWork(WorkDraft &draft) const
 
 void TfrmCashEdit::closeEvent(QCloseEvent *event)
 {
-    // Closing by the window's button asks as "닫기" does.
-    if (!closing_ && Pending()
+    // Closing by the window's button asks as "닫기" does; kept as a draft at the program's end
+    // already, the entry was asked for then.
+    if (!closing_ && Pending() && !unsavedwork::KeptForTheEnd(this)
         && !SettleInput(AskYesNo(SaveQuestionText(), this, U("확인")) ? SaveAnswer::Save : SaveAnswer::Drop)) {
         event->ignore();
         return;

@@ -78,7 +78,7 @@ public:
 
     // The entry being typed at the end of the program, asked for as "닫기" does.
     bool HasUnsavedWork() const override;
-    bool SettleUnsavedWork() override;
+    Settled SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;

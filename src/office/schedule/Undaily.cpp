@@ -1127,21 +1127,21 @@ bool TfrmDaily::HasUnsavedWork() const
     return rdbMemo && rdbMemo->HasPendingChange();
 }
 
-bool TfrmDaily::SettleUnsavedWork()
+TUnsavedWork::Settled TfrmDaily::SettleUnsavedWork()
 {
     switch (AskSave(U("변경된 메모를 저장하시겠습니까?"), this)) {
     case SaveAnswer::Save:
-        // A refused save keeps the text: the program does not end over it.
-        return SaveDayMemo();
+        // A refused save keeps the text.
+        return SaveDayMemo() ? Settled::Done : Settled::NotSaved;
     case SaveAnswer::Drop:
         fqrDailymm->Cancel();
         rdbMemo->Reload();
         UpdateMemoButtons();
-        return true;
+        return Settled::Done;
     case SaveAnswer::Keep:
         break;
     }
-    return false;
+    return Settled::KeptByUser;
 }
 
 bool TfrmDaily::SaveUnsavedWork()

@@ -147,7 +147,7 @@ public:
 
     // The typed day memo at the end of the program.
     bool HasUnsavedWork() const override;
-    bool SettleUnsavedWork() override;
+    Settled SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;

@@ -676,21 +676,15 @@ bool TfrmDailyDoc::HasUnsavedWork() const
                 && rdMemo_master->toPlainText().trimmed().isEmpty());
 }
 
-bool TfrmDailyDoc::SettleUnsavedWork()
+TUnsavedWork::Settled TfrmDailyDoc::SettleUnsavedWork()
 {
     if (!HasUnsavedWork()) {
         // An entry without text is dropped.
         if (Pending())
             fqrList->Cancel();
-        return true;
+        return Settled::Done;
     }
-    if (sbSaveClick())
-        return true;
-    // The save said why it failed; the typed text goes only when the user says so.
-    if (!AskYesNo(U("업무일지를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this))
-        return false;
-    fqrList->Cancel();
-    return true;
+    return sbSaveClick() ? Settled::Done : Settled::NotSaved;
 }
 
 bool TfrmDailyDoc::SaveUnsavedWork()
@@ -780,10 +774,14 @@ void TfrmDailyDoc::OfferDrafts()
 
 void TfrmDailyDoc::closeEvent(QCloseEvent *event)
 {
-    if (!SettleUnsavedWork()) {
+    // The save said why it failed; the typed text goes only when the user says so.
+    if (SettleUnsavedWork() != Settled::Done
+        && !AskYesNo(U("업무일지를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this)) {
         event->ignore();
         return;
     }
+    if (Pending())
+        fqrList->Cancel();
     fqrList->Close();
     QWidget::closeEvent(event);
 }

@@ -111,7 +111,7 @@ public:
 
     // A new or changed entry with text at the end of the program: its own close saves it.
     bool HasUnsavedWork() const override;
-    bool SettleUnsavedWork() override;
+    Settled SettleUnsavedWork() override;
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;
