@@ -9,17 +9,21 @@
 #include "PdfFixture.h"
 #include "PrintFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <cmath>
+#include <deque>
 
 using namespace report;
 
@@ -118,6 +122,62 @@ void ExpectAddressInsideTheLabel(TAddressLabels &labels, const QString &parts, b
     }
     for (const PdfWord &o : otherWords)
         EXPECT_TRUE(border.contains(boxOf(o))) << o.text.toStdString() << " outside the label's border";
+}
+
+// The fonts of a sheet as a user sets them: sizes (and bold) written into the settings file
+// by hand, where the dialog offers no such size, or picked on the dialog's page of the sheet
+// (every size slider to its end, "굵은 글씨", a family typed into the face box) and saved.
+struct FontSetting
+{
+    const char *what;
+    int points;       // every size of the sheet in the file; 0: as set up; -1: the dialog's largest
+    bool bold;
+    const char *face; // typed into the dialog, nullptr: as set up
+    // Sizes alone: what keeps its own sizes (the parcel sheet, the sender's label, the cards)
+    // prints as at first.
+    bool SizesAlone() const { return face == nullptr && points != 0; }
+};
+const FontSetting kFontSettings[] = {
+    {"the fonts as set up at first", 0, false, nullptr},
+    {"every font 12 pt bold", 12, true, nullptr},
+    {"every font at the dialog's largest size, bold", -1, true, nullptr},
+    {"every font 40 pt bold, the most the file takes", kMaxFontSize, true, nullptr},
+    {"a narrow family at the dialog's largest sizes, bold", -1, true, "DejaVu Sans Condensed"},
+    {"a wide family at the dialog's largest sizes, bold", -1, true, "NanumMyeongjo"},
+};
+// The settings lines of a font setting written by hand, for the layout entry `entry`.
+QStringList FontSettingLines(const FontSetting &font, const QString &entry)
+{
+    if (font.points <= 0)
+        return {};
+    QStringList lines;
+    for (const char *size : {"addr", "office", "branch", "duty", "name"})
+        lines << entry + QStringLiteral("_font_size_%1=%2").arg(QLatin1String(size)).arg(font.points);
+    lines << entry + QStringLiteral("_font_bold=%1").arg(font.bold ? 1 : 0);
+    return lines;
+}
+// What of a font setting the dialog gives, saved on it for the layout entry.
+void PickFontsOnTheDialog(const FontSetting &font, int entry)
+{
+    if (font.points >= 0 && font.face == nullptr)
+        return;
+    TfrmPrnCfg cfg;
+    cfg.show();
+    cfg.pcMain->setCurrentIndex(entry);
+    if (font.points < 0 && entry >= 1 && entry <= 2) {
+        for (QSlider *slider : cfg.tbFontsize[size_t(entry)]) {
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_End);
+        }
+        if (cfg.cbBold[size_t(entry)]->isChecked() != font.bold)
+            QTest::mouseClick(cfg.cbBold[size_t(entry)], Qt::LeftButton);
+    }
+    if (font.face) {
+        QComboBox *face = cfg.cbFont[size_t(entry)];
+        face->lineEdit()->selectAll();
+        QTest::keyClicks(face->lineEdit(), QString::fromUtf8(font.face));
+    }
+    QTest::mouseClick(cfg.bcmdSave, Qt::LeftButton);
 }
 } // namespace
 
@@ -595,6 +655,7 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
         }
     }
     std::vector<std::vector<const PdfWord *>> of(fields.size());
+    std::deque<PdfWord> parts; // words of two fields, split where the second begins
     for (const PdfWord &w : words) {
         QString bare = w.text;
         bare.remove(QChar(0x2026));
@@ -608,8 +669,30 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
                 ADD_FAILURE() << w.text.toStdString() << " belongs to two fields";
             owner = int(f);
         }
-        if (owner >= 0)
+        if (owner >= 0) {
             of[size_t(owner)].push_back(&w);
+            continue;
+        }
+        // A text printed right after another's last line (the honorific after the name or
+        // the company) reads as one word with it where both are of one size: the end of the
+        // one, then the beginning of the other.
+        for (qsizetype k = 1; k < w.text.size() && owner < 0; ++k) {
+            const QString head = w.text.left(k), tail = w.text.mid(k);
+            QString bareTail = tail;
+            bareTail.remove(QChar(0x2026));
+            for (size_t a = 0; a < fields.size() && owner < 0; ++a)
+                for (size_t b = 0; b < fields.size() && owner < 0; ++b)
+                    if (a != b && !bareTail.isEmpty() && Squeezed(fields[a].text).endsWith(head) &&
+                        Squeezed(fields[b].text).startsWith(bareTail)) {
+                        owner = int(a);
+                        PdfWord &first = parts.emplace_back(w);
+                        first.text = head;
+                        of[a].push_back(&first);
+                        PdfWord &second = parts.emplace_back(w);
+                        second.text = tail;
+                        of[b].push_back(&second);
+                    }
+        }
     }
     for (size_t f = 0; f < fields.size(); ++f) {
         const QString field = Squeezed(fields[f].text);
@@ -675,45 +758,54 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
         std::vector<int> heights{0}; // 0: as designed
         if (sheet.lowHeight > 0)
             heights.push_back(sheet.lowHeight);
-        for (const int zp : {0, 1, 2, 3, 4}) {
-            for (const int height : heights) {
-                for (const bool office : {false, true}) {
-                    for (const Data &d : data) {
-                        SCOPED_TRACE(testing::Message()
-                                     << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
-                                     << " contact, " << d.what << ", label height " << height);
-                        const QString entry = QLatin1String(sheet.entry);
-                        QStringList setup{QStringLiteral("mode0_zipcode_position=%1").arg(zp),
-                                          entry + QStringLiteral("_pg_top=10"), entry + QStringLiteral("_pg_bottom=5")};
-                        if (height > 0)
-                            setup << entry + QStringLiteral("_lab_height=%1").arg(height);
-                        WritePrnSetup(folder, setup);
-                        ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
-                        row.Set("BRANCH", d.branch);
-                        row.Set("DUTY", d.duty);
-                        row.Set("JONCHING", d.jonching);
-                        row.Set("ZIP1", QStringLiteral("98769"));
-                        row.Set("ZIP2", QStringLiteral("98769"));
-                        row.Set(office ? "ADD21" : "ADD11", d.add1);
-                        row.Set(office ? "ADD22" : "ADD12", d.add2);
-                        TAddressLabels labels(sheet.sheet, {row});
-                        const bool officeLayout = zp == 2 || zp == 3;
-                        const bool company = parcel ? (officeLayout || office) : office;
-                        const bool layout3 = zp == 3 && (parcel || officeLayout);
-                        const bool honorificIsTitle = office && !layout3;
-                        ExpectEveryTextInsideTheLabel(labels.Report(),
-                                                      {{"name", d.name, !layout3},
-                                                       {"company", d.office, company},
-                                                       {"department", d.branch, company && !layout3},
-                                                       {"honorific",
-                                                        layout3            ? U8("귀하")
-                                                        : honorificIsTitle ? d.duty + d.jonching
-                                                                           : d.jonching,
-                                                        true},
-                                                       {"address", d.add1 + d.add2, true}},
-                                                      d.mayBeCut, 8);
-                        if (HasFailure())
-                            return;
+        for (const FontSetting &font : kFontSettings) {
+            if (parcel && font.SizesAlone())
+                continue;
+            for (const int zp : {0, 1, 2, 3, 4}) {
+                for (const int height : heights) {
+                    for (const bool office : {false, true}) {
+                        for (const Data &d : data) {
+                            SCOPED_TRACE(testing::Message()
+                                         << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
+                                         << " contact, " << d.what << ", label height " << height << ", " << font.what);
+                            const QString entry = QLatin1String(sheet.entry);
+                            QStringList setup{QStringLiteral("mode0_zipcode_position=%1").arg(zp),
+                                              entry + QStringLiteral("_pg_top=10"), entry + QStringLiteral("_pg_bottom=5")};
+                            if (height > 0)
+                                setup << entry + QStringLiteral("_lab_height=%1").arg(height);
+                            WritePrnSetup(folder, setup + FontSettingLines(font, entry));
+                            PickFontsOnTheDialog(font, int(sheet.sheet) + 1);
+                            ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
+                            row.Set("BRANCH", d.branch);
+                            row.Set("DUTY", d.duty);
+                            row.Set("JONCHING", d.jonching);
+                            row.Set("ZIP1", QStringLiteral("98769"));
+                            row.Set("ZIP2", QStringLiteral("98769"));
+                            row.Set(office ? "ADD21" : "ADD11", d.add1);
+                            row.Set(office ? "ADD22" : "ADD12", d.add2);
+                            TAddressLabels labels(sheet.sheet, {row});
+                            const bool officeLayout = zp == 2 || zp == 3;
+                            const bool company = parcel ? (officeLayout || office) : office;
+                            const bool layout3 = zp == 3 && (parcel || officeLayout);
+                            const bool honorificIsTitle = office && !layout3;
+                            // The plain layout prints the company and the department as one
+                            // line: a cut may fall anywhere after most of that line.
+                            const int mode = parcel ? 8 : sheet.sheet == LabelSheet::Large ? 3 : 2;
+                            const bool oneLine = LabelLayoutFor(mode, zp) == LabelLayout::Plain;
+                            ExpectEveryTextInsideTheLabel(labels.Report(),
+                                                          {{"name", d.name, !layout3},
+                                                           {"company", oneLine ? d.office + d.branch : d.office, company},
+                                                           {"department", oneLine ? QString() : d.branch, company && !layout3},
+                                                           {"honorific",
+                                                            layout3            ? U8("귀하")
+                                                            : honorificIsTitle ? d.duty + d.jonching
+                                                                               : d.jonching,
+                                                            true},
+                                                           {"address", d.add1 + d.add2, true}},
+                                                          d.mayBeCut, 8);
+                            if (HasFailure())
+                                return;
+                        }
                     }
                 }
             }
