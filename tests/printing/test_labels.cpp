@@ -570,7 +570,8 @@ TEST_F(Labels, LongAddressesStayInsideEveryLabel)
 // A text fitted to its box fits it on paper at every resolution: a face is laid out at a whole
 // number of device pixels per em, so at 6.5 or 7 pt a line prints up to 4 % wider on a 300 or
 // 360 dpi printer, or in the 600 dpi PDF, than it measures on the 96 dpi layout. Addresses that
-// fill both parts to the last byte, shrunk to the smallest sizes, on every sheet.
+// fill both parts to the last byte, shrunk to the smallest sizes (from the sizes of the set-up,
+// or from larger ones written into its file), on every sheet.
 TEST_F(Labels, AnAddressShrunkToFitStaysInsideItsLabelAtEveryPrinterResolution)
 {
     const QString full = QString(U8("아주긴주소 ")).repeated(10).trimmed();
@@ -582,23 +583,31 @@ TEST_F(Labels, AnAddressShrunkToFitStaysInsideItsLabelAtEveryPrinterResolution)
         const char *entry;
     } sheets[] = {{"small", LabelSheet::Small, "mode1"}, {"large", LabelSheet::Large, "mode2"}, {"parcel", LabelSheet::Parcel, "mode3"}};
     for (const auto &sheet : sheets) {
-        for (const int dpi : {300, 360, 720, 1200}) {
-            for (const bool office : {false, true}) {
-                for (const QString &part : {full, road}) {
-                    SCOPED_TRACE(testing::Message() << sheet.what << " label at " << dpi << " dpi, "
-                                                    << (office ? "office" : "home") << " address of " << part.size() << " characters");
-                    WritePrnSetup(folder, {QStringLiteral("mode0_zipcode_position=0"),
-                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_top=10"),
-                                           QLatin1String(sheet.entry) + QStringLiteral("_pg_bottom=5")});
-                    ContactRow row = Contact("1", U8("홍민수"), office ? U8("직") : U8("집"), office ? U8("타른상사") : QString());
-                    row.Set("ZIP1", QStringLiteral("98769"));
-                    row.Set("ZIP2", QStringLiteral("98769"));
-                    row.Set(office ? "ADD21" : "ADD11", part);
-                    row.Set(office ? "ADD22" : "ADD12", part);
-                    TAddressLabels labels(sheet.sheet, {row});
-                    ExpectAddressInsideTheLabel(labels, part + part, false, 40, dpi);
-                    if (HasFailure())
-                        return;
+        // As set up, and every font 12 pt bold: the sizes between that texts shrunk together take.
+        for (const FontSetting &font : {kFontSettings[0], kFontSettings[1]}) {
+            if (sheet.sheet == LabelSheet::Parcel && font.SizesAlone())
+                continue;
+            for (const int dpi : {300, 360, 720, 1200}) {
+                for (const bool office : {false, true}) {
+                    for (const QString &part : {full, road}) {
+                        SCOPED_TRACE(testing::Message() << sheet.what << " label at " << dpi << " dpi, "
+                                                        << (office ? "office" : "home") << " address of " << part.size()
+                                                        << " characters, " << font.what);
+                        const QString entry = QLatin1String(sheet.entry);
+                        WritePrnSetup(folder, QStringList{QStringLiteral("mode0_zipcode_position=0"),
+                                                          entry + QStringLiteral("_pg_top=10"),
+                                                          entry + QStringLiteral("_pg_bottom=5")} +
+                                                  FontSettingLines(font, entry));
+                        ContactRow row = Contact("1", U8("홍민수"), office ? U8("직") : U8("집"), office ? U8("타른상사") : QString());
+                        row.Set("ZIP1", QStringLiteral("98769"));
+                        row.Set("ZIP2", QStringLiteral("98769"));
+                        row.Set(office ? "ADD21" : "ADD11", part);
+                        row.Set(office ? "ADD22" : "ADD12", part);
+                        TAddressLabels labels(sheet.sheet, {row});
+                        ExpectAddressInsideTheLabel(labels, part + part, false, 40, dpi);
+                        if (HasFailure())
+                            return;
+                    }
                 }
             }
         }
@@ -867,26 +876,34 @@ TEST_F(Labels, TheAddressListWrapsLongTextsInTheirCellsAndGrowsTheRow)
 }
 
 // Business cards (modes 6 and 9): a long name, company, department and addresses stay inside
-// the card, over no other text, printed whole or, beyond what the card holds, cut visibly.
+// the card, over no other text, printed whole or, beyond what the card holds, cut visibly, in
+// every family the user may pick for them (the cards take the face of the first page, not its
+// sizes).
 TEST_F(Labels, BusinessCardTextsStayInsideTheCard)
 {
-    for (const int mode : {6, 9}) {
-        SCOPED_TRACE(mode);
-        ContactRow row = Contact("1", U8("알렉산드라 크리스티나 황보"), U8("직"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"));
-        row.Set("ZIP1", QStringLiteral("98769"));
-        row.Set("ADD11", U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터"));
-        row.Set("ADD12", U8("원타워 32층 3201-1호"));
-        row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
-        row.Set("DUTY", U8("수석전문위원"));
-        row.Set("CONCERN1", U8("골프"));
-        row.Set("CONCERN2", U8("등산"));
-        TContactCards cards(mode, {row}, QString());
-        ExpectEveryTextInsideTheLabel(cards.Report(),
-                                      {{"name", row["NAME"], true},
-                                       {"company", row["OFFICE"], true},
-                                       {"department and title", row["BRANCH"] + QLatin1Char('/') + row["DUTY"], true},
-                                       {"home address", row["ADD11"] + row["ADD12"], mode == 6}},
-                                      true, 8, 0, 0, 6.0);
+    for (const FontSetting &font : kFontSettings) {
+        if (font.SizesAlone())
+            continue;
+        for (const int mode : {6, 9}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << font.what);
+            WritePrnSetup(folder, {});
+            PickFontsOnTheDialog(font, 0);
+            ContactRow row = Contact("1", U8("알렉산드라 크리스티나 황보"), U8("직"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"));
+            row.Set("ZIP1", QStringLiteral("98769"));
+            row.Set("ADD11", U8("서울특별시 영등포구 국제금융로 10 서울국제금융센터"));
+            row.Set("ADD12", U8("원타워 32층 3201-1호"));
+            row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
+            row.Set("DUTY", U8("수석전문위원"));
+            row.Set("CONCERN1", U8("골프"));
+            row.Set("CONCERN2", U8("등산"));
+            TContactCards cards(mode, {row}, QString());
+            ExpectEveryTextInsideTheLabel(cards.Report(),
+                                          {{"name", row["NAME"], true},
+                                           {"company", row["OFFICE"], true},
+                                           {"department and title", row["BRANCH"] + QLatin1Char('/') + row["DUTY"], true},
+                                           {"home address", row["ADD11"] + row["ADD12"], mode == 6}},
+                                          true, 8, 0, 0, 6.0);
+        }
     }
 }
 
@@ -902,16 +919,21 @@ TEST_F(Labels, ALongSenderLabelStaysInsideTheLabel)
     s.addr2 = U8("원타워 32층 3201-1호 (여의도동)");
     s.zipcode = QStringLiteral("98765"); // digits no other text holds
     s.copies = 1;
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        WritePrnSetup(folder, kNineRows);
-        s.mode = mode;
-        TSenderLabels labels(s);
-        ExpectEveryTextInsideTheLabel(labels.Report(),
-                                      {{"name", s.name, true},
-                                       {"department", s.sosok, true},
-                                       {"honorific", U8("올림드립니"), true},
-                                       {"address", s.addr1 + s.addr2, true}},
-                                      false, 0);
+    for (const FontSetting &font : kFontSettings) {
+        if (font.SizesAlone())
+            continue;
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << font.what);
+            WritePrnSetup(folder, kNineRows);
+            PickFontsOnTheDialog(font, mode + 1);
+            s.mode = mode;
+            TSenderLabels labels(s);
+            ExpectEveryTextInsideTheLabel(labels.Report(),
+                                          {{"name", s.name, true},
+                                           {"department", s.sosok, true},
+                                           {"honorific", U8("올림드립니"), true},
+                                           {"address", s.addr1 + s.addr2, true}},
+                                          false, 0);
+        }
     }
 }
