@@ -184,14 +184,15 @@ private:
         double cutLeft = 0, cutTop = 0, cutRight = 0;
     };
 
-    // A font as it shrinks with others by `scale`: never below the smallest size, and a font
-    // designed smaller than that keeps its size.
+    // A font as it shrinks with others by `scale`: by whole half points, as a text shrinks on
+    // its own (a sheet of labels meets a few sizes of a font, each measured once), never below
+    // the smallest size, and a font designed smaller than that keeps its size.
     static QFont Scaled(const QFont &font, double scale)
     {
         if (scale >= 1.0 || font.pointSizeF() <= kSmallestPoints)
             return font;
         QFont f = font;
-        f.setPointSizeF(std::max(font.pointSizeF() * scale, kSmallestPoints));
+        f.setPointSizeF(std::max(std::floor(font.pointSizeF() * scale * 2) / 2, kSmallestPoints));
         return f;
     }
     // Every text settled from the label's bottom up, each at its scale; whether none was cut.

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
@@ -935,5 +936,37 @@ TEST_F(Labels, ALongSenderLabelStaysInsideTheLabel)
                                            {"address", s.addr1 + s.addr2, true}},
                                           false, 0);
         }
+    }
+}
+
+// A sheet of labels whose texts all shrink, from the largest size the settings file takes down
+// through every half point to the smallest: ten pages print in about the time they take at the
+// sizes set up at first, not a quarter of a second a label (each size of the face measured
+// anew for every text, as when the fonts met were forgotten every 64).
+TEST_F(Labels, TenPagesAtTheLargestSizesTheSettingsTakePrintAboutAsSoonAsAtTheSizesSetUp)
+{
+    ContactRows rows;
+    for (int i = 0; i < 270; ++i) {
+        ContactRow r = Contact(QString::number(i), U8("알렉산드라 크리스티나 마리아 황보%1").arg(i), U8("직"),
+                               U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"));
+        r.Set("BRANCH", U8("해외영업실 동남아시아협력팀 제이파트"));
+        r.Set("ADD21", QString(U8("아주긴주소 ")).repeated(10).trimmed() + QString::number(i));
+        r.Set("ADD22", QString(U8("아주긴주소 ")).repeated(10).trimmed());
+        rows.push_back(r);
+    }
+    qint64 asSetUp = 0;
+    for (const FontSetting &font : {kFontSettings[0], kFontSettings[3]}) {
+        SCOPED_TRACE(font.what);
+        WritePrnSetup(folder, kNineRows + FontSettingLines(font, QStringLiteral("mode1")));
+        TAddressLabels labels(LabelSheet::Small, rows);
+        QElapsedTimer clock;
+        clock.start();
+        const ReportDocument doc = labels.Report().Run();
+        const qint64 ms = clock.elapsed();
+        EXPECT_EQ(doc.pages.size(), 10u);
+        if (font.points == 0)
+            asSetUp = ms;
+        else
+            EXPECT_LT(ms, 20 * asSetUp + 1000) << "at the sizes set up at first " << asSetUp << " ms";
     }
 }
