@@ -825,7 +825,8 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
 
 // The list with both addresses (mode 7): a company line, addresses and a name longer than their
 // cells wrap in them and the contact's row grows to hold them; every word inside the row's frame,
-// over no other word, every text printed whole; a short contact's row is the lower.
+// over no other word, every text printed whole; a short contact's row is the lower. In every
+// family the user may pick for the list.
 TEST_F(Labels, TheAddressListWrapsLongTextsInTheirCellsAndGrowsTheRow)
 {
     struct Case
@@ -840,39 +841,45 @@ TEST_F(Labels, TheAddressListWrapsLongTextsInTheirCellsAndGrowsTheRow)
         {"as long as the book holds", U8("알렉산드라 크리스티나 마리아 황보"), U8("한국수자원공사 낙동강유역본부 부산경남지역협력센터"),
          QString(U8("아주긴주소 ")).repeated(10).trimmed(), QString(U8("아주긴주소 ")).repeated(10).trimmed(), 0},
     };
-    double shortRow = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ContactRow row = Contact("1", c.name, U8("직"), c.office);
-        row.Set("ZIP1", QStringLiteral("98769"));
-        row.Set("ADD11", c.add1);
-        row.Set("ADD12", c.add2);
-        row.Set("ZIP2", QStringLiteral("98768"));
-        row.Set("ADD21", U8("부산시 해운대구"));
-        row.Set("ADD22", U8("우동 5"));
-        if (c.height == 0) {
-            row.Set("ADD21", U8("부산광역시 해운대구 센텀중앙로 79 센텀사이언스파크 17층"));
-            row.Set("ADD22", U8("1702호 (우동, 센텀사이언스파크)"));
-            row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
-            row.Set("DUTY", U8("수석전문위원"));
-        }
-        TContactList list(7, {row}, DefaultContactCaptions(false), U8("고객 리스트(주소 포함))"));
-        ExpectEveryTextInsideTheLabel(list.Report(),
-                                      {{"name", c.name, true},
-                                       {"company", c.office, true},
-                                       {"home address", c.add1 + c.add2, true},
-                                       {"office address", row["ADD21"] + row["ADD22"], true},
-                                       {"title and department", row["DUTY"] + row["BRANCH"], true}},
-                                      false, 0, 0, 1);
-        const ReportDocument doc = list.Report().Run();
-        int boxes = 0;
-        for (const ReportItem &item : doc.pages[0].items)
-            if (item.kind == ItemKind::Box && boxes++ == 1) {
-                if (c.height > 0)
-                    shortRow = item.rect.height();
-                else
-                    EXPECT_GT(item.rect.height(), shortRow + 10);
+    for (const FontSetting &font : kFontSettings) {
+        if (font.SizesAlone())
+            continue; // the list keeps its own sizes
+        WritePrnSetup(folder, {});
+        PickFontsOnTheDialog(font, 0);
+        double shortRow = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << font.what);
+            ContactRow row = Contact("1", c.name, U8("직"), c.office);
+            row.Set("ZIP1", QStringLiteral("98769"));
+            row.Set("ADD11", c.add1);
+            row.Set("ADD12", c.add2);
+            row.Set("ZIP2", QStringLiteral("98768"));
+            row.Set("ADD21", U8("부산시 해운대구"));
+            row.Set("ADD22", U8("우동 5"));
+            if (c.height == 0) {
+                row.Set("ADD21", U8("부산광역시 해운대구 센텀중앙로 79 센텀사이언스파크 17층"));
+                row.Set("ADD22", U8("1702호 (우동, 센텀사이언스파크)"));
+                row.Set("BRANCH", U8("해외영업실 동남아시아팀"));
+                row.Set("DUTY", U8("수석전문위원"));
             }
+            TContactList list(7, {row}, DefaultContactCaptions(false), U8("고객 리스트(주소 포함))"));
+            ExpectEveryTextInsideTheLabel(list.Report(),
+                                          {{"name", c.name, true},
+                                           {"company", c.office, true},
+                                           {"home address", c.add1 + c.add2, true},
+                                           {"office address", row["ADD21"] + row["ADD22"], true},
+                                           {"title and department", row["DUTY"] + row["BRANCH"], true}},
+                                          false, 0, 0, 1);
+            const ReportDocument doc = list.Report().Run();
+            int boxes = 0;
+            for (const ReportItem &item : doc.pages[0].items)
+                if (item.kind == ItemKind::Box && boxes++ == 1) {
+                    if (c.height > 0)
+                        shortRow = item.rect.height();
+                    else
+                        EXPECT_GT(item.rect.height(), shortRow + 10);
+                }
+        }
     }
 }
 
