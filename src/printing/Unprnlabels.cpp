@@ -84,6 +84,7 @@ public:
         Pending p;
         p.text = text;
         p.font = font;
+        p.designed = font;
         p.anchor = anchor;
         p.x = x;
         p.y = y;
@@ -117,25 +118,29 @@ public:
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) { return pending_[a].y > pending_[c].y; });
+        base_.clear();
         for (const report::ReportItem &item : b_.Items())
             Taken(item);
-        for (const size_t i : order) {
-            Pending &p = pending_[i];
-            const QRectF last = Settle(p, p.items);
-            if (!p.follower.text.isEmpty()) {
-                Pending f;
-                f.text = p.follower.text;
-                f.font = p.follower.font;
-                f.anchor = Anchor::Left;
-                f.x = f.left = last.isNull() ? p.x : last.right();
-                f.y = (last.isNull() ? p.y : last.top()) + p.follower.dy;
-                f.right = std::max(p.follower.right, f.left + 1);
-                // Moved up beside the leader's last line when the designed drop leaves it no
-                // line above what stands under it.
-                const double room = BottomOf(f.left, f.right, f.y) - f.y - 1;
-                if (!last.isNull() && room < report::TextHeight(f.font))
-                    f.y = std::max(last.top(), f.y + room - report::TextHeight(f.font));
-                Settle(f, p.items);
+        base_.swap(taken_);
+        // As designed first: a label whose texts all fit is placed as it always was.
+        std::vector<double> scales(pending_.size(), 1.0);
+        if (!SettleAll(order, scales)) {
+            // A text cut for want of room is not alone in it: the texts standing under it took
+            // that room first, at their own sizes (a large font of the set-up takes more of it
+            // than the label was drawn for). They shrink together with it, all by one ratio and
+            // no more than it takes, so each keeps its size against the others; texts beside it,
+            // which took none of its room, keep theirs. Where that is not enough, every text of
+            // the label shrinks together. Only what even the smallest size of them all cannot
+            // hold is cut, the texts under it left at that size to give it the most room.
+            std::vector<bool> together = Competitors();
+            if (!ShrinkTogether(order, together, scales)) {
+                std::vector<bool> all(pending_.size(), true);
+                if (!ShrinkTogether(order, all, scales)) {
+                    const double least = SmallestScale(together);
+                    for (size_t i = 0; i < scales.size(); ++i)
+                        scales[i] = together[i] ? least : 1.0;
+                    SettleAll(order, scales);
+                }
             }
         }
         // Back into the designed order.
@@ -160,20 +165,138 @@ private:
     struct Follower
     {
         QString text;
-        QFont font;
+        QFont font; // as designed
         double dy = 0, right = 0;
     };
     struct Pending
     {
         QString text;
-        QFont font;
+        QFont font;     // as placed: the designed one, or smaller when it shrinks with others
+        QFont designed; // as the label's layout gives it
         Anchor anchor = Anchor::Left;
         double x = 0, y = 0, left = 0, right = 0, step = 0;
         double upTo = -1; // a text that wraps upwards, as high as this, keeping its designed line last
         size_t at = 0;
         Follower follower;
         std::vector<report::ReportItem> items;
+        // Whether it (or its follower) was cut, and the room it was cut in (left, top, right).
+        bool cut = false;
+        double cutLeft = 0, cutTop = 0, cutRight = 0;
     };
+
+    // A font as it shrinks with others by `scale`: by whole half points, as a text shrinks on
+    // its own (a sheet of labels meets a few sizes of a font, each measured once), never below
+    // the smallest size, and a font designed smaller than that keeps its size.
+    static QFont Scaled(const QFont &font, double scale)
+    {
+        if (scale >= 1.0 || font.pointSizeF() <= kSmallestPoints)
+            return font;
+        QFont f = font;
+        f.setPointSizeF(std::max(std::floor(font.pointSizeF() * scale * 2) / 2, kSmallestPoints));
+        return f;
+    }
+    // Every text settled from the label's bottom up, each at its scale; whether none was cut.
+    bool SettleAll(const std::vector<size_t> &order, const std::vector<double> &scales)
+    {
+        taken_ = base_;
+        bool whole = true;
+        for (const size_t i : order) {
+            Pending &p = pending_[i];
+            p.items.clear();
+            p.cut = false;
+            p.font = Scaled(p.designed, scales[i]);
+            const QRectF last = Settle(p, p.items);
+            if (cut_)
+                MarkCut(p, p);
+            if (!p.follower.text.isEmpty()) {
+                Pending f;
+                f.text = p.follower.text;
+                f.font = Scaled(p.follower.font, scales[i]);
+                f.anchor = Anchor::Left;
+                f.x = f.left = last.isNull() ? p.x : last.right();
+                f.y = (last.isNull() ? p.y : last.top()) + p.follower.dy;
+                f.right = std::max(p.follower.right, f.left + 1);
+                // Moved up beside the leader's last line when the designed drop leaves it no
+                // line above what stands under it.
+                const double room = BottomOf(f.left, f.right, f.y) - f.y - 1;
+                if (!last.isNull() && room < report::TextHeight(f.font))
+                    f.y = std::max(last.top(), f.y + room - report::TextHeight(f.font));
+                Settle(f, p.items);
+                if (cut_)
+                    MarkCut(p, f);
+            }
+            whole = whole && !p.cut;
+        }
+        return whole;
+    }
+    static void MarkCut(Pending &p, const Pending &in)
+    {
+        if (!p.cut) {
+            p.cutLeft = in.left;
+            p.cutTop = in.y;
+            p.cutRight = in.right;
+        } else {
+            p.cutLeft = std::min(p.cutLeft, in.left);
+            p.cutTop = std::min(p.cutTop, in.y);
+            p.cutRight = std::max(p.cutRight, in.right);
+        }
+        p.cut = true;
+    }
+    // The texts that were cut and those that stood in their rooms, under them.
+    std::vector<bool> Competitors() const
+    {
+        std::vector<bool> in(pending_.size(), false);
+        for (size_t c = 0; c < pending_.size(); ++c) {
+            const Pending &cut = pending_[c];
+            if (!cut.cut)
+                continue;
+            in[c] = true;
+            for (size_t j = 0; j < pending_.size(); ++j)
+                for (const report::ReportItem &item : pending_[j].items)
+                    if (j != c && item.rect.top() > cut.cutTop + 1 && item.rect.right() > cut.cutLeft &&
+                        item.rect.left() < cut.cutRight)
+                        in[j] = true;
+        }
+        return in;
+    }
+    // The scale at which the largest of the texts is at the smallest size.
+    double SmallestScale(const std::vector<bool> &which) const
+    {
+        double largest = 0;
+        for (size_t i = 0; i < pending_.size(); ++i)
+            if (which[i]) {
+                largest = std::max(largest, pending_[i].designed.pointSizeF());
+                if (!pending_[i].follower.text.isEmpty())
+                    largest = std::max(largest, pending_[i].follower.font.pointSizeF());
+            }
+        return largest > kSmallestPoints ? kSmallestPoints / largest : 1.0;
+    }
+    // The texts `which` shrunk together, by the least that leaves none of the label's texts
+    // cut (to half a point of the largest of them); false when even the smallest size leaves
+    // one cut (the texts are settled again then).
+    bool ShrinkTogether(const std::vector<size_t> &order, const std::vector<bool> &which, std::vector<double> &scales)
+    {
+        const double least = SmallestScale(which);
+        if (least >= 1.0)
+            return false;
+        auto at = [&](double scale) {
+            for (size_t i = 0; i < scales.size(); ++i)
+                scales[i] = which[i] ? scale : 1.0;
+            return SettleAll(order, scales);
+        };
+        if (!at(least))
+            return false;
+        const double largest = kSmallestPoints / least;
+        double fits = least, cuts = 1.0;
+        while ((cuts - fits) * largest > 0.5) {
+            const double mid = (fits + cuts) / 2;
+            if (at(mid))
+                fits = mid;
+            else
+                cuts = mid;
+        }
+        return at(fits);
+    }
 
     void Taken(const report::ReportItem &item)
     {
@@ -192,6 +315,7 @@ private:
     // Places the text into `out`; the box of its last line as printed.
     QRectF Settle(const Pending &p, std::vector<report::ReportItem> &out)
     {
+        cut_ = false;
         const double roomWidth = std::max(p.right - p.left, 1.0);
         const bool oneLine = !p.text.contains(QLatin1Char('\n'));
         if (oneLine) {
@@ -245,6 +369,7 @@ private:
                 }
             }
         }
+        cut_ = Cut(*fitted) && !WholeIn(*fitted, p.text);
         const double width = std::max(roomRight - roomLeft, 1.0);
         // Wrapping upwards, the lines end where the designed line would (one line too: it
         // moves up from what stands under it).
@@ -280,6 +405,18 @@ private:
     static bool Cut(const report::FittedLines &f)
     {
         return !f.lines.isEmpty() && f.lines.last().endsWith(QChar(0x2026));
+    }
+    // Whether the lines hold every character of the text (one that ends with "…" itself).
+    static bool WholeIn(const report::FittedLines &f, const QString &text)
+    {
+        QString printed, given;
+        for (const QString &line : f.lines)
+            printed += line;
+        printed.remove(QLatin1Char(' '));
+        given = text;
+        given.remove(QLatin1Char(' '));
+        given.remove(QLatin1Char('\n'));
+        return printed == given;
     }
     // A whole text before a cut one, then the larger.
     static bool Better(const report::FittedLines &a, const report::FittedLines &b)
@@ -323,7 +460,9 @@ private:
     LabelTextFits &fits_;
     double right_ = 0, bottom_ = 0;
     std::vector<Pending> pending_;
-    std::vector<QRectF> taken_;
+    std::vector<QRectF> base_;  // what the band held before the texts
+    std::vector<QRectF> taken_; // ... and the texts settled so far
+    bool cut_ = false;          // whether the last text settled was cut
 };
 
 // The sheet's rows are printed where they stand on the sheet, whatever the margins: the

@@ -205,8 +205,11 @@ KnownFont &KnownFontOf(const QFont &font)
         if (height96 > 0)
             scale.height = std::max(scale.height, fm.height() * toPx / height96);
     }
-    // A run uses a handful of fonts; a long-lived process that met many forgets them all.
-    if (known.size() >= 64)
+    // A run uses a handful of fonts, and a text that shrinks walks its font down by half
+    // points: from the largest size the settings take (40 pt) to the smallest (6.5) that is 68
+    // sizes of one face, met again by every label of a sheet, so the fonts of one run are kept
+    // whole. A long-lived process that met many more forgets them all.
+    if (known.size() >= 256)
         known.clear();
     known.push_back({font, at96, scale, height96, {}});
     return known.back();
