@@ -68,7 +68,7 @@ void TypeKorean(QWidget *widget, const QString &text)
 
 // The message windows: the one of the main window's panel, the one of the "SMS" tool button
 // (modal over the main window), one with recipients and nothing written, and both at once.
-enum class Kind { DayMemo, WorkLog, Contact, CashEntry, Message, MessageDialog, EmptyMessage, TwoMessages };
+enum class Kind { DayMemo, WorkLog, Contact, NamelessContact, CashEntry, Message, MessageDialog, EmptyMessage, TwoMessages };
 enum class Way { MainClose, Logout, Term };
 
 const char *KindName(Kind kind)
@@ -80,6 +80,8 @@ const char *KindName(Kind kind)
         return "WorkLog";
     case Kind::Contact:
         return "Contact";
+    case Kind::NamelessContact:
+        return "NamelessContact";
     case Kind::CashEntry:
         return "CashEntry";
     case Kind::Message:
@@ -104,6 +106,7 @@ int WindowsOf(Kind kind)
 const char kMemoText[] = "거래처 김 부장 회신 call back";
 const char kWorkText[] = "오늘 한 일: 견적서 발송";
 const char kContactName[] = "홍길동똠";
+const char kNamelessPhone[] = "010-2468-1357";
 const char kCashItem[] = "퇴근 전 매출";
 const char kMessageText[] = "내일 오전 10시 미팅이 2시로 변경되었습니다";
 const char kMessageTitle[] = "미팅 변경";
@@ -195,7 +198,8 @@ void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QWidget *)
         whileOpen(nullptr);
         return;
     }
-    case Kind::Contact: {
+    case Kind::Contact:
+    case Kind::NamelessContact: {
         main.OpenChildForm(listwindow::kContactList);
         auto *list = dynamic_cast<TfrmListdata *>(main.OpenListWindow());
         ASSERT_TRUE(list);
@@ -203,7 +207,10 @@ void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QWidget *)
         SetEditorRunner([&](TfrmEditdata &e) {
             ran = true;
             e.show();
-            TypeKorean(e.dbeName, U(kContactName));
+            if (kind == Kind::NamelessContact)
+                TypeKorean(e.dbePhone, QString::fromLatin1(kNamelessPhone));
+            else
+                TypeKorean(e.dbeName, U(kContactName));
             EXPECT_TRUE(e.HasUnsavedWork());
             whileOpen(&e);
         });
@@ -321,6 +328,11 @@ int SavedRows(const QSqlDatabase &db, Kind kind)
             q.exec(QStringLiteral("SELECT WORKDOC FROM DAILYDOC"));
             while (q.next())
                 rows += PlainOfRtf(q.value(0)).contains(U(kWorkText)) ? 1 : 0;
+            break;
+        case Kind::NamelessContact:
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE HPHONE CONTAINING '2468'"));
+            if (q.exec() && q.next())
+                rows = q.value(0).toInt();
             break;
         case Kind::Contact:
             q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"));
@@ -445,6 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingCase{"contact editor, logout, saved", Kind::Contact, Way::Logout, SaveAnswer::Save, true, 1, false},
         LeavingCase{"contact editor, logout, dropped", Kind::Contact, Way::Logout, SaveAnswer::Drop, true, 0, false},
         LeavingCase{"contact editor, logout, kept", Kind::Contact, Way::Logout, SaveAnswer::Keep, true, 0, true},
+        // Refused by the save rules (no name), the contact is the user's to finish now: the end waits.
+        LeavingCase{"contact without a name, logout, saved", Kind::NamelessContact, Way::Logout, SaveAnswer::Save, true, 0, true},
         LeavingCase{"cash entry, logout, saved", Kind::CashEntry, Way::Logout, SaveAnswer::Save, true, 1, false},
         LeavingCase{"cash entry, logout, kept", Kind::CashEntry, Way::Logout, SaveAnswer::Keep, true, 0, true},
         // A message is never sent unasked: "yes" keeps it for the next start.

@@ -450,7 +450,11 @@ TUnsavedWork::Settled TfrmCashEdit::SettleUnsavedWork()
     const SaveAnswer answer = AskSave(SaveQuestionText(), this, U("확인"));
     if (answer == SaveAnswer::Keep)
         return Settled::KeptByUser;
-    return SettleInput(answer) ? Settled::Done : Settled::NotSaved;
+    if (SettleInput(answer))
+        return Settled::Done;
+    // Refused by the save rules, it is the user's to mend now: the end waits, as for a kept
+    // window. Not taken by the server (held, gone, its answer lost), it cannot be mended here.
+    return dsCash_ && dsCash_->LastSqlError().isValid() ? Settled::NotSaved : Settled::KeptByUser;
 }
 
 bool TfrmCashEdit::SaveUnsavedWork()
