@@ -13,6 +13,8 @@
 #include "contacts/Unlistactions.h"
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
+#include "office/cash/Uncash.h"
+#include "office/worklog/Undailydoc.h"
 #include "core/picklists/Unconcern.h"
 #include "core/users/Unconfig.h"
 #include "core/text/Unsubfunction.h"
@@ -1265,7 +1267,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CategoryRenameBehindAHeldRow, ::testing::ValuesIn
 // Statistics and the call log, each over a server held or refused: a read the server does
 // not give keeps what the window shows (the chart's counts, the calls and their count), is
 // told naming the server, and runs again by itself once the server is back.
-enum class Work { Statistics, CallLog };
+enum class Work { Statistics, CallLog, WorkLog, CashBook };
 
 struct WorkStall
 {
@@ -1280,6 +1282,10 @@ const WorkStall kWorkStalls[] = {
     {"statistics refused", Work::Statistics, "refuse", 3000},
     {"call log held", Work::CallLog, "hold 40", kStatementAnswerBoundMs + 3000},
     {"call log refused", Work::CallLog, "refuse", 3000},
+    {"work log held", Work::WorkLog, "hold 40", kStatementAnswerBoundMs + 3000},
+    {"work log refused", Work::WorkLog, "refuse", 3000},
+    {"cash book held", Work::CashBook, "hold 40", kStatementAnswerBoundMs + 3000},
+    {"cash book refused", Work::CashBook, "refuse", 3000},
 };
 
 class WorkOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<WorkStall>
@@ -1302,11 +1308,42 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         });
     };
-    addCall("call-1");
-    addCall("call-2");
+    // Another PC's entries of today in the work log and the cash book.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto addEntry = [&](const QString &oid) {
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
+                                                 "VALUES (?, 'admin', ?, ?, '09:00', ?, '')"),
+                                  {oid, U("관리자"), today, oid}))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASH, CASHITEM, DOC, NAME, OFFICE, "
+                                                 "INMONEY, OUTMONEY, PRICE, EA) VALUES (?, ?, ?, ?, ?, ?, '', '', 1000, 0, 0, 1)"),
+                                  {oid, today, U("수입"), U("현금"), U("상담료"), oid}))
+                << q.lastError().text().toStdString();
+        });
+    };
+    const auto again = [&](const QString &oid) {
+        if (c.work == Work::WorkLog || c.work == Work::CashBook)
+            addEntry(oid);
+        else
+            addCall(oid);
+    };
+    again("call-1");
+    again("call-2");
 
     std::unique_ptr<TfrmListReport> statistics;
     std::unique_ptr<TfrmCtiLog> log;
+    std::unique_ptr<TfrmDailyDoc> workLog;
+    std::unique_ptr<TfrmCash> cashBook;
+    // The rows of a window's list as text, their count first.
+    const auto rowsOf = [](SqlDataSet *ds) {
+        QStringList texts{QString::number(ds->IsActive() ? ds->RecordCount() : -1)};
+        for (int r = 0; ds->IsActive() && r < ds->RecordCount(); ++r)
+            texts << ds->ValueAt(r, ds->FieldIndex(QStringLiteral("OID"))).toString();
+        return texts.join(QLatin1Char('|'));
+    };
     std::function<QString()> shown; // what the window shows, as text
     std::function<void()> ask;      // the user asks for a read again
     if (c.work == Work::Statistics) {
@@ -1321,6 +1358,20 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
             return texts.join(QLatin1Char('|'));
         };
         ask = [&] { statistics->cbItem->setCurrentIndex((statistics->cbItem->currentIndex() + 1) % statistics->cbItem->count()); };
+    } else if (c.work == Work::WorkLog) {
+        workLog = std::make_unique<TfrmDailyDoc>();
+        workLog->resize(1100, 700);
+        workLog->show();
+        ASSERT_EQ(workLog->fqrList->RecordCount(), 2);
+        shown = [&] { return rowsOf(workLog->fqrList); };
+        ask = [&] { QTest::mouseClick(workLog->btnSeekrun, Qt::LeftButton); };
+    } else if (c.work == Work::CashBook) {
+        cashBook = std::make_unique<TfrmCash>();
+        cashBook->resize(1100, 700);
+        cashBook->show();
+        ASSERT_EQ(cashBook->DataSet()->RecordCount(), 2);
+        shown = [&] { return rowsOf(cashBook->DataSet()); };
+        ask = [&] { QTest::mouseClick(cashBook->bcmdSeek, Qt::LeftButton); };
     } else {
         RegisterTelephonySubsystem();
         log = std::make_unique<TfrmCtiLog>();
@@ -1345,16 +1396,19 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
     EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
     EXPECT_EQ(shown(), before) << "what was shown was replaced by a read the server never gave";
 
-    addCall("call-3"); // another PC's call meanwhile: the read again finds it
+    again("call-3"); // another PC's row meanwhile: the read again finds it
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected()) << "never reconnected";
     if (c.work == Work::Statistics) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return statistics->Chart()->title() == statistics->GroupingCaption(); }, 10000))
             << "the count did not run again: " << shown().toStdString();
         EXPECT_NE(shown(), before);
-    } else {
+    } else if (log) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return log->labCount->text() == U("3 건"); }, 10000))
             << "the search did not run again: " << shown().toStdString();
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown().startsWith(QStringLiteral("3|")); }, 10000))
+            << "the read did not run again: " << shown().toStdString();
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <utility>
 
 namespace cash {
 
@@ -221,6 +222,12 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
 {
     fqrCash = new SqlDataSet(readDb, updateDb, QString::fromLatin1(kTable), {QStringLiteral("OID")}, this);
     model = new CashLedgerModel(fqrCash, this);
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (std::optional<SqlCondition> condition = std::exchange(searchWhenBack_, std::nullopt))
+                Search(*condition);
+        });
+    }
     fqrCash->OnNewRecord = [this](SqlDataSet &ds) {
         const UserSettings *user = Dm ? &Dm->UserSettings : nullptr;
         ds.SetValue(QStringLiteral("OID"), NewRecordOid());
@@ -255,6 +262,14 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
 
 bool CashLedger::Search(const SqlCondition &condition)
 {
+    // A server that is gone would leave an empty book, read as "no entries": the rows shown stay,
+    // the user is told, and the search runs once the connection is back.
+    const QString failedText = QString::fromUtf8("금전출납 자료를 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다.");
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
+        searchWhenBack_ = condition;
+        return false;
+    }
+    searchWhenBack_.reset();
     condition_ = condition;
     searched_ = true;
     fqrCash->Close();
@@ -266,6 +281,11 @@ bool CashLedger::Search(const SqlCondition &condition)
     const bool ok = fqrCash->Open();
     if (ok)
         fqrCash->Last();
+    else if (Dm && Dm->IsConnectionLost()) {
+        // Lost in the middle of the read.
+        searchWhenBack_ = condition;
+        Dm->ConnectionAnswers(failedText);
+    }
     LoadSums();
     return ok;
 }

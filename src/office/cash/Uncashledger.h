@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // What the cash book window and the record editor's cash page share: the search condition
 // over CASH, the sums in whole won read from the database, the dataset of the listed rows
 // with its new-row and post rules, the ledger grid's model (amounts with thousands
@@ -135,6 +136,8 @@ private:
     QSqlDatabase readDb_;
     SqlCondition condition_;
     bool searched_ = false;
+    // A search the server did not give: run once the connection is back.
+    std::optional<SqlCondition> searchWhenBack_;
     QLabel *labIn_ = nullptr;
     QLabel *labOut_ = nullptr;
     QLabel *labBalance_ = nullptr;

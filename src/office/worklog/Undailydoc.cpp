@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QString Two(int n)
@@ -134,6 +136,13 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
 
     fqrList = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
                              QStringLiteral("DAILYDOC"), {QStringLiteral("OID")}, this);
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            // Not over an entry being typed: that is saved or given up first, as any day change asks.
+            if (showWhenBack_ && !Pending())
+                ShowMonth(*std::exchange(showWhenBack_, std::nullopt));
+        });
+    }
     InstallWorkLogRules(*fqrList, rights_);
     fqrList->OnNewRecord = [this](SqlDataSet &ds) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -434,10 +443,24 @@ QString TfrmDailyDoc::ChosenAuthor() const
     return WorkLogAuthorFilter(rights_, cblUser->currentData().toString());
 }
 
+namespace {
+QString WorkLogUnreadText()
+{
+    return U("업무일지를 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.");
+}
+} // namespace
+
 void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
 {
     if (daily::DaysInMonth(date.year, date.month) <= 0)
         return;
+    // A server that is gone would leave an empty day, read as "nothing written": the day shown
+    // stays, the user is told, and the day asked for is shown once the connection is back.
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(WorkLogUnreadText())) {
+        showWhenBack_ = date;
+        return;
+    }
+    showWhenBack_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     shown_ = daily::ClampDay(date);
     CountMonthEntries();
@@ -509,7 +532,11 @@ void TfrmDailyDoc::LoadDayList()
     }
     sql += QStringLiteral(" ORDER BY WDATE, WTIME, USERNAME, OID");
     fqrList->SetSelectSql(sql, values);
-    fqrList->Open();
+    if (!fqrList->Open() && Dm && Dm->IsConnectionLost()) {
+        // Lost in the middle of the read.
+        showWhenBack_ = shown_;
+        Dm->ConnectionAnswers(WorkLogUnreadText());
+    }
     ApplyRowRights();
 }
 

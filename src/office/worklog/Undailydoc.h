@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The work log "업무일지" (list window of tag 16): a small month calendar marking the days
 // with entries, an author filter, the chosen day's entries and the chosen entry's three
 // rich-text documents: today's work, plans and a comment.
@@ -139,6 +140,8 @@ private:
     void SetCombos();
 
     WorkLogRights rights_;
+    // A day the server did not give: shown once the connection is back.
+    std::optional<daily::ShownDate> showWhenBack_;
     daily::ShownDate shown_;
     DataSetModel *model_ = nullptr;
     bool yearGuard_ = false;
