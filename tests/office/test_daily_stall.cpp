@@ -9,6 +9,7 @@
 // with the server answering, held or refused: asked once, ended within 5 s of the answer (and
 // of the save's bound), the work saved, dropped or kept as the answer says.
 #include "office/schedule/Undaily.h"
+#include "office/schedule/Undaycalendar.h"
 
 #include "core/app/Unstartup.h"
 #include "core/data/Undatanotice.h"
@@ -263,6 +264,71 @@ TEST_P(MonthOnStallingServer, AMonthTheServerDoesNotGiveKeepsTheShownMonthAndIsR
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, MonthOnStallingServer, ::testing::ValuesIn(kStallCases), NameFromWhat());
+
+class ScheduleDayOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+// Another day clicked on the day page while the server does not answer: the window is back
+// within the bound, the user is told naming the server, the day shown stays with its
+// appointment and its memo (an empty memo there could be typed over as if the day had none),
+// and the day clicked is shown by itself once the server is back.
+TEST_P(ScheduleDayOnStallingServer, ADayTheServerDoesNotGiveKeepsTheShownDayAndIsShownWhenTheServerIsBack)
+{
+    const StallCase &c = GetParam();
+    {
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "day-seed");
+        QSqlQuery q(seed);
+        QTextDocument memo;
+        memo.setPlainText(U("아침 회의"));
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILYMM (OID, USERID, OFFICEID, SDATE, MEMO) VALUES ('m15', 'admin', 'HQ', '2024-03-15', ?)"),
+                              {DocumentToRtf(memo)}))
+            << q.lastError().text().toStdString();
+        for (const char *day : {"15", "20"}) {
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES (?, ?, ?, '10:00', ?)"),
+                                  {QStringLiteral("d%1").arg(QLatin1String(day)), QStringLiteral("202403%1_10:00").arg(QLatin1String(day)),
+                                   QStringLiteral("2024-03-%1").arg(QLatin1String(day)), QStringLiteral("visit %1").arg(QLatin1String(day))}))
+                << q.lastError().text().toStdString();
+        }
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("day-seed");
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    const auto entries = [&] {
+        QStringList titles;
+        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
+            titles << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("TITLE"))).toString();
+        return titles;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000));
+    ASSERT_EQ(entries(), QStringList{QStringLiteral("visit 15")});
+
+    int row = 0;
+    int column = 0;
+    ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+    ASSERT_TRUE(proxy.Command(c.command));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    const qint64 held = clock.elapsed();
+    EXPECT_LE(held, c.heldBoundMs) << "the window waited " << held << " ms";
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(w.Shown().day, 15) << "the day shown moved to a day the server never gave";
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("visit 15")}) << "the appointments shown were replaced";
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(U("아침 회의"))) << "the memo shown was replaced: "
+                                                                 << w.rdbMemo->toPlainText().toStdString();
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().day == 20 && entries() == QStringList{QStringLiteral("visit 20")}; }, 15000))
+        << "the day clicked was not shown by itself: day " << w.Shown().day << ", " << entries().join('|').toStdString();
+    EXPECT_FALSE(w.rdbMemo->toPlainText().contains(U("아침 회의")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, ScheduleDayOnStallingServer, ::testing::ValuesIn(kStallCases), NameFromWhat());
 
 // The schedule opened while the server is held: the helper's first connect is held too. The
 // month is told within the bound, and the window then closes at once although its helper is

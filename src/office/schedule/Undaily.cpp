@@ -270,8 +270,14 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     // A month the server could not give is read again once the connection is back.
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (monthRetry_)
+            if (monthRetry_) {
                 ShowMonth(*monthRetry_);
+            } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
+                int row = 0;
+                int column = 0;
+                if (sgCalender->CellOfDay(*day, row, column))
+                    SelectDayCell(row, column);
+            }
         });
     }
 }
@@ -812,10 +818,24 @@ bool TfrmDaily::sgCalenderSelectCell(int row, int column)
     if (day == 0)
         return false;
     ConfirmDayMemo();
+    // A server that is gone would leave the day empty, its memo open to be typed over as if the
+    // day had none: the day shown stays, the user is told, and the day clicked is shown once the
+    // connection is back.
+    const QString failedText = U("%1일 일정을 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.").arg(day);
+    if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
+        dayRetry_ = day;
+        return false;
+    }
+    dayRetry_.reset();
     shown_.day = day;
     UpdateLabels();
     LoadDayEntries();
     LoadDayMemo();
+    if (Dm && Dm->IsConnectionLost()) {
+        // Lost in the middle of the reads.
+        dayRetry_ = day;
+        Dm->ConnectionAnswers(failedText);
+    }
     return true;
 }
 

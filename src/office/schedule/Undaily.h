@@ -212,6 +212,8 @@ private:
     std::optional<daily::ShownDate> monthAfterRead_;
     // The month a failed read was asked for: read again when the connection is back.
     std::optional<daily::ShownDate> monthRetry_;
+    // The day clicked whose read the server did not give: shown when the connection is back.
+    std::optional<int> dayRetry_;
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
     bool shownOnce_ = false;
