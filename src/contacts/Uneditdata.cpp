@@ -1,4 +1,5 @@
 #include "contacts/Uneditdata.h"
+#include "core/platform/SocketWatch.h"
 
 #include "contacts/Uneditpic.h"
 
@@ -255,7 +256,12 @@ TfrmEditdata::TfrmEditdata(QWidget *owner, bool useOpenList) : QDialog(owner)
     layout->addWidget(pnWdateinfo);
     layout->addWidget(pnCommand);
     connect(pcEdit, &QTabWidget::currentChanged, this, [this] {
-        pcEditChanging(currentPage_);
+        if (!pcEditChanging(currentPage_)) {
+            // The page's edit the server did not take stays in sight, to be saved from there.
+            const QSignalBlocker block(pcEdit);
+            pcEdit->setCurrentWidget(currentPage_);
+            return;
+        }
         pcEditChange();
     });
     currentPage_ = tsData;
@@ -782,10 +788,9 @@ void TfrmEditdata::SetContactDataSet(SqlDataSet *dataSet)
         connect(dataSet, &SqlDataSet::RowChanged, this, [this] { ReloadControls(); });
         connect(dataSet, &SqlDataSet::CurrentChanged, this, [this] {
             // The navigator moved: the active page shows the new contact's rows.
-            if (TEditorPage *page = PageOf(enteredPage_)) {
-                page->LeavePage();
+            // A page edit the server did not take stays on the page to be saved.
+            if (TEditorPage *page = PageOf(enteredPage_); page && page->LeavePage())
                 page->EnterPage();
-            }
         });
     }
     ReloadControls();
@@ -1072,13 +1077,16 @@ void TfrmEditdata::bcmdCloseClick()
         close();
 }
 
-void TfrmEditdata::pcEditChanging(QWidget *leaving)
+bool TfrmEditdata::pcEditChanging(QWidget *leaving)
 {
     if (leaving != enteredPage_)
-        return;
+        return true;
     enteredPage_ = nullptr;
-    if (TEditorPage *page = PageOf(leaving))
-        page->LeavePage();
+    if (TEditorPage *page = PageOf(leaving); page && !page->LeavePage()) {
+        enteredPage_ = leaving;
+        return false;
+    }
+    return true;
 }
 
 void TfrmEditdata::pcEditChange()
@@ -1527,7 +1535,11 @@ bool TfrmEditdata::FormClose()
         && !SettleInput(AskYesNo(SaveQuestionText(), this) ? SaveAnswer::Save : SaveAnswer::Drop))
         return false;
     closing_ = true;
-    pcEditChanging(enteredPage_);
+    // A page's edit the server did not take keeps the editor open, unless the program ends.
+    if (!pcEditChanging(enteredPage_) && !platform::SocketWatch::QuitWasAsked()) {
+        closing_ = false;
+        return false;
+    }
     return true;
 }
 

@@ -237,7 +237,8 @@ public:
     void bcmdSaveClick();
     void bcmdCloseClick();
     void dsDataStateChange();
-    void pcEditChanging(QWidget *leaving);
+    // False when the page keeps an edit the server did not take (it stays the page shown).
+    bool pcEditChanging(QWidget *leaving);
     void pcEditChange();
     void dbcConcern1Change();
     void dsDataDataChange(const QString &field);

@@ -460,13 +460,18 @@ void TPicturePage::EnterPage()
     LoadPictures();
 }
 
-void TPicturePage::LeavePage()
+bool TPicturePage::LeavePage()
 {
     if (fqrPic->GetState() == SqlDataSet::State::Edit || fqrPic->GetState() == SqlDataSet::State::Insert) {
-        if (!fqrPic->Post())
+        if (!fqrPic->Post()) {
+            // The server did not take it: what was typed stays.
+            if (fqrPic->LastSqlError().isValid())
+                return false;
             fqrPic->Cancel();
+        }
     }
     fqrPic->Close();
+    return true;
 }
 
 void TPicturePage::EditorShown()

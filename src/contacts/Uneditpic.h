@@ -124,7 +124,7 @@ public:
     QToolButton *sbImgView = nullptr; // hidden: the same as a double click on the preview
 
     void EnterPage() override; // LoadPictures
-    void LeavePage() override; // posts a pending title edit, closes the rows
+    bool LeavePage() override; // posts a pending title edit, closes the rows
     void EditorShown() override;
 
     void LoadPictures();

@@ -963,7 +963,7 @@ TEST_F(EditorTest, CallPageGetsTheCommandBarsEmptyFrame)
         using TEditorPage::TEditorPage;
         QList<QWidget *> got;
         void EnterPage() override {}
-        void LeavePage() override {}
+        bool LeavePage() override { return true; }
         void AttachCommandBar(QWidget *panel, QWidget *bar) override { got = {panel, bar}; }
     };
     Page *page = nullptr;
@@ -989,7 +989,11 @@ TEST_F(EditorTest, OpenerShowsOneContactOnTheAskedPageAndOnlyOneEditor)
         using TEditorPage::TEditorPage;
         QStringList *log = nullptr;
         void EnterPage() override { *log << QStringLiteral("enter ") + Contact()->AsString("NAME"); }
-        void LeavePage() override { *log << QStringLiteral("leave"); }
+        bool LeavePage() override
+        {
+            *log << QStringLiteral("leave");
+            return true;
+        }
     };
     QStringList log;
     RegisterEditorPage(QStringLiteral("tsCash"), [&log](QWidget *owner) {

@@ -21,6 +21,7 @@
 #include "core/data/Undatasetmodel.h"
 #include "telephony/Untelephony.h"
 #include "telephony/calllog/Unctilogwin.h"
+#include "telephony/calllog/Uneditcti.h"
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
@@ -944,6 +945,97 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveCutAtItsCommit, ::testing::ValuesIn(kCutSaveCases), NameFromWhat());
+
+// A note typed on one of the contact's calls in the record editor's call page, and the page left
+// (another tab) while the server does not answer, "save" answered: the save is told within the
+// bound, the page stays with what was typed (before, the edit was dropped with the page), and it
+// is saved from there once the server is back. The editor's close likewise keeps it.
+struct CallNoteCase
+{
+    const char *what;
+    bool byClose; // the editor closed instead of another tab chosen
+};
+
+const CallNoteCase kCallNoteCases[] = {
+    {"another tab", false},
+    {"the editor closed", true},
+};
+
+class CallNoteOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<CallNoteCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        ListOnStallingServer::TearDown();
+    }
+};
+
+TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBack)
+{
+    const CallNoteCase &c = GetParam();
+    TfrmListdata &w = Open();
+    ASSERT_EQ(Names(), all);
+    w.fqrData->First();
+    const QString oid = w.fqrData->AsString(QStringLiteral("OID"));
+    Direct([&](QSqlQuery &q) {
+        ASSERT_TRUE(ExecBound(q,
+                              QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME, DOC) "
+                                             "VALUES ('call-1', ?, ?, ?, '', '010-1234-5678', ?, CURRENT_TIMESTAMP, '')"),
+                              {U("수신"), U("통화"), w.fqrData->AsString(QStringLiteral("NAME")), oid}))
+            << q.lastError().text().toStdString();
+    });
+    RegisterTelephonySubsystem();
+    const QString typed = QStringLiteral("call back at ten");
+    bool ran = false;
+    qint64 held = -1;
+    bool stayed = false;
+    QString left;
+    QString storedDoc = QStringLiteral("?");
+    SetQuestionAnswerer([](const QString &) { return true; });
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.pcEdit->setCurrentWidget(e.tsCti);
+        auto *page = e.tsCti->findChild<TEditCtiPage *>();
+        if (!page || !QTest::qWaitFor([&] { return page->fqrCti->RecordCount() == 1; }, 5000))
+            return;
+        page->dbeDoc->setFocus();
+        QTest::keyClicks(page->dbeDoc, typed);
+        ran = page->fqrCti->GetState() == SqlDataSet::State::Edit;
+        if (!ran)
+            return;
+        proxy.Command("hold 60");
+        QElapsedTimer clock;
+        clock.start();
+        if (c.byClose)
+            e.close();
+        else
+            e.pcEdit->setCurrentWidget(e.tsData);
+        held = clock.elapsed();
+        stayed = e.isVisible() && e.pcEdit->currentWidget() == e.tsCti;
+        left = page->dbeDoc->text();
+        proxy.Command("resume");
+        if (!Reconnected() || !stayed)
+            return;
+        QTest::mouseClick(page->bcmdCtisave, Qt::LeftButton);
+        Direct([&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("SELECT DOC FROM CTI WHERE OID = 'call-1'")) && q.next())
+                storedDoc = q.value(0).toString().trimmed();
+        });
+        e.close();
+    });
+    QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+    ASSERT_TRUE(ran) << "the call's note was not taken as an edit";
+    EXPECT_LE(held, kStatementAnswerBoundMs + 3000) << "the window waited " << held << " ms";
+    EXPECT_TRUE(stayed) << "the call page was left with its edit not saved";
+    EXPECT_EQ(left, typed) << "what was typed was lost";
+    EXPECT_EQ(storedDoc, typed) << "saved once the server was back: " << (messages + notices).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CallNoteOnStallingServer, ::testing::ValuesIn(kCallNoteCases), NameFromWhat());
 
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of

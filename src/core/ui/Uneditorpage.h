@@ -28,8 +28,9 @@ public:
     // The page becomes active: load the contact's rows.
     virtual void EnterPage() = 0;
     // The page is left (or the editor closes): close the page's dataset. A pending edit of
-    // a page row is posted when the page says so, else dropped.
-    virtual void LeavePage() = 0;
+    // a page row is posted when the page says so, else dropped. False when its save was asked
+    // for and the server did not take it: the page stays, with the edit, to be saved later.
+    virtual bool LeavePage() = 0;
     // Each time the editor is shown: rights, the telephony buttons and the like.
     virtual void EditorShown() {}
     // Once, after the editor built its command bar `bar`: `panel` is the bar's empty, hidden

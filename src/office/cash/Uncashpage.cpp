@@ -157,9 +157,10 @@ void TCashPage::EnterPage()
     LoadCashRows();
 }
 
-void TCashPage::LeavePage()
+bool TCashPage::LeavePage()
 {
     ledger_->Clear();
+    return true;
 }
 
 void TCashPage::EditorShown()

@@ -52,7 +52,7 @@ public:
     cash::CashLedger *Ledger() const { return ledger_; }
 
     void EnterPage() override;
-    void LeavePage() override;
+    bool LeavePage() override;
     void EditorShown() override;
 
     cash::CashSearch SearchValues() const;

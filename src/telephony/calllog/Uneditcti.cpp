@@ -214,15 +214,17 @@ void TEditCtiPage::EnterPage()
     LoadCallRows();
 }
 
-void TEditCtiPage::LeavePage()
+bool TEditCtiPage::LeavePage()
 {
     const SqlDataSet::State s = fqrCti->GetState();
     if ((s == SqlDataSet::State::Edit || s == SqlDataSet::State::Insert) &&
-        AskYesNo(U("수정한 내용을 저장하시겠습니까 ?"), this, U("확인")))
-        PostPending();
+        AskYesNo(U("수정한 내용을 저장하시겠습니까 ?"), this, U("확인")) && !PostPending()
+        && fqrCti->LastSqlError().isValid())
+        return false; // the server did not take it: what was typed stays
     fqrCti->Cancel();
     fqrCti->Close();
     ListedOids.clear();
+    return true;
 }
 
 void TEditCtiPage::EditorShown()

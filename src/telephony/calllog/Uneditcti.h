@@ -31,7 +31,7 @@ public:
     ~TEditCtiPage() override;
 
     void EnterPage() override;
-    void LeavePage() override;
+    bool LeavePage() override;
     void EditorShown() override;
     // Fills the editor's recording panel pnCti with the dial button and the recording controls.
     void AttachCommandBar(QWidget *panel, QWidget *bar) override;
