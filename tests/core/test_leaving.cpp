@@ -148,17 +148,6 @@ void InSmsDialog(TfrmAddrmain &main, const std::function<void(TfrmSmsMain *)> &i
     EXPECT_TRUE(ran);
 }
 
-void SetUpOfficeUser(UserSettings &s)
-{
-    s.user_id = QStringLiteral("admin");
-    s.officeid = QStringLiteral("HQ");
-    s.name = U("관리자");
-    s.DUTY = 1;
-    s.READOK = s.WRITEOK = s.DELETEOK = 1;
-    s.SHARE = QStringLiteral("1111111111111111111111111");
-    s.is_daily_show_month = 0;
-}
-
 void RegisterWindows()
 {
     RegisterMessagingSubsystem();

@@ -193,6 +193,53 @@ protected:
         EXPECT_TRUE(workdraft::Waiting(QStringLiteral("daymemo"), QStringLiteral("admin")).isEmpty())
             << "a draft taken is offered again";
     }
+    // The next work log offers the new entry kept (its memo and title), and taken it is saved
+    // with its button, once.
+    void TheWorkLogEntryIsTakenAtTheNextStart(const QString &memo, const QString &title, const std::string &output)
+    {
+        answer = true;
+        TfrmDailyDoc log;
+        log.resize(1100, 720);
+        log.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.rdbMemo->toPlainText().contains(memo); }, 5000))
+            << "entry shown: " << log.rdbMemo->toPlainText().toStdString()
+            << "\nquestions: " << questions.join('\n').toStdString() << "\n"
+            << output;
+        EXPECT_EQ(log.dbeTitle->text(), title);
+        if (log.HasUnsavedWork())
+            QTest::mouseClick(log.sbSave, Qt::LeftButton);
+        EXPECT_FALSE(log.HasUnsavedWork());
+        EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {title}), 1)
+            << "the entry was written twice or not at all";
+    }
+    // The count `sql` reads with `values` bound; -1 when it cannot be read.
+    int StoredRows(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery q(dm->fdbAddr);
+        if (!ExecBound(q, sql, values) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+    // The list opened at the next start brings the new contact kept back in the record editor,
+    // where `check` sees it and saves it.
+    void TheContactComesBackInTheEditor(const std::function<void(TfrmEditdata &)> &check)
+    {
+        bool edited = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            edited = true;
+            e.show();
+            check(e);
+            QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+            EXPECT_FALSE(e.HasUnsavedWork());
+        });
+        {
+            TfrmListdata list;
+            list.resize(1280, 760);
+            list.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 5000)) << "questions: " << questions.join('\n').toStdString();
+        }
+        SetEditorRunner({});
+    }
     // How many of the day's stored memos hold `memo`; -1 when they cannot be read.
     int StoredDayMemos(const QString &memo)
     {
@@ -642,52 +689,22 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
     // The next start: the schedule opened again offers the memo kept, and taken it is typed
     // work of the window, saved with its button.
     TheDayMemoIsTakenAtTheNextStart(memo, output);
-    QSqlQuery q(dm->fdbAddr);
-
     // The work log's new entry likewise.
-    TfrmDailyDoc log;
-    log.resize(1100, 720);
-    log.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.rdbMemo->toPlainText().contains(memo); }, 5000))
-        << "entry shown: " << log.rdbMemo->toPlainText().toStdString() << "\nquestions: " << questions.join('\n').toStdString();
-    EXPECT_EQ(log.dbeTitle->text(), title);
-    if (log.HasUnsavedWork())
-        QTest::mouseClick(log.sbSave, Qt::LeftButton);
-    EXPECT_FALSE(log.HasUnsavedWork());
-    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")));
-    q.addBindValue(title);
-    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
-
+    TheWorkLogEntryIsTakenAtTheNextStart(memo, title, output);
     // The new contact comes back in the editor over the list, phone and memo typed; named
     // now, it is saved once.
-    bool edited = false;
-    SetEditorRunner([&](TfrmEditdata &e) {
-        edited = true;
-        e.show();
+    TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
         const auto digits = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
         EXPECT_EQ(digits(e.dbePhone->text()), digits(phone)); // as the program punctuates it
         EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
         e.dbeName->setFocus();
         QTest::keyClicks(e.dbeName, QStringLiteral("New Customer"));
-        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
-        EXPECT_FALSE(e.HasUnsavedWork());
     });
-    {
-        TfrmListdata list;
-        list.resize(1280, 760);
-        list.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 5000)) << "questions: " << questions.join('\n').toStdString();
-    }
-    SetEditorRunner({});
     // The phone as the program stores it (its own punctuation): by its digits.
-    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ? AND HPHONE CONTAINING ?")));
-    q.addBindValue(QStringLiteral("New Customer"));
-    q.addBindValue(phone.right(4));
-    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1) << "the contact was written twice or not at all";
+    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ? AND HPHONE CONTAINING ?"),
+                         {QStringLiteral("New Customer"), phone.right(4)}),
+              1)
+        << "the contact was written twice or not at all";
     EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
 }
 
@@ -717,16 +734,7 @@ TEST(ScheduleEndChild, AsksAtTheEndOfItsMainWindow)
     TDm dm;
     dm.connectErrorNotice = [] {};
     ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
-    const auto logIn = [&dm] {
-        UserSettings &s = dm.UserSettings;
-        s.user_id = QStringLiteral("admin");
-        s.officeid = QStringLiteral("HQ");
-        s.name = U("관리자");
-        s.DUTY = 1;
-        s.READOK = s.WRITEOK = s.DELETEOK = 1;
-        s.SHARE = QStringLiteral("1111111111111111111111111");
-        s.is_daily_show_month = 0;
-    };
+    const auto logIn = [&dm] { SetUpOfficeUser(dm.UserSettings); };
     LoadUserSettings(dm.UserSettings);
     logIn();
     RegisterSchedule();
@@ -1010,24 +1018,7 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
     if (c.work == Work::WorkLog) {
         // The entry offered by the next work log, and saved once.
-        answer = true;
-        TfrmDailyDoc log;
-        log.resize(1100, 720);
-        log.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return log.rdbMemo->toPlainText().contains(memo); }, 5000))
-            << "entry shown: " << log.rdbMemo->toPlainText().toStdString()
-            << "\nquestions: " << questions.join('\n').toStdString() << "\n"
-            << output;
-        EXPECT_EQ(log.dbeTitle->text(), name);
-        if (log.HasUnsavedWork())
-            QTest::mouseClick(log.sbSave, Qt::LeftButton);
-        EXPECT_FALSE(log.HasUnsavedWork());
-        QSqlQuery q(dm->fdbAddr);
-        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")));
-        q.addBindValue(name);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
+        TheWorkLogEntryIsTakenAtTheNextStart(memo, name, output);
         EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
         return;
     }
@@ -1045,12 +1036,8 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
         EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000))
             << questions.join('\n').toStdString() << "\n"
             << output;
-        QSqlQuery q(dm->fdbAddr);
-        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")));
-        q.addBindValue(name);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 1) << "the entry was written twice or not at all";
+        EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {name}), 1)
+            << "the entry was written twice or not at all";
         EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
         return;
     }
@@ -1070,30 +1057,14 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
     // The new contact: stored once, or offered again in the editor over the list and saved.
     if (c.kept == Kept::Offered) {
         answer = true;
-        bool edited = false;
-        SetEditorRunner([&](TfrmEditdata &e) {
-            edited = true;
-            e.show();
+        TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
             EXPECT_EQ(e.dbeName->text(), name);
             EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
-            QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
-            EXPECT_FALSE(e.HasUnsavedWork());
         });
-        {
-            TfrmListdata list;
-            list.resize(1280, 760);
-            list.show();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return edited; }, 5000)) << "questions: " << questions.join('\n').toStdString();
-        }
-        SetEditorRunner({});
     }
-    QSqlQuery q(dm->fdbAddr);
-    ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?")));
-    q.addBindValue(name);
-    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), c.kept == Kept::Gone ? 0 : 1) << "the contact was written twice or not at all\n"
-                                                                 << output;
+    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {name}), c.kept == Kept::Gone ? 0 : 1)
+        << "the contact was written twice or not at all\n"
+        << output;
     EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
 }
 

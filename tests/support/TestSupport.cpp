@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "core/settings/Unsettings.h"
+
 #include "core/data/Undm.h"
 #include "core/data/Unrowwriter.h"
 #include "core/data/Unfirebird.h"
@@ -429,4 +431,15 @@ qint64 ChildCase::EndBy(const std::function<void()> &how, int boundMs)
         return -1;
     }
     return ms;
+}
+
+void SetUpOfficeUser(UserSettings &s)
+{
+    s.user_id = QStringLiteral("admin");
+    s.officeid = QStringLiteral("HQ");
+    s.name = QString::fromUtf8("관리자");
+    s.DUTY = 1;
+    s.READOK = s.WRITEOK = s.DELETEOK = 1;
+    s.SHARE = QStringLiteral("1111111111111111111111111");
+    s.is_daily_show_month = 0;
 }

@@ -103,6 +103,11 @@ QByteArray DatabasePathIni(const TempProgramFolder &folder);
 // skips (with the reason) when it is missing, so a bare ctest run still works.
 QString EnvOrEmpty(const char *name);
 
+// The office's administrator as the login leaves it: every right, every share, the schedule on
+// its day page.
+struct UserSettings;
+void SetUpOfficeUser(UserSettings &s);
+
 // Files and folders handed to the test Firebird server's own account (when the system has
 // one), so that the server can open them; false when one could not be.
 bool GiveToServerAccount(const QStringList &paths);
