@@ -1080,6 +1080,63 @@ TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCas
     EXPECT_TRUE(workdraft::Load().isEmpty());
 }
 
+// A new cash entry whose save is cut at its commit (the server keeps it, its answer is lost),
+// and then the program ends while the server is still held: the entry is kept as a draft, and
+// taken at the next opening of the cash book it is the entry the server kept, not a second one.
+TEST_F(ScheduleOnStallingServer, ACashEntryCutAtItsCommitAndKeptAtTheEndIsCountedOnce)
+{
+    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    QString error;
+    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("CASH")}, &error)) << error.toStdString();
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const auto stored = [this] {
+        QSqlQuery q(dm->fdbAddr);
+        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")))
+            return -1;
+        q.addBindValue(QStringLiteral("CUT SALE"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    bool held = false;
+    int kept = -1;
+    {
+        TfrmCash window;
+        window.show();
+        window.runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, QStringLiteral("CUT SALE"));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            HoldAtTheCommit(proxy, database);
+            EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done";
+            held = proxy.HeldByWatch();
+            ASSERT_TRUE(d.HasUnsavedWork()) << "what was typed was lost";
+            // The end, with the server still held.
+            kept = unsavedwork::SaveAll();
+        };
+        QTest::mouseClick(window.bcmdNewincome, Qt::LeftButton);
+    }
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
+    ASSERT_EQ(workdraft::Waiting(QStringLiteral("cash"), QStringLiteral("admin")).size(), 1);
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 1; }, 20000)) << "the cut commit was not kept: " << stored();
+    answer = true;
+    bool offered = false;
+    TfrmCash window;
+    window.runEntryDialog = [&](TfrmCashEdit &d) {
+        offered = true;
+        EXPECT_EQ(d.dbeItem->text(), QStringLiteral("CUT SALE"));
+        EXPECT_TRUE(d.bcmdSaveClick());
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000)) << questions.join('\n').toStdString();
+    EXPECT_EQ(stored(), 1) << "the entry is counted twice";
+    EXPECT_TRUE(workdraft::Load().isEmpty());
+}
+
 // Two windows asked at an end while the server is held: the cash entry (opened last, asked
 // first) is answered "save", which the server does not take, so it is kept as a draft; the day
 // memo is then answered "cancel", which keeps the program. The draft goes again (the work is in
