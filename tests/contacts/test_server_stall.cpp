@@ -1069,6 +1069,38 @@ TEST_P(NewContactCutThenTheEnd, IsStoredOnceFromItsDraftAtTheNextStart)
 
 INSTANTIATE_TEST_SUITE_P(Ends, NewContactCutThenTheEnd, ::testing::ValuesIn(kEndAfterCutCases), NameFromWhat());
 
+// A new contact whose save is cut at its commit (the server keeps it), dropped by the user
+// rather than saved again: the list shows the contact the server kept once the server is back,
+// so that it is not entered a second time.
+TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
+{
+    GTEST_SKIP() << "fault: a new contact cut at its commit and then dropped is kept by the server but the list never shows it, so it is entered twice";
+    const QString typed = QStringLiteral("Daemang Trading");
+    SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
+    Open();
+    bool held = false;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return true; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        HoldTheNetworkAtTheCommit();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = proxy.HeldByWatch();
+        e.reject();
+    });
+    QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {typed}) == QStringLiteral("1"); },
+        20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names().count(typed) == 1; }, 20000))
+        << "the list does not show the contact the server kept; told: " << (messages + notices).join('\n').toStdString();
+}
+
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of
 // them, and deletes them all once the row is free.
