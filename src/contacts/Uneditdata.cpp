@@ -1598,7 +1598,12 @@ bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
     draft.kind = QStringLiteral("contact");
     draft.user = Dm ? Dm->UserSettings.user_id : QString();
     draft.title = U("고객 자료 %1").arg(name.isEmpty() ? U("(이름 없음)") : name);
-    draft.fields = QJsonObject{{QStringLiteral("oid"), inserting ? QString() : dsData_->AsString(QStringLiteral("OID"))},
+    // A new contact whose save's commit answer was lost may be stored already: the draft keeps
+    // its key, so that taken at the next start it is looked for and not stored a second time.
+    const bool maybeStored = inserting && dsData_->InsertMaybeStored();
+    const QString oid = inserting && !maybeStored ? QString() : dsData_->AsString(QStringLiteral("OID"));
+    draft.fields = QJsonObject{{QStringLiteral("oid"), oid},
+                               {QStringLiteral("maybeStored"), maybeStored},
                                {QStringLiteral("values"), values}};
     return true;
 }

@@ -938,11 +938,15 @@ void TfrmListdata::OfferDrafts()
                 return true;
             });
         } else {
-            // A new contact, or one deleted meanwhile: entered as new.
-            OpenEditorToAdd(this, [this, values](TfrmEditdata &editor) {
+            // A new contact, or one deleted meanwhile: entered as new. One whose save's answer
+            // was lost keeps its key and is looked for at its save (the list may not show it).
+            const bool maybeStored = d.fields.value(QStringLiteral("maybeStored")).toBool();
+            OpenEditorToAdd(this, [this, values, maybeStored](TfrmEditdata &editor) {
                 if (!fqrData->IsActive() || !fqrData->Append())
                     return false;
-                workdraft::PutRowValues(*fqrData, values, false);
+                workdraft::PutRowValues(*fqrData, values, maybeStored);
+                if (maybeStored)
+                    fqrData->TakeInsertAsMaybeStored();
                 editor.ReloadControls();
                 return true;
             });

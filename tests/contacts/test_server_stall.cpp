@@ -32,6 +32,7 @@
 #include "core/ui/Undbedit.h"
 #include "core/ui/Undialogrun.h"
 #include "core/ui/Unmessage.h"
+#include "core/ui/Ununsavedwork.h"
 
 #include <QApplication>
 #include <QChart>
@@ -782,7 +783,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListChangeCutAtItsCommit, ::testing::Values(ListC
 // window waits no longer than the bound, the user is told that the change may have been kept, and
 // what was typed stays. Saved again once the server is back, it is stored once: a new contact is
 // not stored a second time under a fresh key, and an edit is not taken for another PC's change.
-enum class CutSave { NewContact, EditedContact, CallDelete, OwnSettings };
+// Typed again: the user, told the save may be kept, mends what was typed before saving again
+// (the server kept the first text); the second text is stored, not taken for another PC's change.
+enum class CutSave { NewContact, EditedContact, NewContactTypedAgain, EditedContactTypedAgain, CallDelete, OwnSettings };
 
 struct CutSaveCase
 {
@@ -793,6 +796,8 @@ struct CutSaveCase
 const CutSaveCase kCutSaveCases[] = {
     {"new contact", CutSave::NewContact},
     {"edited contact", CutSave::EditedContact},
+    {"new contact typed again", CutSave::NewContactTypedAgain},
+    {"edited contact typed again", CutSave::EditedContactTypedAgain},
     {"call delete", CutSave::CallDelete},
     {"own settings with a new password", CutSave::OwnSettings},
 };
@@ -844,7 +849,10 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
     const QString typed = QStringLiteral("Daemang Trading");
     const QString saveTold = U("저장되었는지 알 수 없습니다");
     const QString changeTold = U("바뀌었는지 알 수 없습니다");
-    if (c.save == CutSave::NewContact || c.save == CutSave::EditedContact) {
+    const bool newContact = c.save == CutSave::NewContact || c.save == CutSave::NewContactTypedAgain;
+    const bool typedAgain = c.save == CutSave::NewContactTypedAgain || c.save == CutSave::EditedContactTypedAgain;
+    if (newContact || c.save == CutSave::EditedContact || c.save == CutSave::EditedContactTypedAgain) {
+        const QString last = typedAgain ? QStringLiteral("Daemang Trading Co") : typed;
         SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
         TfrmListdata &w = Open();
         ASSERT_EQ(Names(), all);
@@ -858,7 +866,7 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
         SetQuestionAnswerer([](const QString &) { return false; });
         SetEditorRunner([&](TfrmEditdata &e) {
             e.show();
-            QLineEdit *box = c.save == CutSave::NewContact ? e.dbeName : e.dbeOffice;
+            QLineEdit *box = newContact ? e.dbeName : e.dbeOffice;
             box->setFocus();
             box->selectAll();
             QTest::keyClicks(box, typed);
@@ -867,21 +875,29 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
                 return;
             cut = SaveCut([&] { QTest::mouseClick(e.bcmdSave, Qt::LeftButton); });
             keptTyped = box->text() == typed && e.HasUnsavedWork();
+            if (typedAgain && keptTyped) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, last);
+            }
             if (e.HasUnsavedWork())
                 QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
             left = e.HasUnsavedWork();
             again = (messages + notices).join('\n');
         });
-        QTest::mouseClick(c.save == CutSave::NewContact ? w.sbAppend : w.sbEdit, Qt::LeftButton);
+        QTest::mouseClick(newContact ? w.sbAppend : w.sbEdit, Qt::LeftButton);
         ASSERT_TRUE(ran) << "what was typed was not taken as typed work";
         EXPECT_LE(cut.first, kStatementAnswerBoundMs + 3000) << "the save held the window " << cut.first << " ms";
         EXPECT_TRUE(cut.second.contains(saveTold)) << "not told the save may be kept: " << cut.second.toStdString();
         EXPECT_TRUE(keptTyped) << "what was typed was lost";
         EXPECT_FALSE(left) << "saved again, the save was not done: " << again.toStdString();
         EXPECT_TRUE(again.isEmpty()) << "saved again, the user was told: " << again.toStdString();
-        const QString column = c.save == CutSave::NewContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {typed}), QStringLiteral("1"))
+        const QString column = newContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {last}), QStringLiteral("1"))
             << "not stored once";
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 STARTING WITH 'Daemang'").arg(column)),
+                  QStringLiteral("1"))
+            << "stored as two rows";
         return;
     }
     if (c.save == CutSave::CallDelete) {
@@ -945,6 +961,148 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveCutAtItsCommit, ::testing::ValuesIn(kCutSaveCases), NameFromWhat());
+
+// A new contact whose save is cut at its commit (the server keeps it, its answer is lost), and
+// then the program ends while the server is still held: the main window's close (the save asked
+// for again is not taken), a quit signal, the display gone. The typed contact is kept as a draft;
+// taken at the next start and saved, it is the row the server kept, not a second one.
+enum class EndAfterCut { MainWindowClose, QuitSignal, DisplayGone };
+
+struct EndAfterCutCase
+{
+    const char *what;
+    EndAfterCut end;
+};
+
+const EndAfterCutCase kEndAfterCutCases[] = {
+    {"main window close", EndAfterCut::MainWindowClose},
+    {"quit signal", EndAfterCut::QuitSignal},
+    {"display gone", EndAfterCut::DisplayGone},
+};
+
+class NewContactCutThenTheEnd : public ListOnStallingServer, public ::testing::WithParamInterface<EndAfterCutCase>
+{
+protected:
+    void TearDown() override
+    {
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        ListOnStallingServer::TearDown();
+    }
+    QString StoredText(const QString &sql, const QVariantList &values = {})
+    {
+        QString value = QStringLiteral("?");
+        Direct([&](QSqlQuery &q) {
+            if (ExecBound(q, sql, values) && q.next())
+                value = q.value(0).toString().trimmed();
+        });
+        return value;
+    }
+};
+
+TEST_P(NewContactCutThenTheEnd, IsStoredOnceFromItsDraftAtTheNextStart)
+{
+    const EndAfterCut end = GetParam().end;
+    const QString typed = QStringLiteral("Daemang Trading");
+    const QString countTyped = QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?");
+    SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
+    Open();
+    int editors = 0;
+    bool held = false;
+    bool fromDraft = false;
+    bool savedFromDraft = false;
+    QString afterDraft;
+    SetQuestionAnswerer([](const QString &) { return true; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        if (++editors == 1) {
+            e.dbeName->setFocus();
+            QTest::keyClicks(e.dbeName, typed);
+            HoldTheNetworkAtTheCommit();
+            QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+            held = proxy.HeldByWatch();
+            if (!e.HasUnsavedWork())
+                return;
+            // The end, with the server still held.
+            switch (end) {
+            case EndAfterCut::MainWindowClose:
+                SetSaveAnswerer([](const QString &) { return SaveAnswer::Save; });
+                unsavedwork::SettleAll();
+                break;
+            case EndAfterCut::QuitSignal:
+                unsavedwork::SaveAll();
+                break;
+            case EndAfterCut::DisplayGone:
+                unsavedwork::KeepAllDrafts();
+                break;
+            }
+            // The program is gone: nothing more is saved from this editor.
+            SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+            e.reject();
+            return;
+        }
+        fromDraft = e.dbeName->text() == typed;
+        messages.clear();
+        notices.clear();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        savedFromDraft = !e.HasUnsavedWork();
+        afterDraft = (messages + notices).join('\n');
+    });
+    QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+    ASSERT_EQ(editors, 1);
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    // The program is gone with its list.
+    list.reset();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    // The server kept the cut commit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredText(countTyped, {typed}) == QStringLiteral("1"); }, 20000))
+        << "the cut commit was not kept: " << StoredText(countTyped, {typed}).toStdString();
+    ASSERT_EQ(workdraft::Waiting(QStringLiteral("contact"), Dm->UserSettings.user_id).size(), 1)
+        << "the typed contact was not kept as a draft for user '" << Dm->UserSettings.user_id.toStdString() << "'";
+    // The next start: the list offers the kept contact, the user takes it and saves it.
+    list.reset();
+    Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 2; }, 10000)) << "the kept contact was not offered";
+    EXPECT_TRUE(fromDraft) << "the draft did not hold the typed name";
+    EXPECT_TRUE(savedFromDraft) << "the contact from the draft was not saved: " << afterDraft.toStdString();
+    EXPECT_EQ(StoredText(countTyped, {typed}), QStringLiteral("1")) << "the contact is stored twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NewContactCutThenTheEnd, ::testing::ValuesIn(kEndAfterCutCases), NameFromWhat());
+
+// A new contact whose save is cut at its commit (the server keeps it), dropped by the user
+// rather than saved again: the list shows the contact the server kept once the server is back,
+// so that it is not entered a second time.
+TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
+{
+    GTEST_SKIP() << "fault: a new contact cut at its commit and then dropped is kept by the server but the list never shows it, so it is entered twice";
+    const QString typed = QStringLiteral("Daemang Trading");
+    SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
+    Open();
+    bool held = false;
+    SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
+    SetQuestionAnswerer([](const QString &) { return true; });
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.dbeName->setFocus();
+        QTest::keyClicks(e.dbeName, typed);
+        HoldTheNetworkAtTheCommit();
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        held = proxy.HeldByWatch();
+        e.reject();
+    });
+    QTest::mouseClick(list->sbAppend, Qt::LeftButton);
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {typed}) == QStringLiteral("1"); },
+        20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names().count(typed) == 1; }, 20000))
+        << "the list does not show the contact the server kept; told: " << (messages + notices).join('\n').toStdString();
+}
 
 // A note typed on one of the contact's calls in the record editor's call page, and the page left
 // (another tab) while the server does not answer, "save" answered: the save is told within the

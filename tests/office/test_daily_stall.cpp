@@ -1117,6 +1117,120 @@ TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCas
     EXPECT_TRUE(workdraft::Load().isEmpty());
 }
 
+// A new cash entry whose save is cut at its commit (the server keeps it, its answer is lost),
+// and then the program ends while the server is still held: the entry is kept as a draft, and
+// taken at the next opening of the cash book it is the entry the server kept, not a second one.
+TEST_F(ScheduleOnStallingServer, ACashEntryCutAtItsCommitAndKeptAtTheEndIsCountedOnce)
+{
+    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    QString error;
+    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("CASH")}, &error)) << error.toStdString();
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const auto stored = [this] {
+        QSqlQuery q(dm->fdbAddr);
+        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")))
+            return -1;
+        q.addBindValue(QStringLiteral("CUT SALE"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    bool held = false;
+    int kept = -1;
+    {
+        TfrmCash window;
+        window.show();
+        window.runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, QStringLiteral("CUT SALE"));
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            HoldAtTheCommit(proxy, database);
+            EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done";
+            held = proxy.HeldByWatch();
+            ASSERT_TRUE(d.HasUnsavedWork()) << "what was typed was lost";
+            // The end, with the server still held.
+            kept = unsavedwork::SaveAll();
+        };
+        QTest::mouseClick(window.bcmdNewincome, Qt::LeftButton);
+    }
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
+    ASSERT_EQ(workdraft::Waiting(QStringLiteral("cash"), QStringLiteral("admin")).size(), 1);
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 1; }, 20000)) << "the cut commit was not kept: " << stored();
+    answer = true;
+    bool offered = false;
+    TfrmCash window;
+    window.runEntryDialog = [&](TfrmCashEdit &d) {
+        offered = true;
+        EXPECT_EQ(d.dbeItem->text(), QStringLiteral("CUT SALE"));
+        EXPECT_TRUE(d.bcmdSaveClick());
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000)) << questions.join('\n').toStdString();
+    EXPECT_EQ(stored(), 1) << "the entry is counted twice";
+    EXPECT_TRUE(workdraft::Load().isEmpty());
+}
+
+// A new work log entry whose save is cut at its commit (the server keeps it, its answer is
+// lost), and then the program ends while the server is still held: the entry is kept as a
+// draft, and taken at the next opening of the work log it is the entry the server kept.
+TEST_F(ScheduleOnStallingServer, AWorkLogEntryCutAtItsCommitAndKeptAtTheEndIsWrittenOnce)
+{
+    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    QString error;
+    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("DAILYDOC")}, &error)) << error.toStdString();
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const auto stored = [this] {
+        QSqlQuery q(dm->fdbAddr);
+        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")))
+            return -1;
+        q.addBindValue(QStringLiteral("CUT VISIT"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    bool held = false;
+    int kept = -1;
+    {
+        TfrmDailyDoc log;
+        log.resize(1100, 720);
+        log.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+        QTest::mouseClick(log.sbAppend, Qt::LeftButton);
+        log.dbeTitle->selectAll();
+        QTest::keyClicks(log.dbeTitle, QStringLiteral("CUT VISIT"));
+        log.rdbMemo->setFocus();
+        QTest::keyClicks(log.rdbMemo, QStringLiteral("met the buyer"));
+        ASSERT_TRUE(log.HasUnsavedWork());
+        HoldAtTheCommit(proxy, database);
+        QTest::mouseClick(log.sbSave, Qt::LeftButton);
+        held = proxy.HeldByWatch();
+        ASSERT_TRUE(log.HasUnsavedWork()) << "what was typed was lost";
+        // The end, with the server still held.
+        kept = unsavedwork::SaveAll();
+        answer = false;
+        if (log.HasUnsavedWork())
+            log.fqrList->Cancel(); // the program is gone
+    }
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
+    ASSERT_EQ(workdraft::Waiting(QStringLiteral("worklog"), QStringLiteral("admin")).size(), 1);
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 1; }, 20000)) << "the cut commit was not kept: " << stored();
+    answer = true;
+    TfrmDailyDoc log;
+    log.resize(1100, 720);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.dbeTitle->text() == QStringLiteral("CUT VISIT"); }, 5000))
+        << "the kept entry was not offered: " << questions.join('\n').toStdString();
+    QTest::mouseClick(log.sbSave, Qt::LeftButton);
+    EXPECT_FALSE(log.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(stored(), 1) << "the entry is written twice";
+}
+
 // Two windows asked at an end while the server is held: the cash entry (opened last, asked
 // first) is answered "save", which the server does not take, so it is kept as a draft; the day
 // memo is then answered "cancel", which keeps the program. The draft goes again (the work is in

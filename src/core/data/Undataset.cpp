@@ -1999,8 +1999,20 @@ bool SqlDataSet::UpdateRow()
     where << unchanged;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_, sets.join(", "), where.join(" AND "));
     int affected = -1;
-    if (ExecChange(sql, values, RowChange::Update, &affected))
+    if (ExecChange(sql, values, RowChange::Update, &affected)) {
+        uncertainUpdate_.reset();
         return true;
+    }
+    if (commitUncertain_) {
+        UncertainUpdate lost{keys, {}};
+        // Sent again with more typed since, what this save sent counts as this user's own.
+        if (uncertainUpdate_ && uncertainUpdate_->keys == keys)
+            lost.sent = uncertainUpdate_->sent;
+        for (int i : std::as_const(changed))
+            lost.sent.insert(i, buffer_[i]);
+        uncertainUpdate_ = std::move(lost);
+        return false;
+    }
     if (affected != 0)
         return false;
     Row current = original_;
@@ -2010,13 +2022,29 @@ bool SqlDataSet::UpdateRow()
             return FailText(QStringLiteral("the row was deleted by another user"));
         return false;
     }
+    const auto holds = [&current](int i, const QVariant &value) {
+        return current[i].isNull() == value.isNull() && current[i] == value;
+    };
     // The row already holds what this edit stores: an earlier save whose answer was lost with
     // the connection was kept after all. Saved, not a conflict.
-    const bool stored = std::all_of(changed.cbegin(), changed.cend(), [&](int i) {
-        return current[i].isNull() == buffer_[i].isNull() && current[i] == buffer_[i];
-    });
-    if (stored)
+    const bool stored = std::all_of(changed.cbegin(), changed.cend(), [&](int i) { return holds(i, buffer_[i]); });
+    if (stored) {
+        uncertainUpdate_.reset();
         return true;
+    }
+    // The row holds this user's earlier save whose answer was lost, and the user typed on since:
+    // that save is what the row was read as now, and the edit goes on from it (once).
+    if (uncertainUpdate_ && uncertainUpdate_->keys == keys) {
+        const UncertainUpdate lost = *std::exchange(uncertainUpdate_, std::nullopt);
+        bool kept = true;
+        for (auto it = lost.sent.cbegin(); it != lost.sent.cend() && kept; ++it)
+            kept = holds(it.key(), it.value());
+        if (kept) {
+            for (auto it = lost.sent.cbegin(); it != lost.sent.cend(); ++it)
+                original_[it.key()] = it.value();
+            return UpdateRow();
+        }
+    }
     // Someone else changed a field this edit changes: the user sees the row as it is now
     // and decides again.
     if (Row *row = MutableRowAt(current_))
@@ -2142,6 +2170,17 @@ bool SqlDataSet::Post()
     lastError_.clear();
     RunAfter(&DataSetRules::AfterPost, AfterPost);
     return true;
+}
+
+bool SqlDataSet::InsertMaybeStored() const
+{
+    return state_ == State::Insert && !uncertainInsertKeys_.isEmpty() && uncertainInsertKeys_ == KeysOf(buffer_);
+}
+
+void SqlDataSet::TakeInsertAsMaybeStored()
+{
+    if (state_ == State::Insert)
+        uncertainInsertKeys_ = KeysOf(buffer_);
 }
 
 int SqlDataSet::SettleUncertainInsert()

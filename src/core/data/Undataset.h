@@ -260,6 +260,11 @@ public:
     bool Edit();
     bool Post();
     void Cancel();
+    // A new row whose earlier save's commit answer was lost: the server may hold it already.
+    bool InsertMaybeStored() const;
+    // The new row being entered (its key put back from a kept draft) may be stored already:
+    // Post looks for it before it inserts, as after a save whose answer was lost.
+    void TakeInsertAsMaybeStored();
     bool Delete();
 
     // Searching and bookmarks.
@@ -455,6 +460,15 @@ private:
     // The keys of a new row whose commit answer was lost: saved again, the row is looked for
     // first, so that a row the server kept is not stored a second time under a fresh key.
     QVariantList uncertainInsertKeys_;
+    // An update whose commit answer was lost: the row's keys and what it sent for each field it
+    // changed. Saved again after the user typed on, a row holding those values is the user's own
+    // earlier save, not another PC's change.
+    struct UncertainUpdate
+    {
+        QVariantList keys;
+        QHash<int, QVariant> sent;
+    };
+    std::optional<UncertainUpdate> uncertainUpdate_;
     QList<DataSetRules> rules_;
 };
 

@@ -390,7 +390,11 @@ void TfrmCash::OfferDrafts()
             ShowDataSetError(ds, this);
             return;
         }
-        workdraft::PutRowValues(*ds, d.fields.value(QStringLiteral("values")).toObject(), found);
+        // One whose save's answer was lost keeps its key and is looked for at its save.
+        const bool maybeStored = !found && d.fields.value(QStringLiteral("maybeStored")).toBool();
+        workdraft::PutRowValues(*ds, d.fields.value(QStringLiteral("values")).toObject(), found || maybeStored);
+        if (maybeStored)
+            ds->TakeInsertAsMaybeStored();
         // Taken, it is typed work of the entry dialog again, to be saved there.
         workdraft::Remove(d.id);
         OpenEntryDialog(d.fields.value(QStringLiteral("inout")).toInt() == 1 ? 1 : 0);

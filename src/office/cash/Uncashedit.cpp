@@ -475,7 +475,12 @@ bool TfrmCashEdit::DraftOfUnsavedWork(WorkDraft &draft) const
     draft.kind = QStringLiteral("cash");
     draft.user = Dm ? Dm->UserSettings.user_id : QString();
     draft.title = U("금전출납 %1 %2").arg(dbeDay->text(), dbeItem->text());
-    draft.fields = QJsonObject{{QStringLiteral("oid"), inserting ? QString() : dsCash_->AsString(QStringLiteral("OID"))},
+    // A new entry whose save's commit answer was lost may be stored already: the draft keeps its
+    // key, so that taken at the next opening it is looked for and not counted a second time.
+    const bool maybeStored = inserting && dsCash_->InsertMaybeStored();
+    const QString oid = inserting && !maybeStored ? QString() : dsCash_->AsString(QStringLiteral("OID"));
+    draft.fields = QJsonObject{{QStringLiteral("oid"), oid},
+                               {QStringLiteral("maybeStored"), maybeStored},
                                {QStringLiteral("inout"), InoutFlag},
                                {QStringLiteral("values"), workdraft::RowValues(*dsCash_)}};
     return true;
