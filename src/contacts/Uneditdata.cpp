@@ -1,5 +1,4 @@
 #include "contacts/Uneditdata.h"
-#include "core/platform/SocketWatch.h"
 
 #include "contacts/Uneditpic.h"
 
@@ -1536,7 +1535,7 @@ bool TfrmEditdata::FormClose()
         return false;
     closing_ = true;
     // A page's edit the server did not take keeps the editor open, unless the program ends.
-    if (!pcEditChanging(enteredPage_) && !platform::SocketWatch::QuitWasAsked()) {
+    if (!pcEditChanging(enteredPage_) && !ProgramEndAsked()) {
         closing_ = false;
         return false;
     }

@@ -1812,6 +1812,11 @@ QString UncertainChangeText()
     return QString::fromUtf8("서버의 응답을 받지 못해 자료가 바뀌었는지 알 수 없습니다.\n목록을 다시 읽어 확인하세요.");
 }
 
+bool ProgramEndAsked()
+{
+    return platform::SocketWatch::QuitWasAsked();
+}
+
 QString UncertainSaveText()
 {
     return QString::fromUtf8("서버의 응답을 받지 못해 저장되었는지 알 수 없습니다.\n"

@@ -483,6 +483,10 @@ bool ReportDatabaseError(const QSqlError &error);
 // (q.lastError() says which).
 bool ExecBound(QSqlQuery &q, const QString &sql, const QVariantList &values);
 
+// True once the program was told to end: the server's waits are being cut, and a window that
+// would keep itself open for work the server did not take lets the end go on.
+bool ProgramEndAsked();
+
 // True for Firebird's "violation of PRIMARY or UNIQUE KEY constraint".
 bool IsUniqueKeyViolation(const QSqlError &error);
 
