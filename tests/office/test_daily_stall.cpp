@@ -1117,119 +1117,113 @@ TEST_F(ScheduleOnStallingServer, ACashEntryTheEndCannotSaveIsOfferedByTheNextCas
     EXPECT_TRUE(workdraft::Load().isEmpty());
 }
 
-// A new cash entry whose save is cut at its commit (the server keeps it, its answer is lost),
-// and then the program ends while the server is still held: the entry is kept as a draft, and
-// taken at the next opening of the cash book it is the entry the server kept, not a second one.
-TEST_F(ScheduleOnStallingServer, ACashEntryCutAtItsCommitAndKeptAtTheEndIsCountedOnce)
+// A new cash entry or work log entry whose save is cut at its commit (the server keeps it, its
+// answer is lost), and then the program ends while the server is still held: the entry is kept
+// as a draft, and taken at the next opening of its window it is the entry the server kept, not
+// a second one.
+struct CutEntryCase
 {
+    const char *what;
+    bool cash; // the cash book's entry dialog, else the work log
+};
+
+const CutEntryCase kCutEntryCases[] = {
+    {"cash entry", true},
+    {"work log entry", false},
+};
+
+class EntryCutAtItsCommitThenTheEnd : public ScheduleOnStallingServer, public ::testing::WithParamInterface<CutEntryCase>
+{
+};
+
+TEST_P(EntryCutAtItsCommitThenTheEnd, IsStoredOnceFromItsDraft)
+{
+    const CutEntryCase &c = GetParam();
     const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    const QString title = c.cash ? QStringLiteral("CUT SALE") : QStringLiteral("CUT VISIT");
     QString error;
-    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("CASH")}, &error)) << error.toStdString();
+    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {c.cash ? QStringLiteral("CASH") : QStringLiteral("DAILYDOC")}, &error))
+        << error.toStdString();
     dm->DisconnectDatabase();
     ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
-    const auto stored = [this] {
+    const auto stored = [&] {
         QSqlQuery q(dm->fdbAddr);
-        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")))
-            return -1;
-        q.addBindValue(QStringLiteral("CUT SALE"));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        const QString sql = c.cash ? QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")
+                                   : QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?");
+        return ExecBound(q, sql, {title}) && q.next() ? q.value(0).toInt() : -1;
     };
     bool held = false;
     int kept = -1;
-    {
+    // Saved with the network held at its commit, then the end with the server still held.
+    const auto saveCutThenEnd = [&](const std::function<void()> &save, const std::function<bool()> &unsaved) {
+        HoldAtTheCommit(proxy, database);
+        save();
+        held = proxy.HeldByWatch();
+        ASSERT_TRUE(unsaved()) << "what was typed was lost";
+        kept = unsavedwork::SaveAll();
+    };
+    if (c.cash) {
         TfrmCash window;
         window.show();
         window.runEntryDialog = [&](TfrmCashEdit &d) {
             d.show();
             d.dbeItem->setFocus();
-            QTest::keyClicks(d.dbeItem, QStringLiteral("CUT SALE"));
+            QTest::keyClicks(d.dbeItem, title);
             d.rxdbcInMoney->setFocus();
             QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
-            HoldAtTheCommit(proxy, database);
-            EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done";
-            held = proxy.HeldByWatch();
-            ASSERT_TRUE(d.HasUnsavedWork()) << "what was typed was lost";
-            // The end, with the server still held.
-            kept = unsavedwork::SaveAll();
+            saveCutThenEnd([&] { EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done"; },
+                           [&] { return d.HasUnsavedWork(); });
         };
         QTest::mouseClick(window.bcmdNewincome, Qt::LeftButton);
-    }
-    ASSERT_TRUE(held) << "the network was not held at the commit";
-    EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
-    ASSERT_EQ(workdraft::Waiting(QStringLiteral("cash"), QStringLiteral("admin")).size(), 1);
-    ASSERT_TRUE(proxy.Command("resume"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 1; }, 20000)) << "the cut commit was not kept: " << stored();
-    answer = true;
-    bool offered = false;
-    TfrmCash window;
-    window.runEntryDialog = [&](TfrmCashEdit &d) {
-        offered = true;
-        EXPECT_EQ(d.dbeItem->text(), QStringLiteral("CUT SALE"));
-        EXPECT_TRUE(d.bcmdSaveClick());
-    };
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000)) << questions.join('\n').toStdString();
-    EXPECT_EQ(stored(), 1) << "the entry is counted twice";
-    EXPECT_TRUE(workdraft::Load().isEmpty());
-}
-
-// A new work log entry whose save is cut at its commit (the server keeps it, its answer is
-// lost), and then the program ends while the server is still held: the entry is kept as a
-// draft, and taken at the next opening of the work log it is the entry the server kept.
-TEST_F(ScheduleOnStallingServer, AWorkLogEntryCutAtItsCommitAndKeptAtTheEndIsWrittenOnce)
-{
-    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
-    QString error;
-    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {QStringLiteral("DAILYDOC")}, &error)) << error.toStdString();
-    dm->DisconnectDatabase();
-    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
-    const auto stored = [this] {
-        QSqlQuery q(dm->fdbAddr);
-        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?")))
-            return -1;
-        q.addBindValue(QStringLiteral("CUT VISIT"));
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
-    };
-    bool held = false;
-    int kept = -1;
-    {
+    } else {
         TfrmDailyDoc log;
         log.resize(1100, 720);
         log.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
         QTest::mouseClick(log.sbAppend, Qt::LeftButton);
         log.dbeTitle->selectAll();
-        QTest::keyClicks(log.dbeTitle, QStringLiteral("CUT VISIT"));
+        QTest::keyClicks(log.dbeTitle, title);
         log.rdbMemo->setFocus();
         QTest::keyClicks(log.rdbMemo, QStringLiteral("met the buyer"));
         ASSERT_TRUE(log.HasUnsavedWork());
-        HoldAtTheCommit(proxy, database);
-        QTest::mouseClick(log.sbSave, Qt::LeftButton);
-        held = proxy.HeldByWatch();
-        ASSERT_TRUE(log.HasUnsavedWork()) << "what was typed was lost";
-        // The end, with the server still held.
-        kept = unsavedwork::SaveAll();
+        saveCutThenEnd([&] { QTest::mouseClick(log.sbSave, Qt::LeftButton); }, [&] { return log.HasUnsavedWork(); });
         answer = false;
         if (log.HasUnsavedWork())
             log.fqrList->Cancel(); // the program is gone
     }
     ASSERT_TRUE(held) << "the network was not held at the commit";
     EXPECT_EQ(kept, 0) << "the entry was neither saved nor kept";
-    ASSERT_EQ(workdraft::Waiting(QStringLiteral("worklog"), QStringLiteral("admin")).size(), 1);
+    ASSERT_EQ(workdraft::Waiting(c.cash ? QStringLiteral("cash") : QStringLiteral("worklog"), QStringLiteral("admin")).size(), 1);
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 1; }, 20000)) << "the cut commit was not kept: " << stored();
+
+    // The next opening offers the entry kept; taken and saved, it is still one entry.
     answer = true;
-    TfrmDailyDoc log;
-    log.resize(1100, 720);
-    log.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.dbeTitle->text() == QStringLiteral("CUT VISIT"); }, 5000))
-        << "the kept entry was not offered: " << questions.join('\n').toStdString();
-    QTest::mouseClick(log.sbSave, Qt::LeftButton);
-    EXPECT_FALSE(log.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
-    EXPECT_EQ(stored(), 1) << "the entry is written twice";
+    if (c.cash) {
+        bool offered = false;
+        TfrmCash window;
+        window.runEntryDialog = [&](TfrmCashEdit &d) {
+            offered = true;
+            EXPECT_EQ(d.dbeItem->text(), title);
+            EXPECT_TRUE(d.bcmdSaveClick());
+        };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000)) << questions.join('\n').toStdString();
+        EXPECT_TRUE(workdraft::Load().isEmpty());
+    } else {
+        TfrmDailyDoc log;
+        log.resize(1100, 720);
+        log.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.dbeTitle->text() == title; }, 5000))
+            << "the kept entry was not offered: " << questions.join('\n').toStdString();
+        QTest::mouseClick(log.sbSave, Qt::LeftButton);
+        EXPECT_FALSE(log.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    }
+    EXPECT_EQ(stored(), 1) << "the entry is stored twice";
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryCutAtItsCommitThenTheEnd, ::testing::ValuesIn(kCutEntryCases), NameFromWhat());
 
 // Two windows asked at an end while the server is held: the cash entry (opened last, asked
 // first) is answered "save", which the server does not take, so it is kept as a draft; the day
