@@ -377,6 +377,82 @@ TEST_P(ScheduleDayOnStallingServer, ADayTheServerDoesNotGiveKeepsTheShownDayAndI
 
 INSTANTIATE_TEST_SUITE_P(Stalls, ScheduleDayOnStallingServer, ::testing::ValuesIn(kStallCases), NameFromWhat());
 
+// A month and a day both asked while the server does not answer, one after the other: once the
+// server is back the last one asked is what the window shows (▶ and then a day of the month still
+// shown is March's day; a day and then ▶ is April).
+struct TwoAskedCase
+{
+    const char *what;
+    const char *command;
+    bool dayLast;
+};
+
+const TwoAskedCase kTwoAskedCases[] = {
+    {"held month then day", "hold 60", true},
+    {"held day then month", "hold 60", false},
+    {"refused month then day", "refuse", true},
+    {"refused day then month", "refuse", false},
+};
+
+class TwoAskedOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<TwoAskedCase>
+{
+};
+
+TEST_P(TwoAskedOnStallingServer, TheLastAskedIsShownWhenTheServerIsBack)
+{
+    const TwoAskedCase &c = GetParam();
+    {
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "two-seed");
+        QSqlQuery q(seed);
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"), {}))
+            << q.lastError().text().toStdString();
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("two-seed");
+    TfrmDaily &w = Open();
+    const auto entries = [&] {
+        QStringList titles;
+        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
+            titles << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("TITLE"))).toString();
+        return titles;
+    };
+    const auto clickDay20 = [&] {
+        w.pcDaily->setCurrentWidget(w.tsDay);
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    };
+    const auto nextMonth = [&] {
+        w.pcDaily->setCurrentWidget(w.tsMonth);
+        NextMonth();
+    };
+    ASSERT_TRUE(proxy.Command(c.command));
+    if (c.dayLast) {
+        nextMonth();
+        clickDay20();
+    } else {
+        clickDay20();
+        nextMonth();
+    }
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15})) << "the window moved to what the server never gave";
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+    if (c.dayLast) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown() == daily::ShownDate{2024, 3, 20} && entries() == QStringList{QStringLiteral("visit 20")}; }, 15000))
+            << "the day asked last was not shown: " << w.Shown().month << "/" << w.Shown().day << ", " << entries().join('|').toStdString();
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.lbMon1->text() == QStringLiteral("04") && GridHas(U("09:00  출장")); }, 15000))
+            << "the month asked last was not read: " << w.lbMon1->text().toStdString() << " " << Grid().join('|').toStdString();
+        EXPECT_EQ(w.Shown().month, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, TwoAskedOnStallingServer, ::testing::ValuesIn(kTwoAskedCases), NameFromWhat());
+
 // The schedule opened while the server is held: the helper's first connect is held too. The
 // month is told within the bound, and the window then closes at once although its helper is
 // still held inside the client library; the next month asked does not wait for that helper.

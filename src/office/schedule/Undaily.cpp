@@ -271,7 +271,7 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
             if (monthRetry_) {
-                ShowMonth(*monthRetry_);
+                ShowMonthAndDay(*monthRetry_);
             } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
                 int row = 0;
                 int column = 0;
@@ -517,14 +517,12 @@ void TfrmDaily::BuildDayPage()
             return;
         daily::ShownDate d = shown_;
         d.year = year;
-        ShowMonth(d);
-        SelectDayCell(sgCalender->Row(), sgCalender->Column());
+        ShowMonthAndDay(d);
     });
     connect(cbMonth, &QComboBox::activated, this, [this](int index) {
         daily::ShownDate d = shown_;
         d.month = index + 1;
-        ShowMonth(daily::ClampDay(d));
-        SelectDayCell(sgCalender->Row(), sgCalender->Column());
+        ShowMonthAndDay(daily::ClampDay(d));
     });
     connect(bcmdAppend, &QPushButton::clicked, this, &TfrmDaily::bcmdAppendClick);
     connect(bcmdEdit, &QPushButton::clicked, this, &TfrmDaily::bcmdEditClick);
@@ -639,8 +637,7 @@ void TfrmDaily::showEvent(QShowEvent *event)
     SetAllowedUpdateKinds(*fqrDaily, writeOk, deleteOk);
     SetAllowedUpdateKinds(*fqrDailymm, writeOk, deleteOk);
     rdgMonth->setShowGrid(cbHLine->isChecked());
-    ShowMonth(shown_);
-    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    ShowMonthAndDay(shown_);
     sgCalender->setFocus();
     if (Dm && Dm->UserSettings.is_daily_show_month == 1) {
         pcDaily->setCurrentWidget(tsMonth);
@@ -712,7 +709,7 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
     // What could not be read keeps the month shown as it was; it is read again by itself.
     const QString failedText = U("%1년 %2월 일정을 읽지 못했습니다.").arg(asked.year).arg(asked.month);
     if (Dm && Dm->IsConnectionLost()) {
-        monthRetry_ = asked;
+        AskAgainWhenBack(asked);
         Dm->ConnectionAnswers(failedText);
         return false;
     }
@@ -730,14 +727,13 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
         monthReading_ = false;
         if (const std::optional<daily::ShownDate> next = std::exchange(monthAfterRead_, std::nullopt)) {
             QTimer::singleShot(0, this, [this, d = *next] {
-                ShowMonth(d);
-                SelectDayCell(sgCalender->Row(), sgCalender->Column());
+                ShowMonthAndDay(d);
                 SetCombos();
             });
         }
     }
     if (!read) {
-        monthRetry_ = asked;
+        AskAgainWhenBack(asked);
         if (Dm && Dm->IsConnectionLost())
             Dm->ConnectionAnswers(failedText);
         return false;
@@ -788,28 +784,49 @@ void TfrmDaily::SetCombos()
 
 void TfrmDaily::PrevMonth()
 {
-    ShowMonth(daily::PrevMonth(shown_));
-    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    ShowMonthAndDay(daily::PrevMonth(shown_));
     SetCombos();
 }
 
 void TfrmDaily::NextMonth()
 {
-    ShowMonth(daily::NextMonth(shown_));
-    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    ShowMonthAndDay(daily::NextMonth(shown_));
     SetCombos();
 }
 
 void TfrmDaily::StepYear(int delta)
 {
-    ShowMonth(daily::ShiftYear(shown_, delta));
-    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    ShowMonthAndDay(daily::ShiftYear(shown_, delta));
     SetCombos();
+}
+
+// The day of a month the server did not give is not asked for: the month shown stays, and its
+// day with it.
+bool TfrmDaily::ShowMonthAndDay(daily::ShownDate date)
+{
+    if (!ShowMonth(date))
+        return false;
+    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    return true;
 }
 
 void TfrmDaily::SelectDayCell(int row, int column)
 {
     sgCalender->SelectCell(row, column);
+}
+
+// Only the last thing asked while the server was gone is read again: a month asked and then a
+// day of the month still shown (or the other way round) means the user went on from the first.
+void TfrmDaily::AskAgainWhenBack(daily::ShownDate month)
+{
+    monthRetry_ = month;
+    dayRetry_.reset();
+}
+
+void TfrmDaily::AskAgainWhenBack(int day)
+{
+    dayRetry_ = day;
+    monthRetry_.reset();
 }
 
 bool TfrmDaily::sgCalenderSelectCell(int row, int column)
@@ -823,7 +840,7 @@ bool TfrmDaily::sgCalenderSelectCell(int row, int column)
     // connection is back.
     const QString failedText = U("%1일 일정을 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.").arg(day);
     if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
-        dayRetry_ = day;
+        AskAgainWhenBack(day);
         return false;
     }
     dayRetry_.reset();
@@ -833,7 +850,7 @@ bool TfrmDaily::sgCalenderSelectCell(int row, int column)
     LoadDayMemo();
     if (Dm && Dm->IsConnectionLost()) {
         // Lost in the middle of the reads.
-        dayRetry_ = day;
+        AskAgainWhenBack(day);
         Dm->ConnectionAnswers(failedText);
     }
     return true;
@@ -909,8 +926,7 @@ void TfrmDaily::sbReroad_seekClick()
         tag0 = rmtbMonth->Rows().at(current.row()).tag0;
         tag1 = rmtbMonth->Rows().at(current.row()).tag1;
     }
-    ShowMonth(shown_);
-    SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    ShowMonthAndDay(shown_);
     MoveMonthCursor(tag0, tag1, sgCalender->Column(), true);
 }
 

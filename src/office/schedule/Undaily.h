@@ -214,6 +214,9 @@ private:
     std::optional<daily::ShownDate> monthRetry_;
     // The day clicked whose read the server did not give: shown when the connection is back.
     std::optional<int> dayRetry_;
+    void AskAgainWhenBack(daily::ShownDate month);
+    void AskAgainWhenBack(int day);
+    bool ShowMonthAndDay(daily::ShownDate date);
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
     bool shownOnce_ = false;
