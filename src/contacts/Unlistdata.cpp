@@ -460,10 +460,16 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
     connect(fqrData, &SqlDataSet::CountArrived, this, [this](int count) { ShowCount(count); });
     if (Dm)
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (const std::function<void()> load = std::exchange(loadWhenBack_, {}))
-                load();
-            else
+            if (!loadWhenBack_) {
                 fqrData->ReadFailedPagesAgain();
+                return;
+            }
+            // Not over a contact being typed: once it is saved or given up.
+            fqrData->WhenNoRowIsTyped(this, [this] {
+                if (!loadWhenBack_ || !Dm || Dm->IsConnectionLost())
+                    return;
+                std::exchange(loadWhenBack_, {})();
+            });
         });
     // A page the server did not give leaves the grid where the rows are: back on the current
     // row, whose page is kept, rather than over blank rows; the page is read again once the

@@ -14,6 +14,9 @@
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
 #include "office/cash/Uncash.h"
+#include "office/cash/Uncashedit.h"
+#include "office/cash/Uncashitem.h"
+#include "office/richtext/Unrichedit.h"
 #include "office/worklog/Undailydoc.h"
 #include "core/picklists/Unconcern.h"
 #include "core/users/Unconfig.h"
@@ -157,6 +160,45 @@ protected:
             direct.close();
         }
         QSqlDatabase::removeDatabase("stall-direct");
+    }
+    // Another PC's call of now in the call log.
+    void AnotherPcAddsCall(const QString &oid)
+    {
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
+                                                 "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"),
+                                  {oid, U("수신"), U("통화"), U("강철수"),
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}))
+                << q.lastError().text().toStdString();
+        });
+    }
+    // Another PC's entries of today in the work log and the cash book.
+    void AnotherPcAddsEntries(const QString &oid)
+    {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
+                                                 "VALUES (?, 'admin', ?, ?, '09:00', ?, '')"),
+                                  {oid, U("관리자"), today, oid}))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASH, CASHITEM, DOC, NAME, OFFICE, "
+                                                 "INMONEY, OUTMONEY, PRICE, EA) VALUES (?, ?, ?, ?, ?, ?, '', '', 1000, 0, 0, 1)"),
+                                  {oid, today, U("수입"), U("현금"), U("상담료"), oid}))
+                << q.lastError().text().toStdString();
+        });
+    }
+    // The first column of a statement's first row, read past the proxy.
+    QString StoredText(const QString &sql, const QVariantList &values = {})
+    {
+        QString value = QStringLiteral("?");
+        Direct([&](QSqlQuery &q) {
+            if (ExecBound(q, sql, values) && q.next())
+                value = q.value(0).toString().trimmed();
+        });
+        return value;
     }
     // The test's database on the server itself, past the proxy.
     QString ServerDatabase() const { return EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb"; }
@@ -813,15 +855,6 @@ protected:
         SetDeleteModeChooser({});
         ListOnStallingServer::TearDown();
     }
-    QString StoredText(const QString &sql, const QVariantList &values = {})
-    {
-        QString value = QStringLiteral("?");
-        Direct([&](QSqlQuery &q) {
-            if (ExecBound(q, sql, values) && q.next())
-                value = q.value(0).toString().trimmed();
-        });
-        return value;
-    }
     // The user's click that saves, cut at its commit: how long the window's thread was held, and
     // what the user was told. The server is back and the program attached again after it.
     std::pair<qint64, QString> SaveCut(const std::function<void()> &click)
@@ -989,15 +1022,6 @@ protected:
         SetSaveAnswerer({});
         SetQuestionAnswerer({});
         ListOnStallingServer::TearDown();
-    }
-    QString StoredText(const QString &sql, const QVariantList &values = {})
-    {
-        QString value = QStringLiteral("?");
-        Direct([&](QSqlQuery &q) {
-            if (ExecBound(q, sql, values) && q.next())
-                value = q.value(0).toString().trimmed();
-        });
-        return value;
     }
 };
 
@@ -1200,19 +1224,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, CallNoteOnStallingServer, ::testing::ValuesIn(kCa
 // them, and deletes them all once the row is free.
 TEST_F(ListOnStallingServer, ACallDeleteBehindAHeldRowIsToldWithinTheBoundAndDeletesNothing)
 {
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    Direct([&](QSqlQuery &q) {
-        for (const char *oid : {"call-1", "call-2"}) {
-            ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
-                                  "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"));
-            q.addBindValue(QString::fromLatin1(oid));
-            q.addBindValue(U("수신"));
-            q.addBindValue(U("통화"));
-            q.addBindValue(U("강철수"));
-            q.addBindValue(now);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-    });
+    AnotherPcAddsCall("call-1");
+    AnotherPcAddsCall("call-2");
     const auto calls = [&] {
         int n = -1;
         Direct([&](QSqlQuery &q) {
@@ -1545,40 +1558,11 @@ class WorkOnStallingServer : public ListOnStallingServer, public ::testing::With
 TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAgainWhenTheServerIsBack)
 {
     const WorkStall &c = GetParam();
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const auto addCall = [&](const QString &oid) {
-        Direct([&](QSqlQuery &q) {
-            ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
-                                  "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"));
-            q.addBindValue(oid);
-            q.addBindValue(U("수신"));
-            q.addBindValue(U("통화"));
-            q.addBindValue(U("강철수"));
-            q.addBindValue(now);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        });
-    };
-    // Another PC's entries of today in the work log and the cash book.
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const auto addEntry = [&](const QString &oid) {
-        Direct([&](QSqlQuery &q) {
-            ASSERT_TRUE(ExecBound(q,
-                                  QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
-                                                 "VALUES (?, 'admin', ?, ?, '09:00', ?, '')"),
-                                  {oid, U("관리자"), today, oid}))
-                << q.lastError().text().toStdString();
-            ASSERT_TRUE(ExecBound(q,
-                                  QStringLiteral("INSERT INTO CASH (OID, INOUTDAY, INOUT, CASH, CASHITEM, DOC, NAME, OFFICE, "
-                                                 "INMONEY, OUTMONEY, PRICE, EA) VALUES (?, ?, ?, ?, ?, ?, '', '', 1000, 0, 0, 1)"),
-                                  {oid, today, U("수입"), U("현금"), U("상담료"), oid}))
-                << q.lastError().text().toStdString();
-        });
-    };
     const auto again = [&](const QString &oid) {
         if (c.work == Work::WorkLog || c.work == Work::CashBook)
-            addEntry(oid);
+            AnotherPcAddsEntries(oid);
         else
-            addCall(oid);
+            AnotherPcAddsCall(oid);
     };
     again("call-1");
     again("call-2");
@@ -1663,6 +1647,164 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, WorkOnStallingServer, ::testing::ValuesIn(kWorkStalls), NameFromWhat());
+
+// A read of the contact list, the work log or the cash book the server did not give, and then an
+// entry typed while the server is still gone (a contact's change in the editor, a new work log or
+// cash entry): the server back meanwhile neither drops nor reads over the entry being typed; saved
+// it is stored once, and saved or given up the list is read again.
+enum class TypedIn { ContactEditor, WorkLog, CashEntry, CallNote };
+
+struct TypingWhenBackCase
+{
+    const char *what;
+    TypedIn work;
+    bool saved;
+};
+
+const TypingWhenBackCase kTypingWhenBackCases[] = {
+    {"work log entry saved", TypedIn::WorkLog, true},
+    {"work log entry given up", TypedIn::WorkLog, false},
+    {"cash entry saved", TypedIn::CashEntry, true},
+    {"cash entry given up", TypedIn::CashEntry, false},
+    {"contact change saved", TypedIn::ContactEditor, true},
+    {"contact change given up", TypedIn::ContactEditor, false},
+    {"call note saved", TypedIn::CallNote, true},
+};
+
+class TypingWhenTheServerIsBack : public ListOnStallingServer, public ::testing::WithParamInterface<TypingWhenBackCase>
+{
+};
+
+TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
+{
+    const TypingWhenBackCase &c = GetParam();
+    const QString typed = QStringLiteral("TYPED OFFLINE");
+    if (c.work == TypedIn::ContactEditor) {
+        // The contact list: its search fails, and the editor opened on a listed contact.
+        Open();
+        ASSERT_EQ(Names(), all);
+        ASSERT_TRUE(proxy.Command("refuse"));
+        SearchByName("강");
+        EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+        bool ran = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            e.show();
+            e.dbeOffice->setFocus();
+            e.dbeOffice->selectAll();
+            QTest::keyClicks(e.dbeOffice, typed);
+            ran = e.HasUnsavedWork();
+            ASSERT_TRUE(proxy.Command("resume"));
+            ASSERT_TRUE(Reconnected());
+            EXPECT_TRUE(e.HasUnsavedWork()) << "the change being typed was dropped when the server came back";
+            EXPECT_EQ(e.dbeOffice->text(), typed);
+            QTest::mouseClick(c.saved ? e.bcmdSave : e.bcmdClose, Qt::LeftButton);
+            e.close();
+        });
+        QTest::mouseClick(list->sbEdit, Qt::LeftButton);
+        SetEditorRunner({});
+        ASSERT_TRUE(ran) << "the change was not taken as typed work";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 10000)) << "the search did not run again";
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed}),
+                  c.saved ? QStringLiteral("1") : QStringLiteral("0"));
+        return;
+    }
+    if (c.work == TypedIn::CallNote) {
+        AnotherPcAddsCall("call-1");
+        AnotherPcAddsCall("call-2");
+        RegisterTelephonySubsystem();
+        TfrmCtiLog log;
+        log.resize(1280, 760);
+        log.show();
+        ASSERT_EQ(log.labCount->text(), U("2 건"));
+        ASSERT_TRUE(proxy.Command("refuse"));
+        QTest::mouseClick(log.bcmdSeek, Qt::LeftButton);
+        EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+        AnotherPcAddsCall("call-3");
+
+        log.DBMemo1->setFocus();
+        QTest::keyClicks(log.DBMemo1, typed);
+        ASSERT_EQ(log.fqrLog->GetState(), SqlDataSet::State::Edit);
+        ASSERT_TRUE(proxy.Command("resume"));
+        ASSERT_TRUE(Reconnected());
+        EXPECT_EQ(log.fqrLog->GetState(), SqlDataSet::State::Edit) << "the note being typed was dropped when the server came back";
+        EXPECT_EQ(log.DBMemo1->toPlainText(), typed);
+        QTest::mouseClick(log.bcmdCtisave, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.labCount->text() == U("3 건"); }, 10000))
+            << "the search did not run again: " << log.labCount->text().toStdString();
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed}),
+                  QStringLiteral("1"));
+        return;
+    }
+    AnotherPcAddsEntries("entry-1");
+    AnotherPcAddsEntries("entry-2");
+    const auto count = [](SqlDataSet *ds) { return ds->IsActive() ? ds->RecordCount() : -1; };
+    const auto storedTyped = [&] {
+        return c.work == TypedIn::WorkLog ? StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed})
+                                       : StoredText(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
+    };
+
+    if (c.work == TypedIn::WorkLog) {
+        TfrmDailyDoc w;
+        w.resize(1100, 700);
+        w.show();
+        ASSERT_EQ(count(w.fqrList), 2);
+        ASSERT_TRUE(proxy.Command("refuse"));
+        QTest::mouseClick(w.btnSeekrun, Qt::LeftButton);
+        EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+        AnotherPcAddsEntries("entry-3"); // another PC's meanwhile: the read again finds it
+
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        w.dbeTitle->setFocus();
+        w.dbeTitle->selectAll();
+        QTest::keyClicks(w.dbeTitle, typed);
+        w.rdbMemo->setFocus();
+        QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+        ASSERT_TRUE(proxy.Command("resume"));
+        ASSERT_TRUE(Reconnected());
+        EXPECT_TRUE(w.HasUnsavedWork()) << "the entry being typed was dropped when the server came back";
+        EXPECT_EQ(w.dbeTitle->text(), typed);
+        EXPECT_TRUE(w.rdbMemo->toPlainText().contains(QStringLiteral("called back")));
+
+        if (c.saved)
+            QTest::mouseClick(w.sbSave, Qt::LeftButton);
+        else
+            QTest::mouseClick(w.sbAppend, Qt::LeftButton); // 취소
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count(w.fqrList) == (c.saved ? 4 : 3); }, 10000))
+            << "the list was not read again: " << count(w.fqrList) << " rows";
+    } else {
+        TfrmCash w;
+        w.resize(1100, 700);
+        w.show();
+        ASSERT_EQ(count(w.DataSet()), 2);
+        ASSERT_TRUE(proxy.Command("refuse"));
+        QTest::mouseClick(w.bcmdSeek, Qt::LeftButton);
+        EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+        AnotherPcAddsEntries("entry-3");
+
+        w.runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, typed);
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            ASSERT_TRUE(d.HasUnsavedWork());
+            ASSERT_TRUE(proxy.Command("resume"));
+            ASSERT_TRUE(Reconnected());
+            EXPECT_TRUE(d.HasUnsavedWork()) << "the entry being typed was dropped when the server came back";
+            EXPECT_EQ(d.dbeItem->text(), typed);
+            if (c.saved)
+                EXPECT_TRUE(d.bcmdSaveClick());
+            else
+                QTest::mouseClick(d.bcmdClose, Qt::LeftButton); // 취소
+        };
+        QTest::mouseClick(w.bcmdNewincome, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count(w.DataSet()) == (c.saved ? 4 : 3); }, 10000))
+            << "the list was not read again: " << count(w.DataSet()) << " rows";
+    }
+    EXPECT_EQ(storedTyped(), c.saved ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TypingWhenTheServerIsBack, ::testing::ValuesIn(kTypingWhenBackCases), NameFromWhat());
 
 // ------------------------------------------------------------------ the bulk change
 

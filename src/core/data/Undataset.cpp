@@ -1284,6 +1284,18 @@ bool SqlDataSet::LoadPage(int page) const
     return true;
 }
 
+void SqlDataSet::WhenNoRowIsTyped(QObject *context, std::function<void()> work)
+{
+    if (state_ != State::Insert && state_ != State::Edit) {
+        work();
+        return;
+    }
+    // Queued: the state leaves the typed row in the middle of a post or cancel, before its
+    // after-rules ran.
+    connect(this, &SqlDataSet::StateChanged, context, std::move(work),
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 void SqlDataSet::ReadFailedPagesAgain()
 {
     if (!std::exchange(pageFailed_, false))

@@ -212,6 +212,9 @@ public:
     // rows kept stay, and a view shows the rows of the failed page by itself.
     void ReadFailedPagesAgain();
     bool PageReadFailed() const { return pageFailed_; }
+    // Runs `work` now or, while a row is typed into this set (a read again closes the set and
+    // the row with it), once that row is saved or given up; not at all if `context` went.
+    void WhenNoRowIsTyped(QObject *context, std::function<void()> work);
     bool IsActive() const { return state_ != State::Inactive; }
     State GetState() const { return state_; }
 

@@ -224,8 +224,12 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
     model = new CashLedgerModel(fqrCash, this);
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (std::optional<SqlCondition> condition = std::exchange(searchWhenBack_, std::nullopt))
-                Search(*condition);
+            // Not over an entry being typed in the entry dialog: its row is this set's.
+            fqrCash->WhenNoRowIsTyped(this, [this] {
+                if (!searchWhenBack_ || !Dm || Dm->IsConnectionLost())
+                    return;
+                Search(*std::exchange(searchWhenBack_, std::nullopt));
+            });
         });
     }
     fqrCash->OnNewRecord = [this](SqlDataSet &ds) {

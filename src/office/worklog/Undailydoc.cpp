@@ -138,9 +138,12 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
                              QStringLiteral("DAILYDOC"), {QStringLiteral("OID")}, this);
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            // Not over an entry being typed: that is saved or given up first, as any day change asks.
-            if (showWhenBack_ && !Pending())
+            // Not over an entry being typed: once it is saved or given up, as any day change asks.
+            fqrList->WhenNoRowIsTyped(this, [this] {
+                if (!showWhenBack_ || !Dm || Dm->IsConnectionLost())
+                    return;
                 ShowMonth(*std::exchange(showWhenBack_, std::nullopt));
+            });
         });
     }
     InstallWorkLogRules(*fqrList, rights_);

@@ -344,8 +344,13 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
     fqrLog = NewCallLogSet(this);
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (std::exchange(openWhenBack_, false))
+            // Not over a call's note being typed: once it is saved or given up.
+            fqrLog->WhenNoRowIsTyped(this, [this] {
+                if (!openWhenBack_ || !Dm || Dm->IsConnectionLost())
+                    return;
+                openWhenBack_ = false;
                 OpenLog();
+            });
         });
     }
     auto *layout = new QVBoxLayout(this);
