@@ -2042,25 +2042,33 @@ bool SqlDataSet::UpdateRow()
     const auto holds = [&current](int i, const QVariant &value) {
         return current[i].isNull() == value.isNull() && current[i] == value;
     };
-    // The row already holds what this edit stores: an earlier save whose answer was lost with
-    // the connection was kept after all. Saved, not a conflict.
-    const bool stored = std::all_of(changed.cbegin(), changed.cend(), [&](int i) { return holds(i, buffer_[i]); });
-    if (stored) {
-        uncertainUpdate_.reset();
-        return true;
-    }
-    // The row holds this user's earlier save whose answer was lost, and the user typed on since:
-    // that save is what the row was read as now, and the edit goes on from it (once).
+    // This user's own saves may be in the row: an earlier save whose answer was lost with the
+    // connection and that was kept after all. A field holding what this edit stores is saved; a
+    // field holding what the lost save sent goes on from it; anything else is another user's.
+    Row own = original_;
     if (uncertainUpdate_ && uncertainUpdate_->keys == keys) {
         const UncertainUpdate lost = *std::exchange(uncertainUpdate_, std::nullopt);
-        bool kept = true;
-        for (auto it = lost.sent.cbegin(); it != lost.sent.cend() && kept; ++it)
-            kept = holds(it.key(), it.value());
-        if (kept) {
-            for (auto it = lost.sent.cbegin(); it != lost.sent.cend(); ++it)
-                original_[it.key()] = it.value();
-            return UpdateRow();
-        }
+        for (auto it = lost.sent.cbegin(); it != lost.sent.cend(); ++it)
+            own[it.key()] = it.value();
+    }
+    bool ownSaves = true;
+    bool left = false;
+    for (int i : std::as_const(changed)) {
+        if (holds(i, buffer_[i]))
+            continue;
+        left = true;
+        ownSaves = ownSaves && holds(i, own[i]);
+    }
+    if (!left)
+        return true;
+    // Once: a row read again as this user's own that still takes no update is not chased.
+    if (ownSaves && !rebasedOnOwnSave_) {
+        for (int i : std::as_const(changed))
+            original_[i] = current[i];
+        rebasedOnOwnSave_ = true;
+        const bool saved = UpdateRow();
+        rebasedOnOwnSave_ = false;
+        return saved;
     }
     // Someone else changed a field this edit changes: the user sees the row as it is now
     // and decides again.

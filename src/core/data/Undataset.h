@@ -472,6 +472,7 @@ private:
         QHash<int, QVariant> sent;
     };
     std::optional<UncertainUpdate> uncertainUpdate_;
+    bool rebasedOnOwnSave_ = false;
     QList<DataSetRules> rules_;
 };
 
