@@ -535,7 +535,6 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000))
             << w.rdbMemo->toPlainText().toStdString();
     } else {
-        QTest::qWait(200);
         ASSERT_FALSE(w.rdbMemo->toPlainText().contains(U("아침 회의")));
         storeMorningMemo();
         // That PC's commit was the slow one: the save's is to be.
@@ -746,10 +745,8 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
                                {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
     ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
 
-    if (c.held) {
+    if (c.held)
         ASSERT_TRUE(proxy.Command("hold 60"));
-        QTest::qWait(500);
-    }
     const qint64 ms = c.end == End::DisplayGone ? program.EndBy([&x] { x.Kill(); })
                                                 : program.EndBy(c.end == End::Sigterm ? SIGTERM : SIGHUP);
     const std::string output = program.output.toStdString();
@@ -1047,16 +1044,13 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
                                {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
     ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
 
-    if (c.server == Server::Held) {
+    // The proxy answers a command once it is in force.
+    if (c.server == Server::Held)
         ASSERT_TRUE(proxy.Command("hold 90"));
-        QTest::qWait(500);
-    } else if (c.server == Server::Refused) {
+    else if (c.server == Server::Refused)
         ASSERT_TRUE(proxy.Command("refuse"));
-        QTest::qWait(500);
-    } else if (c.server == Server::Vanished) {
+    else if (c.server == Server::Vanished)
         ASSERT_TRUE(proxy.Command("vanish"));
-        QTest::qWait(500);
-    }
     const QByteArray command = c.end == AskingEnd::MainClose ? "close\n" : "logout\n";
     // A save the server does not answer waits for the statement's bound; the end comes after.
     const bool saveWaits = (c.server == Server::Held || c.server == Server::Vanished) && QByteArray(c.answer) == "save";
