@@ -190,6 +190,16 @@ protected:
                 << q.lastError().text().toStdString();
         });
     }
+    // The editor shown and a company typed over the contact's, as the user does: true when the
+    // editor takes it as typed work.
+    static bool TypeCompany(TfrmEditdata &e, const QString &typed)
+    {
+        e.show();
+        e.dbeOffice->setFocus();
+        e.dbeOffice->selectAll();
+        QTest::keyClicks(e.dbeOffice, typed);
+        return e.HasUnsavedWork();
+    }
     // The first column of a statement's first row, read past the proxy.
     QString StoredText(const QString &sql, const QVariantList &values = {})
     {
@@ -468,11 +478,7 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
     SetQuestionAnswerer([](const QString &) { return false; });
     SetEditorRunner([&](TfrmEditdata &e) {
-        e.show();
-        e.dbeOffice->setFocus();
-        e.dbeOffice->selectAll();
-        QTest::keyClicks(e.dbeOffice, typed);
-        ran = e.HasUnsavedWork();
+        ran = TypeCompany(e, typed);
         if (!ran)
             return;
         QElapsedTimer clock;
@@ -1688,11 +1694,7 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
         EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
         bool ran = false;
         SetEditorRunner([&](TfrmEditdata &e) {
-            e.show();
-            e.dbeOffice->setFocus();
-            e.dbeOffice->selectAll();
-            QTest::keyClicks(e.dbeOffice, typed);
-            ran = e.HasUnsavedWork();
+            ran = TypeCompany(e, typed);
             ASSERT_TRUE(proxy.Command("resume"));
             ASSERT_TRUE(Reconnected());
             EXPECT_TRUE(e.HasUnsavedWork()) << "the change being typed was dropped when the server came back";
