@@ -464,13 +464,16 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
                 fqrData->ReadFailedPagesAgain();
                 return;
             }
-            // Not over a contact being typed: once it is saved or given up.
-            fqrData->WhenNoRowIsTyped(this, [this] {
-                if (!loadWhenBack_ || !Dm || Dm->IsConnectionLost())
-                    return;
-                std::exchange(loadWhenBack_, {})();
-            });
+            LoadAgainWhenFree();
         });
+    // A new contact the server may have kept and the user gave up: the list read again shows
+    // it if it was kept, so that it is not entered a second time.
+    connect(fqrData, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
+        if (!loadWhenBack_)
+            loadWhenBack_ = [this] { fqrData->Refresh(); };
+        if (Dm && !Dm->IsConnectionLost())
+            QTimer::singleShot(0, this, [this] { LoadAgainWhenFree(); });
+    });
     // A page the server did not give leaves the grid where the rows are: back on the current
     // row, whose page is kept, rather than over blank rows; the page is read again once the
     // connection is back.
@@ -981,6 +984,16 @@ void TfrmListdata::SelectTabSilently(int tab)
 void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std::optional<QString> &order)
 {
     LoadListWith(where, order, std::nullopt, QString());
+}
+
+void TfrmListdata::LoadAgainWhenFree()
+{
+    // Not over a contact being typed: once it is saved or given up.
+    fqrData->WhenNoRowIsTyped(this, [this] {
+        if (!loadWhenBack_ || !Dm || Dm->IsConnectionLost())
+            return;
+        std::exchange(loadWhenBack_, {})();
+    });
 }
 
 void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,

@@ -367,6 +367,7 @@ private:
     quint64 recountTicket_ = 0;
     // The load the server could not answer, run again once the connection is back.
     std::function<void()> loadWhenBack_;
+    void LoadAgainWhenFree();
     // Every load is numbered: a search read away that a later load overtook is not shown.
     quint64 loadTicket_ = 0;
     // The rows of a search that reads the whole table, read on the count thread while the

@@ -1107,7 +1107,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, NewContactCutThenTheEnd, ::testing::ValuesIn(kEnd
 // so that it is not entered a second time.
 TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
 {
-    GTEST_SKIP() << "fault: a new contact cut at its commit and then dropped is kept by the server but the list never shows it, so it is entered twice";
     const QString typed = QStringLiteral("Daemang Trading");
     SlowFirstCommitAfterChangesOf({QStringLiteral("ADDR")}, true);
     Open();
@@ -1121,6 +1120,7 @@ TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
         HoldTheNetworkAtTheCommit();
         QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
         held = proxy.HeldByWatch();
+        QTest::mouseClick(e.bcmdClose, Qt::LeftButton); // 취소: the typed contact given up
         e.reject();
     });
     QTest::mouseClick(list->sbAppend, Qt::LeftButton);

@@ -1295,6 +1295,77 @@ TEST_P(EntryCutAtItsCommitThenTheEnd, IsStoredOnceFromItsDraft)
 
 INSTANTIATE_TEST_SUITE_P(Entries, EntryCutAtItsCommitThenTheEnd, ::testing::ValuesIn(kCutEntryCases), NameFromWhat());
 
+// The same cut save, and then the entry given up by the user instead of saved again: the server
+// kept it, so once the server is back the window's list shows it and it is not entered twice.
+class EntryCutAtItsCommitThenGivenUp : public ScheduleOnStallingServer, public ::testing::WithParamInterface<CutEntryCase>
+{
+};
+
+TEST_P(EntryCutAtItsCommitThenGivenUp, IsShownByTheListOnceTheServerIsBack)
+{
+    const CutEntryCase &c = GetParam();
+    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
+    const QString title = c.cash ? QStringLiteral("CUT SALE") : QStringLiteral("CUT VISIT");
+    QString error;
+    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {c.cash ? QStringLiteral("CASH") : QStringLiteral("DAILYDOC")}, &error))
+        << error.toStdString();
+    dm->DisconnectDatabase();
+    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const auto listed = [&title](SqlDataSet *ds, const char *field) {
+        int n = 0;
+        for (int r = 0; ds->IsActive() && r < ds->RecordCount(); ++r)
+            n += ds->ValueAt(r, ds->FieldIndex(QLatin1String(field))).toString() == title;
+        return n;
+    };
+    bool held = false;
+    std::unique_ptr<TfrmCash> cash;
+    std::unique_ptr<TfrmDailyDoc> log;
+    if (c.cash) {
+        cash = std::make_unique<TfrmCash>();
+        cash->show();
+        cash->runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            QTest::keyClicks(d.dbeItem, title);
+            d.rxdbcInMoney->setFocus();
+            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            HoldAtTheCommit(proxy, database);
+            EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done";
+            held = proxy.HeldByWatch();
+            QTest::mouseClick(d.bcmdClose, Qt::LeftButton); // 취소
+            d.reject();
+        };
+        QTest::mouseClick(cash->bcmdNewincome, Qt::LeftButton);
+    } else {
+        log = std::make_unique<TfrmDailyDoc>();
+        log->resize(1100, 720);
+        log->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(log.get()));
+        QTest::mouseClick(log->sbAppend, Qt::LeftButton);
+        log->dbeTitle->selectAll();
+        QTest::keyClicks(log->dbeTitle, title);
+        log->rdbMemo->setFocus();
+        QTest::keyClicks(log->rdbMemo, QStringLiteral("met the buyer"));
+        HoldAtTheCommit(proxy, database);
+        QTest::mouseClick(log->sbSave, Qt::LeftButton);
+        held = proxy.HeldByWatch();
+        ASSERT_TRUE(log->HasUnsavedWork()) << "what was typed was lost";
+        QTest::mouseClick(log->sbAppend, Qt::LeftButton); // 취소
+    }
+    ASSERT_TRUE(held) << "the network was not held at the commit";
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    if (c.cash) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed(cash->DataSet(), "CASHITEM") == 1; }, 20000))
+            << "the book does not show the entry the server kept";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed(log->fqrList, "TITLE") == 1; }, 20000))
+            << "the day does not show the entry the server kept";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryCutAtItsCommitThenGivenUp, ::testing::ValuesIn(kCutEntryCases), NameFromWhat());
+
 // Two windows asked at an end while the server is held: the cash entry (opened last, asked
 // first) is answered "save", which the server does not take, so it is kept as a draft; the day
 // memo is then answered "cancel", which keeps the program. The draft goes again (the work is in

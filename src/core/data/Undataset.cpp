@@ -1728,11 +1728,16 @@ void SqlDataSet::Cancel()
 {
     if (state_ != State::Edit && state_ != State::Insert)
         return;
+    const bool maybeStored = InsertMaybeStored();
     buffer_.clear();
     original_.clear();
     SetState(State::Browse);
     if (current_ >= 0)
         Q_EMIT RowChanged(current_);
+    if (maybeStored) {
+        uncertainInsertKeys_.clear();
+        Q_EMIT MaybeStoredRowDropped();
+    }
 }
 
 void SqlDataSet::CutToColumnWidths()

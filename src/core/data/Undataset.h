@@ -316,6 +316,9 @@ Q_SIGNALS:
     void RowRemoved(int row);
     void CurrentChanged(int row);
     void StateChanged(SqlDataSet::State state);
+    // A new row whose save's commit answer was lost was given up: the server may hold it, and
+    // a list read again shows it (so that it is not entered twice).
+    void MaybeStoredRowDropped();
     void DatabaseError(const QSqlError &error);
     // The count of a set that counts later came in: the rows from `first` to `last` join the
     // end (only when the count exceeds the first page), then CountArrived tells the count.

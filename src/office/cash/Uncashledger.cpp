@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QTableView>
 
 #include <cmath>
@@ -223,13 +224,14 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
     fqrCash = new SqlDataSet(readDb, updateDb, QString::fromLatin1(kTable), {QStringLiteral("OID")}, this);
     model = new CashLedgerModel(fqrCash, this);
     if (Dm) {
-        connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            // Not over an entry being typed in the entry dialog: its row is this set's.
-            fqrCash->WhenNoRowIsTyped(this, [this] {
-                if (!searchWhenBack_ || !Dm || Dm->IsConnectionLost())
-                    return;
-                Search(*std::exchange(searchWhenBack_, std::nullopt));
-            });
+        connect(Dm, &TDm::ConnectionRestored, this, [this] { SearchAgainWhenFree(); });
+        // A new entry the server may have kept and the user gave up: the book read again shows
+        // it if it was kept, so that it is not entered a second time.
+        connect(fqrCash, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
+            if (!searchWhenBack_ && searched_)
+                searchWhenBack_ = condition_;
+            if (!Dm->IsConnectionLost())
+                QTimer::singleShot(0, this, [this] { SearchAgainWhenFree(); });
         });
     }
     fqrCash->OnNewRecord = [this](SqlDataSet &ds) {
@@ -262,6 +264,16 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
     fqrCash->AddRules(std::move(rules));
     fqrCash->AfterPost = [this](SqlDataSet &) { LoadSums(); };
     fqrCash->AfterDelete = [this](SqlDataSet &) { LoadSums(); };
+}
+
+void CashLedger::SearchAgainWhenFree()
+{
+    // Not over an entry being typed in the entry dialog: its row is this set's.
+    fqrCash->WhenNoRowIsTyped(this, [this] {
+        if (!searchWhenBack_ || !Dm || Dm->IsConnectionLost())
+            return;
+        Search(*std::exchange(searchWhenBack_, std::nullopt));
+    });
 }
 
 bool CashLedger::Search(const SqlCondition &condition)

@@ -138,6 +138,7 @@ private:
     bool searched_ = false;
     // A search the server did not give: run once the connection is back.
     std::optional<SqlCondition> searchWhenBack_;
+    void SearchAgainWhenFree();
     QLabel *labIn_ = nullptr;
     QLabel *labOut_ = nullptr;
     QLabel *labBalance_ = nullptr;

@@ -137,13 +137,14 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     fqrList = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
                              QStringLiteral("DAILYDOC"), {QStringLiteral("OID")}, this);
     if (Dm) {
-        connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            // Not over an entry being typed: once it is saved or given up, as any day change asks.
-            fqrList->WhenNoRowIsTyped(this, [this] {
-                if (!showWhenBack_ || !Dm || Dm->IsConnectionLost())
-                    return;
-                ShowMonth(*std::exchange(showWhenBack_, std::nullopt));
-            });
+        connect(Dm, &TDm::ConnectionRestored, this, [this] { ShowAgainWhenFree(); });
+        // A new entry the server may have kept and the user gave up: the day read again shows it
+        // if it was kept, so that it is not written a second time.
+        connect(fqrList, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
+            if (!showWhenBack_)
+                showWhenBack_ = shown_;
+            if (!Dm->IsConnectionLost())
+                QTimer::singleShot(0, this, [this] { ShowAgainWhenFree(); });
         });
     }
     InstallWorkLogRules(*fqrList, rights_);
@@ -452,6 +453,16 @@ QString WorkLogUnreadText()
     return U("업무일지를 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.");
 }
 } // namespace
+
+void TfrmDailyDoc::ShowAgainWhenFree()
+{
+    // Not over an entry being typed: once it is saved or given up, as any day change asks.
+    fqrList->WhenNoRowIsTyped(this, [this] {
+        if (!showWhenBack_ || !Dm || Dm->IsConnectionLost())
+            return;
+        ShowMonth(*std::exchange(showWhenBack_, std::nullopt));
+    });
+}
 
 void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
 {

@@ -142,6 +142,7 @@ private:
     WorkLogRights rights_;
     // A day the server did not give: shown once the connection is back.
     std::optional<daily::ShownDate> showWhenBack_;
+    void ShowAgainWhenFree();
     daily::ShownDate shown_;
     DataSetModel *model_ = nullptr;
     bool yearGuard_ = false;
