@@ -603,6 +603,143 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
 
 INSTANTIATE_TEST_SUITE_P(Rows, HeldDayMemo, ::testing::ValuesIn(kHeldMemoCases), NameFromWhat());
 
+// The day memo typed, then its day left while the server does not answer, the question "save?"
+// answered yes: the save the server does not take keeps the memo typed and its day shown (the
+// window too, when it was its close), and saved again once the server is back it is stored once.
+enum class MemoLeave { DayClicked, NextMonth, WindowClosed };
+
+struct MemoLeaveCase
+{
+    const char *what;
+    const char *command;
+    MemoLeave leave;
+};
+
+const MemoLeaveCase kMemoLeaveCases[] = {
+    {"held day clicked", "hold 40", MemoLeave::DayClicked},
+    {"refused day clicked", "refuse", MemoLeave::DayClicked},
+    {"held next month", "hold 40", MemoLeave::NextMonth},
+    {"refused next month", "refuse", MemoLeave::NextMonth},
+    {"refused window closed", "refuse", MemoLeave::WindowClosed},
+};
+
+class DayMemoLeftOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<MemoLeaveCase>
+{
+};
+
+TEST_P(DayMemoLeftOnStallingServer, ASaveTheServerDoesNotTakeKeepsTheMemoTypedAndItsDayShown)
+{
+    const MemoLeaveCase &c = GetParam();
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    const QString typed = QStringLiteral("call back offline");
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, typed);
+    ASSERT_TRUE(w.HasUnsavedWork());
+
+    answer = true; // "save the memo?" yes
+    ASSERT_TRUE(proxy.Command(c.command));
+    QElapsedTimer clock;
+    clock.start();
+    if (c.leave == MemoLeave::DayClicked) {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    } else if (c.leave == MemoLeave::NextMonth) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(w.bcmdClose, Qt::LeftButton);
+    }
+    const qint64 held = clock.elapsed();
+    EXPECT_LE(held, 2 * kStatementAnswerBoundMs + 3000) << "the window waited " << held << " ms";
+    EXPECT_FALSE(questions.isEmpty()) << "the memo's save was not asked";
+    EXPECT_TRUE(w.HasUnsavedWork()) << "the typed memo was dropped after its save failed";
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(typed)) << w.rdbMemo->toPlainText().toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15})) << "the day of the memo was left";
+    EXPECT_TRUE(w.isVisible()) << "the window closed over its typed memo";
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredDayMemos(typed), 1) << "the memo was written twice or not at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DayMemoLeftOnStallingServer, ::testing::ValuesIn(kMemoLeaveCases), NameFromWhat());
+
+// A day or a month asked while the server is gone, and then the shown day's memo typed: the
+// server back reads nothing over the memo by itself (no question asked unasked for, the memo not
+// dropped); once the memo is saved, what was asked is shown.
+struct AskedThenTypedCase
+{
+    const char *what;
+    bool month; // ▶ asked, else day 20 clicked
+};
+
+const AskedThenTypedCase kAskedThenTypedCases[] = {
+    {"day clicked", false},
+    {"next month", true},
+};
+
+class DayMemoTypedWhenTheServerIsBack : public ScheduleOnStallingServer,
+                                        public ::testing::WithParamInterface<AskedThenTypedCase>
+{
+};
+
+TEST_P(DayMemoTypedWhenTheServerIsBack, StaysTypedAndWhatWasAskedIsShownOnceItIsSaved)
+{
+    const AskedThenTypedCase &c = GetParam();
+    {
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "typed-seed");
+        QSqlQuery q(seed);
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"), {}))
+            << q.lastError().text().toStdString();
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("typed-seed");
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    ASSERT_TRUE(proxy.Command("refuse"));
+    if (c.month) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    }
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+
+    const QString typed = QStringLiteral("typed while gone");
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, typed);
+    ASSERT_TRUE(w.HasUnsavedWork());
+    questions.clear();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+    QTest::qWait(1500); // the restored connection's handlers have run
+    EXPECT_TRUE(questions.isEmpty()) << "asked by itself: " << questions.join('\n').toStdString();
+    EXPECT_TRUE(w.HasUnsavedWork()) << "the memo being typed was dropped when the server came back";
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(typed)) << w.rdbMemo->toPlainText().toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15})) << "the day of the memo was left under it";
+
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredDayMemos(typed), 1) << "the memo was written twice or not at all";
+    if (c.month) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().month == 4 && w.lbMon->text() == QStringLiteral("04"); }, 10000))
+            << "the month asked was not read once the memo was saved";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown() == daily::ShownDate{2024, 3, 20}; }, 10000))
+            << "the day clicked was not shown once the memo was saved: day " << w.Shown().day;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, DayMemoTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
+
 // ------------------------------------------------------------------ the ends that cannot ask
 
 // The program's part of the ends below, run by them as a process of its own on their X server:

@@ -142,8 +142,9 @@ public:
     // Saves the pending day memo; a new memo of a date that meanwhile got a row (another PC)
     // goes into that row, after its text. False when the database refused.
     bool SaveDayMemo();
-    // Asks whether to save a pending day memo; the answer no drops it.
-    void ConfirmDayMemo();
+    // Asks whether to save a pending day memo; the answer no drops it. False: the save the user
+    // asked for was not taken, and the memo stays typed with its day.
+    bool ConfirmDayMemo();
 
     // The typed day memo at the end of the program.
     bool HasUnsavedWork() const override;
