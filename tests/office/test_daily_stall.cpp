@@ -10,6 +10,7 @@
 // of the save's bound), the work saved, dropped or kept as the answer says.
 #include "office/schedule/Undaily.h"
 #include "office/schedule/Undaycalendar.h"
+#include "office/schedule/Undailyedit.h"
 
 #include "core/app/Unstartup.h"
 #include "core/data/Undatanotice.h"
@@ -739,6 +740,75 @@ TEST_P(DayMemoTypedWhenTheServerIsBack, StaysTypedAndWhatWasAskedIsShownOnceItIs
 }
 
 INSTANTIATE_TEST_SUITE_P(Asked, DayMemoTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
+
+// A day or a month asked while the server is gone, and then an appointment typed in its dialog
+// on the day shown: the server back meanwhile reads nothing under the dialog. Saved, the
+// appointment is stored once on its day and listed with that day only; then what was asked is
+// shown.
+class AppointmentTypedWhenTheServerIsBack : public ScheduleOnStallingServer,
+                                            public ::testing::WithParamInterface<AskedThenTypedCase>
+{
+};
+
+TEST_P(AppointmentTypedWhenTheServerIsBack, IsListedWithItsOwnDayAndWhatWasAskedIsShownAfter)
+{
+    const AskedThenTypedCase &c = GetParam();
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    ASSERT_TRUE(proxy.Command("refuse"));
+    if (c.month) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    }
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+
+    daily::ShownDate shownUnderTheDialog;
+    w.runEntryDialog = [&](TfrmDailyEdit &d) {
+        EXPECT_EQ(d.edDate->text(), QStringLiteral("2024-03-15"));
+        d.edTitle->setText(QStringLiteral("typed while back"));
+        EXPECT_TRUE(proxy.Command("resume"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+        QTest::qWait(1500); // the restored connection's handlers have run
+        shownUnderTheDialog = w.Shown();
+        d.bcmdSaveClick();
+        return d.isOk;
+    };
+    QTest::mouseClick(w.bcmdAppend, Qt::LeftButton);
+    w.runEntryDialog = nullptr;
+    EXPECT_EQ(shownUnderTheDialog, (daily::ShownDate{2024, 3, 15})) << "the window moved under the open dialog";
+    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM DAILY WHERE TITLE = 'typed while back' AND SDATE = '2024-03-15'"), {}), 1);
+    const auto listed = [&] {
+        QStringList rows;
+        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
+            rows << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("SDATE"))).toString().trimmed();
+        return rows;
+    };
+    const auto onlyShownDay = [&] {
+        const QString day = QStringLiteral("%1-%2-%3")
+                                .arg(w.Shown().year, 4, 10, QLatin1Char('0'))
+                                .arg(w.Shown().month, 2, 10, QLatin1Char('0'))
+                                .arg(w.Shown().day, 2, 10, QLatin1Char('0'));
+        const QStringList rows = listed();
+        return std::all_of(rows.cbegin(), rows.cend(), [&](const QString &d) { return d == day; });
+    };
+    if (c.month) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().month == 4; }, 10000)) << "the month asked was not read after";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().day == 20; }, 10000)) << "the day asked was not shown after";
+    }
+    EXPECT_TRUE(onlyShownDay()) << "another day's appointment listed: " << listed().join('|').toStdString();
+    // The shown day has no appointment of its own: the calendar does not mark it.
+    EXPECT_FALSE(w.sgCalender->hasMark(w.Shown().day)) << "day " << w.Shown().day << " marked with another day's appointment";
+    if (!c.month)
+        EXPECT_TRUE(w.sgCalender->hasMark(15)) << "the day of the appointment is not marked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, AppointmentTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
 
 // ------------------------------------------------------------------ the ends that cannot ask
 

@@ -270,22 +270,31 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     // A month the server could not give is read again once the connection is back.
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            // Not over a day memo being typed: leaving its day would ask, unasked for, whether to
-            // save it. The read waits until the memo is saved or given up.
-            fqrDailymm->WhenNoRowIsTyped(this, [this] {
-                if (!Dm || Dm->IsConnectionLost())
-                    return;
-                if (monthRetry_) {
-                    ShowMonthAndDay(*monthRetry_);
-                } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
-                    int row = 0;
-                    int column = 0;
-                    if (sgCalender->CellOfDay(*day, row, column))
-                        SelectDayCell(row, column);
-                }
-            });
+            // Not under an appointment's dialog: its day stays shown until it is posted.
+            if (entryDialogOpen_)
+                askAgainAfterDialog_ = true;
+            else
+                ReadAskedAgain();
         });
     }
+}
+
+void TfrmDaily::ReadAskedAgain()
+{
+    // Not over a day memo being typed: leaving its day would ask, unasked for, whether to save
+    // it. The read waits until the memo is saved or given up.
+    fqrDailymm->WhenNoRowIsTyped(this, [this] {
+        if (!Dm || Dm->IsConnectionLost())
+            return;
+        if (monthRetry_) {
+            ShowMonthAndDay(*monthRetry_);
+        } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
+            int row = 0;
+            int column = 0;
+            if (sgCalender->CellOfDay(*day, row, column))
+                SelectDayCell(row, column);
+        }
+    });
 }
 
 TfrmDaily::~TfrmDaily()
@@ -981,10 +990,20 @@ void TfrmDaily::UpdateEntryButtons()
 
 bool TfrmDaily::RunEntryDialog(TfrmDailyEdit &dialog)
 {
-    if (runEntryDialog)
-        return runEntryDialog(dialog);
-    dialog.exec();
-    return dialog.isOk;
+    entryDialogOpen_ = true;
+    bool ok = false;
+    if (runEntryDialog) {
+        ok = runEntryDialog(dialog);
+    } else {
+        dialog.exec();
+        ok = dialog.isOk;
+    }
+    entryDialogOpen_ = false;
+    // What was asked while the server was gone follows the appointment's post, which comes
+    // after the dialog within the same click.
+    if (std::exchange(askAgainAfterDialog_, false))
+        QMetaObject::invokeMethod(this, [this] { ReadAskedAgain(); }, Qt::QueuedConnection);
+    return ok;
 }
 
 void TfrmDaily::WriteEntry(const TfrmDailyEdit &dialog)

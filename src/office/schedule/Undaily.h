@@ -145,6 +145,8 @@ public:
     // Asks whether to save a pending day memo; the answer no drops it. False: the save the user
     // asked for was not taken, and the memo stays typed with its day.
     bool ConfirmDayMemo();
+    // A day or month asked while the server was gone, read once nothing is typed over it.
+    void ReadAskedAgain();
 
     // The typed day memo at the end of the program.
     bool HasUnsavedWork() const override;
@@ -191,6 +193,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // An appointment's dialog is open; the server came back meanwhile.
+    bool entryDialogOpen_ = false;
+    bool askAgainAfterDialog_ = false;
     QWidget *BuildDatePanel(QWidget *parent, bool monthPage);
     void BuildDayPage();
     void BuildMonthPage();
