@@ -1133,15 +1133,19 @@ TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
 // (another tab) while the server does not answer, "save" answered: the save is told within the
 // bound, the page stays with what was typed (before, the edit was dropped with the page), and it
 // is saved from there once the server is back. The editor's close likewise keeps it.
+enum class NoteLeft { AnotherTab, EditorClosed, NextContact };
+
 struct CallNoteCase
 {
     const char *what;
-    bool byClose; // the editor closed instead of another tab chosen
+    NoteLeft leave;
 };
 
 const CallNoteCase kCallNoteCases[] = {
-    {"another tab", false},
-    {"the editor closed", true},
+    {"another tab", NoteLeft::AnotherTab},
+    {"the editor closed", NoteLeft::EditorClosed},
+    // The editor's ▶: the page would show the first contact's calls under the next contact.
+    {"the next contact", NoteLeft::NextContact},
 };
 
 class CallNoteOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<CallNoteCase>
@@ -1193,12 +1197,14 @@ TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBac
         proxy.Command("hold 60");
         QElapsedTimer clock;
         clock.start();
-        if (c.byClose)
+        if (c.leave == NoteLeft::EditorClosed)
             e.close();
+        else if (c.leave == NoteLeft::NextContact)
+            QTest::mouseClick(e.nbNext, Qt::LeftButton);
         else
             e.pcEdit->setCurrentWidget(e.tsData);
         held = clock.elapsed();
-        stayed = e.isVisible() && e.pcEdit->currentWidget() == e.tsCti;
+        stayed = e.isVisible() && e.pcEdit->currentWidget() == e.tsCti && w.fqrData->AsString(QStringLiteral("OID")) == oid;
         left = page->dbeDoc->text();
         proxy.Command("resume");
         if (!Reconnected() || !stayed)
