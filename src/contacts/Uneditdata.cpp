@@ -396,8 +396,18 @@ void TfrmEditdata::BuildCommandBar()
     connect(bcmdPrint, &QPushButton::clicked, this, [this] { bcmdPrintClick(); });
     connect(bcmdClose, &QPushButton::clicked, this, [this] { bcmdCloseClick(); });
     auto move = [this](bool (SqlDataSet::*step)()) {
-        if (dsData_ && dsData_->GetState() == SqlDataSet::State::Browse)
-            (dsData_.data()->*step)();
+        if (!dsData_ || dsData_->GetState() != SqlDataSet::State::Browse)
+            return;
+        // A page's edit the server did not take keeps the contact it belongs to: moving on
+        // would show that contact's rows under the next one.
+        TEditorPage *page = PageOf(enteredPage_);
+        if (page && !page->LeavePage())
+            return;
+        const int before = dsData_->RecNo();
+        (dsData_.data()->*step)();
+        // Not moved (the first or the last contact already): the page shows its rows again.
+        if (page && dsData_ && dsData_->RecNo() == before && PageOf(enteredPage_) == page)
+            page->EnterPage();
     };
     connect(nbFirst, &QToolButton::clicked, this, [move] { move(&SqlDataSet::First); });
     connect(nbPrior, &QToolButton::clicked, this, [move] { move(&SqlDataSet::Prior); });

@@ -17,6 +17,7 @@
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/richtext/Unrichedit.h"
+#include "office/schedule/Undaycalendar.h"
 #include "office/worklog/Undailydoc.h"
 #include "core/picklists/Unconcern.h"
 #include "core/users/Unconfig.h"
@@ -1138,15 +1139,19 @@ TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
 // (another tab) while the server does not answer, "save" answered: the save is told within the
 // bound, the page stays with what was typed (before, the edit was dropped with the page), and it
 // is saved from there once the server is back. The editor's close likewise keeps it.
+enum class NoteLeft { AnotherTab, EditorClosed, NextContact };
+
 struct CallNoteCase
 {
     const char *what;
-    bool byClose; // the editor closed instead of another tab chosen
+    NoteLeft leave;
 };
 
 const CallNoteCase kCallNoteCases[] = {
-    {"another tab", false},
-    {"the editor closed", true},
+    {"another tab", NoteLeft::AnotherTab},
+    {"the editor closed", NoteLeft::EditorClosed},
+    // The editor's ▶: the page would show the first contact's calls under the next contact.
+    {"the next contact", NoteLeft::NextContact},
 };
 
 class CallNoteOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<CallNoteCase>
@@ -1198,12 +1203,14 @@ TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBac
         proxy.Command("hold 60");
         QElapsedTimer clock;
         clock.start();
-        if (c.byClose)
+        if (c.leave == NoteLeft::EditorClosed)
             e.close();
+        else if (c.leave == NoteLeft::NextContact)
+            QTest::mouseClick(e.nbNext, Qt::LeftButton);
         else
             e.pcEdit->setCurrentWidget(e.tsData);
         held = clock.elapsed();
-        stayed = e.isVisible() && e.pcEdit->currentWidget() == e.tsCti;
+        stayed = e.isVisible() && e.pcEdit->currentWidget() == e.tsCti && w.fqrData->AsString(QStringLiteral("OID")) == oid;
         left = page->dbeDoc->text();
         proxy.Command("resume");
         if (!Reconnected() || !stayed)
@@ -1653,6 +1660,212 @@ TEST_P(WorkOnStallingServer, AReadTheServerDoesNotGiveKeepsWhatIsShownAndRunsAga
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, WorkOnStallingServer, ::testing::ValuesIn(kWorkStalls), NameFromWhat());
+
+// Another day clicked on the work log's calendar while the server does not answer: the day shown
+// stays with its entries (an empty day would read as "nothing written"), the user is told naming
+// the server, and the day clicked is shown by itself once the server is back.
+struct WorkLogDayStall
+{
+    const char *what;
+    const char *command;
+    int heldBoundMs;
+};
+
+const WorkLogDayStall kWorkLogDayStalls[] = {
+    {"held", "hold 40", kStatementAnswerBoundMs + 3000},
+    {"refused", "refuse", 3000},
+};
+
+class WorkLogDayOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<WorkLogDayStall>
+{
+};
+
+TEST_P(WorkLogDayOnStallingServer, ADayClickedKeepsTheDayShownAndIsShownWhenTheServerIsBack)
+{
+    const WorkLogDayStall &c = GetParam();
+    AnotherPcAddsEntries("entry-1");
+    AnotherPcAddsEntries("entry-2");
+    const QDate today = QDate::currentDate();
+    const QDate other = today.addDays(today.day() == 1 ? 1 : -1);
+    TfrmDailyDoc w;
+    w.resize(1100, 700);
+    w.show();
+    const auto shown = [&] {
+        QStringList texts{w.lbDay->text(), QString::number(w.fqrList->IsActive() ? w.fqrList->RecordCount() : -1)};
+        for (int r = 0; w.fqrList->IsActive() && r < w.fqrList->RecordCount(); ++r)
+            texts << w.fqrList->ValueAt(r, w.fqrList->FieldIndex(QStringLiteral("OID"))).toString();
+        return texts.join(QLatin1Char('|'));
+    };
+    ASSERT_EQ(w.fqrList->RecordCount(), 2);
+    const QString before = shown();
+    int row = 0;
+    int column = 0;
+    ASSERT_TRUE(w.sgCalender->CellOfDay(other.day(), row, column));
+
+    ASSERT_TRUE(proxy.Command(c.command));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    EXPECT_LE(clock.elapsed(), c.heldBoundMs);
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    EXPECT_EQ(shown(), before) << "the day shown was replaced by a read the server never gave";
+
+    // Another PC's entry on the day clicked meanwhile: the read once back finds it.
+    Direct([&](QSqlQuery &q) {
+        ASSERT_TRUE(ExecBound(q,
+                              QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
+                                             "VALUES ('other-day', 'admin', ?, ?, '09:00', 'other day', '')"),
+                              {U("관리자"), other.toString(QStringLiteral("yyyy-MM-dd"))}))
+            << q.lastError().text().toStdString();
+    });
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected()) << "never reconnected";
+    const QString clicked = QStringLiteral("%1|1|other-day").arg(other.day(), 2, 10, QLatin1Char('0'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == clicked; }, 10000))
+        << "the day clicked was not shown by itself: " << shown().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, WorkLogDayOnStallingServer, ::testing::ValuesIn(kWorkLogDayStalls), NameFromWhat());
+
+// A new work log entry typed, and then another day or month asked (its calendar, ▶): leaving the
+// day saves the entry, as the window's close does, rather than dropping it with the day's list;
+// a save the server does not take keeps the entry typed and its day shown, to be saved once the
+// server is back.
+enum class DayLeft { DayClicked, NextMonth };
+
+struct WorkLogLeaveCase
+{
+    const char *what;
+    const char *command; // nullptr: the server answers
+    DayLeft leave;
+};
+
+const WorkLogLeaveCase kWorkLogLeaveCases[] = {
+    {"answering day clicked", nullptr, DayLeft::DayClicked},
+    {"answering next month", nullptr, DayLeft::NextMonth},
+    {"held day clicked", "hold 40", DayLeft::DayClicked},
+    {"refused day clicked", "refuse", DayLeft::DayClicked},
+    {"refused next month", "refuse", DayLeft::NextMonth},
+};
+
+class WorkLogEntryTypedThenDayLeft : public ListOnStallingServer, public ::testing::WithParamInterface<WorkLogLeaveCase>
+{
+};
+
+TEST_P(WorkLogEntryTypedThenDayLeft, TheEntryIsSavedOrStaysTyped)
+{
+    const WorkLogLeaveCase &c = GetParam();
+    AnotherPcAddsEntries("entry-1");
+    const QDate today = QDate::currentDate();
+    const QDate other = today.addDays(today.day() == 1 ? 1 : -1);
+    TfrmDailyDoc w;
+    w.resize(1100, 700);
+    w.show();
+    ASSERT_EQ(w.fqrList->RecordCount(), 1);
+    const QString typed = QStringLiteral("TYPED BEFORE LEAVING");
+    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+    w.dbeTitle->setFocus();
+    w.dbeTitle->selectAll();
+    QTest::keyClicks(w.dbeTitle, typed);
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+    const QString dayShown = w.lbDay->text();
+
+    if (c.command) {
+        ASSERT_TRUE(proxy.Command(c.command));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (c.leave == DayLeft::DayClicked) {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(other.day(), row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    } else {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    }
+    const auto storedTyped = [&] { return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}); };
+    if (!c.command) {
+        EXPECT_FALSE(w.HasUnsavedWork());
+        EXPECT_EQ(storedTyped(), QStringLiteral("1")) << "the entry typed was dropped with the day";
+        return;
+    }
+    EXPECT_LE(clock.elapsed(), 2 * kStatementAnswerBoundMs + 3000);
+    EXPECT_TRUE(w.HasUnsavedWork()) << "the entry typed was dropped with the day";
+    EXPECT_EQ(w.dbeTitle->text(), typed);
+    EXPECT_EQ(w.lbDay->text(), dayShown) << "the day of the entry was left";
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected()) << "never reconnected";
+    QTest::mouseClick(w.sbSave, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork());
+    EXPECT_EQ(storedTyped(), QStringLiteral("1")) << "the entry was written twice or not at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WorkLogEntryTypedThenDayLeft, ::testing::ValuesIn(kWorkLogLeaveCases), NameFromWhat());
+
+// A call's note typed in the call log, and then 검색 pressed: the new read does not drop the note
+// with the old list; it is written first (as a move to another call writes it). A note the server
+// does not take stays typed over the list shown, to be saved once the server is back.
+struct CallLogSearchCase
+{
+    const char *what;
+    const char *command; // nullptr: the server answers
+};
+
+const CallLogSearchCase kCallLogSearchCases[] = {
+    {"answering", nullptr},
+    {"held", "hold 40"},
+    {"refused", "refuse"},
+};
+
+class CallLogNoteTypedThenSearched : public ListOnStallingServer, public ::testing::WithParamInterface<CallLogSearchCase>
+{
+};
+
+TEST_P(CallLogNoteTypedThenSearched, TheNoteIsSavedOrStaysTyped)
+{
+    const CallLogSearchCase &c = GetParam();
+    AnotherPcAddsCall("call-1");
+    AnotherPcAddsCall("call-2");
+    RegisterTelephonySubsystem();
+    TfrmCtiLog log;
+    log.resize(1280, 760);
+    log.show();
+    ASSERT_EQ(log.labCount->text(), U("2 건"));
+    const QString typed = QStringLiteral("TYPED BEFORE THE SEARCH");
+    log.DBMemo1->setFocus();
+    QTest::keyClicks(log.DBMemo1, typed);
+    ASSERT_EQ(log.fqrLog->GetState(), SqlDataSet::State::Edit);
+    const auto stored = [&] {
+        return StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed});
+    };
+
+    if (c.command) {
+        ASSERT_TRUE(proxy.Command(c.command));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(log.bcmdSeek, Qt::LeftButton);
+    if (!c.command) {
+        EXPECT_EQ(stored(), QStringLiteral("1")) << "the note typed was dropped with the list";
+        EXPECT_EQ(log.labCount->text(), U("2 건"));
+        return;
+    }
+    EXPECT_LE(clock.elapsed(), 2 * kStatementAnswerBoundMs + 3000);
+    EXPECT_EQ(log.fqrLog->GetState(), SqlDataSet::State::Edit) << "the note typed was dropped with the list";
+    EXPECT_EQ(log.DBMemo1->toPlainText(), typed);
+    EXPECT_EQ(log.labCount->text(), U("2 건"));
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected()) << "never reconnected";
+    QTest::mouseClick(log.bcmdCtisave, Qt::LeftButton);
+    EXPECT_EQ(stored(), QStringLiteral("1")) << "the note was written twice or not at all: "
+                                             << (messages + notices).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, CallLogNoteTypedThenSearched, ::testing::ValuesIn(kCallLogSearchCases), NameFromWhat());
 
 // A read of the contact list, the work log or the cash book the server did not give, and then an
 // entry typed while the server is still gone (a contact's change in the editor, a new work log or

@@ -10,6 +10,7 @@
 // of the save's bound), the work saved, dropped or kept as the answer says.
 #include "office/schedule/Undaily.h"
 #include "office/schedule/Undaycalendar.h"
+#include "office/schedule/Undailyedit.h"
 
 #include "core/app/Unstartup.h"
 #include "core/data/Undatanotice.h"
@@ -601,6 +602,212 @@ TEST_P(HeldDayMemo, IsToldWithinTheBoundAndStaysTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HeldDayMemo, ::testing::ValuesIn(kHeldMemoCases), NameFromWhat());
+
+// The day memo typed, then its day left while the server does not answer, the question "save?"
+// answered yes: the save the server does not take keeps the memo typed and its day shown (the
+// window too, when it was its close), and saved again once the server is back it is stored once.
+enum class MemoLeave { DayClicked, NextMonth, WindowClosed };
+
+struct MemoLeaveCase
+{
+    const char *what;
+    const char *command;
+    MemoLeave leave;
+};
+
+const MemoLeaveCase kMemoLeaveCases[] = {
+    {"held day clicked", "hold 40", MemoLeave::DayClicked},
+    {"refused day clicked", "refuse", MemoLeave::DayClicked},
+    {"held next month", "hold 40", MemoLeave::NextMonth},
+    {"refused next month", "refuse", MemoLeave::NextMonth},
+    {"refused window closed", "refuse", MemoLeave::WindowClosed},
+};
+
+class DayMemoLeftOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<MemoLeaveCase>
+{
+};
+
+TEST_P(DayMemoLeftOnStallingServer, ASaveTheServerDoesNotTakeKeepsTheMemoTypedAndItsDayShown)
+{
+    const MemoLeaveCase &c = GetParam();
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    const QString typed = QStringLiteral("call back offline");
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, typed);
+    ASSERT_TRUE(w.HasUnsavedWork());
+
+    answer = true; // "save the memo?" yes
+    ASSERT_TRUE(proxy.Command(c.command));
+    QElapsedTimer clock;
+    clock.start();
+    if (c.leave == MemoLeave::DayClicked) {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    } else if (c.leave == MemoLeave::NextMonth) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(w.bcmdClose, Qt::LeftButton);
+    }
+    const qint64 held = clock.elapsed();
+    EXPECT_LE(held, 2 * kStatementAnswerBoundMs + 3000) << "the window waited " << held << " ms";
+    EXPECT_FALSE(questions.isEmpty()) << "the memo's save was not asked";
+    EXPECT_TRUE(w.HasUnsavedWork()) << "the typed memo was dropped after its save failed";
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(typed)) << w.rdbMemo->toPlainText().toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15})) << "the day of the memo was left";
+    EXPECT_TRUE(w.isVisible()) << "the window closed over its typed memo";
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredDayMemos(typed), 1) << "the memo was written twice or not at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DayMemoLeftOnStallingServer, ::testing::ValuesIn(kMemoLeaveCases), NameFromWhat());
+
+// A day or a month asked while the server is gone, and then the shown day's memo typed: the
+// server back reads nothing over the memo by itself (no question asked unasked for, the memo not
+// dropped); once the memo is saved, what was asked is shown.
+struct AskedThenTypedCase
+{
+    const char *what;
+    bool month; // ▶ asked, else day 20 clicked
+};
+
+const AskedThenTypedCase kAskedThenTypedCases[] = {
+    {"day clicked", false},
+    {"next month", true},
+};
+
+class DayMemoTypedWhenTheServerIsBack : public ScheduleOnStallingServer,
+                                        public ::testing::WithParamInterface<AskedThenTypedCase>
+{
+};
+
+TEST_P(DayMemoTypedWhenTheServerIsBack, StaysTypedAndWhatWasAskedIsShownOnceItIsSaved)
+{
+    const AskedThenTypedCase &c = GetParam();
+    {
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "typed-seed");
+        QSqlQuery q(seed);
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"), {}))
+            << q.lastError().text().toStdString();
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("typed-seed");
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    ASSERT_TRUE(proxy.Command("refuse"));
+    if (c.month) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    }
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+
+    const QString typed = QStringLiteral("typed while gone");
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, typed);
+    ASSERT_TRUE(w.HasUnsavedWork());
+    questions.clear();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+    QTest::qWait(1500); // the restored connection's handlers have run
+    EXPECT_TRUE(questions.isEmpty()) << "asked by itself: " << questions.join('\n').toStdString();
+    EXPECT_TRUE(w.HasUnsavedWork()) << "the memo being typed was dropped when the server came back";
+    EXPECT_TRUE(w.rdbMemo->toPlainText().contains(typed)) << w.rdbMemo->toPlainText().toStdString();
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15})) << "the day of the memo was left under it";
+
+    QTest::mouseClick(w.memoToolbar->sbSavemm, Qt::LeftButton);
+    EXPECT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredDayMemos(typed), 1) << "the memo was written twice or not at all";
+    if (c.month) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().month == 4 && w.lbMon->text() == QStringLiteral("04"); }, 10000))
+            << "the month asked was not read once the memo was saved";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown() == daily::ShownDate{2024, 3, 20}; }, 10000))
+            << "the day clicked was not shown once the memo was saved: day " << w.Shown().day;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, DayMemoTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
+
+// A day or a month asked while the server is gone, and then an appointment typed in its dialog
+// on the day shown: the server back meanwhile reads nothing under the dialog. Saved, the
+// appointment is stored once on its day and listed with that day only; then what was asked is
+// shown.
+class AppointmentTypedWhenTheServerIsBack : public ScheduleOnStallingServer,
+                                            public ::testing::WithParamInterface<AskedThenTypedCase>
+{
+};
+
+TEST_P(AppointmentTypedWhenTheServerIsBack, IsListedWithItsOwnDayAndWhatWasAskedIsShownAfter)
+{
+    const AskedThenTypedCase &c = GetParam();
+    TfrmDaily &w = Open();
+    w.pcDaily->setCurrentWidget(w.tsDay);
+    ASSERT_TRUE(proxy.Command("refuse"));
+    if (c.month) {
+        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
+    } else {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
+        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
+    }
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+
+    daily::ShownDate shownUnderTheDialog;
+    w.runEntryDialog = [&](TfrmDailyEdit &d) {
+        EXPECT_EQ(d.edDate->text(), QStringLiteral("2024-03-15"));
+        d.edTitle->setText(QStringLiteral("typed while back"));
+        EXPECT_TRUE(proxy.Command("resume"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
+        QTest::qWait(1500); // the restored connection's handlers have run
+        shownUnderTheDialog = w.Shown();
+        d.bcmdSaveClick();
+        return d.isOk;
+    };
+    QTest::mouseClick(w.bcmdAppend, Qt::LeftButton);
+    w.runEntryDialog = nullptr;
+    EXPECT_EQ(shownUnderTheDialog, (daily::ShownDate{2024, 3, 15})) << "the window moved under the open dialog";
+    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM DAILY WHERE TITLE = 'typed while back' AND SDATE = '2024-03-15'"), {}), 1);
+    const auto listed = [&] {
+        QStringList rows;
+        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
+            rows << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("SDATE"))).toString().trimmed();
+        return rows;
+    };
+    const auto onlyShownDay = [&] {
+        const QString day = QStringLiteral("%1-%2-%3")
+                                .arg(w.Shown().year, 4, 10, QLatin1Char('0'))
+                                .arg(w.Shown().month, 2, 10, QLatin1Char('0'))
+                                .arg(w.Shown().day, 2, 10, QLatin1Char('0'));
+        const QStringList rows = listed();
+        return std::all_of(rows.cbegin(), rows.cend(), [&](const QString &d) { return d == day; });
+    };
+    if (c.month) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().month == 4; }, 10000)) << "the month asked was not read after";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Shown().day == 20; }, 10000)) << "the day asked was not shown after";
+    }
+    EXPECT_TRUE(onlyShownDay()) << "another day's appointment listed: " << listed().join('|').toStdString();
+    // The shown day has no appointment of its own: the calendar does not mark it.
+    EXPECT_FALSE(w.sgCalender->hasMark(w.Shown().day)) << "day " << w.Shown().day << " marked with another day's appointment";
+    if (!c.month)
+        EXPECT_TRUE(w.sgCalender->hasMark(15)) << "the day of the appointment is not marked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, AppointmentTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
 
 // ------------------------------------------------------------------ the ends that cannot ask
 

@@ -270,16 +270,31 @@ TfrmDaily::TfrmDaily(QWidget *owner) : QWidget(owner)
     // A month the server could not give is read again once the connection is back.
     if (Dm) {
         connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (monthRetry_) {
-                ShowMonthAndDay(*monthRetry_);
-            } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
-                int row = 0;
-                int column = 0;
-                if (sgCalender->CellOfDay(*day, row, column))
-                    SelectDayCell(row, column);
-            }
+            // Not under an appointment's dialog: its day stays shown until it is posted.
+            if (entryDialogOpen_)
+                askAgainAfterDialog_ = true;
+            else
+                ReadAskedAgain();
         });
     }
+}
+
+void TfrmDaily::ReadAskedAgain()
+{
+    // Not over a day memo being typed: leaving its day would ask, unasked for, whether to save
+    // it. The read waits until the memo is saved or given up.
+    fqrDailymm->WhenNoRowIsTyped(this, [this] {
+        if (!Dm || Dm->IsConnectionLost())
+            return;
+        if (monthRetry_) {
+            ShowMonthAndDay(*monthRetry_);
+        } else if (const std::optional<int> day = std::exchange(dayRetry_, std::nullopt)) {
+            int row = 0;
+            int column = 0;
+            if (sgCalender->CellOfDay(*day, row, column))
+                SelectDayCell(row, column);
+        }
+    });
 }
 
 TfrmDaily::~TfrmDaily()
@@ -649,7 +664,10 @@ void TfrmDaily::showEvent(QShowEvent *event)
 
 void TfrmDaily::closeEvent(QCloseEvent *event)
 {
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo()) {
+        event->ignore();
+        return;
+    }
     fqrDaily->Close();
     fqrDailymm->Close();
     rmtbMonth->Clear();
@@ -704,7 +722,8 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
         monthAfterRead_ = date;
         return false;
     }
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return false;
     const daily::ShownDate asked = daily::ClampDay(date);
     // What could not be read keeps the month shown as it was; it is read again by itself.
     const QString failedText = U("%1년 %2월 일정을 읽지 못했습니다.").arg(asked.year).arg(asked.month);
@@ -834,7 +853,8 @@ bool TfrmDaily::sgCalenderSelectCell(int row, int column)
     const int day = sgCalender->DayAt(row, column);
     if (day == 0)
         return false;
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return false;
     // A server that is gone would leave the day empty, its memo open to be typed over as if the
     // day had none: the day shown stays, the user is told, and the day clicked is shown once the
     // connection is back.
@@ -912,7 +932,12 @@ void TfrmDaily::RecountDay()
     fqrDaily->FetchAll();
     entryCount[d] = fqrDaily->IsActive() ? fqrDaily->RecordCount() : 0;
     memoCount[d] = fqrDailymm->IsActive() ? fqrDailymm->RecordCount() : 0;
+    // The shown day read again is not a day asked: one asked while the server was gone (and
+    // held back by the memo just saved) is still shown once the connection is back.
+    const std::optional<int> asked = dayRetry_;
     SelectDayCell(sgCalender->Row(), sgCalender->Column());
+    if (asked && !monthRetry_)
+        dayRetry_ = asked;
     sgCalender->update();
 }
 
@@ -965,10 +990,20 @@ void TfrmDaily::UpdateEntryButtons()
 
 bool TfrmDaily::RunEntryDialog(TfrmDailyEdit &dialog)
 {
-    if (runEntryDialog)
-        return runEntryDialog(dialog);
-    dialog.exec();
-    return dialog.isOk;
+    entryDialogOpen_ = true;
+    bool ok = false;
+    if (runEntryDialog) {
+        ok = runEntryDialog(dialog);
+    } else {
+        dialog.exec();
+        ok = dialog.isOk;
+    }
+    entryDialogOpen_ = false;
+    // What was asked while the server was gone follows the appointment's post, which comes
+    // after the dialog within the same click.
+    if (std::exchange(askAgainAfterDialog_, false))
+        QMetaObject::invokeMethod(this, [this] { ReadAskedAgain(); }, Qt::QueuedConnection);
+    return ok;
 }
 
 void TfrmDaily::WriteEntry(const TfrmDailyEdit &dialog)
@@ -992,7 +1027,8 @@ bool TfrmDaily::PostEntry()
 
 void TfrmDaily::bcmdAppendClick()
 {
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return;
     TfrmDailyEdit dialog(this);
     dialog.edDate->setText(ShownDateText());
     if (!RunEntryDialog(dialog))
@@ -1007,7 +1043,8 @@ void TfrmDaily::bcmdAppendClick()
 
 void TfrmDaily::bcmdEditClick()
 {
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return;
     if (!fqrDaily->IsActive() || fqrDaily->IsEmpty())
         return;
     TfrmDailyEdit dialog(this);
@@ -1028,7 +1065,8 @@ void TfrmDaily::bcmdSaveClick()
 
 void TfrmDaily::bcmdDeleteClick()
 {
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return;
     if (!Dm || Dm->UserSettings.DELETEOK != 1 || !fqrDaily->IsActive() || fqrDaily->IsEmpty())
         return;
     if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
@@ -1147,15 +1185,18 @@ bool TfrmDaily::SaveDayMemo()
     return true;
 }
 
-void TfrmDaily::ConfirmDayMemo()
+bool TfrmDaily::ConfirmDayMemo()
 {
     if (!rdbMemo || !rdbMemo->HasPendingChange())
-        return;
-    if (AskYesNo(U("변경된 메모를 저장하시겠습니까?"), this) && SaveDayMemo())
-        return;
+        return true;
+    if (AskYesNo(U("변경된 메모를 저장하시겠습니까?"), this))
+        // A save the server did not take keeps the memo typed, and the day with it: the user
+        // was told why and saves it again.
+        return SaveDayMemo();
     fqrDailymm->Cancel();
     rdbMemo->Reload();
     UpdateMemoButtons();
+    return true;
 }
 
 bool TfrmDaily::HasUnsavedWork() const
@@ -1331,7 +1372,8 @@ void TfrmDaily::OpenMonthEntry(const QString &oid)
 
 void TfrmDaily::OpenMonthMemo(const QString &oid)
 {
-    ConfirmDayMemo();
+    if (!ConfirmDayMemo())
+        return;
     fqrDailymm->Close();
     fqrDailymm->SetSelectSql(QStringLiteral("SELECT OID, USERID, OFFICEID, SDATE, MEMO FROM DAILYMM WHERE OID = ?"), {oid});
     if (fqrDailymm->Open() && !fqrDailymm->IsEmpty()) {

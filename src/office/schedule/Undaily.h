@@ -142,8 +142,11 @@ public:
     // Saves the pending day memo; a new memo of a date that meanwhile got a row (another PC)
     // goes into that row, after its text. False when the database refused.
     bool SaveDayMemo();
-    // Asks whether to save a pending day memo; the answer no drops it.
-    void ConfirmDayMemo();
+    // Asks whether to save a pending day memo; the answer no drops it. False: the save the user
+    // asked for was not taken, and the memo stays typed with its day.
+    bool ConfirmDayMemo();
+    // A day or month asked while the server was gone, read once nothing is typed over it.
+    void ReadAskedAgain();
 
     // The typed day memo at the end of the program.
     bool HasUnsavedWork() const override;
@@ -190,6 +193,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // An appointment's dialog is open; the server came back meanwhile.
+    bool entryDialogOpen_ = false;
+    bool askAgainAfterDialog_ = false;
     QWidget *BuildDatePanel(QWidget *parent, bool monthPage);
     void BuildDayPage();
     void BuildMonthPage();

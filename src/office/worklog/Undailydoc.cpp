@@ -44,6 +44,11 @@ QString Two(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+QString WorkLogUnreadText()
+{
+    return QString::fromUtf8("업무일지를 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.");
+}
+
 constexpr int kFirstListYear = 1882;
 constexpr int kLastListYear = 2039;
 constexpr int kLastTypedYear = 2040;
@@ -224,6 +229,15 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
         const int day = sgCalender->DayAt(row, column);
         if (day <= 0)
             return false;
+        if (!LeaveTypedEntry())
+            return false;
+        // As another month: a server that is gone keeps the day shown, and the day clicked is
+        // shown once the connection is back.
+        if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(WorkLogUnreadText())) {
+            showWhenBack_ = daily::ShownDate{shown_.year, shown_.month, day};
+            return false;
+        }
+        showWhenBack_.reset();
         shown_.day = day;
         lbDay->setText(Two(day));
         LoadDayList();
@@ -447,13 +461,6 @@ QString TfrmDailyDoc::ChosenAuthor() const
     return WorkLogAuthorFilter(rights_, cblUser->currentData().toString());
 }
 
-namespace {
-QString WorkLogUnreadText()
-{
-    return U("업무일지를 읽지 못했습니다. 보이는 날은 그대로 두고, 다시 연결되면 새로 읽습니다.");
-}
-} // namespace
-
 void TfrmDailyDoc::ShowAgainWhenFree()
 {
     // Not over an entry being typed: once it is saved or given up, as any day change asks.
@@ -468,10 +475,15 @@ void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
 {
     if (daily::DaysInMonth(date.year, date.month) <= 0)
         return;
+    if (!LeaveTypedEntry()) {
+        SetCombos();
+        return;
+    }
     // A server that is gone would leave an empty day, read as "nothing written": the day shown
     // stays, the user is told, and the day asked for is shown once the connection is back.
     if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(WorkLogUnreadText())) {
         showWhenBack_ = date;
+        SetCombos();
         return;
     }
     showWhenBack_.reset();
@@ -574,6 +586,14 @@ void TfrmDailyDoc::StepYear(int delta)
 void TfrmDailyDoc::btnSeekrunClick()
 {
     ShowMonth(shown_);
+}
+
+bool TfrmDailyDoc::LeaveTypedEntry()
+{
+    // Another day's list would drop the entry being typed with the day's rows: it is saved, as
+    // the window's close saves it (one without any text goes). A save not taken keeps it typed,
+    // and the day with it.
+    return !Pending() || SettleUnsavedWork() == Settled::Done;
 }
 
 bool TfrmDailyDoc::Pending() const

@@ -136,6 +136,8 @@ private:
     // The documents the user may write go into the row before it is posted.
     void WriteDocuments();
     bool Pending() const;
+    // Saves or drops the entry being typed before its day is left; false: it stays typed.
+    bool LeaveTypedEntry();
     bool IsOwnRow() const;
     void SetCombos();
 

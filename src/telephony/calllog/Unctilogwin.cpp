@@ -755,6 +755,10 @@ void TfrmCtiLog::bcmdClearClick()
 
 void TfrmCtiLog::OpenLog()
 {
+    // A note being typed goes with the old list: it is written first, as a move to another call
+    // writes it. One the server does not take stays typed, and the list shown with it.
+    if (!PostPending())
+        return;
     // A server that is gone would leave an empty log, read as "no calls": the rows shown stay,
     // the user is told, and the search runs again once the connection is back.
     const QString failedText = U("통화 내역을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다.");
