@@ -1556,11 +1556,17 @@ bool TfrmEditdata::SettleInput(SaveAnswer answer)
 {
     switch (answer) {
     case SaveAnswer::Save:
-        SaveRecord();
-        // Refused by the save rules: the window stays with the input.
+        if (Editing() || Inserting())
+            SaveRecord();
+        // The page's row after the contact's: a call's note of a contact not saved waits.
+        if (!Editing() && !Inserting() && PagePending())
+            PageOf(enteredPage_)->SavePendingEdit();
+        // Refused by the save rules, or not taken: the window stays with the input.
         return !HasUnsavedWork();
     case SaveAnswer::Drop:
         CancelEdit();
+        if (PagePending())
+            PageOf(enteredPage_)->DropPendingEdit();
         return true;
     case SaveAnswer::Keep:
         break;
@@ -1568,9 +1574,15 @@ bool TfrmEditdata::SettleInput(SaveAnswer answer)
     return false;
 }
 
+bool TfrmEditdata::PagePending() const
+{
+    const TEditorPage *page = enteredPage_ ? PageOf(enteredPage_) : nullptr;
+    return page && page->HasPendingEdit();
+}
+
 bool TfrmEditdata::HasUnsavedWork() const
 {
-    return Editing() || Inserting();
+    return Editing() || Inserting() || PagePending();
 }
 
 TUnsavedWork::Settled TfrmEditdata::SettleUnsavedWork()
@@ -1597,7 +1609,8 @@ QString TfrmEditdata::UnsavedWorkName() const
 
 bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
 {
-    if (!dsData_ || !dsData_->IsActive())
+    // A draft holds a contact; a page's row alone has none to come back in.
+    if (!dsData_ || !dsData_->IsActive() || (!Editing() && !Inserting()))
         return false;
     const bool inserting = Inserting();
     // A new contact keeps every value typed (a phone and a memo with no name yet too); a

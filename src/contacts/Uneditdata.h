@@ -97,6 +97,7 @@ public:
     QWidget *tsCash = nullptr;
     QWidget *tsPic = nullptr;
     TEditorPage *PageOf(QWidget *tab) const;
+    bool PagePending() const;
 
     // Command bar.
     QFrame *pnCommand = nullptr;

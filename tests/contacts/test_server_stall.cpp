@@ -174,6 +174,17 @@ protected:
                 << q.lastError().text().toStdString();
         });
     }
+    // The call log shown over two calls of another PC.
+    std::unique_ptr<TfrmCtiLog> CallLogOfTwoCalls()
+    {
+        AnotherPcAddsCall("call-1");
+        AnotherPcAddsCall("call-2");
+        RegisterTelephonySubsystem();
+        auto log = std::make_unique<TfrmCtiLog>();
+        log->resize(1280, 760);
+        log->show();
+        return log;
+    }
     // Another PC's entries of today in the work log and the cash book.
     void AnotherPcAddsEntries(const QString &oid)
     {
@@ -1827,12 +1838,8 @@ class CallLogNoteTypedThenSearched : public ListOnStallingServer, public ::testi
 TEST_P(CallLogNoteTypedThenSearched, TheNoteIsSavedOrStaysTyped)
 {
     const CallLogSearchCase &c = GetParam();
-    AnotherPcAddsCall("call-1");
-    AnotherPcAddsCall("call-2");
-    RegisterTelephonySubsystem();
-    TfrmCtiLog log;
-    log.resize(1280, 760);
-    log.show();
+    const std::unique_ptr<TfrmCtiLog> shown = CallLogOfTwoCalls();
+    TfrmCtiLog &log = *shown;
     ASSERT_EQ(log.labCount->text(), U("2 건"));
     const QString typed = QStringLiteral("TYPED BEFORE THE SEARCH");
     log.DBMemo1->setFocus();
@@ -1924,12 +1931,8 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
         return;
     }
     if (c.work == TypedIn::CallNote) {
-        AnotherPcAddsCall("call-1");
-        AnotherPcAddsCall("call-2");
-        RegisterTelephonySubsystem();
-        TfrmCtiLog log;
-        log.resize(1280, 760);
-        log.show();
+        const std::unique_ptr<TfrmCtiLog> shown = CallLogOfTwoCalls();
+        TfrmCtiLog &log = *shown;
         ASSERT_EQ(log.labCount->text(), U("2 건"));
         ASSERT_TRUE(proxy.Command("refuse"));
         QTest::mouseClick(log.bcmdSeek, Qt::LeftButton);

@@ -25,6 +25,8 @@
 #include "office/schedule/Undaily.h"
 #include "office/schedule/Undaycalendar.h"
 #include "office/worklog/Undailydoc.h"
+#include "telephony/Untelephony.h"
+#include "telephony/calllog/Uneditcti.h"
 
 #include "TestSupport.h"
 
@@ -68,7 +70,7 @@ void TypeKorean(QWidget *widget, const QString &text)
 
 // The message windows: the one of the main window's panel, the one of the "SMS" tool button
 // (modal over the main window), one with recipients and nothing written, and both at once.
-enum class Kind { DayMemo, WorkLog, Contact, NamelessContact, CashEntry, Message, MessageDialog, EmptyMessage, TwoMessages };
+enum class Kind { DayMemo, WorkLog, Contact, NamelessContact, CashEntry, CallNote, Message, MessageDialog, EmptyMessage, TwoMessages };
 enum class Way { MainClose, Logout, Term };
 
 const char *KindName(Kind kind)
@@ -84,6 +86,8 @@ const char *KindName(Kind kind)
         return "NamelessContact";
     case Kind::CashEntry:
         return "CashEntry";
+    case Kind::CallNote:
+        return "CallNote";
     case Kind::Message:
         return "Message";
     case Kind::MessageDialog:
@@ -108,6 +112,8 @@ const char kWorkText[] = "오늘 한 일: 견적서 발송";
 const char kContactName[] = "홍길동똠";
 const char kNamelessPhone[] = "010-2468-1357";
 const char kCashItem[] = "퇴근 전 매출";
+const char kCallNote[] = "내일 다시 전화 드리기로 함";
+const char kCallContact[] = "call-note-contact";
 const char kMessageText[] = "내일 오전 10시 미팅이 2시로 변경되었습니다";
 const char kMessageTitle[] = "미팅 변경";
 const char kSecondText[] = "견적서 보내드렸습니다. 확인 부탁드립니다";
@@ -204,6 +210,31 @@ void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QWidget *)
             whileOpen(&e);
         });
         list->sbAppendClick();
+        SetEditorRunner({});
+        EXPECT_TRUE(ran);
+        return;
+    }
+    case Kind::CallNote: {
+        // The note of a call typed on the record editor's call page of the contact it came from.
+        RegisterTelephonySubsystem();
+        main.OpenChildForm(listwindow::kContactList);
+        auto *list = dynamic_cast<TfrmListdata *>(main.OpenListWindow());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->fqrData->Locate(QStringLiteral("OID"), QString::fromLatin1(kCallContact)));
+        bool ran = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            ran = true;
+            e.show();
+            e.pcEdit->setCurrentWidget(e.tsCti);
+            auto *page = e.tsCti->findChild<TEditCtiPage *>();
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(QTest::qWaitFor([page] { return page->fqrCti->RecordCount() == 1; }, 5000));
+            page->dbeDoc->setFocus();
+            TypeKorean(page->dbeDoc, U(kCallNote));
+            EXPECT_EQ(page->fqrCti->GetState(), SqlDataSet::State::Edit);
+            whileOpen(&e);
+        });
+        list->sbEditClick();
         SetEditorRunner({});
         EXPECT_TRUE(ran);
         return;
@@ -326,6 +357,12 @@ int SavedRows(const QSqlDatabase &db, Kind kind)
         case Kind::Contact:
             q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"));
             q.addBindValue(U(kContactName));
+            if (q.exec() && q.next())
+                rows = q.value(0).toInt();
+            break;
+        case Kind::CallNote:
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"));
+            q.addBindValue(U(kCallNote));
             if (q.exec() && q.next())
                 rows = q.value(0).toInt();
             break;
@@ -621,6 +658,18 @@ protected:
 TEST_P(LeavingOnTerm, TypedWorkIsSaved)
 {
     const Kind kind = GetParam();
+    if (kind == Kind::CallNote) {
+        // A contact with one call, for the child to type the call's note on.
+        QSqlQuery q(db);
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, ?, ?, ?, '')"),
+                              {QString::fromLatin1(kCallContact), dm->UserSettings.user_id, dm->UserSettings.officeid, U("가나다")}))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(ExecBound(q,
+                              QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME, DOC) "
+                                             "VALUES ('call-1', ?, ?, ?, '', '010-1234-5678', ?, CURRENT_TIMESTAMP, '')"),
+                              {U("수신"), U("통화"), U("가나다"), QString::fromLatin1(kCallContact)}))
+            << q.lastError().text().toStdString();
+    }
     // The child opens the same program folder and database (the engine shares the file).
     QTemporaryDir dir;
     const QString marker = dir.path() + "/child";
@@ -671,7 +720,7 @@ TEST_P(LeavingOnTerm, TypedWorkIsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LeavingOnTerm,
-                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry, Kind::Message,
+                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry, Kind::CallNote, Kind::Message,
                                            Kind::MessageDialog, Kind::TwoMessages),
                          [](const ::testing::TestParamInfo<Kind> &info) { return std::string(KindName(info.param)); });
 

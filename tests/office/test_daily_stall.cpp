@@ -1409,20 +1409,52 @@ const CutEntryCase kCutEntryCases[] = {
     {"work log entry", false},
 };
 
-class EntryCutAtItsCommitThenTheEnd : public ScheduleOnStallingServer, public ::testing::WithParamInterface<CutEntryCase>
+class CutEntry : public ScheduleOnStallingServer, public ::testing::WithParamInterface<CutEntryCase>
+{
+protected:
+    QString Database() const { return EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb"; }
+    static QString Title() { return GetParam().cash ? QStringLiteral("CUT SALE") : QStringLiteral("CUT VISIT"); }
+    // The first commit after a change of the entry's table is slow, and the program attached
+    // again to read its triggers.
+    void SlowFirstCommitOfTheEntry()
+    {
+        QString error;
+        ASSERT_TRUE(MakeTheFirstCommitSlow(Database(), {GetParam().cash ? QStringLiteral("CASH") : QStringLiteral("DAILYDOC")}, &error))
+            << error.toStdString();
+        dm->DisconnectDatabase();
+        ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    }
+    // A new entry typed as the user does: in the cash book's entry dialog, or in the work log.
+    static void TypeCashEntry(TfrmCashEdit &d)
+    {
+        d.show();
+        d.dbeItem->setFocus();
+        QTest::keyClicks(d.dbeItem, Title());
+        d.rxdbcInMoney->setFocus();
+        QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+    }
+    static void TypeWorkLogEntry(TfrmDailyDoc &log)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+        QTest::mouseClick(log.sbAppend, Qt::LeftButton);
+        log.dbeTitle->selectAll();
+        QTest::keyClicks(log.dbeTitle, Title());
+        log.rdbMemo->setFocus();
+        QTest::keyClicks(log.rdbMemo, QStringLiteral("met the buyer"));
+        ASSERT_TRUE(log.HasUnsavedWork());
+    }
+};
+
+class EntryCutAtItsCommitThenTheEnd : public CutEntry
 {
 };
 
 TEST_P(EntryCutAtItsCommitThenTheEnd, IsStoredOnceFromItsDraft)
 {
     const CutEntryCase &c = GetParam();
-    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
-    const QString title = c.cash ? QStringLiteral("CUT SALE") : QStringLiteral("CUT VISIT");
-    QString error;
-    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {c.cash ? QStringLiteral("CASH") : QStringLiteral("DAILYDOC")}, &error))
-        << error.toStdString();
-    dm->DisconnectDatabase();
-    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const QString database = Database();
+    const QString title = Title();
+    SlowFirstCommitOfTheEntry();
     const auto stored = [&] {
         QSqlQuery q(dm->fdbAddr);
         const QString sql = c.cash ? QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?")
@@ -1443,11 +1475,7 @@ TEST_P(EntryCutAtItsCommitThenTheEnd, IsStoredOnceFromItsDraft)
         TfrmCash window;
         window.show();
         window.runEntryDialog = [&](TfrmCashEdit &d) {
-            d.show();
-            d.dbeItem->setFocus();
-            QTest::keyClicks(d.dbeItem, title);
-            d.rxdbcInMoney->setFocus();
-            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            TypeCashEntry(d);
             saveCutThenEnd([&] { EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done"; },
                            [&] { return d.HasUnsavedWork(); });
         };
@@ -1456,13 +1484,9 @@ TEST_P(EntryCutAtItsCommitThenTheEnd, IsStoredOnceFromItsDraft)
         TfrmDailyDoc log;
         log.resize(1100, 720);
         log.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
-        QTest::mouseClick(log.sbAppend, Qt::LeftButton);
-        log.dbeTitle->selectAll();
-        QTest::keyClicks(log.dbeTitle, title);
-        log.rdbMemo->setFocus();
-        QTest::keyClicks(log.rdbMemo, QStringLiteral("met the buyer"));
-        ASSERT_TRUE(log.HasUnsavedWork());
+        TypeWorkLogEntry(log);
+        if (HasFatalFailure())
+            return;
         saveCutThenEnd([&] { QTest::mouseClick(log.sbSave, Qt::LeftButton); }, [&] { return log.HasUnsavedWork(); });
         answer = false;
         if (log.HasUnsavedWork())
@@ -1504,20 +1528,16 @@ INSTANTIATE_TEST_SUITE_P(Entries, EntryCutAtItsCommitThenTheEnd, ::testing::Valu
 
 // The same cut save, and then the entry given up by the user instead of saved again: the server
 // kept it, so once the server is back the window's list shows it and it is not entered twice.
-class EntryCutAtItsCommitThenGivenUp : public ScheduleOnStallingServer, public ::testing::WithParamInterface<CutEntryCase>
+class EntryCutAtItsCommitThenGivenUp : public CutEntry
 {
 };
 
 TEST_P(EntryCutAtItsCommitThenGivenUp, IsShownByTheListOnceTheServerIsBack)
 {
     const CutEntryCase &c = GetParam();
-    const QString database = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
-    const QString title = c.cash ? QStringLiteral("CUT SALE") : QStringLiteral("CUT VISIT");
-    QString error;
-    ASSERT_TRUE(MakeTheFirstCommitSlow(database, {c.cash ? QStringLiteral("CASH") : QStringLiteral("DAILYDOC")}, &error))
-        << error.toStdString();
-    dm->DisconnectDatabase();
-    ASSERT_TRUE(dm->ConnectDatabase(false)) << dm->LastConnectError.toStdString();
+    const QString database = Database();
+    const QString title = Title();
+    SlowFirstCommitOfTheEntry();
     const auto listed = [&title](SqlDataSet *ds, const char *field) {
         int n = 0;
         for (int r = 0; ds->IsActive() && r < ds->RecordCount(); ++r)
@@ -1531,11 +1551,7 @@ TEST_P(EntryCutAtItsCommitThenGivenUp, IsShownByTheListOnceTheServerIsBack)
         cash = std::make_unique<TfrmCash>();
         cash->show();
         cash->runEntryDialog = [&](TfrmCashEdit &d) {
-            d.show();
-            d.dbeItem->setFocus();
-            QTest::keyClicks(d.dbeItem, title);
-            d.rxdbcInMoney->setFocus();
-            QTest::keyClicks(d.rxdbcInMoney, QStringLiteral("7000"));
+            TypeCashEntry(d);
             HoldAtTheCommit(proxy, database);
             EXPECT_FALSE(d.bcmdSaveClick()) << "a save whose answer was lost was taken as done";
             held = proxy.HeldByWatch();
@@ -1547,12 +1563,9 @@ TEST_P(EntryCutAtItsCommitThenGivenUp, IsShownByTheListOnceTheServerIsBack)
         log = std::make_unique<TfrmDailyDoc>();
         log->resize(1100, 720);
         log->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(log.get()));
-        QTest::mouseClick(log->sbAppend, Qt::LeftButton);
-        log->dbeTitle->selectAll();
-        QTest::keyClicks(log->dbeTitle, title);
-        log->rdbMemo->setFocus();
-        QTest::keyClicks(log->rdbMemo, QStringLiteral("met the buyer"));
+        TypeWorkLogEntry(*log);
+        if (HasFatalFailure())
+            return;
         HoldAtTheCommit(proxy, database);
         QTest::mouseClick(log->sbSave, Qt::LeftButton);
         held = proxy.HeldByWatch();

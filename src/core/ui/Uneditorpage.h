@@ -31,6 +31,12 @@ public:
     // a page row is posted when the page says so, else dropped. False when its save was asked
     // for and the server did not take it: the page stays, with the edit, to be saved later.
     virtual bool LeavePage() = 0;
+    // A row of the page typed into and not yet saved: the editor counts it with the contact's
+    // own typed work, so that an end that cannot ask saves it too.
+    virtual bool HasPendingEdit() const { return false; }
+    // Saves it; false when it was not taken (what was typed stays).
+    virtual bool SavePendingEdit() { return true; }
+    virtual void DropPendingEdit() {}
     // Each time the editor is shown: rights, the telephony buttons and the like.
     virtual void EditorShown() {}
     // Once, after the editor built its command bar `bar`: `panel` is the bar's empty, hidden

@@ -227,6 +227,22 @@ bool TEditCtiPage::LeavePage()
     return true;
 }
 
+bool TEditCtiPage::HasPendingEdit() const
+{
+    const SqlDataSet::State s = fqrCti->GetState();
+    return s == SqlDataSet::State::Edit || s == SqlDataSet::State::Insert;
+}
+
+bool TEditCtiPage::SavePendingEdit()
+{
+    return !HasPendingEdit() || PostPending();
+}
+
+void TEditCtiPage::DropPendingEdit()
+{
+    fqrCti->Cancel();
+}
+
 void TEditCtiPage::EditorShown()
 {
     ArrangeCallTabButtons();

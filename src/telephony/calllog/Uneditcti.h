@@ -32,6 +32,9 @@ public:
 
     void EnterPage() override;
     bool LeavePage() override;
+    bool HasPendingEdit() const override;
+    bool SavePendingEdit() override;
+    void DropPendingEdit() override;
     void EditorShown() override;
     // Fills the editor's recording panel pnCti with the dial button and the recording controls.
     void AttachCommandBar(QWidget *panel, QWidget *bar) override;
