@@ -162,6 +162,47 @@ protected:
             },
             5000);
     }
+    // The server refused, and then April (▶ on the day page) or the 20th asked as the user does:
+    // the window keeps 2024-03-15 and says why.
+    void AskWhileRefused(bool month)
+    {
+        ASSERT_TRUE(proxy.Command("refuse"));
+        if (month) {
+            QTest::mouseClick(window->sbMonth_next, Qt::LeftButton);
+        } else {
+            int row = 0;
+            int column = 0;
+            ASSERT_TRUE(window->sgCalender->CellOfDay(20, row, column));
+            QTest::mouseClick(window->sgCalender, Qt::LeftButton, {}, window->sgCalender->CellRect(row, column).center());
+        }
+        EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+        ASSERT_EQ(window->Shown(), (daily::ShownDate{2024, 3, 15}));
+    }
+    // Another PC's appointment on 2024-03-20, "visit 20".
+    void AppointmentOnThe20th()
+    {
+        {
+            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "appointment-seed");
+            QSqlQuery q(seed);
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) "
+                                                 "VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"),
+                                  {}))
+                << q.lastError().text().toStdString();
+            q.finish();
+            seed.close();
+        }
+        QSqlDatabase::removeDatabase("appointment-seed");
+    }
+    // The titles of the appointments the day page lists.
+    QStringList Appointments() const
+    {
+        QStringList titles;
+        SqlDataSet *ds = window->fqrDaily;
+        for (int r = 0; ds->IsActive() && r < ds->RecordCount(); ++r)
+            titles << ds->ValueAt(r, ds->FieldIndex(QStringLiteral("TITLE"))).toString();
+        return titles;
+    }
     // Presses the month page's ▶ as the user does; how long the window's thread was held.
     qint64 NextMonth()
     {
@@ -345,12 +386,7 @@ TEST_P(ScheduleDayOnStallingServer, ADayTheServerDoesNotGiveKeepsTheShownDayAndI
     QSqlDatabase::removeDatabase("day-seed");
     TfrmDaily &w = Open();
     w.pcDaily->setCurrentWidget(w.tsDay);
-    const auto entries = [&] {
-        QStringList titles;
-        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
-            titles << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("TITLE"))).toString();
-        return titles;
-    };
+    const auto entries = [this] { return Appointments(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.rdbMemo->toPlainText().contains(U("아침 회의")); }, 5000));
     ASSERT_EQ(entries(), QStringList{QStringLiteral("visit 15")});
 
@@ -402,22 +438,11 @@ class TwoAskedOnStallingServer : public ScheduleOnStallingServer, public ::testi
 TEST_P(TwoAskedOnStallingServer, TheLastAskedIsShownWhenTheServerIsBack)
 {
     const TwoAskedCase &c = GetParam();
-    {
-        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "two-seed");
-        QSqlQuery q(seed);
-        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"), {}))
-            << q.lastError().text().toStdString();
-        q.finish();
-        seed.close();
-    }
-    QSqlDatabase::removeDatabase("two-seed");
+    AppointmentOnThe20th();
+    if (HasFatalFailure())
+        return;
     TfrmDaily &w = Open();
-    const auto entries = [&] {
-        QStringList titles;
-        for (int r = 0; w.fqrDaily->IsActive() && r < w.fqrDaily->RecordCount(); ++r)
-            titles << w.fqrDaily->ValueAt(r, w.fqrDaily->FieldIndex(QStringLiteral("TITLE"))).toString();
-        return titles;
-    };
+    const auto entries = [this] { return Appointments(); };
     const auto clickDay20 = [&] {
         w.pcDaily->setCurrentWidget(w.tsDay);
         int row = 0;
@@ -690,28 +715,14 @@ class DayMemoTypedWhenTheServerIsBack : public ScheduleOnStallingServer,
 TEST_P(DayMemoTypedWhenTheServerIsBack, StaysTypedAndWhatWasAskedIsShownOnceItIsSaved)
 {
     const AskedThenTypedCase &c = GetParam();
-    {
-        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "typed-seed");
-        QSqlQuery q(seed);
-        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"), {}))
-            << q.lastError().text().toStdString();
-        q.finish();
-        seed.close();
-    }
-    QSqlDatabase::removeDatabase("typed-seed");
+    AppointmentOnThe20th();
+    if (HasFatalFailure())
+        return;
     TfrmDaily &w = Open();
     w.pcDaily->setCurrentWidget(w.tsDay);
-    ASSERT_TRUE(proxy.Command("refuse"));
-    if (c.month) {
-        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
-    } else {
-        int row = 0;
-        int column = 0;
-        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
-        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
-    }
-    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
-    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+    AskWhileRefused(c.month);
+    if (HasFatalFailure())
+        return;
 
     const QString typed = QStringLiteral("typed while gone");
     w.rdbMemo->setFocus();
@@ -754,17 +765,9 @@ TEST_P(AppointmentTypedWhenTheServerIsBack, IsListedWithItsOwnDayAndWhatWasAsked
     const AskedThenTypedCase &c = GetParam();
     TfrmDaily &w = Open();
     w.pcDaily->setCurrentWidget(w.tsDay);
-    ASSERT_TRUE(proxy.Command("refuse"));
-    if (c.month) {
-        QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
-    } else {
-        int row = 0;
-        int column = 0;
-        ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
-        QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
-    }
-    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
-    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 15}));
+    AskWhileRefused(c.month);
+    if (HasFatalFailure())
+        return;
 
     daily::ShownDate shownUnderTheDialog;
     w.runEntryDialog = [&](TfrmDailyEdit &d) {
