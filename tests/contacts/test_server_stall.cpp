@@ -174,6 +174,12 @@ protected:
                 << q.lastError().text().toStdString();
         });
     }
+    // A day of the work log's month other than today.
+    static QDate AnotherDayOfThisMonth()
+    {
+        const QDate today = QDate::currentDate();
+        return today.addDays(today.day() == 1 ? 1 : -1);
+    }
     // The call log shown over two calls of another PC.
     std::unique_ptr<TfrmCtiLog> CallLogOfTwoCalls()
     {
@@ -1696,8 +1702,7 @@ TEST_P(WorkLogDayOnStallingServer, ADayClickedKeepsTheDayShownAndIsShownWhenTheS
     const WorkLogDayStall &c = GetParam();
     AnotherPcAddsEntries("entry-1");
     AnotherPcAddsEntries("entry-2");
-    const QDate today = QDate::currentDate();
-    const QDate other = today.addDays(today.day() == 1 ? 1 : -1);
+    const QDate other = AnotherDayOfThisMonth();
     TfrmDailyDoc w;
     w.resize(1100, 700);
     w.show();
@@ -1767,8 +1772,7 @@ TEST_P(WorkLogEntryTypedThenDayLeft, TheEntryIsSavedOrStaysTyped)
 {
     const WorkLogLeaveCase &c = GetParam();
     AnotherPcAddsEntries("entry-1");
-    const QDate today = QDate::currentDate();
-    const QDate other = today.addDays(today.day() == 1 ? 1 : -1);
+    const QDate other = AnotherDayOfThisMonth();
     TfrmDailyDoc w;
     w.resize(1100, 700);
     w.show();
