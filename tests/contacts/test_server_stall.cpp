@@ -180,6 +180,16 @@ protected:
         const QDate today = QDate::currentDate();
         return today.addDays(today.day() == 1 ? 1 : -1);
     }
+    // A new work log entry typed as the user does: its title and "called back".
+    static void TypeWorkLogEntry(TfrmDailyDoc &w, const QString &title)
+    {
+        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
+        w.dbeTitle->setFocus();
+        w.dbeTitle->selectAll();
+        QTest::keyClicks(w.dbeTitle, title);
+        w.rdbMemo->setFocus();
+        QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+    }
     // The call log shown over two calls of another PC.
     std::unique_ptr<TfrmCtiLog> CallLogOfTwoCalls()
     {
@@ -1778,12 +1788,7 @@ TEST_P(WorkLogEntryTypedThenDayLeft, TheEntryIsSavedOrStaysTyped)
     w.show();
     ASSERT_EQ(w.fqrList->RecordCount(), 1);
     const QString typed = QStringLiteral("TYPED BEFORE LEAVING");
-    QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-    w.dbeTitle->setFocus();
-    w.dbeTitle->selectAll();
-    QTest::keyClicks(w.dbeTitle, typed);
-    w.rdbMemo->setFocus();
-    QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+    TypeWorkLogEntry(w, typed);
     ASSERT_TRUE(w.HasUnsavedWork());
     const QString dayShown = w.lbDay->text();
 
@@ -1975,12 +1980,7 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
         EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
         AnotherPcAddsEntries("entry-3"); // another PC's meanwhile: the read again finds it
 
-        QTest::mouseClick(w.sbAppend, Qt::LeftButton);
-        w.dbeTitle->setFocus();
-        w.dbeTitle->selectAll();
-        QTest::keyClicks(w.dbeTitle, typed);
-        w.rdbMemo->setFocus();
-        QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+        TypeWorkLogEntry(w, typed);
         ASSERT_TRUE(proxy.Command("resume"));
         ASSERT_TRUE(Reconnected());
         EXPECT_TRUE(w.HasUnsavedWork()) << "the entry being typed was dropped when the server came back";
