@@ -1609,8 +1609,10 @@ QString TfrmEditdata::UnsavedWorkName() const
 
 bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
 {
-    // A draft holds a contact; a page's row alone has none to come back in.
-    if (!dsData_ || !dsData_->IsActive() || (!Editing() && !Inserting()))
+    // A page's row alone (a call's note) is kept as the page keeps it.
+    if (!Editing() && !Inserting())
+        return PagePending() && PageOf(enteredPage_)->DraftOfPendingEdit(draft);
+    if (!dsData_ || !dsData_->IsActive())
         return false;
     const bool inserting = Inserting();
     // A new contact keeps every value typed (a phone and a memo with no name yet too); a

@@ -19,6 +19,7 @@
 #include "core/picklists/Unconcerns.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/data/Unreadagain.h"
 #include "core/settings/Uninifile.h"
 #include "core/ui/Unmessage.h"
 #include "core/settings/Unpathfunction.h"
@@ -458,22 +459,10 @@ TfrmListdata::TfrmListdata(QWidget *parent) : QWidget(parent)
             ShowCurrentRow();
     });
     connect(fqrData, &SqlDataSet::CountArrived, this, [this](int count) { ShowCount(count); });
-    if (Dm)
-        connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            if (!loadWhenBack_) {
-                fqrData->ReadFailedPagesAgain();
-                return;
-            }
-            LoadAgainWhenFree();
-        });
-    // A new contact the server may have kept and the user gave up: the list read again shows
-    // it if it was kept, so that it is not entered a second time.
-    connect(fqrData, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
-        if (!loadWhenBack_)
-            loadWhenBack_ = [this] { fqrData->Refresh(); };
-        if (Dm && !Dm->IsConnectionLost())
-            QTimer::singleShot(0, this, [this] { LoadAgainWhenFree(); });
-    });
+    // A load the server did not answer runs again once it is back; with none kept, the pages
+    // it did not give are read again.
+    loadAgain_ = new ReadAgainWhenBack(fqrData, [this] { fqrData->Refresh(); }, this);
+    loadAgain_->OtherwiseWhenBack([this] { fqrData->ReadFailedPagesAgain(); });
     // A page the server did not give leaves the grid where the rows are: back on the current
     // row, whose page is kept, rather than over blank rows; the page is read again once the
     // connection is back.
@@ -927,7 +916,7 @@ void TfrmListdata::OfferDrafts()
         const QJsonObject values = d.fields.value(QStringLiteral("values")).toObject();
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
         const bool take = AskYesNo(
-            U("저장하지 못하고 보관한 고객 자료가 있습니다 (%1 보관).\n%2 %3\n\n이 자료를 불러오시겠습니까?\n[아니오] 보관한 자료를 지웁니다.")
+            U("저장하지 못하고 보관한 고객 자료가 있습니다 (%1 보관).\n%2 %3\n\n이 자료를 불러오시겠습니까?\n[아니요] 보관한 자료를 지웁니다.")
                 .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title,
                      values.value(QStringLiteral("HPHONE")).toString()),
             this, U("보관한 고객 자료"));
@@ -986,16 +975,6 @@ void TfrmListdata::LoadList(const std::optional<SqlCondition> &where, const std:
     LoadListWith(where, order, std::nullopt, QString());
 }
 
-void TfrmListdata::LoadAgainWhenFree()
-{
-    // Not over a contact being typed: once it is saved or given up.
-    fqrData->WhenNoRowIsTyped(this, [this] {
-        if (!loadWhenBack_ || !Dm || Dm->IsConnectionLost())
-            return;
-        std::exchange(loadWhenBack_, {})();
-    });
-}
-
 void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const std::optional<QString> &order,
                                 const std::optional<ContactSeekKey> &seek, const QString &tabColumn)
 {
@@ -1004,10 +983,10 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     const auto loadAgain = [this, where, order, seek, tabColumn] { LoadListWith(where, order, seek, tabColumn); };
     if (Dm && Dm->IsDatabaseConnected()
         && !Dm->ConnectionAnswers(U("목록을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다."))) {
-        loadWhenBack_ = loadAgain;
+        loadAgain_->Keep(loadAgain);
         return;
     }
-    loadWhenBack_ = {};
+    loadAgain_->Drop();
     const quint64 load = ++loadTicket_;
     // What a search that is stopped leaves as it was.
     const int tabBefore = tsIndex->currentIndex();
@@ -1097,7 +1076,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
             if (!answer.stopped) {
                 ReportDatabaseError(answer.error);
                 if (Dm && Dm->IsConnectionLost())
-                    loadWhenBack_ = loadAgain;
+                    loadAgain_->Keep(loadAgain);
             }
             return;
         }
@@ -1114,7 +1093,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     if (opened)
         fqrData->First();
     else if (Dm && Dm->IsConnectionLost())
-        loadWhenBack_ = loadAgain; // lost between the question and the read
+        loadAgain_->Keep(loadAgain); // lost between the question and the read
     if (waitCursor)
         QApplication::restoreOverrideCursor();
     ShowRecordCount(true);

@@ -37,6 +37,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class ReadAgainWhenBack;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -366,8 +367,7 @@ private:
     // or to one made before a newer load, is not shown.
     quint64 recountTicket_ = 0;
     // The load the server could not answer, run again once the connection is back.
-    std::function<void()> loadWhenBack_;
-    void LoadAgainWhenFree();
+    ReadAgainWhenBack *loadAgain_ = nullptr;
     // Every load is numbered: a search read away that a later load overtook is not shown.
     quint64 loadTicket_ = 0;
     // The rows of a search that reads the whole table, read on the count thread while the

@@ -105,6 +105,12 @@ protected:
     void TearDown() override
     {
         proxy.Command("resume");
+        // What a row's users answered and ran stays with the row.
+        SetEditorRunner({});
+        SetSaveAnswerer({});
+        SetQuestionAnswerer({});
+        SetDeleteModeChooser({});
+        DialogTestHook<TfrmDatadelete_mode>::Set({});
         list.reset();
         SetDataNotifier(nullptr);
         ContactDatabaseTest::TearDown();
@@ -726,13 +732,6 @@ const HeldListCase kHeldListCases[] = {
 
 class ListChangeBehindAHeldRow : public ListOnStallingServer, public ::testing::WithParamInterface<HeldListCase>
 {
-protected:
-    void TearDown() override
-    {
-        DialogTestHook<TfrmDatadelete_mode>::Set({});
-        SetQuestionAnswerer({});
-        ListOnStallingServer::TearDown();
-    }
 };
 
 TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtAll)
@@ -794,13 +793,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListChangeBehindAHeldRow, ::testing::ValuesIn(kHe
 // while, and the book is as the server kept it once the server is back.
 class ListChangeCutAtItsCommit : public ListOnStallingServer, public ::testing::WithParamInterface<ListChange>
 {
-protected:
-    void TearDown() override
-    {
-        DialogTestHook<TfrmDatadelete_mode>::Set({});
-        SetQuestionAnswerer({});
-        ListOnStallingServer::TearDown();
-    }
 };
 
 TEST_P(ListChangeCutAtItsCommit, IsToldAsMaybeKept)
@@ -881,14 +873,6 @@ const CutSaveCase kCutSaveCases[] = {
 class SaveCutAtItsCommit : public ListOnStallingServer, public ::testing::WithParamInterface<CutSaveCase>
 {
 protected:
-    void TearDown() override
-    {
-        SetEditorRunner({});
-        SetSaveAnswerer({});
-        SetQuestionAnswerer({});
-        SetDeleteModeChooser({});
-        ListOnStallingServer::TearDown();
-    }
     // The user's click that saves, cut at its commit: how long the window's thread was held, and
     // what the user was told. The server is back and the program attached again after it.
     std::pair<qint64, QString> SaveCut(const std::function<void()> &click)
@@ -1049,14 +1033,6 @@ const EndAfterCutCase kEndAfterCutCases[] = {
 
 class NewContactCutThenTheEnd : public ListOnStallingServer, public ::testing::WithParamInterface<EndAfterCutCase>
 {
-protected:
-    void TearDown() override
-    {
-        SetEditorRunner({});
-        SetSaveAnswerer({});
-        SetQuestionAnswerer({});
-        ListOnStallingServer::TearDown();
-    }
 };
 
 TEST_P(NewContactCutThenTheEnd, IsStoredOnceFromItsDraftAtTheNextStart)
@@ -1183,14 +1159,6 @@ const CallNoteCase kCallNoteCases[] = {
 
 class CallNoteOnStallingServer : public ListOnStallingServer, public ::testing::WithParamInterface<CallNoteCase>
 {
-protected:
-    void TearDown() override
-    {
-        SetEditorRunner({});
-        SetSaveAnswerer({});
-        SetQuestionAnswerer({});
-        ListOnStallingServer::TearDown();
-    }
 };
 
 TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBack)
@@ -1259,6 +1227,199 @@ TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBac
 
 INSTANTIATE_TEST_SUITE_P(Ways, CallNoteOnStallingServer, ::testing::ValuesIn(kCallNoteCases), NameFromWhat());
 
+// The record editor's call page entered while the server is gone: its read fails, and once the
+// server is back the page reads the contact's calls again by itself. Also after a call row added
+// by hand whose save was cut at its commit and which the user then gave up (the page left,
+// "no"): the server kept it, so the page read again shows it, and it is not typed in twice.
+struct CallPageCase
+{
+    const char *what;
+    bool added; // a row added by hand, cut at its commit and given up first
+};
+
+const CallPageCase kCallPageCases[] = {
+    {"calls read while the server is gone", false},
+    {"row added by hand, cut at its commit, given up", true},
+};
+
+class EditorCallPageReadWhileTheServerIsGone : public ListOnStallingServer, public ::testing::WithParamInterface<CallPageCase>
+{
+};
+
+TEST_P(EditorCallPageReadWhileTheServerIsGone, IsReadAgainOnceTheServerIsBack)
+{
+    const CallPageCase &c = GetParam();
+    const QString typed = QStringLiteral("added by hand");
+    // Another PC's call of 나영, in before the slow commit is set up (its commit would be the slow one).
+    AnotherPcAddsCall(QStringLiteral("call-1"));
+    const QString contact = StoredText(QStringLiteral("SELECT OID FROM ADDR WHERE NAME = ?"), {U("나영")});
+    Direct([&](QSqlQuery &q) {
+        ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CTI SET ADDROID = ? WHERE OID = 'call-1'"), {contact}));
+    });
+    if (c.added)
+        SlowFirstCommitAfterChangesOf({QStringLiteral("CTI")}, true);
+    TfrmListdata &w = Open();
+    ASSERT_TRUE(w.fqrData->Locate(QStringLiteral("OID"), contact));
+    RegisterTelephonySubsystem();
+    SetQuestionAnswerer([](const QString &) { return false; });
+    const auto listed = [](SqlDataSet *ds, const QString &doc) {
+        int n = 0;
+        for (int r = 0; ds->IsActive() && r < ds->RecordCount(); ++r)
+            n += ds->ValueAt(r, ds->FieldIndex(QStringLiteral("DOC"))).toString().trimmed() == doc;
+        return n;
+    };
+    bool ran = false;
+    bool held = false;
+    bool typedKept = false;
+    int whileGone = -1;
+    int shown = -1;
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        e.pcEdit->setCurrentWidget(e.tsCti);
+        auto *page = e.tsCti->findChild<TEditCtiPage *>();
+        if (!page || !QTest::qWaitFor([&] { return page->fqrCti->RecordCount() == 1; }, 5000))
+            return;
+        ran = true;
+        if (c.added) {
+            QTest::mouseClick(page->bcmdCtiappend, Qt::LeftButton);
+            page->dbeDoc->setFocus();
+            QTest::keyClicks(page->dbeDoc, typed);
+            HoldTheNetworkAtTheCommit();
+            QTest::mouseClick(page->bcmdCtisave, Qt::LeftButton);
+            held = proxy.HeldByWatch();
+            typedKept = page->fqrCti->GetState() == SqlDataSet::State::Insert;
+        }
+        proxy.Command("refuse");
+        e.pcEdit->setCurrentWidget(e.tsData); // asked, and "no": a typed row is given up
+        e.pcEdit->setCurrentWidget(e.tsCti);  // read while the server is gone
+        whileGone = page->fqrCti->IsActive() ? page->fqrCti->RecordCount() : 0;
+        proxy.Command("resume");
+        if (!Reconnected())
+            return;
+        const auto seen = [&] { return c.added ? listed(page->fqrCti, typed) : page->fqrCti->RecordCount(); };
+        shown = QTest::qWaitFor([&] { return seen() == 1; }, 20000) ? 1 : seen();
+        e.close();
+    });
+    QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+    ASSERT_TRUE(ran) << "the call page did not show the contact's call";
+    if (c.added) {
+        ASSERT_TRUE(held) << "the network was not held at the commit";
+        EXPECT_TRUE(typedKept) << "the save whose answer was lost dropped what was typed";
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
+    }
+    EXPECT_EQ(whileGone, 0) << "the page's read on a server that is gone was not seen failing";
+    EXPECT_EQ(shown, 1) << "the page was not read again once the server was back; told: "
+                        << (messages + notices).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditorCallPageReadWhileTheServerIsGone, ::testing::ValuesIn(kCallPageCases), NameFromWhat());
+
+// A call's note typed, or a call row added by hand, and then an end of the program that cannot
+// ask (a quit signal) while the server is held: what was typed is kept as a local draft; the
+// next opening of the call log offers it, and taken it is typed work there again, stored once
+// by its save.
+enum class CallTyped { NoteInTheLog, RowAddedInTheLog, NoteInTheEditor };
+
+struct CallDraftCase
+{
+    const char *what;
+    CallTyped typed;
+};
+
+const CallDraftCase kCallDraftCases[] = {
+    {"note in the call log", CallTyped::NoteInTheLog},
+    {"call row added in the call log", CallTyped::RowAddedInTheLog},
+    {"note on the record editor's call page", CallTyped::NoteInTheEditor},
+};
+
+class CallTypedAtAnEndWithTheServerHeld : public ListOnStallingServer, public ::testing::WithParamInterface<CallDraftCase>
+{
+protected:
+    void DropCallDrafts()
+    {
+        for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id))
+            workdraft::Remove(d.id);
+    }
+    void TearDown() override
+    {
+        DropCallDrafts();
+        ListOnStallingServer::TearDown();
+    }
+};
+
+TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCallLog)
+{
+    const CallDraftCase &c = GetParam();
+    const QString typed = QStringLiteral("call back at ten");
+    DropCallDrafts();
+    AnotherPcAddsCall(QStringLiteral("call-1"));
+    RegisterTelephonySubsystem();
+    int failed = -1;
+    std::size_t drafts = 0;
+    // The end where no one is asked, the server held; then the program is gone with what it held.
+    const auto endWhileHeld = [&](SqlDataSet *typedIn) {
+        proxy.Command("hold 60");
+        failed = unsavedwork::SaveAll();
+        drafts = std::size_t(workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id).size());
+        typedIn->Cancel();
+    };
+    if (c.typed == CallTyped::NoteInTheEditor) {
+        TfrmListdata &w = Open();
+        w.fqrData->First();
+        const QString contact = w.fqrData->AsString(QStringLiteral("OID"));
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CTI SET ADDROID = ? WHERE OID = 'call-1'"), {contact}));
+        });
+        SetEditorRunner([&](TfrmEditdata &e) {
+            e.show();
+            e.pcEdit->setCurrentWidget(e.tsCti);
+            auto *page = e.tsCti->findChild<TEditCtiPage *>();
+            if (!page || !QTest::qWaitFor([&] { return page->fqrCti->RecordCount() == 1; }, 5000))
+                return;
+            page->dbeDoc->setFocus();
+            QTest::keyClicks(page->dbeDoc, typed);
+            endWhileHeld(page->fqrCti);
+            e.close();
+        });
+        QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+    } else {
+        TfrmCtiLog log;
+        log.resize(1280, 760);
+        log.show();
+        ASSERT_EQ(log.labCount->text(), U("1 건"));
+        if (c.typed == CallTyped::RowAddedInTheLog)
+            QTest::mouseClick(log.bcmdCtiappend, Qt::LeftButton);
+        log.dbeDoc->setFocus();
+        QTest::keyClicks(log.dbeDoc, typed);
+        ASSERT_TRUE(log.HasUnsavedWork());
+        endWhileHeld(log.fqrLog);
+    }
+    EXPECT_EQ(failed, 0) << "what was typed was neither saved nor kept";
+    ASSERT_EQ(drafts, 1u) << (messages + notices).join('\n').toStdString();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+
+    // The next opening of the call log.
+    QStringList offers;
+    SetQuestionAnswerer([&offers](const QString &text) {
+        offers << text;
+        return text.contains(U("보관한 통화 메모"));
+    });
+    TfrmCtiLog log;
+    log.resize(1280, 760);
+    log.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.HasUnsavedWork() && log.dbeDoc->text() == typed; }, 10000))
+        << "the kept note was not offered: " << offers.join('\n').toStdString();
+    QTest::mouseClick(log.bcmdCtisave, Qt::LeftButton);
+    EXPECT_FALSE(log.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI")), c.typed == CallTyped::RowAddedInTheLog ? QStringLiteral("2") : QStringLiteral("1"));
+    EXPECT_TRUE(workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::ValuesIn(kCallDraftCases), NameFromWhat());
+
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of
 // them, and deletes them all once the row is free.
@@ -1322,9 +1483,6 @@ class ContactSaveBehindAHeldCall : public ListOnStallingServer, public ::testing
 protected:
     void TearDown() override
     {
-        SetEditorRunner({});
-        SetSaveAnswerer({});
-        SetQuestionAnswerer({});
         RegisterTelephony(nullptr);
         ListOnStallingServer::TearDown();
     }
@@ -2111,11 +2269,6 @@ protected:
             questions << q;
             return true;
         });
-    }
-    void TearDown() override
-    {
-        SetQuestionAnswerer({});
-        ListOnStallingServer::TearDown();
     }
     // Contacts that hold the new company, read past the proxy: -1 when they cannot be read.
     int Changed()

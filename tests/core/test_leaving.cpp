@@ -27,6 +27,7 @@
 #include "office/worklog/Undailydoc.h"
 #include "telephony/Untelephony.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "telephony/calllog/Unctilogwin.h"
 
 #include "TestSupport.h"
 
@@ -70,7 +71,7 @@ void TypeKorean(QWidget *widget, const QString &text)
 
 // The message windows: the one of the main window's panel, the one of the "SMS" tool button
 // (modal over the main window), one with recipients and nothing written, and both at once.
-enum class Kind { DayMemo, WorkLog, Contact, NamelessContact, CashEntry, CallNote, Message, MessageDialog, EmptyMessage, TwoMessages };
+enum class Kind { DayMemo, WorkLog, Contact, NamelessContact, CashEntry, CallNote, CallLogNote, Message, MessageDialog, EmptyMessage, TwoMessages };
 enum class Way { MainClose, Logout, Term };
 
 const char *KindName(Kind kind)
@@ -88,6 +89,8 @@ const char *KindName(Kind kind)
         return "CashEntry";
     case Kind::CallNote:
         return "CallNote";
+    case Kind::CallLogNote:
+        return "CallLogNote";
     case Kind::Message:
         return "Message";
     case Kind::MessageDialog:
@@ -239,6 +242,19 @@ void TypeInto(TfrmAddrmain &main, Kind kind, const std::function<void(QWidget *)
         EXPECT_TRUE(ran);
         return;
     }
+    case Kind::CallLogNote: {
+        // The note of a call typed in the call log, on the newest call.
+        RegisterTelephonySubsystem();
+        main.OpenChildForm(listwindow::kCallLog);
+        auto *log = dynamic_cast<TfrmCtiLog *>(main.OpenListWindow());
+        ASSERT_TRUE(log);
+        ASSERT_TRUE(QTest::qWaitFor([log] { return log->fqrLog->RecNo() >= 0; }, 5000));
+        log->dbeDoc->setFocus();
+        TypeKorean(log->dbeDoc, U(kCallNote));
+        ASSERT_TRUE(log->HasUnsavedWork());
+        whileOpen(nullptr);
+        return;
+    }
     case Kind::CashEntry: {
         main.OpenChildForm(listwindow::kCashBook);
         auto *book = dynamic_cast<TfrmCash *>(main.OpenListWindow());
@@ -330,6 +346,22 @@ QString PlainOfRtf(const QVariant &stored)
     return doc.toPlainText();
 }
 
+// What the window of `kind` needs in the database: a contact with one call, for a call's note.
+void SeedFor(const QSqlDatabase &db, Kind kind, const UserSettings &user)
+{
+    if (kind != Kind::CallNote && kind != Kind::CallLogNote)
+        return;
+    QSqlQuery q(db);
+    ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, ?, ?, ?, '')"),
+                          {QString::fromLatin1(kCallContact), user.user_id, user.officeid, U("가나다")}))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(ExecBound(q,
+                          QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME, DOC) "
+                                         "VALUES ('call-1', ?, ?, ?, '', '010-1234-5678', ?, CURRENT_TIMESTAMP, '')"),
+                          {U("수신"), U("통화"), U("가나다"), QString::fromLatin1(kCallContact)}))
+        << q.lastError().text().toStdString();
+}
+
 // How many rows hold what the window of `kind` got typed.
 int SavedRows(const QSqlDatabase &db, Kind kind)
 {
@@ -361,6 +393,7 @@ int SavedRows(const QSqlDatabase &db, Kind kind)
                 rows = q.value(0).toInt();
             break;
         case Kind::CallNote:
+        case Kind::CallLogNote:
             q.prepare(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"));
             q.addBindValue(U(kCallNote));
             if (q.exec() && q.next())
@@ -432,6 +465,9 @@ TEST_P(Leaving, TypedWorkIsAskedForOrSavedAtTheEnd)
 {
     const LeavingCase &c = GetParam();
     ASSERT_NE(c.way, Way::Term);
+    SeedFor(db, c.kind, dm->UserSettings);
+    if (HasFatalFailure())
+        return;
     TfrmAddrmain main;
     main.resize(1280, 800);
     main.show();
@@ -485,6 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
         LeavingCase{"contact editor, logout, kept", Kind::Contact, Way::Logout, SaveAnswer::Keep, true, 0, true},
         // Refused by the save rules (no name), the contact is the user's to finish now: the end waits.
         LeavingCase{"contact without a name, logout, saved", Kind::NamelessContact, Way::Logout, SaveAnswer::Save, true, 0, true},
+        // Asked once, with the editor's question, for the call's note alone.
+        LeavingCase{"call note on the editor's call page, logout, saved", Kind::CallNote, Way::Logout, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"call note on the editor's call page, logout, dropped", Kind::CallNote, Way::Logout, SaveAnswer::Drop, true, 0, false},
+        LeavingCase{"call log note, main window closed, saved", Kind::CallLogNote, Way::MainClose, SaveAnswer::Save, true, 1, false},
+        LeavingCase{"call log note, main window closed, dropped", Kind::CallLogNote, Way::MainClose, SaveAnswer::Drop, true, 0, false},
+        LeavingCase{"call log note, main window closed, kept", Kind::CallLogNote, Way::MainClose, SaveAnswer::Keep, true, 0, true},
+        LeavingCase{"call log note, logout, saved", Kind::CallLogNote, Way::Logout, SaveAnswer::Save, true, 1, false},
         LeavingCase{"cash entry, logout, saved", Kind::CashEntry, Way::Logout, SaveAnswer::Save, true, 1, false},
         LeavingCase{"cash entry, logout, kept", Kind::CashEntry, Way::Logout, SaveAnswer::Keep, true, 0, true},
         // A message is never sent unasked: "yes" keeps it for the next start.
@@ -658,18 +701,9 @@ protected:
 TEST_P(LeavingOnTerm, TypedWorkIsSaved)
 {
     const Kind kind = GetParam();
-    if (kind == Kind::CallNote) {
-        // A contact with one call, for the child to type the call's note on.
-        QSqlQuery q(db);
-        ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, ?, ?, ?, '')"),
-                              {QString::fromLatin1(kCallContact), dm->UserSettings.user_id, dm->UserSettings.officeid, U("가나다")}))
-            << q.lastError().text().toStdString();
-        ASSERT_TRUE(ExecBound(q,
-                              QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME, DOC) "
-                                             "VALUES ('call-1', ?, ?, ?, '', '010-1234-5678', ?, CURRENT_TIMESTAMP, '')"),
-                              {U("수신"), U("통화"), U("가나다"), QString::fromLatin1(kCallContact)}))
-            << q.lastError().text().toStdString();
-    }
+    SeedFor(db, kind, dm->UserSettings);
+    if (HasFatalFailure())
+        return;
     // The child opens the same program folder and database (the engine shares the file).
     QTemporaryDir dir;
     const QString marker = dir.path() + "/child";
@@ -720,7 +754,7 @@ TEST_P(LeavingOnTerm, TypedWorkIsSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LeavingOnTerm,
-                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry, Kind::CallNote, Kind::Message,
+                         ::testing::Values(Kind::DayMemo, Kind::WorkLog, Kind::Contact, Kind::CashEntry, Kind::CallNote, Kind::CallLogNote, Kind::Message,
                                            Kind::MessageDialog, Kind::TwoMessages),
                          [](const ::testing::TestParamInfo<Kind> &info) { return std::string(KindName(info.param)); });
 

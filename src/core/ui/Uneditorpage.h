@@ -12,6 +12,7 @@
 #include <functional>
 
 class SqlDataSet;
+struct WorkDraft;
 
 class TEditorPage : public QWidget
 {
@@ -37,6 +38,9 @@ public:
     // Saves it; false when it was not taken (what was typed stays).
     virtual bool SavePendingEdit() { return true; }
     virtual void DropPendingEdit() {}
+    // The pending row as a local draft, for an end that cannot ask where the server does not
+    // take it; false when the page keeps none.
+    virtual bool DraftOfPendingEdit(WorkDraft & /*draft*/) const { return false; }
     // Each time the editor is shown: rights, the telephony buttons and the like.
     virtual void EditorShown() {}
     // Once, after the editor built its command bar `bar`: `panel` is the bar's empty, hidden

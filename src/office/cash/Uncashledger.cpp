@@ -2,6 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unreadagain.h"
 #include "core/data/Unrecordoid.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
@@ -223,17 +224,12 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
 {
     fqrCash = new SqlDataSet(readDb, updateDb, QString::fromLatin1(kTable), {QStringLiteral("OID")}, this);
     model = new CashLedgerModel(fqrCash, this);
-    if (Dm) {
-        connect(Dm, &TDm::ConnectionRestored, this, [this] { SearchAgainWhenFree(); });
-        // A new entry the server may have kept and the user gave up: the book read again shows
-        // it if it was kept, so that it is not entered a second time.
-        connect(fqrCash, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
-            if (!searchWhenBack_ && searched_)
-                searchWhenBack_ = condition_;
-            if (!Dm->IsConnectionLost())
-                QTimer::singleShot(0, this, [this] { SearchAgainWhenFree(); });
-        });
-    }
+    // A new entry the server may have kept and the user gave up: the book read again shows it
+    // if it was kept, so that it is not entered a second time.
+    searchAgain_ = new ReadAgainWhenBack(fqrCash, [this] {
+        if (searched_)
+            Search(condition_);
+    }, this);
     fqrCash->OnNewRecord = [this](SqlDataSet &ds) {
         const UserSettings *user = Dm ? &Dm->UserSettings : nullptr;
         ds.SetValue(QStringLiteral("OID"), NewRecordOid());
@@ -266,26 +262,16 @@ CashLedger::CashLedger(QSqlDatabase readDb, QSqlDatabase updateDb, QObject *pare
     fqrCash->AfterDelete = [this](SqlDataSet &) { LoadSums(); };
 }
 
-void CashLedger::SearchAgainWhenFree()
-{
-    // Not over an entry being typed in the entry dialog: its row is this set's.
-    fqrCash->WhenNoRowIsTyped(this, [this] {
-        if (!searchWhenBack_ || !Dm || Dm->IsConnectionLost())
-            return;
-        Search(*std::exchange(searchWhenBack_, std::nullopt));
-    });
-}
-
 bool CashLedger::Search(const SqlCondition &condition)
 {
     // A server that is gone would leave an empty book, read as "no entries": the rows shown stay,
     // the user is told, and the search runs once the connection is back.
     const QString failedText = QString::fromUtf8("금전출납 자료를 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다.");
     if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
-        searchWhenBack_ = condition;
+        searchAgain_->Keep([this, condition] { Search(condition); });
         return false;
     }
-    searchWhenBack_.reset();
+    searchAgain_->Drop();
     condition_ = condition;
     searched_ = true;
     fqrCash->Close();
@@ -299,7 +285,7 @@ bool CashLedger::Search(const SqlCondition &condition)
         fqrCash->Last();
     else if (Dm && Dm->IsConnectionLost()) {
         // Lost in the middle of the read.
-        searchWhenBack_ = condition;
+        searchAgain_->Keep([this, condition] { Search(condition); });
         Dm->ConnectionAnswers(failedText);
     }
     LoadSums();

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QTableView;
 class QWidget;
+class ReadAgainWhenBack;
 class SqlDataSet;
 
 namespace cash {
@@ -137,8 +138,7 @@ private:
     SqlCondition condition_;
     bool searched_ = false;
     // A search the server did not give: run once the connection is back.
-    std::optional<SqlCondition> searchWhenBack_;
-    void SearchAgainWhenFree();
+    ReadAgainWhenBack *searchAgain_ = nullptr;
     QLabel *labIn_ = nullptr;
     QLabel *labOut_ = nullptr;
     QLabel *labBalance_ = nullptr;

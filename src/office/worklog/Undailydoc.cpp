@@ -3,6 +3,7 @@
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Undm.h"
+#include "core/data/Unreadagain.h"
 #include "core/data/Unrecordoid.h"
 #include "core/ui/Ungetdate.h"
 #include "core/text/Unrtf.h"
@@ -141,17 +142,9 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
 
     fqrList = new SqlDataSet(Dm ? Dm->fdbAddr : QSqlDatabase(), Dm ? Dm->fdbAddr_update : QSqlDatabase(),
                              QStringLiteral("DAILYDOC"), {QStringLiteral("OID")}, this);
-    if (Dm) {
-        connect(Dm, &TDm::ConnectionRestored, this, [this] { ShowAgainWhenFree(); });
-        // A new entry the server may have kept and the user gave up: the day read again shows it
-        // if it was kept, so that it is not written a second time.
-        connect(fqrList, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
-            if (!showWhenBack_)
-                showWhenBack_ = shown_;
-            if (!Dm->IsConnectionLost())
-                QTimer::singleShot(0, this, [this] { ShowAgainWhenFree(); });
-        });
-    }
+    // A new entry the server may have kept and the user gave up: the day read again shows it if
+    // it was kept, so that it is not written a second time.
+    showAgain_ = new ReadAgainWhenBack(fqrList, [this] { ShowMonth(shown_); }, this);
     InstallWorkLogRules(*fqrList, rights_);
     fqrList->OnNewRecord = [this](SqlDataSet &ds) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -234,10 +227,11 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
         // As another month: a server that is gone keeps the day shown, and the day clicked is
         // shown once the connection is back.
         if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(WorkLogUnreadText())) {
-            showWhenBack_ = daily::ShownDate{shown_.year, shown_.month, day};
+            const daily::ShownDate clicked{shown_.year, shown_.month, day};
+            showAgain_->Keep([this, clicked] { ShowMonth(clicked); });
             return false;
         }
-        showWhenBack_.reset();
+        showAgain_->Drop();
         shown_.day = day;
         lbDay->setText(Two(day));
         LoadDayList();
@@ -461,16 +455,6 @@ QString TfrmDailyDoc::ChosenAuthor() const
     return WorkLogAuthorFilter(rights_, cblUser->currentData().toString());
 }
 
-void TfrmDailyDoc::ShowAgainWhenFree()
-{
-    // Not over an entry being typed: once it is saved or given up, as any day change asks.
-    fqrList->WhenNoRowIsTyped(this, [this] {
-        if (!showWhenBack_ || !Dm || Dm->IsConnectionLost())
-            return;
-        ShowMonth(*std::exchange(showWhenBack_, std::nullopt));
-    });
-}
-
 void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
 {
     if (daily::DaysInMonth(date.year, date.month) <= 0)
@@ -482,11 +466,11 @@ void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
     // A server that is gone would leave an empty day, read as "nothing written": the day shown
     // stays, the user is told, and the day asked for is shown once the connection is back.
     if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(WorkLogUnreadText())) {
-        showWhenBack_ = date;
+        showAgain_->Keep([this, date] { ShowMonth(date); });
         SetCombos();
         return;
     }
-    showWhenBack_.reset();
+    showAgain_->Drop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     shown_ = daily::ClampDay(date);
     CountMonthEntries();
@@ -560,7 +544,7 @@ void TfrmDailyDoc::LoadDayList()
     fqrList->SetSelectSql(sql, values);
     if (!fqrList->Open() && Dm && Dm->IsConnectionLost()) {
         // Lost in the middle of the read.
-        showWhenBack_ = shown_;
+        showAgain_->Keep([this, shown = shown_] { ShowMonth(shown); });
         Dm->ConnectionAnswers(WorkLogUnreadText());
     }
     ApplyRowRights();
@@ -787,7 +771,7 @@ void TfrmDailyDoc::OfferDrafts()
         const QJsonObject &f = d.fields;
         const QString wdate = f.value(QStringLiteral("wdate")).toString();
         const bool take = AskYesNo(
-            U("저장하지 못하고 보관한 업무일지가 있습니다 (%1 보관).\n%2\n\n이 업무일지를 불러오시겠습니까?\n[아니오] 보관한 업무일지를 지웁니다.")
+            U("저장하지 못하고 보관한 업무일지가 있습니다 (%1 보관).\n%2\n\n이 업무일지를 불러오시겠습니까?\n[아니요] 보관한 업무일지를 지웁니다.")
                 .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title),
             this, U("보관한 업무일지"));
         if (!take) {

@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class ReadAgainWhenBack;
 class RichTextToolbar;
 class SqlDataSet;
 class TDayCalendar;
@@ -143,8 +144,7 @@ private:
 
     WorkLogRights rights_;
     // A day the server did not give: shown once the connection is back.
-    std::optional<daily::ShownDate> showWhenBack_;
-    void ShowAgainWhenFree();
+    ReadAgainWhenBack *showAgain_ = nullptr;
     daily::ShownDate shown_;
     DataSetModel *model_ = nullptr;
     bool yearGuard_ = false;

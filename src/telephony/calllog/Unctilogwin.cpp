@@ -3,6 +3,7 @@
 #include "contacts/Uncontactrules.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unreadagain.h"
 #include "core/services/Telephony.h"
 #include "core/picklists/Ungetgubun.h"
 #include "core/settings/Uninifile.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QJsonObject>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
@@ -44,6 +46,7 @@
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,6 +168,55 @@ bool PostCallRow(SqlDataSet &rows, QWidget *parent)
     if (!rows.LastErrorSilent())
         ShowMessage(rows.LastError(), parent);
     return false;
+}
+
+const QStringList &TypedCallFields()
+{
+    static const QStringList fields{QStringLiteral("DOC"), QStringLiteral("DDNAME"), QStringLiteral("STATE"),
+                                    QStringLiteral("MEMO1"), QStringLiteral("MEMO2")};
+    return fields;
+}
+
+QHash<QString, QVariant> TypedCallFieldsAsRead(const SqlDataSet &rows)
+{
+    QHash<QString, QVariant> read;
+    for (const QString &field : TypedCallFields())
+        read.insert(field, rows.Value(field));
+    return read;
+}
+
+bool CallRowDraft(const SqlDataSet &rows, const QHash<QString, QVariant> &readAt, WorkDraft &draft)
+{
+    const SqlDataSet::State state = rows.GetState();
+    if (!rows.IsActive() || (state != SqlDataSet::State::Edit && state != SqlDataSet::State::Insert))
+        return false;
+    const bool added = state == SqlDataSet::State::Insert;
+    QJsonObject values;
+    if (added) {
+        values = workdraft::RowValues(rows);
+    } else {
+        // Only what was typed over the call: the rest of the row is the exchange's and the writer's.
+        for (const QString &field : TypedCallFields()) {
+            const QVariant now = rows.Value(field);
+            if (now.toString() != readAt.value(field).toString())
+                values.insert(field, now.toString());
+        }
+    }
+    // A row added by hand whose save's answer was lost may be stored already: its key goes with
+    // it, so that taken back it is looked for and not stored a second time.
+    const bool maybeStored = added && rows.InsertMaybeStored();
+    draft.kind = QStringLiteral("callnote");
+    draft.user = Dm ? Dm->UserSettings.user_id : QString();
+    draft.title = U("통화 %1 %2 %3")
+                      .arg(rows.AsString(QStringLiteral("CSTIME")).left(16), rows.AsString(QStringLiteral("NAME")).trimmed(),
+                           rows.AsString(QStringLiteral("TELNO")).trimmed())
+                      .simplified();
+    draft.fields = QJsonObject{{QStringLiteral("oid"), added && !maybeStored ? QString() : rows.AsString(QStringLiteral("OID"))},
+                               {QStringLiteral("added"), added},
+                               {QStringLiteral("maybeStored"), maybeStored},
+                               {QStringLiteral("cstime"), rows.AsString(QStringLiteral("CSTIME"))},
+                               {QStringLiteral("values"), values}};
+    return true;
 }
 
 bool DeleteChosenCalls(const CallDeleteChoice &choice, const QString &recFolder, QWidget *parent,
@@ -342,17 +394,9 @@ TfrmCtiLog::TfrmCtiLog(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmCtiLog"));
     setWindowTitle(U("통화 내역조회"));
     fqrLog = NewCallLogSet(this);
-    if (Dm) {
-        connect(Dm, &TDm::ConnectionRestored, this, [this] {
-            // Not over a call's note being typed: once it is saved or given up.
-            fqrLog->WhenNoRowIsTyped(this, [this] {
-                if (!openWhenBack_ || !Dm || Dm->IsConnectionLost())
-                    return;
-                openWhenBack_ = false;
-                OpenLog();
-            });
-        });
-    }
+    // A call row added by hand that the server may have kept and the user gave up: the log read
+    // again shows it if it was kept, so that it is not entered a second time.
+    openAgain_ = new ReadAgainWhenBack(fqrLog, [this] { OpenLog(); }, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto *title = new QLabel(U("◈  통화 / 상담 관리  ◈"), this);
@@ -604,8 +648,11 @@ void TfrmCtiLog::EditField(const QString &field, const QString &text)
         return;
     if (fqrLog->AsString(field) == text)
         return;
-    if (fqrLog->GetState() == SqlDataSet::State::Browse && !fqrLog->Edit())
-        return;
+    if (fqrLog->GetState() == SqlDataSet::State::Browse) {
+        editStart_ = TypedCallFieldsAsRead(*fqrLog);
+        if (!fqrLog->Edit())
+            return;
+    }
     fqrLog->SetValue(field, text);
 }
 
@@ -717,6 +764,70 @@ void TfrmCtiLog::FormShow()
     if (user)
         SetAllowedUpdateKinds(*fqrLog, user->WRITEOK, user->DELETEOK);
     UpdateButtons();
+    // A call's note kept at the last end of the program, once the log is up.
+    QTimer::singleShot(0, this, [this] { OfferDrafts(); });
+}
+
+void TfrmCtiLog::OfferDrafts()
+{
+    if (!Dm)
+        return;
+    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("callnote"), Dm->UserSettings.user_id)) {
+        const QJsonObject &f = d.fields;
+        const QJsonObject values = f.value(QStringLiteral("values")).toObject();
+        const bool take = AskYesNo(
+            U("저장하지 못하고 보관한 통화 메모가 있습니다 (%1 보관).\n%2\n%3\n\n이 메모를 불러오시겠습니까?\n[아니요] 보관한 메모를 지웁니다.")
+                .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title, values.value(QStringLiteral("DOC")).toString()),
+            this, U("보관한 통화 메모"));
+        if (!take) {
+            workdraft::Remove(d.id);
+            continue;
+        }
+        if (!PostPending())
+            return; // the row typed here first: offered again at the next opening
+        const QString oid = f.value(QStringLiteral("oid")).toString();
+        const bool added = f.value(QStringLiteral("added")).toBool();
+        const bool maybeStored = f.value(QStringLiteral("maybeStored")).toBool();
+        bool found = !oid.isEmpty() && fqrLog->IsActive() && fqrLog->Locate(QStringLiteral("OID"), oid);
+        if (!found && !oid.isEmpty()) {
+            // A call outside the period listed: the period is widened to its day.
+            const QDateTime at = QDateTime::fromString(f.value(QStringLiteral("cstime")).toString().left(19),
+                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (at.isValid()) {
+                if (at < dtpStart->dateTime())
+                    dtpStart->setDateTime(QDateTime(at.date(), QTime(0, 0)));
+                if (at > dtpEnd->dateTime())
+                    dtpEnd->setDateTime(QDateTime(at.date(), QTime(23, 59, 59)));
+                bcmdSeekClick();
+                found = fqrLog->IsActive() && fqrLog->Locate(QStringLiteral("OID"), oid);
+            }
+        }
+        if (!added && !found) {
+            ShowMessage(U("보관한 통화 메모의 통화 자료를 찾을 수 없습니다."), this);
+            workdraft::Remove(d.id);
+            continue;
+        }
+        // Taken, it is typed work of this window again, to be saved by its button.
+        if (found) {
+            editStart_ = TypedCallFieldsAsRead(*fqrLog);
+            if (!fqrLog->Edit())
+                return;
+            workdraft::PutRowValues(*fqrLog, values, false);
+        } else {
+            // Added by hand and not found: added again, under its own key when the server may have it.
+            if (!fqrLog->IsActive() || !fqrLog->Append())
+                return;
+            FillManualCallRow(*fqrLog, nullptr);
+            workdraft::PutRowValues(*fqrLog, values, maybeStored);
+            if (maybeStored)
+                fqrLog->TakeInsertAsMaybeStored();
+        }
+        workdraft::Remove(d.id);
+        LoadEditors();
+        UpdateButtons();
+        dbeDoc->setFocus();
+        return;
+    }
 }
 
 void TfrmCtiLog::bcmdSeekClick()
@@ -763,10 +874,10 @@ void TfrmCtiLog::OpenLog()
     // the user is told, and the search runs again once the connection is back.
     const QString failedText = U("통화 내역을 읽지 못했습니다. 목록은 그대로 두고, 다시 연결되면 새로 읽습니다.");
     if (Dm && Dm->IsDatabaseConnected() && !Dm->ConnectionAnswers(failedText)) {
-        openWhenBack_ = true;
+        openAgain_->Keep([this] { OpenLog(); });
         return;
     }
-    openWhenBack_ = false;
+    openAgain_->Drop();
     labCSTime->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fqrLog->Close();
@@ -784,7 +895,7 @@ void TfrmCtiLog::OpenLog()
     loading_ = false;
     if (!opened && Dm && Dm->IsConnectionLost()) {
         // Lost in the middle of the read: read again once the connection is back.
-        openWhenBack_ = true;
+        openAgain_->Keep([this] { OpenLog(); });
         Dm->ConnectionAnswers(failedText);
     }
     labCount->setText(U("%1 건").arg(opened ? fqrLog->RecordCount() : 0));
@@ -1039,8 +1150,62 @@ void TfrmCtiLog::RestoreGridLayout()
 
 void TfrmCtiLog::closeEvent(QCloseEvent *event)
 {
+    // Typed work goes only when the user says so; kept as a draft at the program's end
+    // already, it was asked for then.
+    if (!closed_ && HasUnsavedWork() && !unsavedwork::KeptForTheEnd(this)) {
+        const Settled settled = SettleUnsavedWork();
+        if (settled == Settled::KeptByUser
+            || (settled == Settled::NotSaved
+                && !AskYesNo(U("통화 메모를 저장하지 못했습니다.\n입력하신 내용을 저장하지 않고 닫으시겠습니까?"), this))) {
+            event->ignore();
+            return;
+        }
+    }
     FormClose();
     QWidget::closeEvent(event);
+}
+
+bool TfrmCtiLog::HasUnsavedWork() const
+{
+    const SqlDataSet::State s = fqrLog->GetState();
+    return s == SqlDataSet::State::Edit || s == SqlDataSet::State::Insert;
+}
+
+TUnsavedWork::Settled TfrmCtiLog::SettleUnsavedWork()
+{
+    switch (AskSave(U("수정한 내용을 저장하시겠습니까 ?"), this, U("확인"))) {
+    case SaveAnswer::Keep:
+        return Settled::KeptByUser;
+    case SaveAnswer::Drop:
+        fqrLog->Cancel();
+        FollowCurrentRow();
+        UpdateButtons();
+        return Settled::Done;
+    case SaveAnswer::Save:
+        break;
+    }
+    if (PostPending()) {
+        LoadEditors();
+        UpdateButtons();
+        return Settled::Done;
+    }
+    // Refused by the rules, it is the user's to mend; not taken by the server, it stays typed.
+    return fqrLog->LastSqlError().isValid() ? Settled::NotSaved : Settled::KeptByUser;
+}
+
+bool TfrmCtiLog::SaveUnsavedWork()
+{
+    return PostPending();
+}
+
+QString TfrmCtiLog::UnsavedWorkName() const
+{
+    return U("통화 내역조회");
+}
+
+bool TfrmCtiLog::DraftOfUnsavedWork(WorkDraft &draft) const
+{
+    return CallRowDraft(*fqrLog, editStart_, draft);
 }
 
 void TfrmCtiLog::FormClose()
@@ -1048,11 +1213,8 @@ void TfrmCtiLog::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    if (fqrLog->GetState() == SqlDataSet::State::Edit || fqrLog->GetState() == SqlDataSet::State::Insert) {
-        if (AskYesNo(U("수정한 내용을 저장하시겠습니까 ?"), this, U("확인")))
-            PostPending();
-        fqrLog->Cancel();
-    }
+    // Settled by the close's question, or kept as a draft at the program's end.
+    fqrLog->Cancel();
     fqrLog->Close();
     if (Dm && shown_) {
         Dm->UserSettings.seek_cti_startdate = dtpStart->date().toString(QStringLiteral("yyyy-MM-dd"));

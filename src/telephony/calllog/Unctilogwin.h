@@ -8,6 +8,7 @@
 #include "core/data/Undatasetmodel.h"
 #include "core/data/Unsubdatabase.h"
 #include "core/shell/Unlistwindow.h"
+#include "core/ui/Ununsavedwork.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -29,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+class ReadAgainWhenBack;
 class SqlDataSet;
 class TCallLogReport;
 
@@ -89,6 +91,15 @@ bool ConfirmCallDelete(int rows, QWidget *parent);
 // What the call lists share.
 // Posts a row being edited or inserted; a refused post is shown. True when nothing is pending.
 bool PostCallRow(SqlDataSet &rows, QWidget *parent);
+// The fields of a call row that its user types: the note, the person in charge, the state and
+// the two memos.
+const QStringList &TypedCallFields();
+// The typed fields of the current row as read, taken when its edit begins.
+QHash<QString, QVariant> TypedCallFieldsAsRead(const SqlDataSet &rows);
+// The call row being typed in `rows` as a local draft for the next start ("callnote"): a note
+// typed over a stored call (only what differs from `readAt`), or a call row added by hand,
+// whole. False when no row is being typed.
+bool CallRowDraft(const SqlDataSet &rows, const QHash<QString, QVariant> &readAt, WorkDraft &draft);
 // The rows of the chooser's answer (current, marked, listed), asked "확인" with their count,
 // deleted with their recordings in `recFolder` (empty: the files stay); `reload` lists
 // again. Messages as the lists give them. False when nothing was deleted.
@@ -107,7 +118,7 @@ void SaveRecordingAs(const QString &recfile, const std::function<QString(QWidget
 // The call-state pick list edited, and the combo boxes refilled keeping their texts.
 void EditCallStates(QWidget *owner, const QList<QComboBox *> &combos);
 
-class TfrmCtiLog : public QWidget, public TListWindow
+class TfrmCtiLog : public QWidget, public TListWindow, public TUnsavedWork
 {
     Q_OBJECT
 public:
@@ -192,6 +203,14 @@ public:
     int CurrentRow() const;
     bool DialButtonVisible() const;
 
+    // A call's note or a call row added by hand, not yet saved: asked for at the program's end,
+    // kept as a draft where no one can be asked and the server does not take it.
+    bool HasUnsavedWork() const override;
+    Settled SettleUnsavedWork() override;
+    bool SaveUnsavedWork() override;
+    QString UnsavedWorkName() const override;
+    bool DraftOfUnsavedWork(WorkDraft &draft) const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -206,10 +225,12 @@ private:
     void UpdateButtons();
     void NewContactFromRow(const QString &name, const QString &number);
     void RestoreGridLayout();
+    void OfferDrafts();
     bool shown_ = false;
     bool loading_ = false;
+    QHash<QString, QVariant> editStart_; // the typed fields as read when the edit began
     // The search a lost connection kept from its rows: run again once the connection is back.
-    bool openWhenBack_ = false;
+    ReadAgainWhenBack *openAgain_ = nullptr;
     bool closed_ = false;
 };
 

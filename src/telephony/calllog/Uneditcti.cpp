@@ -2,6 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unreadagain.h"
 #include "core/data/Unrowwriter.h"
 #include "core/picklists/Ungetgubun.h"
 #include "core/services/OpenWindows.h"
@@ -54,6 +55,10 @@ TEditCtiPage::TEditCtiPage(QWidget *owner) : TEditorPage(owner)
 {
     setObjectName(QStringLiteral("tsCti"));
     fqrCti = NewCallLogSet(this);
+    // The contact's calls the server did not give are read once it is back; a call row added by
+    // hand that the server may have kept and the user gave up is shown by the read again, so
+    // that it is not entered a second time.
+    loadAgain_ = new ReadAgainWhenBack(fqrCti, [this] { LoadCallRows(); }, this);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     dtpStart = new QDateTimeEdit(this);
@@ -243,6 +248,12 @@ void TEditCtiPage::DropPendingEdit()
     fqrCti->Cancel();
 }
 
+bool TEditCtiPage::DraftOfPendingEdit(WorkDraft &draft) const
+{
+    // Offered back by the call log, where the call is found by its key.
+    return CallRowDraft(*fqrCti, editStart_, draft);
+}
+
 void TEditCtiPage::EditorShown()
 {
     ArrangeCallTabButtons();
@@ -348,6 +359,10 @@ void TEditCtiPage::LoadCallRows()
     const bool onTheWay = Dm && !Dm->RowWriter().WaitShortly();
     const bool opened = !oid.isEmpty() && fqrCti->Open();
     loading_ = false;
+    if (!opened && !oid.isEmpty() && Dm && Dm->IsConnectionLost())
+        loadAgain_->Keep([this] { LoadCallRows(); });
+    else
+        loadAgain_->Drop();
     ListedOids = opened ? ListedCallOids(*fqrCti) : QStringList();
     if (opened)
         fqrCti->Last();
@@ -395,8 +410,11 @@ void TEditCtiPage::EditField(const QString &field, const QString &text)
     // A browsing list needs a row to edit; the first row of an empty list is edited as it is.
     if (fqrCti->GetState() == SqlDataSet::State::Browse && fqrCti->RecNo() < 0)
         return;
-    if (fqrCti->GetState() == SqlDataSet::State::Browse && !fqrCti->Edit())
-        return;
+    if (fqrCti->GetState() == SqlDataSet::State::Browse) {
+        editStart_ = TypedCallFieldsAsRead(*fqrCti);
+        if (!fqrCti->Edit())
+            return;
+    }
     fqrCti->SetValue(field, text);
 }
 

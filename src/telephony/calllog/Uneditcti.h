@@ -5,7 +5,9 @@
 #include "core/ui/Uneditorpage.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -21,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class ReadAgainWhenBack;
 class SqlDataSet;
 
 class TEditCtiPage : public TEditorPage
@@ -35,6 +38,7 @@ public:
     bool HasPendingEdit() const override;
     bool SavePendingEdit() override;
     void DropPendingEdit() override;
+    bool DraftOfPendingEdit(WorkDraft &draft) const override;
     void EditorShown() override;
     // Fills the editor's recording panel pnCti with the dial button and the recording controls.
     void AttachCommandBar(QWidget *panel, QWidget *bar) override;
@@ -99,6 +103,8 @@ private:
     void UpdateButtons();
     QString ContactOid() const;
     bool loading_ = false;
+    ReadAgainWhenBack *loadAgain_ = nullptr;
+    QHash<QString, QVariant> editStart_; // the typed fields as read when the edit began
 };
 
 // Registers the page with the record editor (tab "tsCti").

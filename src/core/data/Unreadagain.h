@@ -1,0 +1,36 @@
+#pragma once
+// A window's read that the server did not give, run again by itself once the connection is
+// back: not over a row being typed in the window's set, but once that row is saved or given
+// up, since the read closes the set and the typed row with it.
+// A new row whose commit answer was lost and which the user then gave up may be on the server:
+// the window's read of what it shows is run again (at once when the server answers, otherwise
+// once it is back), so that the row is seen and not typed in a second time.
+// One object per window, living on the window's thread.
+#include <QObject>
+
+#include <functional>
+
+class SqlDataSet;
+
+class ReadAgainWhenBack : public QObject
+{
+public:
+    // `readShown` reads again what the window shows now.
+    ReadAgainWhenBack(SqlDataSet *set, std::function<void()> readShown, QObject *window);
+
+    // The read to run once the connection is back (the last one kept is run).
+    void Keep(std::function<void()> read);
+    // Nothing is left to read again: a read of the same thing has run.
+    void Drop();
+    bool Kept() const { return bool(read_); }
+    // Run on a connection back with nothing kept (a list's pages that were not given, say).
+    void OtherwiseWhenBack(std::function<void()> work) { otherwise_ = std::move(work); }
+    // Runs the kept read now, or once no row is being typed, if the connection is up then.
+    void RunWhenFree();
+
+private:
+    SqlDataSet *set_;
+    std::function<void()> readShown_;
+    std::function<void()> read_;
+    std::function<void()> otherwise_;
+};
