@@ -37,6 +37,10 @@ TEST(QtKorean, StandardButtonsAndDialogsAreInKorean)
     };
     for (const auto &c : cases)
         EXPECT_TRUE(HasHangul(c.text)) << c.what << ": " << c.text.toStdString();
+    // The program's questions name their buttons in brackets ("[예]", "[아니요]") as the buttons read.
+    QString no = box.button(QMessageBox::No)->text();
+    no.remove(QRegularExpression(QStringLiteral("\\(&?N\\)|&")));
+    EXPECT_EQ(no.trimmed(), QString::fromUtf8("아니요"));
 
     // Qt's own file dialog (the one used where the desktop offers none).
     QFileDialog files(nullptr, QStringLiteral("x"));

@@ -374,7 +374,7 @@ void TfrmCash::OfferDrafts()
     SqlDataSet *ds = ledger_->fqrCash;
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("cash"), Dm->UserSettings.user_id)) {
         const bool take = AskYesNo(
-            U("저장하지 못하고 보관한 금전출납 자료가 있습니다 (%1 보관).\n%2\n\n이 자료를 불러오시겠습니까?\n[아니오] 보관한 자료를 지웁니다.")
+            U("저장하지 못하고 보관한 금전출납 자료가 있습니다 (%1 보관).\n%2\n\n이 자료를 불러오시겠습니까?\n[아니요] 보관한 자료를 지웁니다.")
                 .arg(d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), d.title),
             this, U("보관한 금전출납 자료"));
         if (!take) {

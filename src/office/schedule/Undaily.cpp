@@ -1259,7 +1259,7 @@ void TfrmDaily::OfferDrafts()
         RtfToDocument(memo, kept);
         QString shown = kept.toPlainText().simplified().left(60);
         const bool take = AskYesNo(
-            U("저장하지 못하고 보관한 메모가 있습니다 (%1 메모, %2 보관).\n%3\n\n이 메모를 불러오시겠습니까?\n[아니오] 보관한 메모를 지웁니다.")
+            U("저장하지 못하고 보관한 메모가 있습니다 (%1 메모, %2 보관).\n%3\n\n이 메모를 불러오시겠습니까?\n[아니요] 보관한 메모를 지웁니다.")
                 .arg(date.toString(QStringLiteral("yyyy-MM-dd")), d.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")), shown),
             this, U("보관한 메모"));
         if (!take) {
