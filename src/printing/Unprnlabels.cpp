@@ -120,6 +120,16 @@ public:
             pending_[size_t(text)].roomAbove = top;
     }
 
+    // A name and the honorific after it on one line: the honorific's overflow past honRight
+    // moves both left by up to `most`. Measured at the designed sizes as the label is laid
+    // out; where texts rise into the room above their lines, at the sizes they shrink to
+    // (a title that fits beside the name once shrunk leaves the name its whole room).
+    void ShareLine(int name, int honorific, double nameRight, double honLeft, double honRight, double most)
+    {
+        if (honorific >= 0)
+            shares_.push_back({name, honorific, nameRight, honLeft, honRight, most});
+    }
+
     void Place()
     {
         std::vector<size_t> order(pending_.size());
@@ -138,8 +148,9 @@ public:
             // lower than designed) had no claim on the room above it, which the texts there
             // took whole, however long they are. Given that room, it wraps upwards into it, and
             // the texts above it keep what it leaves them, shrinking together with it where
-            // they are cut. The label prints so where that cuts fewer of its texts, or as
-            // many and less of them.
+            // they are cut; a name and its title share their line as they print, shrunk, not
+            // as the designed sizes would have them. The label prints so where that cuts fewer
+            // of its texts, or as many and less of them.
             if (AnyCut() && std::any_of(pending_.begin(), pending_.end(), [](const Pending &p) { return p.roomAbove >= 0; })) {
                 const std::pair<int, qsizetype> asItWas = Loss();
                 std::vector<Pending> kept = pending_;
@@ -171,6 +182,7 @@ public:
         }
         items = std::move(out);
         pending_.clear();
+        shares_.clear();
     }
 
 private:
@@ -211,6 +223,19 @@ private:
     // Every text settled from the label's bottom up, each at its scale; whether none was cut.
     bool SettleAll(const std::vector<size_t> &order, const std::vector<double> &scales)
     {
+        if (rising_) {
+            for (const Share &s : shares_) {
+                Pending &h = pending_[size_t(s.honorific)];
+                const double over =
+                    s.honLeft + report::TextWidth(Scaled(h.designed, scales[size_t(s.honorific)]), h.text) - s.honRight;
+                const double shift = std::clamp(over, 0.0, std::max(s.most, 0.0));
+                h.x = h.left = s.honLeft - shift;
+                if (s.name >= 0) {
+                    Pending &n = pending_[size_t(s.name)];
+                    n.x = n.right = s.nameRight - shift;
+                }
+            }
+        }
         taken_ = base_;
         bool whole = true;
         for (const size_t i : order) {
@@ -528,6 +553,12 @@ private:
     std::vector<QRectF> taken_; // ... and the texts settled so far
     bool cut_ = false;          // whether the last text settled was cut
     bool rising_ = false;       // whether texts may take the room above their designed lines
+    struct Share
+    {
+        int name, honorific;
+        double nameRight, honLeft, honRight, most;
+    };
+    std::vector<Share> shares_;
 };
 
 // The sheet's rows are printed where they stand on the sheet, whatever the margins: the
@@ -721,17 +752,22 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             honRight = std::max(w - 8 - report::TextWidth(f.postcode, postcode) - 2, honLeft + 1);
         // A long honorific (a title and the honorific) moves the pair left, by up to half the
         // name's room, before it wraps.
+        const double most = showName ? (nameRight - L) / 2 : honLeft - L;
+        const double designedNameRight = nameRight, designedHonLeft = honLeft;
         if (!Blank(honorific)) {
             const double over = honLeft + report::TextWidth(f.duty, honorific) - honRight;
             if (over > 0) {
-                const double shift = std::min(over, showName ? (nameRight - L) / 2 : honLeft - L);
+                const double shift = std::min(over, most);
                 nameRight -= shift;
                 honLeft -= shift;
             }
         }
-        if (showName)
-            t.RoomAbove(t.Add(name, f.name, Anchor::Right, nameRight, nameTop, L, nameRight), roomAbove);
-        t.RoomAbove(t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R), roomAbove);
+        const int nameText =
+            showName ? t.Add(name, f.name, Anchor::Right, nameRight, nameTop, L, nameRight) : -1;
+        const int honorificText = t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R);
+        t.RoomAbove(nameText, roomAbove);
+        t.RoomAbove(honorificText, roomAbove);
+        t.ShareLine(nameText, honorificText, designedNameRight, designedHonLeft, honRight, most);
     };
     // Layout 1: the name at the top left, the honorific right after the printed name.
     auto nameTopLeft = [&](double x, double y, double honTop) {
