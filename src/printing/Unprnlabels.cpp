@@ -387,16 +387,20 @@ private:
         if ((item.kind == report::ItemKind::Text && !Blank(item.text)) || item.kind == report::ItemKind::Box)
             taken_.push_back(item.rect);
     }
-    // The lowest a text at `top` may reach in the width from left to right: down to what
-    // stands under it, that is what begins lower; while texts rise into the room above their
-    // lines, every text settled before it (a name wrapped upwards past the designed line of a
-    // company line above it is under that line all the same).
-    double BottomOf(double left, double right, double top) const
+    // The lowest a text at `top`, which may wrap upwards as high as `highest`, may reach in the
+    // width from left to right: down to what stands under it, that is what begins lower, and
+    // any text settled before it that reaches into its room from above (a name moved or
+    // wrapped upwards past the designed line of a company line above it is under that line
+    // all the same).
+    double BottomOf(double left, double right, double top, double highest = -1) const
     {
+        if (highest < 0 || highest > top)
+            highest = top;
         double bottom = bottom_;
         for (size_t k = 0; k < taken_.size(); ++k) {
             const QRectF &r = taken_[k];
-            if ((r.top() > top + 1 || (rising_ && k >= base_.size())) && r.right() > left && r.left() < right)
+            if ((r.top() > top + 1 || (k >= base_.size() && r.bottom() > highest + 1)) && r.right() > left &&
+                r.left() < right)
                 bottom = std::min(bottom, r.top() - 1);
         }
         return bottom;
@@ -414,7 +418,7 @@ private:
             if (p.anchor == Anchor::Centre && w <= roomWidth)
                 left = std::clamp(left, p.left, p.right - w);
             if (left >= p.left - 0.5 && left + w <= p.right + 0.5) {
-                if (report::TextHeight(p.font) <= BottomOf(left, left + w, p.y) - p.y - 1) {
+                if (report::TextHeight(p.font) <= BottomOf(left, left + w, p.y, p.upTo) - p.y - 1) {
                     const int align = p.anchor == Anchor::Left ? Qt::AlignLeft : p.anchor == Anchor::Right ? Qt::AlignRight : Qt::AlignHCenter;
                     const QRectF r(left, p.y, w, report::TextHeight(p.font));
                     out.push_back(Item(r, p.text, p.font, align));
@@ -424,7 +428,7 @@ private:
             }
         }
         double roomLeft = p.left, roomRight = p.right;
-        double bottom = BottomOf(roomLeft, roomRight, p.y);
+        double bottom = BottomOf(roomLeft, roomRight, p.y, p.upTo);
         // A text with less than a line of the smallest size under it moves up to have one.
         QFont smallest = p.font;
         smallest.setPointSizeF(std::min(kSmallestPoints, p.font.pointSizeF()));
@@ -439,7 +443,7 @@ private:
         report::FittedLines beside;
         if (Lost(*fitted, p.font)) {
             if (const std::optional<std::pair<double, double>> clear = ClearPart(p); clear) {
-                const double clearBottom = BottomOf(clear->first, clear->second, p.y);
+                const double clearBottom = BottomOf(clear->first, clear->second, p.y, p.upTo);
                 const double clearTop = clearBottom - p.y < least ? std::max(clearBottom - least, 0.0) : p.y;
                 const double clearRoomTop = p.upTo >= 0 ? std::min(p.upTo, clearTop) : clearTop;
                 const report::FittedLines copy = *fitted; // a second fit replaces the first
