@@ -112,6 +112,24 @@ public:
         l.right = std::max(l.right - wanted, l.left + (l.right - l.left) / 2);
     }
 
+    // A text placed on its designed line (-1 from Add: none) may wrap upwards as high as `top`
+    // where the label holds its texts no other way.
+    void RoomAbove(int text, double top)
+    {
+        if (text >= 0)
+            pending_[size_t(text)].roomAbove = top;
+    }
+
+    // A name and the honorific after it on one line: the honorific's overflow past honRight
+    // moves both left by up to `most`. Measured at the designed sizes as the label is laid
+    // out; where texts rise into the room above their lines, at the sizes they shrink to
+    // (a title that fits beside the name once shrunk leaves the name its whole room).
+    void ShareLine(int name, int honorific, double nameRight, double honLeft, double honRight, double most)
+    {
+        if (honorific >= 0)
+            shares_.push_back({name, honorific, nameRight, honLeft, honRight, most});
+    }
+
     void Place()
     {
         std::vector<size_t> order(pending_.size());
@@ -125,22 +143,27 @@ public:
         // As designed first: a label whose texts all fit is placed as it always was.
         std::vector<double> scales(pending_.size(), 1.0);
         if (!SettleAll(order, scales)) {
-            // A text cut for want of room is not alone in it: the texts standing under it took
-            // that room first, at their own sizes (a large font of the set-up takes more of it
-            // than the label was drawn for). They shrink together with it, all by one ratio and
-            // no more than it takes, so each keeps its size against the others; texts beside it,
-            // which took none of its room, keep theirs. Where that is not enough, every text of
-            // the label shrinks together. Only what even the smallest size of them all cannot
-            // hold is cut, the texts under it left at that size to give it the most room.
-            std::vector<bool> together = Competitors();
-            if (!ShrinkTogether(order, together, scales)) {
-                std::vector<bool> all(pending_.size(), true);
-                if (!ShrinkTogether(order, all, scales)) {
-                    const double least = SmallestScale(together);
-                    for (size_t i = 0; i < scales.size(); ++i)
-                        scales[i] = together[i] ? least : 1.0;
-                    SettleAll(order, scales);
-                }
+            ShrinkToFit(order, scales);
+            // Still cut: a text held to its designed line (a name at the bottom of a label
+            // lower than designed) had no claim on the room above it, which the texts there
+            // took whole, however long they are. Given that room, it wraps upwards into it, and
+            // the texts above it keep what it leaves them, shrinking together with it where
+            // they are cut; a name and its title share their line as they print, shrunk, not
+            // as the designed sizes would have them. The label prints so where that cuts fewer
+            // of its texts, or as many and less of them.
+            if (AnyCut() && std::any_of(pending_.begin(), pending_.end(), [](const Pending &p) { return p.roomAbove >= 0; })) {
+                const std::pair<int, qsizetype> asItWas = Loss();
+                std::vector<Pending> kept = pending_;
+                for (Pending &p : pending_)
+                    if (p.roomAbove >= 0)
+                        p.upTo = p.upTo >= 0 ? std::min(p.upTo, p.roomAbove) : p.roomAbove;
+                rising_ = true;
+                std::fill(scales.begin(), scales.end(), 1.0);
+                if (!SettleAll(order, scales))
+                    ShrinkToFit(order, scales);
+                rising_ = false;
+                if (!(Loss() < asItWas))
+                    pending_ = std::move(kept);
             }
         }
         // Back into the designed order.
@@ -159,6 +182,7 @@ public:
         }
         items = std::move(out);
         pending_.clear();
+        shares_.clear();
     }
 
 private:
@@ -176,6 +200,7 @@ private:
         Anchor anchor = Anchor::Left;
         double x = 0, y = 0, left = 0, right = 0, step = 0;
         double upTo = -1; // a text that wraps upwards, as high as this, keeping its designed line last
+        double roomAbove = -1; // ... and as high as this where the label holds its texts no other way
         size_t at = 0;
         Follower follower;
         std::vector<report::ReportItem> items;
@@ -198,6 +223,19 @@ private:
     // Every text settled from the label's bottom up, each at its scale; whether none was cut.
     bool SettleAll(const std::vector<size_t> &order, const std::vector<double> &scales)
     {
+        if (rising_) {
+            for (const Share &s : shares_) {
+                Pending &h = pending_[size_t(s.honorific)];
+                const double over =
+                    s.honLeft + report::TextWidth(Scaled(h.designed, scales[size_t(s.honorific)]), h.text) - s.honRight;
+                const double shift = std::clamp(over, 0.0, std::max(s.most, 0.0));
+                h.x = h.left = s.honLeft - shift;
+                if (s.name >= 0) {
+                    Pending &n = pending_[size_t(s.name)];
+                    n.x = n.right = s.nameRight - shift;
+                }
+            }
+        }
         taken_ = base_;
         bool whole = true;
         for (const size_t i : order) {
@@ -242,7 +280,53 @@ private:
         }
         p.cut = true;
     }
-    // The texts that were cut and those that stood in their rooms, under them.
+    // A text cut for want of room is not alone in it: the texts standing under it took that
+    // room first, at their own sizes (a large font of the set-up takes more of it than the
+    // label was drawn for). They shrink together with it, all by one ratio and no more than it
+    // takes, so each keeps its size against the others; texts beside it, which took none of
+    // its room, keep theirs. Where that is not enough, every text of the label shrinks
+    // together. Only what even the smallest size of them all cannot hold is cut, the texts
+    // under it left at that size to give it the most room.
+    void ShrinkToFit(const std::vector<size_t> &order, std::vector<double> &scales)
+    {
+        std::vector<bool> together = Competitors();
+        if (ShrinkTogether(order, together, scales))
+            return;
+        std::vector<bool> all(pending_.size(), true);
+        if (ShrinkTogether(order, all, scales))
+            return;
+        const double least = SmallestScale(together);
+        for (size_t i = 0; i < scales.size(); ++i)
+            scales[i] = together[i] ? least : 1.0;
+        SettleAll(order, scales);
+    }
+    bool AnyCut() const
+    {
+        return std::any_of(pending_.begin(), pending_.end(), [](const Pending &p) { return p.cut; });
+    }
+    // What the texts as settled leave out: how many of them are cut, and how many of their
+    // characters (blanks aside) are not printed.
+    std::pair<int, qsizetype> Loss() const
+    {
+        int cut = 0;
+        qsizetype lost = 0;
+        for (const Pending &p : pending_) {
+            if (!p.cut)
+                continue;
+            ++cut;
+            qsizetype given = 0, printed = 0;
+            for (const QString *text : {&p.text, &p.follower.text})
+                for (const QChar c : *text)
+                    given += !c.isSpace();
+            for (const report::ReportItem &item : p.items)
+                for (const QChar c : item.text)
+                    printed += !c.isSpace() && c != QChar(0x2026);
+            lost += std::max<qsizetype>(given - printed, 0);
+        }
+        return {cut, lost};
+    }
+    // The texts that were cut and those that stood in their rooms, under them (while texts
+    // rise, those settled before them, whose lines may reach above theirs).
     std::vector<bool> Competitors() const
     {
         std::vector<bool> in(pending_.size(), false);
@@ -253,8 +337,8 @@ private:
             in[c] = true;
             for (size_t j = 0; j < pending_.size(); ++j)
                 for (const report::ReportItem &item : pending_[j].items)
-                    if (j != c && item.rect.top() > cut.cutTop + 1 && item.rect.right() > cut.cutLeft &&
-                        item.rect.left() < cut.cutRight)
+                    if (j != c && (item.rect.top() > cut.cutTop + 1 || (rising_ && pending_[j].y >= cut.y)) &&
+                        item.rect.right() > cut.cutLeft && item.rect.left() < cut.cutRight)
                         in[j] = true;
         }
         return in;
@@ -303,13 +387,22 @@ private:
         if ((item.kind == report::ItemKind::Text && !Blank(item.text)) || item.kind == report::ItemKind::Box)
             taken_.push_back(item.rect);
     }
-    // The lowest a text at `top` may reach in the width from left to right.
-    double BottomOf(double left, double right, double top) const
+    // The lowest a text at `top`, which may wrap upwards as high as `highest`, may reach in the
+    // width from left to right: down to what stands under it, that is what begins lower, and
+    // any text settled before it that reaches into its room from above (a name moved or
+    // wrapped upwards past the designed line of a company line above it is under that line
+    // all the same).
+    double BottomOf(double left, double right, double top, double highest = -1) const
     {
+        if (highest < 0 || highest > top)
+            highest = top;
         double bottom = bottom_;
-        for (const QRectF &r : taken_)
-            if (r.top() > top + 1 && r.right() > left && r.left() < right)
+        for (size_t k = 0; k < taken_.size(); ++k) {
+            const QRectF &r = taken_[k];
+            if ((r.top() > top + 1 || (k >= base_.size() && r.bottom() > highest + 1)) && r.right() > left &&
+                r.left() < right)
                 bottom = std::min(bottom, r.top() - 1);
+        }
         return bottom;
     }
     // Places the text into `out`; the box of its last line as printed.
@@ -325,7 +418,7 @@ private:
             if (p.anchor == Anchor::Centre && w <= roomWidth)
                 left = std::clamp(left, p.left, p.right - w);
             if (left >= p.left - 0.5 && left + w <= p.right + 0.5) {
-                if (report::TextHeight(p.font) <= BottomOf(left, left + w, p.y) - p.y - 1) {
+                if (report::TextHeight(p.font) <= BottomOf(left, left + w, p.y, p.upTo) - p.y - 1) {
                     const int align = p.anchor == Anchor::Left ? Qt::AlignLeft : p.anchor == Anchor::Right ? Qt::AlignRight : Qt::AlignHCenter;
                     const QRectF r(left, p.y, w, report::TextHeight(p.font));
                     out.push_back(Item(r, p.text, p.font, align));
@@ -335,7 +428,7 @@ private:
             }
         }
         double roomLeft = p.left, roomRight = p.right;
-        double bottom = BottomOf(roomLeft, roomRight, p.y);
+        double bottom = BottomOf(roomLeft, roomRight, p.y, p.upTo);
         // A text with less than a line of the smallest size under it moves up to have one.
         QFont smallest = p.font;
         smallest.setPointSizeF(std::min(kSmallestPoints, p.font.pointSizeF()));
@@ -350,7 +443,7 @@ private:
         report::FittedLines beside;
         if (Lost(*fitted, p.font)) {
             if (const std::optional<std::pair<double, double>> clear = ClearPart(p); clear) {
-                const double clearBottom = BottomOf(clear->first, clear->second, p.y);
+                const double clearBottom = BottomOf(clear->first, clear->second, p.y, p.upTo);
                 const double clearTop = clearBottom - p.y < least ? std::max(clearBottom - least, 0.0) : p.y;
                 const double clearRoomTop = p.upTo >= 0 ? std::min(p.upTo, clearTop) : clearTop;
                 const report::FittedLines copy = *fitted; // a second fit replaces the first
@@ -463,6 +556,13 @@ private:
     std::vector<QRectF> base_;  // what the band held before the texts
     std::vector<QRectF> taken_; // ... and the texts settled so far
     bool cut_ = false;          // whether the last text settled was cut
+    bool rising_ = false;       // whether texts may take the room above their designed lines
+    struct Share
+    {
+        int name, honorific;
+        double nameRight, honLeft, honRight, most;
+    };
+    std::vector<Share> shares_;
 };
 
 // The sheet's rows are printed where they stand on the sheet, whatever the margins: the
@@ -648,23 +748,30 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     // The name right-aligned at nameRight, the honorific from honLeft on.
     // The honorific's line ends at the label's border, or before a postcode at the bottom right
     // (postcodeTop) that stands in that line.
-    auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop, double postcodeTop = -1) {
+    // Where the label cannot hold its texts otherwise, both may wrap upwards as high as roomAbove.
+    auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop, double roomAbove,
+                                double postcodeTop = -1) {
         double honRight = R;
         if (postcodeTop >= 0 && postcodeTop < honTop + report::TextHeight(f.duty) && !Blank(postcode))
             honRight = std::max(w - 8 - report::TextWidth(f.postcode, postcode) - 2, honLeft + 1);
         // A long honorific (a title and the honorific) moves the pair left, by up to half the
         // name's room, before it wraps.
+        const double most = showName ? (nameRight - L) / 2 : honLeft - L;
+        const double designedNameRight = nameRight, designedHonLeft = honLeft;
         if (!Blank(honorific)) {
             const double over = honLeft + report::TextWidth(f.duty, honorific) - honRight;
             if (over > 0) {
-                const double shift = std::min(over, showName ? (nameRight - L) / 2 : honLeft - L);
+                const double shift = std::min(over, most);
                 nameRight -= shift;
                 honLeft -= shift;
             }
         }
-        if (showName)
-            t.Add(name, f.name, Anchor::Right, nameRight, nameTop, L, nameRight);
-        t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R);
+        const int nameText =
+            showName ? t.Add(name, f.name, Anchor::Right, nameRight, nameTop, L, nameRight) : -1;
+        const int honorificText = t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R);
+        t.RoomAbove(nameText, roomAbove);
+        t.RoomAbove(honorificText, roomAbove);
+        t.ShareLine(nameText, honorificText, designedNameRight, designedHonLeft, honRight, most);
     };
     // Layout 1: the name at the top left, the honorific right after the printed name.
     auto nameTopLeft = [&](double x, double y, double honTop) {
@@ -713,7 +820,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                 t.Add(companyLine, f.office, Anchor::Centre, large ? 130 : 85, large ? 75 : 71, L, R, 0,
                       large ? 37 + 36 : 30 + 16);
             if (zp != 1)
-                nameAndHonorific(large ? 264 : 153, large ? 93 : 84, large ? 268 : 157, large ? 97 : 86);
+                nameAndHonorific(large ? 264 : 153, large ? 93 : 84, large ? 268 : 157, large ? 97 : 86,
+                                 large ? 37 + 36 : 30 + 16);
             break;
         case LabelLayout::Office:
             if (layout3)
@@ -723,7 +831,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                                  showBranch && !branch.isEmpty());
             addressLines(large ? 19 : 6, large ? 35 : 31);
             if (!layout3)
-                nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69, large ? 94 : 86);
+                nameAndHonorific(large ? 220 : 137, large ? 85 : 67, large ? 224 : 141, large ? 89 : 69,
+                                 large ? 35 + 36 : 31 + 16, large ? 94 : 86);
             postcodeBottomRight(large ? 94 : 86);
             break;
         case LabelLayout::Address:
@@ -734,7 +843,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
                 t.Add(office, f.office, Anchor::Right, large ? 223 : 145, 49, L, large ? 223 : 145, 0, 9 + 18);
             if (showBranch)
                 t.Add(branch, f.branch, Anchor::Left, large ? 227 : 149, large ? 53 : 50, 0, R, 0, 9 + 18);
-            nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66, large ? 94 : 86);
+            nameAndHonorific(large ? 223 : 145, large ? 72 : 65, large ? 227 : 149, large ? 76 : 66, 9 + 18,
+                             large ? 94 : 86);
             postcodeBottomRight(large ? 94 : 86);
             break;
         }
@@ -753,7 +863,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             companyAndBranch(13, 13, 13, showCompany && !office.isEmpty(), showBranch && !branch.isEmpty());
         addressLines(24, 42);
         if (!layout3)
-            nameAndHonorific(224, 81, 228, 87, 107);
+            nameAndHonorific(224, 81, 228, 87, 42 + 36, 107);
         t.Add(zip, f.postcode, Anchor::Right, w - 8, 107, L, w - 8);
     } else {
         if (zp == 1) {
@@ -767,7 +877,7 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
             t.Add(QLatin1Char(' ') + office + QLatin1Char(' ') + branch, f.office, Anchor::Centre, 125, 85, L, R, 0,
                   41 + 36);
         if (zp != 1)
-            nameAndHonorific(264, 105, 268, 109);
+            nameAndHonorific(264, 105, 268, 109, 41 + 36);
     }
     b.TextAt(36, 136, U("연락번호:"), f.small);
     t.Add(row["HPHONE"], f.small, Anchor::Left, 108, 136, 0, 224);

@@ -5,8 +5,10 @@
 // the label options from entry 0. Positions run down each column, then across. Every text of
 // a label stays inside its border and clear of the others: where it does not fit its designed
 // place it wraps in the room the label leaves it, then shrinks; where the texts under it leave
-// it too little room at the sizes of the set-up, they shrink together with it; and it is cut
-// (with "…") only beyond what that room holds with all of them at the smallest size.
+// it too little room at the sizes of the set-up, they shrink together with it; a name or title
+// held to its line at the bottom of the label wraps upwards into the room of the texts above
+// it where the label holds its texts no other way; and it is cut (with "…") only beyond what
+// that room holds with all of them at the smallest size.
 #include "printing/Unprnrules.h"
 #include "printing/Unprnsetup.h"
 #include "printing/Unreport.h"

@@ -780,12 +780,6 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
                             SCOPED_TRACE(testing::Message()
                                          << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
                                          << " contact, " << d.what << ", label height " << height << ", " << font.what);
-                            if (sheet.sheet == LabelSheet::Small && zp == 0 && height > 0 && d.mayBeCut) {
-                                // Fault: on a small label lower than designed a name as long as the
-                                // book holds is cut after 5 characters, not wrapped upwards.
-                                std::cout << "[ SKIPPED ROW ] small label, layout 0, lower, as long as the book holds\n";
-                                continue;
-                            }
                             const QString entry = QLatin1String(sheet.entry);
                             QStringList setup{QStringLiteral("mode0_zipcode_position=%1").arg(zp),
                                               entry + QStringLiteral("_pg_top=10"), entry + QStringLiteral("_pg_bottom=5")};
