@@ -1229,7 +1229,8 @@ struct TakenBackCase
     const char *what;
     const char *monitor; // how the exchange records at first (its "monitor" command)
     // The shapes played in turn; "@<command>" goes to the exchange once the link has settled,
-    // "@stop" presses "멈춤", "@told" waits for the panel and the state line to tell a refusal.
+    // "@stop" presses "멈춤", "@told" waits for the panel and the state line to tell a refusal,
+    // "@fetched" takes the jobs filed so far away, as the merge program does once it fetched them.
     QList<QPair<const char *, QString>> steps;
     QStringList recorded; // the channels the exchange recorded, in order
     bool appended;        // the last recording asked goes on at the end of the first's file
@@ -1264,6 +1265,10 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
                 << c.what << ": the mark says '" << mark->text().toStdString() << "'";
             const QString state = CtiFront()->labState->text();
             EXPECT_TRUE(state.contains(U("녹취를 거부"))) << c.what << ": " << state.toStdString();
+        } else if (step == "@fetched") {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return JobFiles().size() == 1; }, 3000)) << c.what;
+            for (const QString &job : JobFiles())
+                ASSERT_TRUE(QDir(RecDownloadFolder()).remove(job)) << c.what;
         } else if (step.startsWith('@')) {
             // The parked call's first recording is over (made or refused) before the exchange changes.
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 3000))
@@ -1335,6 +1340,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"park-own", "after=parked"},
                        {"answered", "uid=901 line=0009 caller=0215881234 after=talk"}},
                       {"pjsip/201-000011", "pjsip/201-00091b", "pjsip/201-000022"}, true, {"900.1", "901.1"}},
+        TakenBackCase{"taken back after the merge program fetched the first part", "ok",
+                      {{"park-own", "upto=parked"}, {"@fetched", ""}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
         TakenBackCase{"taken back after the user stopped its recording", "ok",
                       {{"park-own", "upto=talk"}, {"@stop", ""}, {"park-own", "after=talk upto=parked"},
                        {"park-own", "after=parked"}},
