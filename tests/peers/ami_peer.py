@@ -661,7 +661,7 @@ class Exchange:
               event("BridgeEnter", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                     ("BridgeTechnology", "holding_bridge"), ("BridgeNumChannels", "1")]
                     + self.chan_fields("", trunk[0], a, caller, a, "from-trunk")),
-              event("ParkedCall", self.parking_fields(trunk, p202, a, 0))]
+              event("ParkedCall", self.parking_fields(trunk, p202, a, 0, parked=True))]
         me = self.leg(self.ext)
         s.append(self.newchannel(me[0], me[1], "from-internal", "71", self.ext))
         s += [event("UnParkedCall", self.parking_fields(trunk, p202, a, 12)
@@ -681,12 +681,12 @@ class Exchange:
               self.hangup(second[0][0], second[0][1], second[1], a)]
         return s
 
-    def parking_fields(self, parkee, parker, linked, duration):
+    def parking_fields(self, parkee, parker, linked, duration, parked=False):
         """What res_parking tells of a parked call (ParkedCall, UnParkedCall, ParkedCallTimeOut,
-        ParkedCallGiveUp): the parked channel, the channel that parked it and how to call that
-        one back, the lot, the space and the times."""
+        ParkedCallGiveUp): the parked channel, the channel that parked it (not on ParkedCall,
+        which names only how to call the parker back), the lot, the space and the times."""
         return (self.chan_fields("Parkee", parkee[0], parkee[1], parkee[2], linked, "from-trunk")
-                + self.chan_fields("Parker", parker[0], parker[1], parker[2], linked)
+                + ([] if parked else self.chan_fields("Parker", parker[0], parker[1], parker[2], linked))
                 + [("ParkerDialString", self.dialstring(parker[2], "pjsip")), ("Parkinglot", "default"),
                    ("ParkingSpace", "71"), ("ParkingTimeout", "45"), ("ParkingDuration", str(duration))])
 
@@ -716,7 +716,7 @@ class Exchange:
               event("BridgeEnter", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                     ("BridgeTechnology", "holding_bridge"), ("BridgeNumChannels", "1")]
                     + self.chan_fields("", trunk[0], a, caller, a, "from-trunk")),
-              event("ParkedCall", self.parking_fields(trunk, parker, a, 0))]
+              event("ParkedCall", self.parking_fields(trunk, parker, a, 0, parked=True))]
         cuts["parked"] = len(s)
         leave_lot = [event("BridgeLeave", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                            ("BridgeNumChannels", "0")] + self.chan_fields("", trunk[0], a, caller, a)),
