@@ -33,12 +33,14 @@ one command a line on stdin, answering each with "ok <command>" on stdout once d
                                              "play originate"), a failure event, an error answer
   talk <seconds>                             how long bridged channels talk before the call
                                              goes on (0: at once)
-  monitor <ok|mix|none|drop>                 how recordings go: Monitor works; only MixMonitor
+  monitor <ok|mix|none|drop|nomix>           how recordings go: Monitor works; only MixMonitor
                                              works (Asterisk 21 and later, or 18/20 as shipped,
                                              the manager user with the class `system`); neither
                                              (18/20 as shipped, a user without `system`); the
                                              next Monitor is taken and the connection cut before
-                                             its answer (then as ok)
+                                             its answer (then as ok); only Monitor works (13-20
+                                             with app_monitor, the manager user without `system`:
+                                             nomix)
 
 A recorded channel's recording stops, with its MonitorStop or MixMonitorStop event, when the
 channel hangs up (after its Hangup) or on StopMonitor; a recording of a channel that is not up
@@ -659,16 +661,11 @@ class Exchange:
               event("BridgeEnter", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                     ("BridgeTechnology", "holding_bridge"), ("BridgeNumChannels", "1")]
                     + self.chan_fields("", trunk[0], a, caller, a, "from-trunk")),
-              event("ParkedCall", self.chan_fields("Parkee", trunk[0], a, caller, a, "from-trunk")
-                    + self.chan_fields("ParkerDial", p202[0], p202[1], "202", a)
-                    + [("ParkingLot", "default"), ("ParkingSpace", "71"), ("ParkingTimeout", "45"),
-                       ("ParkingDuration", "0")])]
+              event("ParkedCall", self.parking_fields(trunk, p202, a, 0, parked=True))]
         me = self.leg(self.ext)
         s.append(self.newchannel(me[0], me[1], "from-internal", "71", self.ext))
-        s += [event("UnParkedCall", self.chan_fields("Parkee", trunk[0], a, caller, a, "from-trunk")
-                    + self.chan_fields("Retriever", me[0], me[1], self.ext, me[1])
-                    + [("ParkingLot", "default"), ("ParkingSpace", "71"), ("ParkingTimeout", "45"),
-                       ("ParkingDuration", "12")]),
+        s += [event("UnParkedCall", self.parking_fields(trunk, p202, a, 12)
+                    + self.chan_fields("Retriever", me[0], me[1], self.ext, me[1])),
               event("BridgeLeave", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                     ("BridgeNumChannels", "0")] + self.chan_fields("", trunk[0], a, caller, a)),
               event("BridgeDestroy", [("BridgeUniqueid", lot), ("BridgeType", "parking"), ("BridgeNumChannels", "0")])]
@@ -684,15 +681,32 @@ class Exchange:
               self.hangup(second[0][0], second[0][1], second[1], a)]
         return s
 
-    def park_own(self, caller="01012345678", upto=None, after=None):
+    def parking_fields(self, parkee, parker, linked, duration, parked=False):
+        """What res_parking tells of a parked call (ParkedCall, UnParkedCall, ParkedCallTimeOut,
+        ParkedCallGiveUp): the parked channel, the channel that parked it (not on ParkedCall,
+        which names only how to call the parker back), the lot, the space and the times."""
+        return (self.chan_fields("Parkee", parkee[0], parkee[1], parkee[2], linked, "from-trunk")
+                + ([] if parked else self.chan_fields("Parker", parker[0], parker[1], parker[2], linked))
+                + [("ParkerDialString", self.dialstring(parker[2], "pjsip")), ("Parkinglot", "default"),
+                   ("ParkingSpace", "71"), ("ParkingTimeout", "45"), ("ParkingDuration", str(duration))])
+
+    def park_own(self, caller="01012345678", upto=None, after=None, ends="retrieved"):
         """201 answers a trunk call, parks it (blind transfer to 70, slot 71: its own channel
         goes) and later takes it back from the lot on a new channel, which talks to the caller
-        again. upto=parked / after=parked cut it while the caller waits in the lot."""
+        again (ends=retrieved); or the lot's time runs out and the exchange rings 201 back on a
+        new channel, which answers (ends=timeout: res_parking's comebacktoorigin, dialling the
+        parker's dial string from the park-dial context); or the caller hangs up in the lot
+        (ends=giveup). `upto` plays it only up to a moment and `after` only what follows it, so
+        that other calls, a cut of the link or the user come in between: "talk" (201 talks to
+        the caller), "parked" (the caller waits in the lot), "back" (201 talks to the caller
+        again)."""
         trunk, a, mine, bridged, s = self.talking_trunk_call(caller)
+        cuts = {"talk": len(s)}
         br, lot, take = bridged[0][0], "br-lot" + self.uid, "br-r" + self.uid
         s.append(event("BlindTransfer", [("Result", "Success")] + self.chan_fields("Transferer", mine[0], mine[1], self.ext, a)
                        + self.bridge_fields("", br, 2) + self.chan_fields("Transferee", trunk[0], a, caller, a, "from-trunk")
                        + [("IsExternal", "No"), ("Context", "from-internal"), ("Extension", "70")]))
+        parker = (mine[0], mine[1], self.ext)
         s += [event("BridgeLeave", self.bridge_fields("", br, 1) + self.chan_fields("", mine[0], mine[1], self.ext, a)),
               event("BridgeLeave", self.bridge_fields("", br, 0) + self.chan_fields("", trunk[0], a, caller, a)),
               self.bye(mine, a),
@@ -701,25 +715,45 @@ class Exchange:
                                      ("BridgeName", "default"), ("BridgeNumChannels", "0")]),
               event("BridgeEnter", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
                                     ("BridgeTechnology", "holding_bridge"), ("BridgeNumChannels", "1")]
-                    + self.chan_fields("", trunk[0], a, caller, a, "from-trunk"))]
-        cut = len(s)
+                    + self.chan_fields("", trunk[0], a, caller, a, "from-trunk")),
+              event("ParkedCall", self.parking_fields(trunk, parker, a, 0, parked=True))]
+        cuts["parked"] = len(s)
+        leave_lot = [event("BridgeLeave", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
+                                           ("BridgeNumChannels", "0")] + self.chan_fields("", trunk[0], a, caller, a)),
+                     event("BridgeDestroy", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
+                                             ("BridgeNumChannels", "0")])]
         me = self.leg(self.ext)
-        s.append(self.newchannel(me[0], me[1], "from-internal", "71", self.ext))
-        s += [event("UnParkedCall", self.chan_fields("Parkee", trunk[0], a, caller, a, "from-trunk")
-                    + self.chan_fields("Retriever", me[0], me[1], self.ext, me[1])
-                    + [("ParkingLot", "default"), ("ParkingSpace", "71")]),
-              event("BridgeLeave", [("BridgeUniqueid", lot), ("BridgeType", "parking"),
-                                    ("BridgeNumChannels", "0")] + self.chan_fields("", trunk[0], a, caller, a)),
-              event("BridgeDestroy", [("BridgeUniqueid", lot), ("BridgeType", "parking"), ("BridgeNumChannels", "0")]),
-              event("BridgeEnter", self.bridge_fields("", take, 1) + self.chan_fields("", me[0], me[1], self.ext, me[1])),
-              event("BridgeEnter", self.bridge_fields("", take, 2) + self.chan_fields("", trunk[0], a, caller, a))]
-        if Exchange.talk:
-            s.append(float(Exchange.talk))
+        if ends == "giveup":
+            # The caller hangs up while waiting: the lot says so as the channel leaves it.
+            s += [event("ParkedCallGiveUp", self.parking_fields(trunk, parker, a, 20))] + leave_lot
+            s.append(self.hangup(trunk[0], a, caller, a))
+            return s[cuts[after] if after else 0:cuts[upto] if upto else len(s)]
+        if ends == "timeout":
+            # The lot gives the call back: the caller's channel dials 201 again from park-dial,
+            # so the new phone channel is made by it and belongs to its call.
+            s += [event("ParkedCallTimeOut", self.parking_fields(trunk, parker, a, 45))] + leave_lot
+            s += [self.newchannel(me[0], me[1], "park-dial", "s", self.ext, a),
+                  self.dial_begin(trunk[0], a, caller, me[0], me[1], self.dialstring(self.ext, "pjsip"), self.ext),
+                  self.newstate(me[0], me[1], "Ringing", self.ext, a),
+                  self.dial_state(trunk[0], a, caller, me[0], me[1], self.ext),
+                  self.dial_end(trunk[0], a, caller, me[0], me[1], "ANSWER", self.ext),
+                  self.newstate(me[0], me[1], "Up", self.ext, a)]
+            s += self.link(take, trunk[0], a, caller, me[0], me[1], self.ext)
+            cuts["back"] = len(s)
+        else:
+            s.append(self.newchannel(me[0], me[1], "from-internal", "71", self.ext))
+            s += [event("UnParkedCall", self.parking_fields(trunk, parker, a, 12)
+                        + self.chan_fields("Retriever", me[0], me[1], self.ext, me[1]))] + leave_lot
+            s += [event("BridgeEnter", self.bridge_fields("", take, 1) + self.chan_fields("", me[0], me[1], self.ext, me[1])),
+                  event("BridgeEnter", self.bridge_fields("", take, 2) + self.chan_fields("", trunk[0], a, caller, a))]
+            if Exchange.talk:
+                s.append(float(Exchange.talk))
+            cuts["back"] = len(s)
         s += [event("BridgeLeave", self.bridge_fields("", take, 1) + self.chan_fields("", trunk[0], a, caller, a)),
               self.hangup(trunk[0], a, caller, a),
               event("BridgeLeave", self.bridge_fields("", take, 0) + self.chan_fields("", me[0], me[1], self.ext, a)),
               self.hangup(me[0], me[1], self.ext, a)]
-        return s[cut if after else 0:cut if upto else len(s)]
+        return s[cuts[after] if after else 0:cuts[upto] if upto else len(s)]
 
     def combo(self, group=0, via="direct", rounds=1, phones=1, answer="own", transfer="none", second="none",
               caller="01012345678"):
@@ -889,8 +923,9 @@ SHAPES = {
     "two-phones": lambda x, kw: x.two_phones(caller(kw), kw.get("answers", "desk")),
     "follow-me": lambda x, kw: x.follow_me(caller(kw), kw.get("answers", "desk"), kw.get("fmcid", "201")),
     "park": lambda x, kw: x.park(caller(kw), kw.get("ends", "caller")),
-    # the own extension parks the call it answered and takes it back later (upto=parked / after=parked)
-    "park-own": lambda x, kw: x.park_own(caller(kw), kw.get("upto"), kw.get("after")),
+    # the own extension parks the call it answered and takes it back later (upto= / after= talk, parked
+    # or back); ends=timeout: the lot rings 201 back; ends=giveup: the caller hangs up in the lot
+    "park-own": lambda x, kw: x.park_own(caller(kw), kw.get("upto"), kw.get("after"), kw.get("ends", "retrieved")),
     # a generated call (see Exchange.combo); the peer reports "expect <unique id> <word> <number>" for each row it must leave
     "combo": lambda x, kw: x.combo(int(kw.get("group", 0)), kw.get("via", "direct"), int(kw.get("rounds", 1)),
                                    int(kw.get("phones", 1)), kw.get("answer", "own"), kw.get("transfer", "none"),
@@ -1025,11 +1060,11 @@ class Control:
     def record(self, writer, headers, action, aid):
         """Monitor or MixMonitor of a channel, as the exchange's modules and the manager user's
         classes allow it."""
-        if action == "monitor" and self.monitor not in ("ok", "drop"):
+        if action == "monitor" and self.monitor not in ("ok", "drop", "nomix"):
             writer.write(f"Response: Error\r\n{aid}Message: Invalid/unknown command: Monitor. Use Action: "
                          f"ListCommands to show available commands.\r\n\r\n".encode())
             return
-        if action == "mixmonitor" and self.monitor == "none":
+        if action == "mixmonitor" and self.monitor in ("none", "nomix"):
             writer.write(f"Response: Error\r\n{aid}Message: Permission denied\r\n\r\n".encode())
             return
         channel = headers.get("channel", "").lower()

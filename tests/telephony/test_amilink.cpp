@@ -1111,6 +1111,19 @@ protected:
     QString RecFile(const QString &sid) { return Column("RECFILE", sid); }
     QStringList JobFiles() { return QDir(RecDownloadFolder()).entryList(QDir::Files); }
     int RecordActions() { return peer.CountActions("monitor") + peer.CountActions("mixmonitor"); }
+    // The last Monitor or MixMonitor the exchange was asked for.
+    QJsonObject LastRecordAction()
+    {
+        for (qsizetype i = peer.actions.size() - 1; i >= 0; --i) {
+            const QString action = peer.actions.at(i).value("action").toString().toLower();
+            if (action == "monitor" || action == "mixmonitor")
+                return peer.actions.at(i);
+        }
+        return {};
+    }
+    // The file a recording action names, as a row names it: Monitor takes the base, MixMonitor
+    // the whole name.
+    static QString WavName(const QString &file) { return file.endsWith(".wav") ? file : file + ".wav"; }
     // Once the exchange is quiet: no recording runs on the exchange, in the link or on the panel.
     QString RecordingLeft()
     {
@@ -1178,11 +1191,10 @@ TEST_P(AmiRecordingPerCall, EveryAnsweredCallIsRecordedOnceAndStopsWithIt)
 }
 
 // 201 parks a recorded call, takes another, and takes the first back from the lot on a new
-// channel: the talk after the return is recorded too, on that channel.
+// channel: the talk after the return is recorded too, on that channel, at the end of the file
+// the call's row names (the row holds one file name, and one job fetches it).
 TEST_F(AmiProgramTest, CallTakenBackFromTheLotIsRecordedAgain)
 {
-    GTEST_SKIP() << "Fault: a call the extension parked and took back is not recorded again on its new channel "
-                    "(its recording is decided once, and its row holds one file name)";
     StartProgramLink(1);
     PlayAll({{"park-own", "upto=parked"}, {"answered", "uid=901 line=0009 caller=0215881234"}, {"park-own", "after=parked"}},
             "parked and taken back");
@@ -1191,11 +1203,151 @@ TEST_F(AmiProgramTest, CallTakenBackFromTheLotIsRecordedAgain)
     EXPECT_EQ(RecordingLeft().toStdString(), "");
     ASSERT_EQ(peer.recordingsStarted.size(), 3);
     EXPECT_EQ(peer.recordingsStarted.at(0).first, "pjsip/201-000011");
+    EXPECT_EQ(peer.recordingsStarted.at(1).first, "pjsip/201-00091b");
     EXPECT_EQ(peer.recordingsStarted.at(2).first, "pjsip/201-000022");
-    EXPECT_TRUE(RecFile("900.1").endsWith(".wav")) << RecFile("900.1").toStdString();
+    const QString first = RecFile("900.1");
+    EXPECT_TRUE(first.endsWith(".wav")) << first.toStdString();
+    EXPECT_EQ(WavName(peer.recordingsStarted.at(0).second), first);
+    EXPECT_EQ(WavName(peer.recordingsStarted.at(2).second), first) << "the part after the return has a file of its own";
+    const QJsonObject again = peer.actions.isEmpty() ? QJsonObject() : LastRecordAction();
+    EXPECT_EQ(again.value("action").toString().toLower(), "mixmonitor");
+    EXPECT_EQ(again.value("options").toString(), "a");
     EXPECT_TRUE(RecFile("901.1").endsWith(".wav")) << RecFile("901.1").toStdString();
+    EXPECT_NE(RecFile("901.1"), first);
+    EXPECT_EQ(JobFiles().size(), 2) << JobFiles().join(' ').toStdString();
     ExpectQuietInvariant("parked and taken back");
 }
+
+// A recorded call that comes back to 201 on a new channel, in the ways it comes back and the
+// ways it does not: it is recorded on into the file its row names (MixMonitor's append, whether
+// the exchange records with Monitor or with MixMonitor only), with one job; a refused append
+// is told and leaves the first part; a call whose first recording was refused gets a file of
+// its own; a call given up in the lot, or whose recording the user stopped, is not recorded
+// again; and no recording is left running.
+struct TakenBackCase
+{
+    const char *what;
+    const char *monitor; // how the exchange records at first (its "monitor" command)
+    // The shapes played in turn; "@<command>" goes to the exchange once the link has settled,
+    // "@stop" presses "멈춤", "@told" waits for the panel and the state line to tell a refusal,
+    // "@fetched" takes the jobs filed so far away, as the merge program does once it fetched them.
+    QList<QPair<const char *, QString>> steps;
+    QStringList recorded; // the channels the exchange recorded, in order
+    bool appended;        // the last recording asked goes on at the end of the first's file
+    QStringList rows = {"900.1"}; // the rows (by caller side's unique id) that name a file in the end
+};
+
+void PrintTo(const TakenBackCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRecordingTakenBack : public AmiProgramTest, public ::testing::WithParamInterface<TakenBackCase>
+{
+};
+
+TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
+{
+    const TakenBackCase &c = GetParam();
+    ASSERT_TRUE(peer.Command(QStringLiteral("monitor ") + c.monitor));
+    StartProgramLink(1);
+    int logins = 1;
+    for (const auto &[shape, args] : c.steps) {
+        const QString step = QString::fromLatin1(shape);
+        if (step == "@stop") {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+            Controls()->sbStop->click();
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
+                << c.what;
+        } else if (step == "@told") {
+            QLabel *mark = Controls()->labRec;
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { return mark->text() == U("녹취 실패"); }, 3000))
+                << c.what << ": the mark says '" << mark->text().toStdString() << "'";
+            const QString state = CtiFront()->labState->text();
+            EXPECT_TRUE(state.contains(U("녹취를 거부"))) << c.what << ": " << state.toStdString();
+        } else if (step == "@fetched") {
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return JobFiles().size() == 1; }, 3000)) << c.what;
+            for (const QString &job : JobFiles())
+                ASSERT_TRUE(QDir(RecDownloadFolder()).remove(job)) << c.what;
+        } else if (step.startsWith('@')) {
+            // The parked call's first recording is over (made or refused) before the exchange changes.
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 3000))
+                << c.what;
+            ASSERT_TRUE(peer.Command(step.mid(1))) << c.what;
+            if (step == "@drop") {
+                ASSERT_TRUE(peer.WaitLoggedIn(++logins)) << c.what;
+                ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); })) << c.what;
+            }
+        } else {
+            ASSERT_TRUE(peer.Play(step, 2, args)) << c.what << ": " << peer.errors.toStdString();
+        }
+    }
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 5000)) << c.what;
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    QStringList channels;
+    for (const auto &[channel, file] : std::as_const(peer.recordingsStarted))
+        channels << channel;
+    EXPECT_EQ(channels, c.recorded) << c.what;
+    int appends = 0;
+    for (const QJsonObject &action : std::as_const(peer.actions))
+        appends += action.value("options").toString().contains('a');
+    EXPECT_EQ(appends, c.appended ? 1 : 0) << c.what;
+    // The row names the file of the call's first recording made, and the one asked last went
+    // into it when it appended.
+    const QString file = RecFile("900.1");
+    ASSERT_TRUE(file.endsWith(".wav")) << c.what << ": " << file.toStdString();
+    QString made;
+    for (const auto &[channel, name] : std::as_const(peer.recordingsStarted))
+        if (made.isEmpty() && !channel.contains("-0009"))
+            made = WavName(name);
+    EXPECT_EQ(file, made) << c.what;
+    if (c.appended) {
+        EXPECT_EQ(WavName(LastRecordAction().value("file").toString()), file) << c.what;
+    }
+    for (const QString &sid : c.rows)
+        EXPECT_TRUE(RecFile(sid).endsWith(".wav")) << c.what << ": " << sid.toStdString();
+    EXPECT_EQ(JobFiles().size(), c.rows.size()) << c.what << ": " << JobFiles().join(' ').toStdString();
+    ExpectQuietInvariant(c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AmiRecordingTakenBack,
+    ::testing::Values(
+        TakenBackCase{"taken back, the exchange recording with Monitor", "ok",
+                      {{"park-own", "upto=parked"}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"taken back, the exchange recording with MixMonitor only", "mix",
+                      {{"park-own", "upto=parked"}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"taken back, the exchange refusing MixMonitor", "nomix",
+                      {{"park-own", "upto=parked"}, {"park-own", "after=parked upto=back"}, {"@told", ""},
+                       {"park-own", "after=back"}},
+                      {"pjsip/201-000011"}, true},
+        TakenBackCase{"taken back after its first recording was refused", "none",
+                      {{"park-own", "upto=parked"}, {"@monitor ok", ""}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000022"}, false},
+        TakenBackCase{"rung back by the lot when its time ran out", "ok",
+                      {{"park-own", "ends=timeout upto=parked"}, {"park-own", "ends=timeout after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"the caller hung up in the lot", "ok", {{"park-own", "ends=giveup"}}, {"pjsip/201-000011"}, false},
+        TakenBackCase{"the link dropped while the call is in the lot", "ok",
+                      {{"park-own", "upto=parked"}, {"@drop", ""}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"taken back while 201 talks to another caller", "ok",
+                      {{"park-own", "upto=parked"},
+                       {"answered", "uid=901 line=0009 caller=0215881234 upto=talk"},
+                       {"park-own", "after=parked"},
+                       {"answered", "uid=901 line=0009 caller=0215881234 after=talk"}},
+                      {"pjsip/201-000011", "pjsip/201-00091b", "pjsip/201-000022"}, true, {"900.1", "901.1"}},
+        TakenBackCase{"taken back after the merge program fetched the first part", "ok",
+                      {{"park-own", "upto=parked"}, {"@fetched", ""}, {"park-own", "after=parked"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"taken back after the user stopped its recording", "ok",
+                      {{"park-own", "upto=talk"}, {"@stop", ""}, {"park-own", "after=talk upto=parked"},
+                       {"park-own", "after=parked"}},
+                      {"pjsip/201-000011"}, false}),
+    NameFromWhat());
 
 // The first call, 201 talking to 02-1588-1234, around another.
 QList<QPair<const char *, QString>> WhileTalking(const char *shape, const QString &args)

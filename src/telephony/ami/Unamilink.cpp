@@ -283,7 +283,8 @@ void TAmiLink::ForgetCalls()
         WriteOwnResult(call);
         CloseRow(call.rowSid, call.rowOid, call.rowStart);
         cutCalls_.insert(call.linkedid, AmiCutCall{call.row, call.rowSid, call.rowChannel, call.rowOid, call.rowStart,
-                                                   call.written, call.ownAnswered, call.recordDecided});
+                                                   call.written, call.ownAnswered, call.recordDecided, call.recordBase,
+                                                   call.recordedLegs, call.recordRefused, call.userStopped});
     }
     ResetAmiCallState(0);
     for (AmiExtensionRow &row : Extensions)
@@ -488,7 +489,7 @@ bool TAmiLink::AmiMonitor(const QString &uniqueid, const QString &callerid1, con
 
 QString TAmiLink::StartRecording(const QString &call, const QString &uniqueid, const QString &callerid1,
                                  const QString &callerid2, const QString &channel, const QString &rowSid,
-                                 const QString &rowChannel)
+                                 const QString &rowChannel, const QString &appendTo)
 {
     if (CurrentCtiSettings().is_info_save != 1 || uniqueid.isEmpty() || channel.isEmpty())
         return {};
@@ -499,6 +500,17 @@ QString TAmiLink::StartRecording(const QString &call, const QString &uniqueid, c
     rec.rowChannel = rowChannel;
     rec.channel = channel;
     rec.uniqueid = uniqueid;
+    if (calls_.contains(call))
+        calls_[call].recordedLegs << uniqueid;
+    if (!appendTo.isEmpty()) {
+        // The call's row names one file: what is said after the call came back goes on at its
+        // end. Only MixMonitor appends; Monitor into the same name would write over the first part.
+        rec.base = appendTo;
+        rec.mix = true;
+        rec.append = true;
+        recordings_.insert(rec.action, rec);
+        return SendRecording(rec) ? rec.action : QString();
+    }
     // Two recordings of one second between the same two numbers (a caller who rings again at
     // once, two phones of the extension) must not write one file on the exchange.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -521,7 +533,9 @@ bool TAmiLink::SendRecording(const AmiRecording &rec)
     // name whole, so the same file comes out of either.
     const QString channel = AmiHeaderText(rec.channel);
     const QString text =
-        rec.mix ? QStringLiteral("Action: MixMonitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3.wav\r\n\r\n")
+        rec.append ? QStringLiteral("Action: MixMonitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3.wav\r\nOptions: a\r\n\r\n")
+                         .arg(rec.action, channel, rec.base)
+        : rec.mix ? QStringLiteral("Action: MixMonitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3.wav\r\n\r\n")
                       .arg(rec.action, channel, rec.base)
                 : QStringLiteral("Action: Monitor\r\nActionID: %1\r\nChannel: %2\r\nFile: %3\r\nFormat: wav\r\nMix: 1\r\n\r\n")
                       .arg(rec.action, channel, rec.base);
@@ -650,8 +664,13 @@ void TAmiLink::RecordingAnswered(const QString &action, bool refused, const QStr
     }
     const AmiRecording gone = rec;
     recordings_.erase(found);
-    if (gone.ended)
-        return; // the channel hung up first: nothing was lost
+    if (gone.ended) {
+        // The channel hung up first: nothing was lost, though the call has no file (should it
+        // come back to the extension, that part is recorded afresh).
+        if (!gone.append && calls_.contains(gone.call) && calls_[gone.call].recordBase.isEmpty())
+            calls_[gone.call].recordRefused = true;
+        return;
+    }
     RecordingRefused(gone, message);
 }
 
@@ -659,8 +678,15 @@ void TAmiLink::RecordingRefused(const AmiRecording rec, const QString &message)
 {
     // No recording was made: the row names no file, no job is filed, and the user is told.
     recordings_.remove(rec.action);
-    if (calls_.contains(rec.call) && calls_[rec.call].recording == rec.action)
-        calls_[rec.call].recording.clear();
+    if (calls_.contains(rec.call)) {
+        AmiCall &call = calls_[rec.call];
+        if (call.recording == rec.action)
+            call.recording.clear();
+        // A recording on at the end of the call's file that was refused leaves the first part
+        // as it is; a call's first recording refused leaves it without one.
+        if (!rec.append && call.recordBase.isEmpty())
+            call.recordRefused = true;
+    }
     if (rec.call.isEmpty() && State.monitoredChannel == rec.channel)
         ResetAmiCallState(4);
     WriteCallTrace(QStringLiteral("\r\nami recording refused"), rec.channel + QStringLiteral(" ") + message);
@@ -718,11 +744,18 @@ void TAmiLink::FinishRecording(const QString &action)
     recordings_.erase(found);
     if (!rec.base.isEmpty()) {
         SetCallRecFileBySid(rec.rowSid, rec.rowChannel, rec.base + QStringLiteral(".wav"));
-        // The merge program fetches the recording from the exchange.
-        if (CurrentCtiSettings().cti_is_rec_downpath == 1)
+        // The merge program fetches the recording from the exchange; a file that grew after
+        // its job was filed keeps one job, due from now, so that it is fetched whole.
+        const bool merge = CurrentCtiSettings().cti_is_rec_downpath == 1;
+        if (rec.append)
+            RefileRecordingJob(merge ? QStringLiteral("MERGE_") : QStringLiteral("DOWN_"), rec.base,
+                               QDateTime::currentDateTime());
+        else if (merge)
             FileMergeJob(rec.base);
         else
             FileDownloadJob(rec.base);
+        if (calls_.contains(rec.call) && calls_[rec.call].recordBase.isEmpty())
+            calls_[rec.call].recordBase = rec.base;
     }
     if (calls_.contains(rec.call) && calls_[rec.call].recording == rec.action)
         calls_[rec.call].recording.clear();
@@ -763,6 +796,7 @@ bool TAmiLink::RecordOwnCall()
         if (!phone)
             return false;
         const AmiLeg caller = CallerOf(call, AmiLeg());
+        call.userStopped = false;
         call.recording = StartRecording(call.linkedid, phone->uniqueid, caller.number, ChannelNumber(phone->channel),
                                         phone->channel, call.rowSid, call.rowChannel);
         return !call.recording.isEmpty();
@@ -784,7 +818,10 @@ bool TAmiLink::StopOwnRecording()
     }
     if (action.isEmpty())
         return false;
-    return AmiStopMonitor(recordings_.value(action).channel);
+    const AmiRecording &rec = recordings_[action];
+    if (calls_.contains(rec.call))
+        calls_[rec.call].userStopped = true;
+    return AmiStopMonitor(rec.channel);
 }
 
 void TAmiLink::ShowState(const QString &text, const QColor &colour)
@@ -1323,6 +1360,10 @@ AmiLeg &TAmiLink::TakeLeg(const QString &uniqueid, const QString &channel, const
                 call.written = cut->written;
                 call.ownAnswered = cut->ownAnswered;
                 call.recordDecided = cut->recordDecided;
+                call.recordBase = cut->recordBase;
+                call.recordedLegs = cut->recordedLegs;
+                call.recordRefused = cut->recordRefused;
+                call.userStopped = cut->userStopped;
                 cutCalls_.erase(cut);
             }
         }
@@ -1653,8 +1694,6 @@ void TAmiLink::CallBridgeEnter(const AmiEventRecord &r)
 
 void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other)
 {
-    if (call.recordDecided)
-        return;
     // The half of a queue's local channel goes at the optimisation: the call is recorded on
     // the phone that answered, decided once that phone is known.
     const AmiLeg *phone = &own;
@@ -1666,21 +1705,50 @@ void TAmiLink::DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &o
         if (!phone)
             return;
     }
+    if (call.recordDecided) {
+        RecordCallAgain(call, *phone, other);
+        return;
+    }
     call.recordDecided = true;
     const AmiLeg caller = CallerOf(call, other);
     QString outside = call.row == 2 ? other.number : caller.number;
     if (outside.size() <= kExtensionDigitsMax)
         outside = OutsideCallerOf(outside, call.linkedid);
-    const QString id1 = call.row == 2 ? phone->number : caller.number;
-    const QString id2 = call.row == 2 ? other.number : ChannelNumber(phone->channel);
-    if (CurrentCtiSettings().auto_recording == 1 && outside.size() > kExtensionDigitsMax) {
-        call.recording =
-            StartRecording(call.linkedid, phone->uniqueid, id1, id2, phone->channel, call.rowSid, call.rowChannel);
-        if (!call.recording.isEmpty())
-            return;
-    }
+    if (CurrentCtiSettings().auto_recording == 1 && outside.size() > kExtensionDigitsMax
+        && StartCallRecording(call, *phone, other, QString()))
+        return;
     if (Events)
         Events->ShowRecordState(kRecordNotStarted); // answered: recording is the user's to start
+}
+
+void TAmiLink::RecordCallAgain(AmiCall &call, const AmiLeg &phone, const AmiLeg &other)
+{
+    // Only a phone channel of the extension that no recording of the call was asked on yet
+    // (the call taken back from the parking lot, or rung back by it), while none of the call's
+    // recordings runs or awaits its answer, and not after the user stopped the recording.
+    if (phone.channel.startsWith(QLatin1String("local/")) || call.recordedLegs.contains(phone.uniqueid)
+        || call.userStopped)
+        return;
+    for (const AmiRecording &rec : std::as_const(recordings_))
+        if (rec.call == call.linkedid || rec.channel == phone.channel)
+            return;
+    if (!call.recordBase.isEmpty()) {
+        StartCallRecording(call, phone, other, call.recordBase);
+        return;
+    }
+    // Its first recording was refused: the row names no file, so this part has a file of its own.
+    if (call.recordRefused && CurrentCtiSettings().auto_recording == 1)
+        StartCallRecording(call, phone, other, QString());
+}
+
+bool TAmiLink::StartCallRecording(AmiCall &call, const AmiLeg &phone, const AmiLeg &other, const QString &appendTo)
+{
+    const AmiLeg caller = CallerOf(call, other);
+    const QString id1 = call.row == 2 ? phone.number : caller.number;
+    const QString id2 = call.row == 2 ? other.number : ChannelNumber(phone.channel);
+    call.recording =
+        StartRecording(call.linkedid, phone.uniqueid, id1, id2, phone.channel, call.rowSid, call.rowChannel, appendTo);
+    return !call.recording.isEmpty();
 }
 
 AmiLeg TAmiLink::CallerOf(const AmiCall &call, const AmiLeg &fallback) const

@@ -11,7 +11,9 @@
 // for the own extension whatever number of phones, rounds or transfers it went through.
 // Recording is per call too: each answered call is recorded on the channel of the phone that
 // took it, whatever other call of the extension is recorded, and its recording ends with that
-// channel; a recording the exchange refuses is told and names no file. A call cut off with the
+// channel; a recording the exchange refuses is told and names no file. A recorded call that
+// comes back to the extension on a new channel (taken back from the parking lot, or rung back
+// by it) is recorded on into the file its row names. A call cut off with the
 // link keeps its row, and goes on in it should its events go on after the reconnect. Each row
 // takes its end and length when the call's last channel hangs up.
 // A dropped link, a refused login, a peer that never greets or answers the login, and a peer
@@ -93,6 +95,12 @@ struct AmiCall
     QString rowOid, rowStart; // the row's key and start time, once the row was handed to the writer
     bool recordDecided = false;
     QString recording; // the action id of its recording (see AmiRecording), while one runs
+    // What became of its recordings. The row names one file: a call taken back on a new own
+    // channel (from the parking lot, or rung back by it) is recorded on into that file.
+    QString recordBase;        // the file the row names, once a recording of the call was made
+    QStringList recordedLegs;  // the own channels (unique ids) a recording was asked on
+    bool recordRefused = false; // its automatic recording was refused: the row names no file
+    bool userStopped = false;   // the user stopped its recording: it is not taken up again
 };
 
 // One recording on the exchange, known by the ActionID of its Monitor (or MixMonitor). It
@@ -108,6 +116,7 @@ struct AmiRecording
     QString uniqueid;
     QString base;    // the file's base name; empty for a recording this PC did not start
     bool mix = false;      // sent as MixMonitor
+    bool append = false;   // records on at the end of the call's file (MixMonitor's option a)
     bool accepted = false; // the exchange took it
     bool ended = false;    // its channel is gone while the exchange's answer is still awaited
 };
@@ -120,6 +129,10 @@ struct AmiCutCall
     QString rowSid, rowChannel, rowOid, rowStart, written;
     bool ownAnswered = false;
     bool recordDecided = false;
+    QString recordBase;
+    QStringList recordedLegs;
+    bool recordRefused = false;
+    bool userStopped = false;
 };
 
 // A recording base name "yyyymmdd_hhnnss.<caller>.<callee>" with every character that is
@@ -246,6 +259,11 @@ private:
     void ShowOwnCallRecording();
     void RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own);
     void DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other);
+    // A recorded call bridged again to a new own channel: recorded on into its file.
+    void RecordCallAgain(AmiCall &call, const AmiLeg &phone, const AmiLeg &other);
+    // Starts the recording of an answered call on `phone`; into `appendTo` (a file the call's
+    // row already names) when given. False when none was started.
+    bool StartCallRecording(AmiCall &call, const AmiLeg &phone, const AmiLeg &other, const QString &appendTo);
     void WriteOwnResult(AmiCall &call);
     AmiLeg CallerOf(const AmiCall &call, const AmiLeg &fallback) const;
     void NoteRow(AmiCall &call);
@@ -253,7 +271,7 @@ private:
     // Recordings, per call.
     QString StartRecording(const QString &call, const QString &uniqueid, const QString &callerid1,
                            const QString &callerid2, const QString &channel, const QString &rowSid,
-                           const QString &rowChannel);
+                           const QString &rowChannel, const QString &appendTo = QString());
     bool SendRecording(const AmiRecording &rec);
     void RecordingAnswered(const QString &action, bool refused, const QString &message);
     // Takes a copy: the recording leaves the link's list on the way.

@@ -89,6 +89,21 @@ bool FileRecordingJob(const QString &prefix, const QString &base, const QDateTim
     return true;
 }
 
+bool RefileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now)
+{
+    const QString name = SafeRecordingName(base);
+    if (name.isEmpty())
+        return false;
+    // The waiting job's name differs from the new one only in its due time.
+    const QString sample = JobFileName(prefix, now, base);
+    const QDir folder(RecDownloadFolder());
+    for (const QString &job : folder.entryList({prefix + QStringLiteral("*__") + name}, QDir::Files)) {
+        if (job.size() == sample.size() && job.endsWith(QStringLiteral("__") + name))
+            QFile::remove(folder.filePath(job));
+    }
+    return FileRecordingJob(prefix, base, now);
+}
+
 bool FileDownloadJob(const QString &base)
 {
     return FileRecordingJob(QStringLiteral("DOWN_"), base, QDateTime::currentDateTime());

@@ -39,6 +39,10 @@ QString JobFileName(const QString &prefix, const QDateTime &due, const QString &
 bool FileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now);
 bool FileDownloadJob(const QString &base);
 bool FileMergeJob(const QString &base);
+// The job of a recording whose file grew after the job was filed (a call recorded on into its
+// file once taken back): the job of that prefix and base still waiting is moved to the due time
+// now + 30 s, or filed again when the merge program took it, so one job fetches the whole file.
+bool RefileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now);
 // Wakes the running merge program, or starts it with the codec name when it is in the
 // program folder; false when neither happened (the job stays for a later hand-off).
 bool HandOffToMerger();
