@@ -256,13 +256,26 @@ void TAmiLink::ForgetCalls()
     }
     CloseRow(State.calling.uniqueid, State.rowOid, State.rowStart);
     const QStringList running = recordings_.keys();
+    QList<AmiRecording> goingOn;
     for (const QString &action : running) {
-        recordings_[action].ended = false; // no answer comes any more: what is known holds
+        AmiRecording &rec = recordings_[action];
+        rec.ended = false; // no answer comes any more: what is known holds
+        // The exchange records on until the channel hangs up: the job filed now would fetch the
+        // file before it is whole, so the channel's end, told after the reconnect, files it again.
+        if (rec.accepted && !rec.call.isEmpty() && !rec.base.isEmpty() && !rec.channel.isEmpty()) {
+            goingOn << rec;
+            goingOn.last().refile = true;
+        }
         FinishRecording(action);
     }
     // A recording asked for and not yet answered: the exchange may have taken it and records
     // the channel until it hangs up. Its row names it only once the exchange tells of it.
     constexpr int kUncertainCap = 50;
+    for (const AmiRecording &rec : std::as_const(goingOn)) {
+        if (uncertain_.size() >= kUncertainCap)
+            uncertain_.clear();
+        uncertain_.insert(rec.channel, rec);
+    }
     for (const AmiRecording &rec : std::as_const(recordings_)) {
         if (rec.base.isEmpty() || rec.channel.isEmpty())
             continue;
@@ -747,7 +760,7 @@ void TAmiLink::FinishRecording(const QString &action)
         // The merge program fetches the recording from the exchange; a file that grew after
         // its job was filed keeps one job, due from now, so that it is fetched whole.
         const bool merge = CurrentCtiSettings().cti_is_rec_downpath == 1;
-        if (rec.append)
+        if (rec.append || rec.refile)
             RefileRecordingJob(merge ? QStringLiteral("MERGE_") : QStringLiteral("DOWN_"), rec.base,
                                QDateTime::currentDateTime());
         else if (merge)

@@ -117,6 +117,7 @@ struct AmiRecording
     QString base;    // the file's base name; empty for a recording this PC did not start
     bool mix = false;      // sent as MixMonitor
     bool append = false;   // records on at the end of the call's file (MixMonitor's option a)
+    bool refile = false;   // its job was filed as the link dropped: its end files it again
     bool accepted = false; // the exchange took it
     bool ended = false;    // its channel is gone while the exchange's answer is still awaited
 };
