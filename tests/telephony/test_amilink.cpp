@@ -1218,6 +1218,59 @@ TEST_F(AmiProgramTest, CallTakenBackFromTheLotIsRecordedAgain)
     ExpectQuietInvariant("parked and taken back");
 }
 
+// "멈춤" and then "녹취" on one call: what is said after goes on at the end of the file the row
+// names, with one job, where the exchange appends (MixMonitor); where it refuses MixMonitor but
+// takes Monitor, the user's recording is made all the same, in a file of its own that the row
+// then names, and nothing tells of a refusal.
+struct RecordAgainCase
+{
+    const char *what;
+    const char *monitor; // the exchange's "monitor" command
+    bool own;            // the second part has a file of its own
+};
+
+void PrintTo(const RecordAgainCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRecordAgainByHand : public AmiProgramTest, public ::testing::WithParamInterface<RecordAgainCase>
+{
+};
+
+TEST_P(AmiRecordAgainByHand, GoesOnInTheRowsFileOrOneOfItsOwn)
+{
+    const RecordAgainCase &c = GetParam();
+    ASSERT_TRUE(peer.Command(QStringLiteral("monitor ") + c.monitor));
+    StartProgramLink(1);
+    ASSERT_TRUE(peer.Play("answered", 2, "upto=talk"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+    Controls()->sbStop->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
+        << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000)) << c.what;
+    const QString first = RecFile("900.1");
+    Controls()->sbRecord->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recordingsStarted.size() == 2; }, 3000))
+        << c.what << ": " << peer.recordingsStarted.size() << " recording(s) started";
+    EXPECT_NE(Controls()->labRec->text(), U("녹취 실패")) << c.what;
+    ASSERT_TRUE(peer.Play("answered", 2, "after=talk"));
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    const QString second = WavName(peer.recordingsStarted.at(1).second);
+    EXPECT_EQ(peer.recordingsStarted.at(1).first, peer.recordingsStarted.at(0).first) << c.what;
+    EXPECT_EQ(second != first, c.own) << c.what << ": " << first.toStdString() << " " << second.toStdString();
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1") == second; }, 3000))
+        << c.what << ": the row names " << RecFile("900.1").toStdString();
+    EXPECT_EQ(JobFiles().size(), c.own ? 2 : 1) << c.what << ": " << JobFiles().join(' ').toStdString();
+    ExpectQuietInvariant(c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, AmiRecordAgainByHand,
+                         ::testing::Values(RecordAgainCase{"an exchange that appends", "ok", false},
+                                           RecordAgainCase{"an exchange refusing MixMonitor", "nomix", true}),
+                         NameFromWhat());
+
 // A recorded call that comes back to 201 on a new channel, in the ways it comes back and the
 // ways it does not: it is recorded on into the file its row names (MixMonitor's append, whether
 // the exchange records with Monitor or with MixMonitor only), with one job; a refused append
@@ -1231,7 +1284,7 @@ struct TakenBackCase
     // The shapes played in turn; "@<command>" goes to the exchange once the link has settled,
     // "@stop" presses "멈춤", "@told" waits for the panel and the state line to tell a refusal,
     // "@fetched" takes the jobs filed so far away, as the merge program does once it fetched them,
-    // "@cut" drops the link while the exchange records, "@relogin" waits
+    // "@record" presses "녹취", "@cut" drops the link while the exchange records, "@relogin" waits
     // for the login after the exchange cut the link itself, "@wait" lets the call go on (ms).
     QList<QPair<const char *, QString>> steps;
     QStringList recorded; // the channels the exchange recorded, in order
@@ -1261,6 +1314,11 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
             Controls()->sbStop->click();
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
                 << c.what;
+        } else if (step == "@record") {
+            // "녹취" by hand on the call 201 talks in.
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->RecordingsHeld(); }, 3000)) << c.what;
+            Controls()->sbRecord->click();
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 3000)) << c.what;
         } else if (step == "@wait") {
             QTest::qWait(args.toInt()); // the call goes on a while
         } else if (step == "@cut") {
@@ -1377,6 +1435,10 @@ INSTANTIATE_TEST_SUITE_P(
         TakenBackCase{"the link dropped while the part after the return is recorded", "ok",
                       {{"park-own", "upto=parked"}, {"park-own", "after=parked upto=back"}, {"@cut", ""},
                        {"@wait", "6000"}, {"park-own", "after=back"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"stopped, taken back, and recorded again by hand", "ok",
+                      {{"park-own", "upto=talk"}, {"@stop", ""}, {"park-own", "after=talk upto=parked"},
+                       {"park-own", "after=parked upto=back"}, {"@record", ""}, {"park-own", "after=back"}},
                       {"pjsip/201-000011", "pjsip/201-000022"}, true},
         TakenBackCase{"rung back by the lot, the exchange refusing MixMonitor", "nomix",
                       {{"park-own", "ends=timeout upto=parked"}, {"park-own", "ends=timeout after=parked upto=back"},

@@ -677,6 +677,14 @@ void TAmiLink::RecordingAnswered(const QString &action, bool refused, const QStr
     }
     const AmiRecording gone = rec;
     recordings_.erase(found);
+    if (gone.append && gone.byHand && !gone.ended && gone.call == ownCall_ && calls_.contains(gone.call)) {
+        // Only MixMonitor appends, and this exchange refuses it: what the user asked to record
+        // is recorded all the same, in a file of its own, which the row then names.
+        WriteCallTrace(QStringLiteral("\r\nami append refused"), gone.channel + QStringLiteral(" ") + message);
+        calls_[gone.call].recording.clear();
+        if (RecordOwnCall(false))
+            return;
+    }
     if (gone.ended) {
         // The channel hung up first: nothing was lost, though the call has no file (should it
         // come back to the extension, that part is recorded afresh).
@@ -792,7 +800,7 @@ void TAmiLink::FinishRecordingsOf(const QString &channel)
     }
 }
 
-bool TAmiLink::RecordOwnCall()
+bool TAmiLink::RecordOwnCall(bool onto)
 {
     if (calls_.contains(ownCall_)) {
         AmiCall &call = calls_[ownCall_];
@@ -810,9 +818,15 @@ bool TAmiLink::RecordOwnCall()
             return false;
         const AmiLeg caller = CallerOf(call, AmiLeg());
         call.userStopped = false;
+        // A call whose row already names a file (recorded before it was stopped, or before it
+        // was parked) is recorded on at that file's end: the row keeps one name for all of it.
         call.recording = StartRecording(call.linkedid, phone->uniqueid, caller.number, ChannelNumber(phone->channel),
-                                        phone->channel, call.rowSid, call.rowChannel);
-        return !call.recording.isEmpty();
+                                        phone->channel, call.rowSid, call.rowChannel,
+                                        onto ? call.recordBase : QString());
+        if (call.recording.isEmpty())
+            return false;
+        recordings_[call.recording].byHand = true;
+        return true;
     }
     if (State.own.channel.isEmpty())
         return false;
