@@ -1218,6 +1218,59 @@ TEST_F(AmiProgramTest, CallTakenBackFromTheLotIsRecordedAgain)
     ExpectQuietInvariant("parked and taken back");
 }
 
+// "멈춤" and then "녹취" on one call: what is said after goes on at the end of the file the row
+// names, with one job, where the exchange appends (MixMonitor); where it refuses MixMonitor but
+// takes Monitor, the user's recording is made all the same, in a file of its own that the row
+// then names, and nothing tells of a refusal.
+struct RecordAgainCase
+{
+    const char *what;
+    const char *monitor; // the exchange's "monitor" command
+    bool own;            // the second part has a file of its own
+};
+
+void PrintTo(const RecordAgainCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AmiRecordAgainByHand : public AmiProgramTest, public ::testing::WithParamInterface<RecordAgainCase>
+{
+};
+
+TEST_P(AmiRecordAgainByHand, GoesOnInTheRowsFileOrOneOfItsOwn)
+{
+    const RecordAgainCase &c = GetParam();
+    ASSERT_TRUE(peer.Command(QStringLiteral("monitor ") + c.monitor));
+    StartProgramLink(1);
+    ASSERT_TRUE(peer.Play("answered", 2, "upto=talk"));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+    Controls()->sbStop->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
+        << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000)) << c.what;
+    const QString first = RecFile("900.1");
+    Controls()->sbRecord->click();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recordingsStarted.size() == 2; }, 3000))
+        << c.what << ": " << peer.recordingsStarted.size() << " recording(s) started";
+    EXPECT_NE(Controls()->labRec->text(), U("녹취 실패")) << c.what;
+    ASSERT_TRUE(peer.Play("answered", 2, "after=talk"));
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    const QString second = WavName(peer.recordingsStarted.at(1).second);
+    EXPECT_EQ(peer.recordingsStarted.at(1).first, peer.recordingsStarted.at(0).first) << c.what;
+    EXPECT_EQ(second != first, c.own) << c.what << ": " << first.toStdString() << " " << second.toStdString();
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1") == second; }, 3000))
+        << c.what << ": the row names " << RecFile("900.1").toStdString();
+    EXPECT_EQ(JobFiles().size(), c.own ? 2 : 1) << c.what << ": " << JobFiles().join(' ').toStdString();
+    ExpectQuietInvariant(c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, AmiRecordAgainByHand,
+                         ::testing::Values(RecordAgainCase{"an exchange that appends", "ok", false},
+                                           RecordAgainCase{"an exchange refusing MixMonitor", "nomix", true}),
+                         NameFromWhat());
+
 // A recorded call that comes back to 201 on a new channel, in the ways it comes back and the
 // ways it does not: it is recorded on into the file its row names (MixMonitor's append, whether
 // the exchange records with Monitor or with MixMonitor only), with one job; a refused append
@@ -1230,7 +1283,9 @@ struct TakenBackCase
     const char *monitor; // how the exchange records at first (its "monitor" command)
     // The shapes played in turn; "@<command>" goes to the exchange once the link has settled,
     // "@stop" presses "멈춤", "@told" waits for the panel and the state line to tell a refusal,
-    // "@fetched" takes the jobs filed so far away, as the merge program does once it fetched them.
+    // "@fetched" takes the jobs filed so far away, as the merge program does once it fetched them,
+    // "@record" presses "녹취", "@cut" drops the link while the exchange records, "@relogin" waits
+    // for the login after the exchange cut the link itself, "@wait" lets the call go on (ms).
     QList<QPair<const char *, QString>> steps;
     QStringList recorded; // the channels the exchange recorded, in order
     bool appended;        // the last recording asked goes on at the end of the first's file
@@ -1259,6 +1314,23 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
             Controls()->sbStop->click();
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
                 << c.what;
+        } else if (step == "@record") {
+            // "녹취" by hand on the call 201 talks in.
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->RecordingsHeld(); }, 3000)) << c.what;
+            Controls()->sbRecord->click();
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 3000)) << c.what;
+        } else if (step == "@wait") {
+            QTest::qWait(args.toInt()); // the call goes on a while
+        } else if (step == "@cut") {
+            // The link drops while the exchange records the call.
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 3000)) << c.what;
+            ASSERT_TRUE(peer.Command("drop")) << c.what;
+            ASSERT_TRUE(peer.WaitLoggedIn(++logins)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); })) << c.what;
+        } else if (step == "@relogin") {
+            // The exchange cut the link on its own (monitor "drop"): the program logs in again.
+            ASSERT_TRUE(peer.WaitLoggedIn(++logins)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); })) << c.what;
         } else if (step == "@told") {
             QLabel *mark = Controls()->labRec;
             EXPECT_TRUE(AmiPeer::WaitFor([&] { return mark->text() == U("녹취 실패"); }, 3000))
@@ -1282,9 +1354,18 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
             ASSERT_TRUE(peer.Play(step, 2, args)) << c.what << ": " << peer.errors.toStdString();
         }
     }
+    // The call's last channel has hung up by now: a job fetches a file the exchange no longer
+    // writes only when it is due 30 s after that (give or take the seconds a busy machine
+    // takes between the last recording's end and here).
+    const QDateTime ended = QDateTime::currentDateTime();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 5000)) << c.what;
     AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
+    for (const QString &job : JobFiles()) {
+        const QDateTime due = QDateTime::fromString(job.section(u'_', 1, 2), QStringLiteral("yyyyMMdd_HHmmss"));
+        EXPECT_GE(due, ended.addSecs(27)) << c.what << ": " << job.toStdString() << " is due before the file is whole ("
+                                          << ended.toString(Qt::ISODate).toStdString() << ")";
+    }
     QStringList channels;
     for (const auto &[channel, file] : std::as_const(peer.recordingsStarted))
         channels << channel;
@@ -1346,7 +1427,23 @@ INSTANTIATE_TEST_SUITE_P(
         TakenBackCase{"taken back after the user stopped its recording", "ok",
                       {{"park-own", "upto=talk"}, {"@stop", ""}, {"park-own", "after=talk upto=parked"},
                        {"park-own", "after=parked"}},
-                      {"pjsip/201-000011"}, false}),
+                      {"pjsip/201-000011"}, false},
+        TakenBackCase{"the link dropped between the append and its answer", "ok",
+                      {{"park-own", "upto=parked"}, {"@monitor drop", ""}, {"park-own", "after=parked upto=back"},
+                       {"@relogin", ""}, {"park-own", "after=back"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"the link dropped while the part after the return is recorded", "ok",
+                      {{"park-own", "upto=parked"}, {"park-own", "after=parked upto=back"}, {"@cut", ""},
+                       {"@wait", "6000"}, {"park-own", "after=back"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"stopped, taken back, and recorded again by hand", "ok",
+                      {{"park-own", "upto=talk"}, {"@stop", ""}, {"park-own", "after=talk upto=parked"},
+                       {"park-own", "after=parked upto=back"}, {"@record", ""}, {"park-own", "after=back"}},
+                      {"pjsip/201-000011", "pjsip/201-000022"}, true},
+        TakenBackCase{"rung back by the lot, the exchange refusing MixMonitor", "nomix",
+                      {{"park-own", "ends=timeout upto=parked"}, {"park-own", "ends=timeout after=parked upto=back"},
+                       {"@told", ""}, {"park-own", "ends=timeout after=back"}},
+                      {"pjsip/201-000011"}, true}),
     NameFromWhat());
 
 // The first call, 201 talking to 02-1588-1234, around another.

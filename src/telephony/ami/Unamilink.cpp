@@ -256,13 +256,26 @@ void TAmiLink::ForgetCalls()
     }
     CloseRow(State.calling.uniqueid, State.rowOid, State.rowStart);
     const QStringList running = recordings_.keys();
+    QList<AmiRecording> goingOn;
     for (const QString &action : running) {
-        recordings_[action].ended = false; // no answer comes any more: what is known holds
+        AmiRecording &rec = recordings_[action];
+        rec.ended = false; // no answer comes any more: what is known holds
+        // The exchange records on until the channel hangs up: the job filed now would fetch the
+        // file before it is whole, so the channel's end, told after the reconnect, files it again.
+        if (rec.accepted && !rec.call.isEmpty() && !rec.base.isEmpty() && !rec.channel.isEmpty()) {
+            goingOn << rec;
+            goingOn.last().refile = true;
+        }
         FinishRecording(action);
     }
     // A recording asked for and not yet answered: the exchange may have taken it and records
     // the channel until it hangs up. Its row names it only once the exchange tells of it.
     constexpr int kUncertainCap = 50;
+    for (const AmiRecording &rec : std::as_const(goingOn)) {
+        if (uncertain_.size() >= kUncertainCap)
+            uncertain_.clear();
+        uncertain_.insert(rec.channel, rec);
+    }
     for (const AmiRecording &rec : std::as_const(recordings_)) {
         if (rec.base.isEmpty() || rec.channel.isEmpty())
             continue;
@@ -664,6 +677,14 @@ void TAmiLink::RecordingAnswered(const QString &action, bool refused, const QStr
     }
     const AmiRecording gone = rec;
     recordings_.erase(found);
+    if (gone.append && gone.byHand && !gone.ended && gone.call == ownCall_ && calls_.contains(gone.call)) {
+        // Only MixMonitor appends, and this exchange refuses it: what the user asked to record
+        // is recorded all the same, in a file of its own, which the row then names.
+        WriteCallTrace(QStringLiteral("\r\nami append refused"), gone.channel + QStringLiteral(" ") + message);
+        calls_[gone.call].recording.clear();
+        if (RecordOwnCall(false))
+            return;
+    }
     if (gone.ended) {
         // The channel hung up first: nothing was lost, though the call has no file (should it
         // come back to the extension, that part is recorded afresh).
@@ -747,7 +768,7 @@ void TAmiLink::FinishRecording(const QString &action)
         // The merge program fetches the recording from the exchange; a file that grew after
         // its job was filed keeps one job, due from now, so that it is fetched whole.
         const bool merge = CurrentCtiSettings().cti_is_rec_downpath == 1;
-        if (rec.append)
+        if (rec.append || rec.refile)
             RefileRecordingJob(merge ? QStringLiteral("MERGE_") : QStringLiteral("DOWN_"), rec.base,
                                QDateTime::currentDateTime());
         else if (merge)
@@ -779,7 +800,7 @@ void TAmiLink::FinishRecordingsOf(const QString &channel)
     }
 }
 
-bool TAmiLink::RecordOwnCall()
+bool TAmiLink::RecordOwnCall(bool onto)
 {
     if (calls_.contains(ownCall_)) {
         AmiCall &call = calls_[ownCall_];
@@ -797,9 +818,15 @@ bool TAmiLink::RecordOwnCall()
             return false;
         const AmiLeg caller = CallerOf(call, AmiLeg());
         call.userStopped = false;
+        // A call whose row already names a file (recorded before it was stopped, or before it
+        // was parked) is recorded on at that file's end: the row keeps one name for all of it.
         call.recording = StartRecording(call.linkedid, phone->uniqueid, caller.number, ChannelNumber(phone->channel),
-                                        phone->channel, call.rowSid, call.rowChannel);
-        return !call.recording.isEmpty();
+                                        phone->channel, call.rowSid, call.rowChannel,
+                                        onto ? call.recordBase : QString());
+        if (call.recording.isEmpty())
+            return false;
+        recordings_[call.recording].byHand = true;
+        return true;
     }
     if (State.own.channel.isEmpty())
         return false;

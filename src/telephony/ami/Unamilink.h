@@ -117,6 +117,8 @@ struct AmiRecording
     QString base;    // the file's base name; empty for a recording this PC did not start
     bool mix = false;      // sent as MixMonitor
     bool append = false;   // records on at the end of the call's file (MixMonitor's option a)
+    bool byHand = false;   // the user pressed "녹취" for it
+    bool refile = false;   // its job was filed as the link dropped: its end files it again
     bool accepted = false; // the exchange took it
     bool ended = false;    // its channel is gone while the exchange's answer is still awaited
 };
@@ -186,7 +188,7 @@ public:
     bool AmiMonitor(const QString &uniqueid, const QString &callerid1, const QString &callerid2, const QString &channel);
     bool AmiStopMonitor(const QString &channel);
     // The record button: records the own extension's current call; false without one.
-    bool RecordOwnCall();
+    bool RecordOwnCall() { return RecordOwnCall(true); }
     // The stop button: stops the recording the exchange reported started.
     bool StopOwnRecording();
     bool SendAmiText(const QByteArray &text);
@@ -259,6 +261,8 @@ private:
     void ShowOwnCallRecording();
     void RingOwnCall(AmiCall &call, const AmiLeg &caller, AmiLeg &own);
     void DecideRecording(AmiCall &call, const AmiLeg &own, const AmiLeg &other);
+    // "녹취": onto the end of the file the call's row names when `onto`, else into a file of its own.
+    bool RecordOwnCall(bool onto);
     // A recorded call bridged again to a new own channel: recorded on into its file.
     void RecordCallAgain(AmiCall &call, const AmiLeg &phone, const AmiLeg &other);
     // Starts the recording of an answered call on `phone`; into `appendTo` (a file the call's
