@@ -729,6 +729,49 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
 }
 } // namespace
 
+// A contact of the long-text tables.
+struct LongContact
+{
+    const char *what;
+    QString name, office, branch, duty, jonching, add1, add2;
+    bool mayBeCut;
+};
+
+// The contact printed alone on a label of `sheet` in zip-code layout `zp`, for a home or an
+// office address, with the settings written already, and every text of it held to the rule.
+void PrintAndHoldToTheRule(LabelSheet sheet, int zp, bool office, const LongContact &d)
+{
+    const bool parcel = sheet == LabelSheet::Parcel;
+    ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
+    row.Set("BRANCH", d.branch);
+    row.Set("DUTY", d.duty);
+    row.Set("JONCHING", d.jonching);
+    row.Set("ZIP1", QStringLiteral("98769"));
+    row.Set("ZIP2", QStringLiteral("98769"));
+    row.Set(office ? "ADD21" : "ADD11", d.add1);
+    row.Set(office ? "ADD22" : "ADD12", d.add2);
+    TAddressLabels labels(sheet, {row});
+    const bool officeLayout = zp == 2 || zp == 3;
+    const bool company = parcel ? (officeLayout || office) : office;
+    const bool layout3 = zp == 3 && (parcel || officeLayout);
+    const bool honorificIsTitle = office && !layout3;
+    // The plain layout prints the company and the department as one line: a cut may fall
+    // anywhere after most of that line.
+    const int mode = parcel ? 8 : sheet == LabelSheet::Large ? 3 : 2;
+    const bool oneLine = LabelLayoutFor(mode, zp) == LabelLayout::Plain;
+    ExpectEveryTextInsideTheLabel(labels.Report(),
+                                  {{"name", d.name, !layout3},
+                                   {"company", oneLine ? d.office + d.branch : d.office, company},
+                                   {"department", oneLine ? QString() : d.branch, company && !layout3},
+                                   {"honorific",
+                                    layout3            ? U8("귀하")
+                                    : honorificIsTitle ? d.duty + d.jonching
+                                                       : d.jonching,
+                                    true},
+                                   {"address", d.add1 + d.add2, true}},
+                                  d.mayBeCut, 8);
+}
+
 // Long company, department, name and title on every label sheet, in every layout, for home and
 // office contacts, at labels as designed and lower, at every font setting a user may make (the
 // sizes set up at first, larger ones up to the most the settings take, bold, a narrow and a wide
@@ -737,12 +780,7 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
 // be cut, but only visibly ("…") and after most of them is printed.
 TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
 {
-    struct Data
-    {
-        const char *what;
-        QString name, office, branch, duty, jonching, add1, add2;
-        bool mayBeCut;
-    } data[] = {
+    const LongContact data[] = {
         {"everyday long", U8("알렉산드라 황보"), U8("한국수자원공사 낙동강유역본부"), U8("해외영업실 동남아시아팀"),
          U8("대표이사 부사장"), U8("님"), U8("서울특별시 강남구 테헤란로 152 강남파이낸스센터 25층"), U8("(역삼동)"), false},
         // NAME 40, OFFICE 52, BRANCH 40, DUTY 40, JONCHING 12 bytes: all full.
@@ -776,7 +814,7 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
             for (const int zp : {0, 1, 2, 3, 4}) {
                 for (const int height : heights) {
                     for (const bool office : {false, true}) {
-                        for (const Data &d : data) {
+                        for (const LongContact &d : data) {
                             SCOPED_TRACE(testing::Message()
                                          << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
                                          << " contact, " << d.what << ", label height " << height << ", " << font.what);
@@ -787,34 +825,7 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
                                 setup << entry + QStringLiteral("_lab_height=%1").arg(height);
                             WritePrnSetup(folder, setup + FontSettingLines(font, entry));
                             PickFontsOnTheDialog(font, int(sheet.sheet) + 1);
-                            ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
-                            row.Set("BRANCH", d.branch);
-                            row.Set("DUTY", d.duty);
-                            row.Set("JONCHING", d.jonching);
-                            row.Set("ZIP1", QStringLiteral("98769"));
-                            row.Set("ZIP2", QStringLiteral("98769"));
-                            row.Set(office ? "ADD21" : "ADD11", d.add1);
-                            row.Set(office ? "ADD22" : "ADD12", d.add2);
-                            TAddressLabels labels(sheet.sheet, {row});
-                            const bool officeLayout = zp == 2 || zp == 3;
-                            const bool company = parcel ? (officeLayout || office) : office;
-                            const bool layout3 = zp == 3 && (parcel || officeLayout);
-                            const bool honorificIsTitle = office && !layout3;
-                            // The plain layout prints the company and the department as one
-                            // line: a cut may fall anywhere after most of that line.
-                            const int mode = parcel ? 8 : sheet.sheet == LabelSheet::Large ? 3 : 2;
-                            const bool oneLine = LabelLayoutFor(mode, zp) == LabelLayout::Plain;
-                            ExpectEveryTextInsideTheLabel(labels.Report(),
-                                                          {{"name", d.name, !layout3},
-                                                           {"company", oneLine ? d.office + d.branch : d.office, company},
-                                                           {"department", oneLine ? QString() : d.branch, company && !layout3},
-                                                           {"honorific",
-                                                            layout3            ? U8("귀하")
-                                                            : honorificIsTitle ? d.duty + d.jonching
-                                                                               : d.jonching,
-                                                            true},
-                                                           {"address", d.add1 + d.add2, true}},
-                                                          d.mayBeCut, 8);
+                            PrintAndHoldToTheRule(sheet.sheet, zp, office, d);
                             if (HasFailure())
                                 return;
                         }
@@ -832,12 +843,7 @@ TEST_F(Labels, LongCompanyDepartmentNameAndTitleStayInsideEveryLabel)
 // up and at the most the file takes, bold: the same rule as above, read back from the PDF.
 TEST_F(Labels, UnusualContactShapesStayInsideEveryLabel)
 {
-    struct Data
-    {
-        const char *what;
-        QString name, office, branch, duty, jonching, add1, add2;
-        bool mayBeCut;
-    } data[] = {
+    const LongContact data[] = {
         {"a name of one long word", U8("알렉산드라크리스티나마리아황보"), U8("타른상사"), U8("영업팀"), U8("부장"),
          U8("님"), U8("서울시 강남구"), U8("역삼동"), true},
         {"Latin names and company", QStringLiteral("Christina Alexandra Maria Hwangbo"),
@@ -870,7 +876,7 @@ TEST_F(Labels, UnusualContactShapesStayInsideEveryLabel)
             for (const int zp : {0, 1, 2, 3, 4}) {
                 for (const int height : sheet.heights) {
                     for (const bool office : {false, true}) {
-                        for (const Data &d : data) {
+                        for (const LongContact &d : data) {
                             SCOPED_TRACE(testing::Message()
                                          << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
                                          << " contact, " << d.what << ", label height " << height << ", " << font.what);
@@ -894,32 +900,7 @@ TEST_F(Labels, UnusualContactShapesStayInsideEveryLabel)
                             if (height > 0)
                                 setup << entry + QStringLiteral("_lab_height=%1").arg(height);
                             WritePrnSetup(folder, setup + FontSettingLines(font, entry));
-                            ContactRow row = Contact("1", d.name, office ? U8("직") : U8("집"), d.office);
-                            row.Set("BRANCH", d.branch);
-                            row.Set("DUTY", d.duty);
-                            row.Set("JONCHING", d.jonching);
-                            row.Set("ZIP1", QStringLiteral("98769"));
-                            row.Set("ZIP2", QStringLiteral("98769"));
-                            row.Set(office ? "ADD21" : "ADD11", d.add1);
-                            row.Set(office ? "ADD22" : "ADD12", d.add2);
-                            TAddressLabels labels(sheet.sheet, {row});
-                            const bool officeLayout = zp == 2 || zp == 3;
-                            const bool company = parcel ? (officeLayout || office) : office;
-                            const bool layout3 = zp == 3 && (parcel || officeLayout);
-                            const bool honorificIsTitle = office && !layout3;
-                            const int mode = parcel ? 8 : sheet.sheet == LabelSheet::Large ? 3 : 2;
-                            const bool oneLine = LabelLayoutFor(mode, zp) == LabelLayout::Plain;
-                            ExpectEveryTextInsideTheLabel(labels.Report(),
-                                                          {{"name", d.name, !layout3},
-                                                           {"company", oneLine ? d.office + d.branch : d.office, company},
-                                                           {"department", oneLine ? QString() : d.branch, company && !layout3},
-                                                           {"honorific",
-                                                            layout3            ? U8("귀하")
-                                                            : honorificIsTitle ? d.duty + d.jonching
-                                                                               : d.jonching,
-                                                            true},
-                                                           {"address", d.add1 + d.add2, true}},
-                                                          d.mayBeCut, 8);
+                            PrintAndHoldToTheRule(sheet.sheet, zp, office, d);
                             if (HasFailure())
                                 return;
                         }
