@@ -1632,6 +1632,13 @@ bool TfrmEditdata::DraftOfUnsavedWork(WorkDraft &draft) const
     return true;
 }
 
+bool TfrmEditdata::SideDraftOfUnsavedWork(WorkDraft &draft) const
+{
+    // A call's note typed on its page while the contact is typed too waits for the contact's
+    // save: kept beside the contact's draft, for the call log to offer.
+    return (Editing() || Inserting()) && PagePending() && PageOf(enteredPage_)->DraftOfPendingEdit(draft);
+}
+
 
 void TfrmEditdata::closeEvent(QCloseEvent *event)
 {

@@ -231,6 +231,7 @@ public:
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;
+    bool SideDraftOfUnsavedWork(WorkDraft &draft) const override;
     void reject() override;
     void bcmdAppendClick();
     void bcmdCopyClick();

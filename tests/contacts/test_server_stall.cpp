@@ -1318,7 +1318,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, EditorCallPageReadWhileTheServerIsGone, ::testing
 // ask (a quit signal) while the server is held: what was typed is kept as a local draft; the
 // next opening of the call log offers it, and taken it is typed work there again, stored once
 // by its save.
-enum class CallTyped { NoteInTheLog, RowAddedInTheLog, NoteInTheEditor };
+enum class CallTyped { NoteInTheLog, RowAddedInTheLog, NoteInTheEditor, NoteAndContactInTheEditor };
 
 struct CallDraftCase
 {
@@ -1330,6 +1330,8 @@ const CallDraftCase kCallDraftCases[] = {
     {"note in the call log", CallTyped::NoteInTheLog},
     {"call row added in the call log", CallTyped::RowAddedInTheLog},
     {"note on the record editor's call page", CallTyped::NoteInTheEditor},
+    // The editor saves the page's row after its contact's: both wait, and both are kept.
+    {"note on the call page with its contact typed too", CallTyped::NoteAndContactInTheEditor},
 };
 
 class CallTypedAtAnEndWithTheServerHeld : public ListOnStallingServer, public ::testing::WithParamInterface<CallDraftCase>
@@ -1337,8 +1339,10 @@ class CallTypedAtAnEndWithTheServerHeld : public ListOnStallingServer, public ::
 protected:
     void DropCallDrafts()
     {
-        for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id))
-            workdraft::Remove(d.id);
+        for (const QString &kind : {QStringLiteral("callnote"), QStringLiteral("contact")}) {
+            for (const WorkDraft &d : workdraft::Waiting(kind, dm->UserSettings.user_id))
+                workdraft::Remove(d.id);
+        }
     }
     void TearDown() override
     {
@@ -1356,14 +1360,17 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
     RegisterTelephonySubsystem();
     int failed = -1;
     std::size_t drafts = 0;
+    QList<WorkDraft> contactDrafts;
+    const QString company = QStringLiteral("Typed Company Ltd");
     // The end where no one is asked, the server held; then the program is gone with what it held.
     const auto endWhileHeld = [&](SqlDataSet *typedIn) {
         proxy.Command("hold 60");
         failed = unsavedwork::SaveAll();
         drafts = std::size_t(workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id).size());
+        contactDrafts = workdraft::Waiting(QStringLiteral("contact"), dm->UserSettings.user_id);
         typedIn->Cancel();
     };
-    if (c.typed == CallTyped::NoteInTheEditor) {
+    if (c.typed == CallTyped::NoteInTheEditor || c.typed == CallTyped::NoteAndContactInTheEditor) {
         TfrmListdata &w = Open();
         w.fqrData->First();
         const QString contact = w.fqrData->AsString(QStringLiteral("OID"));
@@ -1372,6 +1379,11 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
         });
         SetEditorRunner([&](TfrmEditdata &e) {
             e.show();
+            if (c.typed == CallTyped::NoteAndContactInTheEditor) {
+                e.dbeOffice->setFocus();
+                e.dbeOffice->selectAll();
+                QTest::keyClicks(e.dbeOffice, company);
+            }
             e.pcEdit->setCurrentWidget(e.tsCti);
             auto *page = e.tsCti->findChild<TEditCtiPage *>();
             if (!page || !QTest::qWaitFor([&] { return page->fqrCti->RecordCount() == 1; }, 5000))
@@ -1379,6 +1391,8 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
             page->dbeDoc->setFocus();
             QTest::keyClicks(page->dbeDoc, typed);
             endWhileHeld(page->fqrCti);
+            if (SqlDataSet *contact = e.ContactDataSet())
+                contact->Cancel();
             e.close();
         });
         QTest::mouseClick(w.sbEdit, Qt::LeftButton);
@@ -1396,6 +1410,13 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
     }
     EXPECT_EQ(failed, 0) << "what was typed was neither saved nor kept";
     ASSERT_EQ(drafts, 1u) << (messages + notices).join('\n').toStdString();
+    if (c.typed == CallTyped::NoteAndContactInTheEditor) {
+        ASSERT_EQ(contactDrafts.size(), 1) << "the contact typed beside the note was not kept";
+        EXPECT_EQ(contactDrafts.first().fields.value(QStringLiteral("values")).toObject().value(QStringLiteral("OFFICE")).toString(),
+                  company);
+    } else {
+        EXPECT_TRUE(contactDrafts.isEmpty());
+    }
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
@@ -1419,6 +1440,27 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::ValuesIn(kCallDraftCases), NameFromWhat());
+
+// A note typed and erased back to what was stored is nothing to offer at the next opening.
+TEST_F(CallTypedAtAnEndWithTheServerHeld, ANoteTypedBackToWhatWasStoredKeepsNoDraft)
+{
+    DropCallDrafts();
+    AnotherPcAddsCall(QStringLiteral("call-1"));
+    RegisterTelephonySubsystem();
+    TfrmCtiLog log;
+    log.resize(1280, 760);
+    log.show();
+    ASSERT_EQ(log.labCount->text(), U("1 건"));
+    log.dbeDoc->setFocus();
+    QTest::keyClicks(log.dbeDoc, QStringLiteral("xy"));
+    QTest::keyClick(log.dbeDoc, Qt::Key_Backspace);
+    QTest::keyClick(log.dbeDoc, Qt::Key_Backspace);
+    ASSERT_TRUE(proxy.Command("hold 60"));
+    unsavedwork::SaveAll();
+    EXPECT_TRUE(workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id).isEmpty());
+    log.fqrLog->Cancel();
+    ASSERT_TRUE(proxy.Command("resume"));
+}
 
 // The listed calls deleted while another PC holds one of them (its hang-up written and not yet
 // committed): the delete holds the window no longer than the bound, says why, deletes none of

@@ -178,6 +178,26 @@ TEST_F(RecordingTest, JobFilesAreDueInThirtySecondsAndStayInTheirFolder)
     EXPECT_EQ(Jobs().size(), 2);
 }
 
+TEST_F(RecordingTest, ARefiledJobReplacesTheWaitingOneOfItsRecordingOnly)
+{
+    const QString base = "20261214_095945.01012345678.201";
+    const QDateTime start(QDate(2026, 12, 14), QTime(9, 59, 45));
+    ASSERT_TRUE(FileRecordingJob("DOWN_", base, start));
+    ASSERT_TRUE(FileRecordingJob("DOWN_", "20261214_095950.0212345678.202", start));
+    ASSERT_TRUE(FileRecordingJob("MERGE_", base, start));
+    // The call is recorded on: its download is due again from the new end, the others stay.
+    ASSERT_TRUE(RefileRecordingJob("DOWN_", base, start.addSecs(95)));
+    QStringList jobs = Jobs();
+    jobs.sort();
+    EXPECT_EQ(jobs, (QStringList{"DOWN_20261214_100015__20261214_095950.0212345678.202",
+                                 "DOWN_20261214_100150__20261214_095945.01012345678.201",
+                                 "MERGE_20261214_100015__20261214_095945.01012345678.201"}));
+    // Filed again in the same second, the job is the one it replaces: it stays.
+    ASSERT_TRUE(RefileRecordingJob("DOWN_", base, start.addSecs(95)));
+    EXPECT_EQ(Jobs().size(), 3);
+    EXPECT_TRUE(Jobs().contains("DOWN_20261214_100150__20261214_095945.01012345678.201"));
+}
+
 // One test for every state of the merge program, because its socket name is the user's,
 // shared by every test process running at the same time.
 TEST_F(RecordingTest, MergeProgramIsStartedWithTheCodecOrWokenWhenItRuns)

@@ -35,14 +35,9 @@ bool StillThere(TUnsavedWork *window)
     const auto &all = Windows();
     return std::find(all.begin(), all.end(), window) != all.end();
 }
-// Keeps the window's typed work as a local draft; false when it keeps none or it could not be
-// written.
-bool KeepDraft(TUnsavedWork *window)
+bool PutDraft(TUnsavedWork *window, WorkDraft &draft, const QString &id)
 {
-    WorkDraft draft;
-    if (!window->DraftOfUnsavedWork(draft))
-        return false;
-    draft.id = window->DraftId();
+    draft.id = id;
     draft.saved = QDateTime::currentDateTime();
     QString error;
     if (!workdraft::Put(draft, &error)) {
@@ -50,6 +45,35 @@ bool KeepDraft(TUnsavedWork *window)
         return false;
     }
     return true;
+}
+
+void RemoveDrafts(const TUnsavedWork *window)
+{
+    workdraft::Remove(window->DraftId());
+    workdraft::Remove(window->SideDraftId());
+}
+
+// Keeps the window's typed work as local drafts, each replacing the one kept before under its
+// id; a piece no longer typed (saved meanwhile) has its draft removed. False when it keeps none
+// or one could not be written.
+bool KeepDraft(TUnsavedWork *window)
+{
+    WorkDraft draft;
+    WorkDraft side;
+    const bool main = window->DraftOfUnsavedWork(draft);
+    const bool beside = window->SideDraftOfUnsavedWork(side);
+    if (!main)
+        workdraft::Remove(window->DraftId());
+    if (!beside)
+        workdraft::Remove(window->SideDraftId());
+    if (!main && !beside)
+        return false;
+    bool kept = true;
+    if (main)
+        kept = PutDraft(window, draft, window->DraftId()) && kept;
+    if (beside)
+        kept = PutDraft(window, side, window->SideDraftId()) && kept;
+    return kept;
 }
 } // namespace
 
@@ -88,7 +112,7 @@ bool SettleAll()
         // The end stops with the work in its windows: a draft of it would be offered again.
         for (TUnsavedWork *kept : keptNow) {
             if (StillThere(kept))
-                workdraft::Remove(kept->DraftId());
+                RemoveDrafts(kept);
             auto &all = KeptWindows();
             all.erase(std::remove(all.begin(), all.end(), kept), all.end());
         }
@@ -109,12 +133,16 @@ int SaveAll()
         const bool drafted = KeepDraft(window);
         if (window->SaveUnsavedWork()) {
             if (drafted)
-                workdraft::Remove(window->DraftId());
+                RemoveDrafts(window);
         } else if (!drafted) {
             ++failed;
             qWarning("%s: typed work could not be saved at the end of the program",
                      qUtf8Printable(window->UnsavedWorkName()));
         } else {
+            // Kept again as the failed save left it: a piece it did store is not offered again,
+            // and a row whose commit answer was lost is kept with its key.
+            if (StillThere(window) && window->HasUnsavedWork())
+                KeepDraft(window);
             qWarning("%s: typed work kept as a draft for the next start", qUtf8Printable(window->UnsavedWorkName()));
         }
     }

@@ -33,9 +33,13 @@ public:
     // What was typed as a local draft (its kind, title and fields; the id and the time are
     // filled in), for an end where no one can be asked; false when the window keeps none.
     virtual bool DraftOfUnsavedWork(WorkDraft &) const { return false; }
+    // Work typed beside the main one and saved apart from it (a call's note on the record
+    // editor's page while its contact is typed too): kept as a draft of its own kind.
+    virtual bool SideDraftOfUnsavedWork(WorkDraft &) const { return false; }
 
-    // The id this window's draft is kept under.
+    // The ids this window's drafts are kept under.
     const QString &DraftId() const { return draftId_; }
+    QString SideDraftId() const { return draftId_ + QStringLiteral("-side"); }
 
 protected:
     // Walked from its construction to its destruction.

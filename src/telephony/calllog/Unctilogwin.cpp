@@ -201,6 +201,9 @@ bool CallRowDraft(const SqlDataSet &rows, const QHash<QString, QVariant> &readAt
             if (now.toString() != readAt.value(field).toString())
                 values.insert(field, now.toString());
         }
+        // Typed back to what was stored: nothing to offer.
+        if (values.isEmpty())
+            return false;
     }
     // A row added by hand whose save's answer was lost may be stored already: its key goes with
     // it, so that taken back it is looked for and not stored a second time.

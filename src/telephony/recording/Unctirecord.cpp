@@ -72,36 +72,50 @@ QString JobFileName(const QString &prefix, const QDateTime &due, const QString &
     return prefix + due.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("__") + SafeRecordingName(base);
 }
 
-bool FileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now)
+namespace {
+// Writes the job file due 30 s from now; its name, or empty when it could not be written.
+QString WriteRecordingJob(const QString &prefix, const QString &base, const QDateTime &now)
 {
     if (SafeRecordingName(base).isEmpty())
-        return false;
+        return {};
     const QString folder = RecDownloadFolder();
     if (!QDir().mkpath(folder))
-        return false;
-    const QString path = QDir(folder).filePath(JobFileName(prefix, now.addSecs(30), base));
+        return {};
+    const QString name = JobFileName(prefix, now.addSecs(30), base);
+    const QString path = QDir(folder).filePath(name);
     if (!QFileInfo::exists(path)) {
         QFile job(path);
         if (!job.open(QIODevice::WriteOnly))
-            return false;
+            return {};
     }
+    return name;
+}
+} // namespace
+
+bool FileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now)
+{
+    if (WriteRecordingJob(prefix, base, now).isEmpty())
+        return false;
     HandOffToMerger();
     return true;
 }
 
 bool RefileRecordingJob(const QString &prefix, const QString &base, const QDateTime &now)
 {
-    const QString name = SafeRecordingName(base);
-    if (name.isEmpty())
+    // The new job is written before the waiting one goes: a full disk or a folder gone then
+    // leaves the old job, which still fetches the recording, if early.
+    const QString filed = WriteRecordingJob(prefix, base, now);
+    if (filed.isEmpty())
         return false;
     // The waiting job's name differs from the new one only in its due time.
-    const QString sample = JobFileName(prefix, now, base);
+    const QString name = SafeRecordingName(base);
     const QDir folder(RecDownloadFolder());
     for (const QString &job : folder.entryList({prefix + QStringLiteral("*__") + name}, QDir::Files)) {
-        if (job.size() == sample.size() && job.endsWith(QStringLiteral("__") + name))
+        if (job != filed && job.size() == filed.size() && job.endsWith(QStringLiteral("__") + name))
             QFile::remove(folder.filePath(job));
     }
-    return FileRecordingJob(prefix, base, now);
+    HandOffToMerger();
+    return true;
 }
 
 bool FileDownloadJob(const QString &base)
