@@ -912,6 +912,12 @@ void TfrmListdata::OfferDrafts()
 {
     if (!Dm)
         return;
+    // A list the server did not give cannot tell a stored contact from one deleted: the kept
+    // contacts wait for the read that comes once the connection is back.
+    if (!loadAgain_->Shows()) {
+        loadAgain_->WhenShown([this] { OfferDrafts(); });
+        return;
+    }
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("contact"), Dm->UserSettings.user_id)) {
         const QJsonObject values = d.fields.value(QStringLiteral("values")).toObject();
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
@@ -924,9 +930,13 @@ void TfrmListdata::OfferDrafts()
             workdraft::Remove(d.id);
             continue;
         }
+        const bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
+        if (!found && !loadAgain_->Shows()) {
+            loadAgain_->WhenShown([this] { OfferDrafts(); });
+            return;
+        }
         // Taken, it is typed work of the editor again, to be saved there.
         workdraft::Remove(d.id);
-        const bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
         if (found) {
             OpenEditorOnList(this, [this, values](TfrmEditdata &editor) {
                 if (!fqrData->Edit())

@@ -1334,7 +1334,7 @@ const CallDraftCase kCallDraftCases[] = {
     {"note on the call page with its contact typed too", CallTyped::NoteAndContactInTheEditor},
 };
 
-class CallTypedAtAnEndWithTheServerHeld : public ListOnStallingServer, public ::testing::WithParamInterface<CallDraftCase>
+class CallDraftsOnStallingServer : public ListOnStallingServer
 {
 protected:
     void DropCallDrafts()
@@ -1349,6 +1349,10 @@ protected:
         DropCallDrafts();
         ListOnStallingServer::TearDown();
     }
+};
+
+class CallTypedAtAnEndWithTheServerHeld : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<CallDraftCase>
+{
 };
 
 TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCallLog)
@@ -1441,8 +1445,253 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::ValuesIn(kCallDraftCases), NameFromWhat());
 
+// A change typed over a stored row and kept as a draft at an end while the server was held,
+// then offered by its window opening while the server refuses, or after another PC deleted the
+// row: a window the server did not give cannot tell a stored row from one deleted, so the draft
+// is neither thrown away nor entered as a new row, and it is offered once the server is back;
+// a call that is gone is told.
+enum class KeptWork { CallNote, ContactChange, WorkLogChange, CashChange };
+enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc };
+
+struct KeptDraftOfferCase
+{
+    const char *what;
+    KeptWork work;
+    AtTheOffer at;
+};
+
+const KeptDraftOfferCase kKeptDraftOfferCases[] = {
+    {"call note server refuses", KeptWork::CallNote, AtTheOffer::ServerRefuses},
+    {"contact change server refuses", KeptWork::ContactChange, AtTheOffer::ServerRefuses},
+    {"work log change server refuses", KeptWork::WorkLogChange, AtTheOffer::ServerRefuses},
+    {"cash entry change server refuses", KeptWork::CashChange, AtTheOffer::ServerRefuses},
+    {"call note call deleted by another PC", KeptWork::CallNote, AtTheOffer::RowDeletedByAnotherPc},
+};
+
+class KeptDraftOfferedWhen : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<KeptDraftOfferCase>
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &kind : {QStringLiteral("worklog"), QStringLiteral("cash")}) {
+            for (const WorkDraft &d : workdraft::Waiting(kind, dm->UserSettings.user_id))
+                workdraft::Remove(d.id);
+        }
+        CallDraftsOnStallingServer::TearDown();
+    }
+    QString Kind(KeptWork work) const
+    {
+        switch (work) {
+        case KeptWork::CallNote:
+            return QStringLiteral("callnote");
+        case KeptWork::ContactChange:
+            return QStringLiteral("contact");
+        case KeptWork::WorkLogChange:
+            return QStringLiteral("worklog");
+        case KeptWork::CashChange:
+            return QStringLiteral("cash");
+        }
+        return {};
+    }
+    // The end while the server is held: what was typed is kept as a draft, and the program is
+    // gone with what it held.
+    void EndWhileHeld(SqlDataSet *typedIn)
+    {
+        proxy.Command("hold 60");
+        unsavedwork::SaveAll();
+        typedIn->Cancel();
+    }
+};
+
+TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
+{
+    const KeptDraftOfferCase &c = GetParam();
+    const QString typed = QStringLiteral("typed over it at eleven");
+    DropCallDrafts();
+    const QString kind = Kind(c.work);
+    const auto drafts = [&] { return workdraft::Waiting(kind, dm->UserSettings.user_id).size(); };
+    const auto storedTyped = [&] {
+        switch (c.work) {
+        case KeptWork::CallNote:
+            return StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed});
+        case KeptWork::ContactChange:
+            return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed});
+        case KeptWork::WorkLogChange:
+            return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed});
+        case KeptWork::CashChange:
+            return StoredText(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
+        }
+        return QString();
+    };
+    const QString rowsSql = c.work == KeptWork::CallNote        ? QStringLiteral("SELECT COUNT(*) FROM CTI")
+                            : c.work == KeptWork::ContactChange ? QStringLiteral("SELECT COUNT(*) FROM ADDR")
+                            : c.work == KeptWork::WorkLogChange ? QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")
+                                                                : QStringLiteral("SELECT COUNT(*) FROM CASH");
+    AnotherPcAddsCall(QStringLiteral("call-1"));
+    AnotherPcAddsEntries(QStringLiteral("entry-1"));
+    RegisterTelephonySubsystem();
+
+    // Typed over a stored row, then the end while the server is held.
+    switch (c.work) {
+    case KeptWork::CallNote: {
+        TfrmCtiLog log;
+        log.resize(1280, 760);
+        log.show();
+        ASSERT_EQ(log.labCount->text(), U("1 건"));
+        log.dbeDoc->setFocus();
+        QTest::keyClicks(log.dbeDoc, typed);
+        EndWhileHeld(log.fqrLog);
+        break;
+    }
+    case KeptWork::ContactChange: {
+        TfrmListdata &w = Open();
+        ASSERT_EQ(Names(), all);
+        w.fqrData->First();
+        bool ran = false;
+        SetEditorRunner([&](TfrmEditdata &e) {
+            ran = TypeCompany(e, typed);
+            EndWhileHeld(e.ContactDataSet());
+            e.close();
+        });
+        QTest::mouseClick(w.sbEdit, Qt::LeftButton);
+        SetEditorRunner({});
+        ASSERT_TRUE(ran);
+        list.reset();
+        break;
+    }
+    case KeptWork::WorkLogChange: {
+        TfrmDailyDoc w;
+        w.resize(1100, 700);
+        w.show();
+        ASSERT_TRUE(w.fqrList->IsActive());
+        ASSERT_TRUE(w.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("entry-1")));
+        w.dbeTitle->setFocus();
+        w.dbeTitle->selectAll();
+        QTest::keyClicks(w.dbeTitle, typed);
+        w.rdbMemo->setFocus();
+        QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+        ASSERT_TRUE(w.HasUnsavedWork());
+        EndWhileHeld(w.fqrList);
+        break;
+    }
+    case KeptWork::CashChange: {
+        TfrmCash w;
+        w.resize(1100, 700);
+        w.show();
+        ASSERT_TRUE(w.DataSet()->IsActive());
+        ASSERT_TRUE(w.DataSet()->Locate(QStringLiteral("OID"), QStringLiteral("entry-1")));
+        bool ran = false;
+        w.runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            d.dbeItem->setFocus();
+            d.dbeItem->selectAll();
+            QTest::keyClicks(d.dbeItem, typed);
+            ran = d.HasUnsavedWork();
+            EndWhileHeld(w.DataSet());
+            d.close();
+        };
+        QTest::mouseClick(w.bcmdEdit, Qt::LeftButton);
+        ASSERT_TRUE(ran);
+        break;
+    }
+    }
+    ASSERT_EQ(drafts(), 1) << (messages + notices).join('\n').toStdString();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+    const QString rowsBefore = StoredText(rowsSql);
+    if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
+        Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
+    } else {
+        ASSERT_TRUE(proxy.Command("refuse"));
+    }
+
+    // The window opens; its kept draft is offered and taken.
+    QStringList offers;
+    SetQuestionAnswerer([&offers](const QString &text) {
+        offers << text;
+        return text.contains(U("보관한"));
+    });
+    const int toldBefore = int(messages.size());
+    bool taken = false;
+    bool typedThere = false;
+    SetEditorRunner([&](TfrmEditdata &e) {
+        e.show();
+        taken = true;
+        typedThere = e.dbeOffice->text() == typed;
+        QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
+        e.close();
+    });
+    std::unique_ptr<TfrmCtiLog> log;
+    std::unique_ptr<TfrmDailyDoc> workLog;
+    std::unique_ptr<TfrmCash> cashBook;
+    std::function<bool()> takenInTheWindow;
+    std::function<void()> save;
+    switch (c.work) {
+    case KeptWork::CallNote:
+        log = std::make_unique<TfrmCtiLog>();
+        log->resize(1280, 760);
+        log->show();
+        takenInTheWindow = [&] { return log->HasUnsavedWork() && log->dbeDoc->text() == typed; };
+        save = [&] { QTest::mouseClick(log->bcmdCtisave, Qt::LeftButton); };
+        break;
+    case KeptWork::ContactChange:
+        Open();
+        takenInTheWindow = [&] { return taken; };
+        save = [] {};
+        break;
+    case KeptWork::WorkLogChange:
+        workLog = std::make_unique<TfrmDailyDoc>();
+        workLog->resize(1100, 700);
+        workLog->show();
+        takenInTheWindow = [&] { return workLog->HasUnsavedWork() && workLog->dbeTitle->text() == typed; };
+        save = [&] { QTest::mouseClick(workLog->sbSave, Qt::LeftButton); };
+        break;
+    case KeptWork::CashChange:
+        cashBook = std::make_unique<TfrmCash>();
+        cashBook->runEntryDialog = [&](TfrmCashEdit &d) {
+            d.show();
+            taken = true;
+            typedThere = d.dbeItem->text() == typed;
+            EXPECT_TRUE(d.bcmdSaveClick());
+        };
+        cashBook->resize(1100, 700);
+        cashBook->show();
+        takenInTheWindow = [&] { return taken; };
+        save = [] {};
+        break;
+    }
+    if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() > toldBefore; }, 10000)) << offers.join('\n').toStdString();
+        EXPECT_TRUE(messages.last().contains(U("찾을 수 없습니다"))) << messages.join('\n').toStdString();
+        EXPECT_EQ(drafts(), 0);
+        EXPECT_FALSE(log->HasUnsavedWork());
+        return;
+    }
+    // The window is not read: the draft is neither taken nor thrown away.
+    QTest::qWait(1000);
+    EXPECT_FALSE(takenInTheWindow()) << "taken onto a window the server did not give";
+    EXPECT_EQ(drafts(), 1) << "the kept work was thrown away while the server was gone: "
+                           << (messages + offers).join('\n').toStdString();
+    // Once the server is back the window is read, and the draft offered, taken and saved once.
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor(takenInTheWindow, 60000))
+        << "the kept work was not offered once the server was back: " << offers.join('\n').toStdString();
+    if (c.work == KeptWork::ContactChange || c.work == KeptWork::CashChange) {
+        EXPECT_TRUE(typedThere);
+    }
+    save();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedTyped() == QStringLiteral("1"); }, 10000))
+        << storedTyped().toStdString() << "\n" << (messages + notices).join('\n').toStdString();
+    EXPECT_EQ(StoredText(rowsSql), rowsBefore) << "the kept change was stored as a new row";
+    EXPECT_EQ(drafts(), 0);
+    SetEditorRunner({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KeptDraftOfferedWhen, ::testing::ValuesIn(kKeptDraftOfferCases), NameFromWhat());
+
 // A note typed and erased back to what was stored is nothing to offer at the next opening.
-TEST_F(CallTypedAtAnEndWithTheServerHeld, ANoteTypedBackToWhatWasStoredKeepsNoDraft)
+TEST_F(CallDraftsOnStallingServer, ANoteTypedBackToWhatWasStoredKeepsNoDraft)
 {
     DropCallDrafts();
     AnotherPcAddsCall(QStringLiteral("call-1"));

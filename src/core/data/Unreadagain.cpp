@@ -17,6 +17,7 @@ ReadAgainWhenBack::ReadAgainWhenBack(SqlDataSet *set, std::function<void()> read
             RunWhenFree();
         else if (otherwise_)
             otherwise_();
+        RunWhenShownSoon();
     });
     connect(set_, &SqlDataSet::MaybeStoredRowDropped, this, [this] {
         if (!read_)
@@ -35,6 +36,8 @@ void ReadAgainWhenBack::Keep(std::function<void()> read)
 void ReadAgainWhenBack::Drop()
 {
     read_ = {};
+    // Dropped as a read of the same thing runs: what waits for it looks once that read is done.
+    RunWhenShownSoon();
 }
 
 void ReadAgainWhenBack::RunWhenFree()
@@ -43,5 +46,32 @@ void ReadAgainWhenBack::RunWhenFree()
         if (!read_ || !Dm || Dm->IsConnectionLost())
             return;
         std::exchange(read_, {})();
+        RunWhenShownSoon();
+    });
+}
+
+bool ReadAgainWhenBack::Shows() const
+{
+    return set_->IsActive() && !read_ && !(Dm && Dm->IsConnectionLost());
+}
+
+void ReadAgainWhenBack::WhenShown(std::function<void()> work)
+{
+    if (Shows()) {
+        whenShown_ = {};
+        work();
+        return;
+    }
+    whenShown_ = std::move(work);
+}
+
+void ReadAgainWhenBack::RunWhenShownSoon()
+{
+    if (!whenShown_)
+        return;
+    // Queued: the read that was given is still on its way out to the window.
+    QTimer::singleShot(0, this, [this] {
+        if (whenShown_ && Shows())
+            std::exchange(whenShown_, {})();
     });
 }

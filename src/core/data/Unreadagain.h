@@ -27,10 +27,18 @@ public:
     void OtherwiseWhenBack(std::function<void()> work) { otherwise_ = std::move(work); }
     // Runs the kept read now, or once no row is being typed, if the connection is up then.
     void RunWhenFree();
+    // True while the set shows what the server holds: read, no read kept, the connection up.
+    bool Shows() const;
+    // Work that must see what the server holds (a kept draft taken onto its stored row, which a
+    // read not given cannot tell from a row deleted): run now when the set shows it, otherwise
+    // once a read has been given (the last one asked for is run).
+    void WhenShown(std::function<void()> work);
 
 private:
     SqlDataSet *set_;
     std::function<void()> readShown_;
     std::function<void()> read_;
     std::function<void()> otherwise_;
+    std::function<void()> whenShown_;
+    void RunWhenShownSoon();
 };

@@ -2,6 +2,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unreadagain.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/settings/Unsettings.h"
 #include "core/shell/Unhandoff.h"
@@ -372,6 +373,13 @@ void TfrmCash::OfferDrafts()
     if (!Dm)
         return;
     SqlDataSet *ds = ledger_->fqrCash;
+    // A ledger the server did not give cannot tell a stored entry from one deleted: the kept
+    // entries wait for the read that comes once the connection is back.
+    ReadAgainWhenBack &readAgain = ledger_->ReadAgain();
+    if (!readAgain.Shows()) {
+        readAgain.WhenShown([this] { OfferDrafts(); });
+        return;
+    }
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("cash"), Dm->UserSettings.user_id)) {
         const bool take = AskYesNo(
             U("저장하지 못하고 보관한 금전출납 자료가 있습니다 (%1 보관).\n%2\n\n이 자료를 불러오시겠습니까?\n[아니요] 보관한 자료를 지웁니다.")
@@ -385,6 +393,10 @@ void TfrmCash::OfferDrafts()
             return; // offered again at the next opening
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
         const bool found = !oid.isEmpty() && ds->Locate(QStringLiteral("OID"), oid);
+        if (!found && !readAgain.Shows()) {
+            readAgain.WhenShown([this] { OfferDrafts(); });
+            return;
+        }
         // An entry deleted meanwhile is entered as new.
         if (!(found ? ds->Edit() : ds->Append())) {
             ShowDataSetError(ds, this);

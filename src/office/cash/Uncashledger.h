@@ -123,6 +123,8 @@ public:
     // follow.
     void DeleteCurrentAsked(QWidget *owner);
     const SqlCondition &Condition() const { return condition_; }
+    // The listed rows' read again once the server is back, and what waits for it.
+    ReadAgainWhenBack &ReadAgain() const { return *searchAgain_; }
     // Closes the list; the sums become 0.
     void Clear();
 

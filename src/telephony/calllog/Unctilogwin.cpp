@@ -775,6 +775,10 @@ void TfrmCtiLog::OfferDrafts()
 {
     if (!Dm)
         return;
+    // A log the server did not give cannot tell a call deleted from one not read: the notes
+    // wait for the read that comes once the connection is back.
+    if (!LogReadForDrafts())
+        return;
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("callnote"), Dm->UserSettings.user_id)) {
         const QJsonObject &f = d.fields;
         const QJsonObject values = f.value(QStringLiteral("values")).toObject();
@@ -805,6 +809,9 @@ void TfrmCtiLog::OfferDrafts()
                 found = fqrLog->IsActive() && fqrLog->Locate(QStringLiteral("OID"), oid);
             }
         }
+        // Not found because the server stopped answering meanwhile: asked again once it is back.
+        if (!found && !LogReadForDrafts())
+            return;
         if (!added && !found) {
             ShowMessage(U("보관한 통화 메모의 통화 자료를 찾을 수 없습니다."), this);
             workdraft::Remove(d.id);
@@ -865,6 +872,14 @@ void TfrmCtiLog::bcmdClearClick()
     edTel->clear();
     edDoc->clear();
     bcmdSeekClick();
+}
+
+bool TfrmCtiLog::LogReadForDrafts()
+{
+    if (openAgain_->Shows())
+        return true;
+    openAgain_->WhenShown([this] { OfferDrafts(); });
+    return false;
 }
 
 void TfrmCtiLog::OpenLog()
