@@ -7,7 +7,9 @@
 // held: the program ends within 5 s and the typed day memo is there at the next start. And the
 // ends that ask (the main window's close, the end of the desktop session), answered each way
 // with the server answering, held or refused: asked once, ended within 5 s of the answer (and
-// of the save's bound), the work saved, dropped or kept as the answer says.
+// of the save's bound), the work saved, dropped or kept as the answer says; also as a desktop
+// sends them, a window manager's close of the main window's frame and a session manager's
+// logout over XSMP, with and without the dialog it allows.
 #include "office/schedule/Undaily.h"
 #include "office/schedule/Undaycalendar.h"
 #include "office/schedule/Undailyedit.h"
