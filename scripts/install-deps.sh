@@ -14,7 +14,7 @@ PACKAGES=(
   desktop-file-utils lintian dpkg-dev
   fonts-nanum socat python3-pyftpdlib poppler-utils python3-xlrd
   libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n xdg-utils
-  xvfb xdotool x11-utils bc libxcb1-dev
+  xvfb xdotool x11-utils bc libxcb1-dev libsm-dev libice-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -7,7 +7,9 @@
 // held: the program ends within 5 s and the typed day memo is there at the next start. And the
 // ends that ask (the main window's close, the end of the desktop session), answered each way
 // with the server answering, held or refused: asked once, ended within 5 s of the answer (and
-// of the save's bound), the work saved, dropped or kept as the answer says.
+// of the save's bound), the work saved, dropped or kept as the answer says; also as a desktop
+// sends them, a window manager's close of the main window's frame and a session manager's
+// logout over XSMP, with and without the dialog it allows.
 #include "office/schedule/Undaily.h"
 #include "office/schedule/Undaycalendar.h"
 #include "office/schedule/Undailyedit.h"
@@ -1349,6 +1351,279 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScheduleEndsThatAsk, ::testing::ValuesIn(kAskingEndCases), NameFromWhat());
+
+// ------------------------------------------------------------------ the ends that ask, as the desktop sends them
+
+// The desktop's session manager (tests/peers/session_manager.cpp), a process of its own that the
+// program reaches through SESSION_MANAGER: every message it gets and sends is a line of its log.
+class SessionManagerPeer
+{
+public:
+    ~SessionManagerPeer()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+    // What SESSION_MANAGER is set to for its clients; empty when it does not listen.
+    QString Start()
+    {
+        process_.start(QStringLiteral(TARNWICK_SESSION_MANAGER_PEER), {});
+        if (!process_.waitForStarted(10000) || !WaitFor("LISTENING ", 10000))
+            return {};
+        const qsizetype at = log.indexOf("LISTENING ") + 10;
+        return QString::fromLocal8Bit(log.mid(at, log.indexOf('\n', at) - at));
+    }
+    void Tell(const QByteArray &line)
+    {
+        process_.write(line + '\n');
+        process_.waitForBytesWritten(3000);
+    }
+    // Waits for a line of its log that starts with `line`.
+    bool WaitFor(const QByteArray &line, int boundMs)
+    {
+        return QTest::qWaitFor([&] { return Logged(line) > 0; }, boundMs);
+    }
+    // How many lines of its log start with `line`.
+    int Logged(const QByteArray &line)
+    {
+        log += process_.readAllStandardOutput();
+        int n = 0;
+        for (const QByteArray &l : log.split('\n'))
+            n += l.startsWith(line) ? 1 : 0;
+        return n;
+    }
+    QByteArray log;
+
+private:
+    QProcess process_;
+};
+
+// The window manager's close sent to the program's shown window whose title holds `title`
+// (tests/peers/wm_close.cpp); what the peer said.
+QByteArray WindowManagerCloses(const QString &display, qint64 pid, const QString &title)
+{
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    peer.setProcessEnvironment(env);
+    peer.setProcessChannelMode(QProcess::MergedChannels);
+    peer.start(QStringLiteral(TARNWICK_WM_CLOSE_PEER), {QString::number(pid), title, QStringLiteral("5000")});
+    if (!peer.waitForFinished(20000)) {
+        peer.kill();
+        peer.waitForFinished(3000);
+        return "wm_close did not end";
+    }
+    return peer.readAll();
+}
+
+enum class Arrival { WindowManager, SessionManager };
+
+struct DesktopEndCase
+{
+    const char *what;
+    Arrival arrival;
+    Server server;      // from before the end
+    const char *answer; // to the window's question: "save", "drop", "keep" (cancel)
+    Work work;
+    Kept kept;
+    int serial;
+    // What the session manager asks: the save's type, shutdown, the interaction it allows, fast.
+    const char *save = "both 1 any 0";
+};
+
+const DesktopEndCase kDesktopEndCases[] = {
+    // The close button of the main window's frame.
+    {"wm_close_save_server_answers", Arrival::WindowManager, Server::Answers, "save", Work::DayMemo, Kept::Stored, 2101},
+    {"wm_close_save_server_held", Arrival::WindowManager, Server::Held, "save", Work::DayMemo, Kept::Offered, 2102},
+    {"wm_close_save_server_refused", Arrival::WindowManager, Server::Refused, "save", Work::DayMemo, Kept::Offered, 2103},
+    {"wm_close_drop_server_held", Arrival::WindowManager, Server::Held, "drop", Work::DayMemo, Kept::Gone, 2104},
+    {"wm_close_cancel_server_held", Arrival::WindowManager, Server::Held, "keep", Work::DayMemo, Kept::Offered, 2105},
+    // The record editor is modal over the main window: the main window's frame does not close
+    // then, nothing is asked, and the editor stays with its text (a quit signal ends it later).
+    {"wm_close_under_the_editor_server_answers", Arrival::WindowManager, Server::Answers, "save", Work::Contact,
+     Kept::Stored, 2106},
+    {"wm_close_under_the_editor_server_held", Arrival::WindowManager, Server::Held, "save", Work::Contact, Kept::Offered,
+     2107},
+    // The desktop's logout: a shutdown that lets the program ask (ksmserver's save of both kinds).
+    {"logout_save_server_answers", Arrival::SessionManager, Server::Answers, "save", Work::DayMemo, Kept::Stored, 2111},
+    {"logout_save_server_held", Arrival::SessionManager, Server::Held, "save", Work::DayMemo, Kept::Offered, 2112},
+    {"logout_save_server_refused", Arrival::SessionManager, Server::Refused, "save", Work::DayMemo, Kept::Offered, 2113},
+    {"logout_drop_server_answers", Arrival::SessionManager, Server::Answers, "drop", Work::DayMemo, Kept::Gone, 2114},
+    {"logout_drop_server_held", Arrival::SessionManager, Server::Held, "drop", Work::DayMemo, Kept::Gone, 2115},
+    {"logout_cancel_server_answers", Arrival::SessionManager, Server::Answers, "keep", Work::DayMemo, Kept::Stored, 2116},
+    {"logout_cancel_server_held", Arrival::SessionManager, Server::Held, "keep", Work::DayMemo, Kept::Offered, 2117},
+    // gnome-session's save at a logout.
+    {"logout_global_save_server_answers", Arrival::SessionManager, Server::Answers, "save", Work::DayMemo, Kept::Stored,
+     2118, "global 1 any 0"},
+    {"logout_editor_save_server_answers", Arrival::SessionManager, Server::Answers, "save", Work::Contact, Kept::Stored,
+     2121},
+    {"logout_editor_save_server_held", Arrival::SessionManager, Server::Held, "save", Work::Contact, Kept::Offered, 2122},
+    {"logout_editor_save_server_refused", Arrival::SessionManager, Server::Refused, "save", Work::Contact, Kept::Offered,
+     2123},
+    {"logout_editor_drop_server_held", Arrival::SessionManager, Server::Held, "drop", Work::Contact, Kept::Gone, 2124},
+    {"logout_editor_cancel_server_held", Arrival::SessionManager, Server::Held, "keep", Work::Contact, Kept::Offered, 2125},
+    // A shutdown that lets no one be asked, or only of errors, or wants it fast: saved without a
+    // question, and the end that follows asks nothing either.
+    {"logout_no_interaction_server_answers", Arrival::SessionManager, Server::Answers, "keep", Work::DayMemo, Kept::Stored,
+     2131, "both 1 none 0"},
+    {"logout_no_interaction_server_held", Arrival::SessionManager, Server::Held, "keep", Work::DayMemo, Kept::Offered, 2132,
+     "both 1 none 0"},
+    {"logout_fast_no_interaction_server_held", Arrival::SessionManager, Server::Held, "keep", Work::DayMemo, Kept::Offered,
+     2133, "both 1 none 1"},
+    {"logout_errors_only_server_refused", Arrival::SessionManager, Server::Refused, "keep", Work::DayMemo, Kept::Offered,
+     2134, "both 1 errors 0"},
+    {"logout_no_interaction_editor_server_held", Arrival::SessionManager, Server::Held, "keep", Work::Contact,
+     Kept::Offered, 2135, "both 1 none 0"},
+};
+
+class DesktopEndsThatAsk : public ScheduleOnStallingServer, public ::testing::WithParamInterface<DesktopEndCase>
+{
+};
+
+// The end arrives as the desktop sends it: the window manager's close of the main window's
+// frame, or the session manager's logout (register, save yourself, interaction granted, done,
+// die). The question comes once, the program ends within 5 s of the last answer (and of the
+// save's bound) with status 0, the work is saved, dropped or kept as answered, and a cancel
+// keeps the program and its text and tells the session manager the shutdown is cancelled.
+TEST_P(DesktopEndsThatAsk, TheQuestionComesOnceAndTheProgramEndsAsAnswered)
+{
+    const DesktopEndCase &c = GetParam();
+    OwnXServer x;
+    const QString display = x.Start();
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    SessionManagerPeer session;
+    QString sessionManager;
+    if (c.arrival == Arrival::SessionManager) {
+        sessionManager = session.Start();
+        ASSERT_FALSE(sessionManager.isEmpty()) << session.log.toStdString();
+    }
+    const QString memo = QStringLiteral("desktop %1 visit the client at ten").arg(QString::fromUtf8(c.what));
+    const QString name = QStringLiteral("Customer %1").arg(c.serial);
+    const QString phone = QStringLiteral("010-5555-%1").arg(c.serial);
+
+    ChildCase program;
+    ASSERT_TRUE(program.Start(QStringLiteral("ScheduleEndChild.AsksAtTheEndOfItsMainWindow"),
+                              {{QStringLiteral("DISPLAY"), display},
+                               {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                               {QStringLiteral("SESSION_MANAGER"), sessionManager},
+                               // No cookie file of the user's: the peer takes local clients without one.
+                               {QStringLiteral("ICEAUTHORITY"), folder->Path() + QStringLiteral("/no-iceauthority")},
+                               {QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()},
+                               {QStringLiteral("TARNWICK_TEST_END_ANSWER"), QString::fromLatin1(c.answer)},
+                               {QStringLiteral("TARNWICK_TEST_END_WINDOW"),
+                                c.work == Work::Contact ? QStringLiteral("contact") : QStringLiteral("memo")},
+                               {QStringLiteral("TARNWICK_TEST_END_MEMO"), memo},
+                               {QStringLiteral("TARNWICK_TEST_END_NAME"), name},
+                               {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
+    ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
+    if (c.arrival == Arrival::SessionManager) {
+        // Registered, and through the first save a manager asks of a new client.
+        ASSERT_TRUE(session.WaitFor("REGISTERED", 10000)) << session.log.toStdString() << program.output.toStdString();
+        ASSERT_TRUE(session.WaitFor("SAVE DONE", 10000)) << session.log.toStdString() << program.output.toStdString();
+    }
+
+    if (c.server == Server::Held)
+        ASSERT_TRUE(proxy.Command("hold 90"));
+    else if (c.server == Server::Refused)
+        ASSERT_TRUE(proxy.Command("refuse"));
+
+    const bool interactive = c.arrival == Arrival::WindowManager || QByteArray(c.save).contains(" any ");
+    // A modal window blocks the frame's close of the window under it, as any desktop's.
+    const bool blocked = c.arrival == Arrival::WindowManager && c.work == Work::Contact;
+    const bool asked = interactive && !blocked;
+    const bool goesOn = blocked || (asked && QByteArray(c.answer) == "keep");
+    const bool saveWaits = c.server == Server::Held && (QByteArray(c.answer) == "save" || !interactive);
+    const int bound = (saveWaits ? kStatementAnswerBoundMs : 0) + 5000;
+    const QString mainTitle = QStringLiteral("Tarnwick");
+    QByteArray sent;
+    const auto end = [&] {
+        if (c.arrival == Arrival::WindowManager)
+            sent = WindowManagerCloses(display, program.process.processId(), mainTitle);
+        else
+            session.Tell(QByteArray("save ") + c.save);
+    };
+    qint64 ms = -1;
+    if (goesOn) {
+        end();
+        if (asked) {
+            ASSERT_TRUE(program.WaitForLine(QByteArray("ASKED save: ") + (c.work == Work::Contact
+                                                                               ? "입력(수정) 중인 자료가 있습니다. 저장 하시겠습니까 ?"
+                                                                               : "변경된 메모를 저장하시겠습니까?"),
+                                            10000))
+                << sent.toStdString() << program.output.toStdString();
+        }
+        QTest::qWait(2000);
+        EXPECT_EQ(program.process.state(), QProcess::Running) << "the program ended though the work was kept\n"
+                                                                 << program.output.toStdString();
+        if (c.arrival == Arrival::SessionManager) {
+            EXPECT_TRUE(session.WaitFor("INTERACT DONE cancel=1", 5000))
+                << "the session manager was not told the shutdown is cancelled\n"
+                << session.log.toStdString();
+            EXPECT_EQ(session.Logged("DIE"), 0) << session.log.toStdString();
+        }
+        ms = program.EndBy(SIGTERM);
+    } else {
+        ms = program.EndBy(end, bound + 30000);
+    }
+    if (c.arrival == Arrival::SessionManager)
+        session.WaitFor("CLOSED", 1000) || session.WaitFor("LOST", 1000);
+    const std::string output = program.output.toStdString() + "\npeers:\n" + sent.toStdString() + session.log.toStdString();
+    if (c.arrival == Arrival::WindowManager)
+        ASSERT_TRUE(sent.startsWith("SENT ")) << output;
+    ASSERT_GE(ms, 0) << "still running 30 s after its bound\n" << output;
+    RecordProperty("ended_ms", int(ms));
+    EXPECT_LE(ms, bound) << output;
+    EXPECT_TRUE(program.EndedWell()) << output;
+    EXPECT_EQ(program.output.count("ASKED save") + program.output.count("ASKED yes/no"), asked ? 1 : 0)
+        << "the window's question is asked once, and only where someone may answer\n"
+        << output;
+    EXPECT_EQ(program.output.count("ASKED exit"), c.arrival == Arrival::WindowManager && !blocked ? 1 : 0)
+        << "the exit question only at the main window's close\n"
+        << output;
+    if (c.arrival == Arrival::SessionManager) {
+        // One interaction for the one question, ended with the answer: a cancel is told in it,
+        // not after a "done" that let the session go on and a second request for a dialog.
+        EXPECT_EQ(session.Logged("INTERACT REQUEST"), interactive ? 1 : 0) << output;
+        EXPECT_EQ(session.Logged("INTERACT DONE"), interactive ? 1 : 0) << output;
+        EXPECT_EQ(session.Logged("INTERACT DONE cancel=1"), goesOn ? 1 : 0) << output;
+        EXPECT_EQ(session.Logged("DIE"), goesOn ? 0 : 1) << output;
+    }
+
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
+    if (c.work == Work::DayMemo) {
+        switch (c.kept) {
+        case Kept::Offered:
+            TheDayMemoIsTakenAtTheNextStart(memo, output);
+            break;
+        case Kept::Stored:
+        case Kept::Gone:
+            EXPECT_EQ(StoredDayMemos(memo), c.kept == Kept::Stored ? 1 : 0) << output;
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work already settled\n" << output;
+            break;
+        }
+        return;
+    }
+    if (c.kept == Kept::Offered) {
+        answer = true;
+        TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
+            EXPECT_EQ(e.dbeName->text(), name);
+            EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
+        });
+    }
+    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {name}), c.kept == Kept::Gone ? 0 : 1)
+        << "the contact was written twice or not at all\n"
+        << output;
+    EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DesktopEndsThatAsk, ::testing::ValuesIn(kDesktopEndCases), NameFromWhat());
 
 // A cash entry being typed when the program is told to end while its server is gone: the
 // end saves it as it saves every window's work (unsavedwork::SaveAll, as the quit signal and

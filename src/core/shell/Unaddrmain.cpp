@@ -294,12 +294,20 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
     // The desktop's logout asks first whether the session may end.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!manager.allowsInteraction()) {
+            // No one may be asked now (the session manager allows no dialog, or wants it
+            // fast): what is typed is saved, or kept as a draft where the server does not take
+            // it, and the close that comes with the session's end asks nothing after it.
             unsavedwork::SaveAll();
+            sessionEnds_ = true;
             return;
         }
-        const bool mayEnd = QueryEndSession();
-        manager.release();
-        if (!mayEnd)
+        // The answer ends the interaction the session manager granted: a cancel is told in
+        // it. Released first, the "done" would let the session go on and the cancel would need
+        // a second interaction, one more dialog turn the desktop must grant (some show their
+        // own "a program is blocking logout" for it).
+        if (QueryEndSession())
+            manager.release();
+        else
             manager.cancel();
     });
 }

@@ -144,6 +144,9 @@ int SaveAll()
             if (StillThere(window) && window->HasUnsavedWork())
                 KeepDraft(window);
             qWarning("%s: typed work kept as a draft for the next start", qUtf8Printable(window->UnsavedWorkName()));
+            // Settled for this end: the window's own close that comes with it (the session
+            // manager's end closes every window) asks nothing, and saves nothing again.
+            KeptWindows().push_back(window);
         }
     }
     return failed;

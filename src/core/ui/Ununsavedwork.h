@@ -62,7 +62,8 @@ bool SettleAll();
 // Saves every window's unsaved work without a box or a question (messages go to the log);
 // returns how many windows could not save. What a window can keep as a local draft is kept
 // first, and dropped again once the database has it: a server that does not answer, or an
-// end that comes before its answer, leaves the draft for the next start.
+// end that comes before its answer, leaves the draft for the next start, and the window's
+// work settled for this end as SettleAll's kept drafts are.
 int SaveAll();
 // Keeps every window's unsaved work as a local draft only, touching neither the database nor
 // the display: for a program that is being made to leave from deep inside (the display gone).
