@@ -1225,7 +1225,68 @@ const AskingEndCase kAskingEndCases[] = {
      2024, true},
 };
 
-class ScheduleEndsThatAsk : public ScheduleOnStallingServer, public ::testing::WithParamInterface<AskingEndCase>
+class EndsThatAsk : public ScheduleOnStallingServer
+{
+protected:
+    // What the end left, at the next start: stored once, taken from its draft by its window and
+    // saved once, or gone as the user said.
+    void TheTypedWorkIsThereAtTheNextStart(Work work, Kept kept, const QString &memo, const QString &name,
+                                           const std::string &output)
+    {
+        if (work == Work::WorkLog) {
+            // The entry offered by the next work log, and saved once.
+            TheWorkLogEntryIsTakenAtTheNextStart(memo, name, output);
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+            return;
+        }
+        if (work == Work::CashEntry) {
+            // The entry offered by the next cash book's entry dialog, and saved once.
+            answer = true;
+            bool offered = false;
+            TfrmCash book;
+            book.runEntryDialog = [&](TfrmCashEdit &d) {
+                offered = true;
+                EXPECT_EQ(d.dbeItem->text(), name);
+                EXPECT_TRUE(d.bcmdSaveClick());
+            };
+            book.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000))
+                << questions.join('\n').toStdString() << "\n"
+                << output;
+            EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {name}), 1)
+                << "the entry was written twice or not at all";
+            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+            return;
+        }
+        if (work == Work::DayMemo) {
+            switch (kept) {
+            case Kept::Offered:
+                TheDayMemoIsTakenAtTheNextStart(memo, output);
+                break;
+            case Kept::Stored:
+            case Kept::Gone:
+                EXPECT_EQ(StoredDayMemos(memo), kept == Kept::Stored ? 1 : 0) << output;
+                EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work already settled\n" << output;
+                break;
+            }
+            return;
+        }
+        // The new contact: stored once, or offered again in the editor over the list and saved.
+        if (kept == Kept::Offered) {
+            answer = true;
+            TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
+                EXPECT_EQ(e.dbeName->text(), name);
+                EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
+            });
+        }
+        EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {name}), kept == Kept::Gone ? 0 : 1)
+            << "the contact was written twice or not at all\n"
+            << output;
+        EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+    }
+};
+
+class ScheduleEndsThatAsk : public EndsThatAsk, public ::testing::WithParamInterface<AskingEndCase>
 {
 };
 
@@ -1298,56 +1359,7 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
 
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
-    if (c.work == Work::WorkLog) {
-        // The entry offered by the next work log, and saved once.
-        TheWorkLogEntryIsTakenAtTheNextStart(memo, name, output);
-        EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
-        return;
-    }
-    if (c.work == Work::CashEntry) {
-        // The entry offered by the next cash book's entry dialog, and saved once.
-        answer = true;
-        bool offered = false;
-        TfrmCash book;
-        book.runEntryDialog = [&](TfrmCashEdit &d) {
-            offered = true;
-            EXPECT_EQ(d.dbeItem->text(), name);
-            EXPECT_TRUE(d.bcmdSaveClick());
-        };
-        book.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000))
-            << questions.join('\n').toStdString() << "\n"
-            << output;
-        EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {name}), 1)
-            << "the entry was written twice or not at all";
-        EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
-        return;
-    }
-    if (c.work == Work::DayMemo) {
-        switch (c.kept) {
-        case Kept::Offered:
-            TheDayMemoIsTakenAtTheNextStart(memo, output);
-            break;
-        case Kept::Stored:
-        case Kept::Gone:
-            EXPECT_EQ(StoredDayMemos(memo), c.kept == Kept::Stored ? 1 : 0) << output;
-            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work already settled\n" << output;
-            break;
-        }
-        return;
-    }
-    // The new contact: stored once, or offered again in the editor over the list and saved.
-    if (c.kept == Kept::Offered) {
-        answer = true;
-        TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
-            EXPECT_EQ(e.dbeName->text(), name);
-            EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
-        });
-    }
-    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {name}), c.kept == Kept::Gone ? 0 : 1)
-        << "the contact was written twice or not at all\n"
-        << output;
-    EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+    TheTypedWorkIsThereAtTheNextStart(c.work, c.kept, memo, name, output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ScheduleEndsThatAsk, ::testing::ValuesIn(kAskingEndCases), NameFromWhat());
@@ -1481,7 +1493,7 @@ const DesktopEndCase kDesktopEndCases[] = {
      Kept::Offered, 2135, "both 1 none 0"},
 };
 
-class DesktopEndsThatAsk : public ScheduleOnStallingServer, public ::testing::WithParamInterface<DesktopEndCase>
+class DesktopEndsThatAsk : public EndsThatAsk, public ::testing::WithParamInterface<DesktopEndCase>
 {
 };
 
@@ -1597,30 +1609,7 @@ TEST_P(DesktopEndsThatAsk, TheQuestionComesOnceAndTheProgramEndsAsAnswered)
 
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost() && dm->ConnectionAnswers(); }, 60000));
-    if (c.work == Work::DayMemo) {
-        switch (c.kept) {
-        case Kept::Offered:
-            TheDayMemoIsTakenAtTheNextStart(memo, output);
-            break;
-        case Kept::Stored:
-        case Kept::Gone:
-            EXPECT_EQ(StoredDayMemos(memo), c.kept == Kept::Stored ? 1 : 0) << output;
-            EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft of work already settled\n" << output;
-            break;
-        }
-        return;
-    }
-    if (c.kept == Kept::Offered) {
-        answer = true;
-        TheContactComesBackInTheEditor([&](TfrmEditdata &e) {
-            EXPECT_EQ(e.dbeName->text(), name);
-            EXPECT_TRUE(e.dbmmMemo0->toPlainText().contains(memo)) << e.dbmmMemo0->toPlainText().toStdString();
-        });
-    }
-    EXPECT_EQ(StoredRows(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {name}), c.kept == Kept::Gone ? 0 : 1)
-        << "the contact was written twice or not at all\n"
-        << output;
-    EXPECT_TRUE(workdraft::Load().isEmpty()) << "a draft taken is offered again";
+    TheTypedWorkIsThereAtTheNextStart(c.work, c.kept, memo, name, output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DesktopEndsThatAsk, ::testing::ValuesIn(kDesktopEndCases), NameFromWhat());
