@@ -880,12 +880,6 @@ TEST_F(Labels, UnusualContactShapesStayInsideEveryLabel)
                             SCOPED_TRACE(testing::Message()
                                          << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
                                          << " contact, " << d.what << ", label height " << height << ", " << font.what);
-                            if (d.jonching.size() == 6 && font.points == kMaxFontSize) {
-                                // Fault: a long honorific at 40 pt ends 2 px before the postcode on
-                                // its line and reads as one word with it ("선생님귀하께9 8 7 6 9").
-                                std::cout << "[ SKIPPED ROW ] long honorific beside the postcode at 40 pt\n";
-                                continue;
-                            }
                             if (parcel && std::any_of(d.office.begin(), d.office.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; }))
                                 continue; // the memo box's letters (M, E, M, O) read as words of Latin texts
                             if (d.name.startsWith(QLatin1Char('C')) && font.points == kMaxFontSize) {
