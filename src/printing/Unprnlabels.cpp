@@ -299,11 +299,23 @@ private:
     void ShrinkToFit(const std::vector<size_t> &order, std::vector<double> &scales)
     {
         std::vector<bool> together = Competitors();
+        std::vector<bool> cut(pending_.size());
+        for (size_t i = 0; i < pending_.size(); ++i)
+            cut[i] = pending_[i].cut;
         if (ShrinkTogether(order, together, scales))
             return;
         std::vector<bool> all(pending_.size(), true);
         if (ShrinkTogether(order, all, scales))
             return;
+        // A name and the title beside it share their line: where one of them is cut even so,
+        // the other keeps no size over it (a Latin name cut at the smallest size beside its
+        // title printed larger gave the title room the name was cut for).
+        for (const Share &s : shares_) {
+            if (s.name < 0 || s.honorific < 0)
+                continue;
+            if (cut[size_t(s.name)] || cut[size_t(s.honorific)])
+                together[size_t(s.name)] = together[size_t(s.honorific)] = true;
+        }
         const double least = SmallestScale(together);
         for (size_t i = 0; i < scales.size(); ++i)
             scales[i] = together[i] ? least : 1.0;
