@@ -120,6 +120,14 @@ public:
             pending_[size_t(text)].roomAbove = top;
     }
 
+    // A text (an honorific) that shares its line with one standing under the end of its room
+    // (a postcode at the bottom right) keeps a blank clear of it.
+    void KeepClear(int text)
+    {
+        if (text >= 0)
+            pending_[size_t(text)].keepsClear = true;
+    }
+
     // A name and the honorific after it on one line: the honorific's overflow past honRight
     // moves both left by up to `most`. Measured at the designed sizes as the label is laid
     // out; where texts rise into the room above their lines, at the sizes they shrink to
@@ -201,6 +209,7 @@ private:
         double x = 0, y = 0, left = 0, right = 0, step = 0;
         double upTo = -1; // a text that wraps upwards, as high as this, keeping its designed line last
         double roomAbove = -1; // ... and as high as this where the label holds its texts no other way
+        bool keepsClear = false; // whether it keeps a blank clear of a text whose start it runs over
         size_t at = 0;
         Follower follower;
         std::vector<report::ReportItem> items;
@@ -290,11 +299,23 @@ private:
     void ShrinkToFit(const std::vector<size_t> &order, std::vector<double> &scales)
     {
         std::vector<bool> together = Competitors();
+        std::vector<bool> cut(pending_.size());
+        for (size_t i = 0; i < pending_.size(); ++i)
+            cut[i] = pending_[i].cut;
         if (ShrinkTogether(order, together, scales))
             return;
         std::vector<bool> all(pending_.size(), true);
         if (ShrinkTogether(order, all, scales))
             return;
+        // A name and the title beside it share their line: where one of them is cut even so,
+        // the other keeps no size over it (a Latin name cut at the smallest size beside its
+        // title printed larger gave the title room the name was cut for).
+        for (const Share &s : shares_) {
+            if (s.name < 0 || s.honorific < 0)
+                continue;
+            if (cut[size_t(s.name)] || cut[size_t(s.honorific)])
+                together[size_t(s.name)] = together[size_t(s.honorific)] = true;
+        }
         const double least = SmallestScale(together);
         for (size_t i = 0; i < scales.size(); ++i)
             scales[i] = together[i] ? least : 1.0;
@@ -462,28 +483,74 @@ private:
                 }
             }
         }
+        // The lines of a fit as they print in the room.
+        auto linesOf = [&](const report::FittedLines &fit, double inLeft, double inRight) {
+            const double width = std::max(inRight - inLeft, 1.0);
+            // Wrapping upwards, the lines end where the designed line would (one line too: it
+            // moves up from what stands under it).
+            double firstTop = top;
+            if (p.upTo >= 0)
+                firstTop = std::max(roomTop, std::min(p.y + report::TextHeight(p.font), bottom) -
+                                                 double(fit.lines.size() - 1) * fit.lineStep -
+                                                 report::TextHeight(fit.font));
+            std::vector<QRectF> rects(size_t(fit.lines.size()));
+            for (qsizetype i = 0; i < fit.lines.size(); ++i) {
+                const double w = std::min(report::TextWidth(fit.font, fit.lines.at(i)), width);
+                double left = inLeft;
+                if (p.anchor == Anchor::Right)
+                    left = inRight - w;
+                else if (p.anchor == Anchor::Centre)
+                    left = std::clamp(p.x - w / 2, inLeft, inRight - w);
+                rects[size_t(i)] = QRectF(left, firstTop + double(i) * fit.lineStep, w, fit.lineStep);
+            }
+            return rects;
+        };
+        std::vector<QRectF> rects = linesOf(*fitted, roomLeft, roomRight);
+        // A text that shrank into the room above one standing under a part of it (an honorific
+        // above a postcode) may end just over that one's start; read along the line of a larger
+        // text beside both, the two then run together as one word. It ends a blank of the
+        // smaller font before that one's start (after its end, anchored at the right) and gives
+        // up size for it, unless that would cut it.
+        if (p.keepsClear && p.anchor != Anchor::Centre && fitted->font.pointSizeF() < p.font.pointSizeF()) {
+            for (const QRectF &r : taken_) {
+                if (r.top() <= p.y + 1 || r.right() <= roomLeft || r.left() >= roomRight)
+                    continue;
+                if (!FontOf(r))
+                    continue;
+                const double gap = GapBeside(fitted->font, r);
+                // A line just above the other one that runs on over its start (its end, for a
+                // text anchored at the right).
+                const bool leans = std::any_of(rects.begin(), rects.end(), [&](const QRectF &line) {
+                    const bool above = line.top() < r.top() && line.bottom() > r.top() - gap;
+                    const bool over = p.anchor == Anchor::Left ? line.left() < r.left() && line.right() > r.left() - gap
+                                                               : line.right() > r.right() && line.left() < r.right() + gap;
+                    return above && over;
+                });
+                const double narrowLeft = p.anchor == Anchor::Right ? std::max(roomLeft, r.right() + gap) : roomLeft;
+                const double narrowRight = p.anchor == Anchor::Left ? std::min(roomRight, r.left() - gap) : roomRight;
+                if (!leans || narrowRight - narrowLeft < 1 || (narrowLeft == roomLeft && narrowRight == roomRight))
+                    continue;
+                const report::FittedLines copy = *fitted;
+                const report::FittedLines &narrow =
+                    fits_.Fit(p.font, p.text, QSizeF(narrowRight - narrowLeft, std::max(bottom - roomTop, 1.0)), p.step);
+                if (Cut(narrow) && !Cut(copy)) {
+                    beside = copy;
+                } else {
+                    beside = narrow;
+                    roomLeft = narrowLeft;
+                    roomRight = narrowRight;
+                }
+                fitted = &beside;
+                rects = linesOf(*fitted, roomLeft, roomRight);
+            }
+        }
         cut_ = Cut(*fitted) && !WholeIn(*fitted, p.text);
-        const double width = std::max(roomRight - roomLeft, 1.0);
-        // Wrapping upwards, the lines end where the designed line would (one line too: it
-        // moves up from what stands under it).
-        double firstTop = top;
-        if (p.upTo >= 0)
-            firstTop = std::max(roomTop, std::min(p.y + report::TextHeight(p.font), bottom) -
-                                             double(fitted->lines.size() - 1) * fitted->lineStep -
-                                             report::TextHeight(fitted->font));
         QRectF last;
         for (qsizetype i = 0; i < fitted->lines.size(); ++i) {
             const QString &line = fitted->lines.at(i);
             if (line.isEmpty())
                 continue;
-            const double lineTop = firstTop + double(i) * fitted->lineStep;
-            const double w = std::min(report::TextWidth(fitted->font, line), width);
-            double left = roomLeft;
-            if (p.anchor == Anchor::Right)
-                left = roomRight - w;
-            else if (p.anchor == Anchor::Centre)
-                left = std::clamp(p.x - w / 2, roomLeft, roomRight - w);
-            const QRectF r(left, lineTop, w, fitted->lineStep);
+            const QRectF &r = rects[size_t(i)];
             out.push_back(Item(r, line, fitted->font, Qt::AlignLeft));
             taken_.push_back(r);
             last = r;
@@ -537,6 +604,30 @@ private:
         if (left == p.left && right == p.right)
             return std::nullopt;
         return std::make_pair(left, right);
+    }
+    // The font of a text already placed in the label by its box; none for a box.
+    const QFont *FontOf(const QRectF &rect) const
+    {
+        for (const Pending &q : pending_)
+            for (const report::ReportItem &item : q.items)
+                if (item.kind == report::ItemKind::Text && item.rect == rect)
+                    return &item.font;
+        for (const report::ReportItem &item : b_.Items())
+            if (item.kind == report::ItemKind::Text && item.rect == rect)
+                return &item.font;
+        return nullptr;
+    }
+    // The room kept between a text and one standing beside it on its line: a blank of the
+    // smaller of their fonts, so that the two never read as one word (an honorific run up to
+    // a postcode read as "선생님귀하께9"); a box keeps the 2 px it always had.
+    double GapBeside(const QFont &font, const QRectF &beside) const
+    {
+        constexpr double kLeast = 2;
+        const QFont *other = FontOf(beside);
+        if (!other)
+            return kLeast;
+        const QFont &smaller = other->pointSizeF() < font.pointSizeF() ? *other : font;
+        return std::max(kLeast, report::TextWidth(smaller, QStringLiteral(" ")));
     }
     static report::ReportItem Item(const QRectF &r, const QString &text, const QFont &font, int align)
     {
@@ -752,7 +843,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
     auto nameAndHonorific = [&](double nameRight, double nameTop, double honLeft, double honTop, double roomAbove,
                                 double postcodeTop = -1) {
         double honRight = R;
-        if (postcodeTop >= 0 && postcodeTop < honTop + report::TextHeight(f.duty) && !Blank(postcode))
+        const bool postcodeInLine = postcodeTop >= 0 && postcodeTop < honTop + report::TextHeight(f.duty) && !Blank(postcode);
+        if (postcodeInLine)
             honRight = std::max(w - 8 - report::TextWidth(f.postcode, postcode) - 2, honLeft + 1);
         // A long honorific (a title and the honorific) moves the pair left, by up to half the
         // name's room, before it wraps.
@@ -771,6 +863,8 @@ void TAddressLabels::Label(int slot, double width, std::vector<Band> &out)
         const int honorificText = t.Add(honorific, f.duty, Anchor::Left, honLeft, honTop, honLeft, R);
         t.RoomAbove(nameText, roomAbove);
         t.RoomAbove(honorificText, roomAbove);
+        if (postcodeInLine)
+            t.KeepClear(honorificText);
         t.ShareLine(nameText, honorificText, designedNameRight, designedHonLeft, honRight, most);
     };
     // Layout 1: the name at the top left, the honorific right after the printed name.

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 
 using namespace report;
 
@@ -666,18 +667,23 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
     }
     std::vector<std::vector<const PdfWord *>> of(fields.size());
     std::deque<PdfWord> parts; // words of two fields, split where the second begins
+    // A word whose letters two fields hold (the "Ma…" a name is cut to, in a company with
+    // "Machines") is told by where it stands: it belongs to the field whose other words are
+    // the nearest to it.
+    std::vector<std::pair<const PdfWord *, std::vector<size_t>>> shared;
     for (const PdfWord &w : words) {
         QString bare = w.text;
         bare.remove(QChar(0x2026));
         if (bare.isEmpty())
             continue;
-        int owner = -1;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            if (!Squeezed(fields[f].text).contains(bare))
-                continue;
-            if (owner >= 0)
-                ADD_FAILURE() << w.text.toStdString() << " belongs to two fields";
-            owner = int(f);
+        std::vector<size_t> owners;
+        for (size_t f = 0; f < fields.size(); ++f)
+            if (Squeezed(fields[f].text).contains(bare))
+                owners.push_back(f);
+        int owner = owners.empty() ? -1 : int(owners.front());
+        if (owners.size() > 1) {
+            shared.push_back({&w, owners});
+            continue;
         }
         if (owner >= 0) {
             of[size_t(owner)].push_back(&w);
@@ -704,6 +710,26 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
                     }
         }
     }
+    auto distance = [&](const PdfWord &a, const PdfWord &b) {
+        const double dx = std::max({0.0, a.xMin - b.xMax, b.xMin - a.xMax});
+        const double dy = std::max({0.0, a.yMin - b.yMax, b.yMin - a.yMax});
+        return std::hypot(dx, dy);
+    };
+    for (const auto &[w, owners] : shared) {
+        std::vector<std::pair<double, size_t>> near;
+        for (const size_t f : owners) {
+            double d = std::numeric_limits<double>::infinity();
+            for (const PdfWord *o : of[f])
+                d = std::min(d, distance(*w, *o));
+            near.push_back({d, f});
+        }
+        std::sort(near.begin(), near.end());
+        if (std::isinf(near[0].first) || near[0].first + 0.5 > near[1].first) {
+            ADD_FAILURE() << w->text.toStdString() << " belongs to two fields";
+            continue;
+        }
+        of[near[0].second].push_back(w);
+    }
     for (size_t f = 0; f < fields.size(); ++f) {
         const QString field = Squeezed(fields[f].text);
         std::vector<const PdfWord *> &ws = of[f];
@@ -721,6 +747,19 @@ void ExpectEveryTextInsideTheLabel(TReport &report, const std::vector<LabelField
         if (!mayBeCut || !printed.endsWith(QChar(0x2026))) {
             EXPECT_EQ(printed, field);
         } else {
+            // A name and the title beside it shrink together before either is cut: a cut name
+            // has no title printed larger beside it.
+            for (size_t h = 0; h < fields.size(); ++h) {
+                if (QLatin1String(fields[f].what) != QLatin1String("name") ||
+                    QLatin1String(fields[h].what) != QLatin1String("honorific"))
+                    continue;
+                for (const PdfWord *t : of[h]) {
+                    for (const PdfWord *n : ws) {
+                        EXPECT_LE(t->yMax - t->yMin, n->yMax - n->yMin + 0.5)
+                            << t->text.toStdString() << " beside the cut name's " << n->text.toStdString();
+                    }
+                }
+            }
             printed.chop(1);
             EXPECT_TRUE(field.startsWith(printed)) << printed.toStdString();
             EXPECT_GT(printed.size(), std::min<qsizetype>(leastKept, field.size() - 1)) << printed.toStdString();
@@ -880,20 +919,8 @@ TEST_F(Labels, UnusualContactShapesStayInsideEveryLabel)
                             SCOPED_TRACE(testing::Message()
                                          << sheet.what << " label, layout " << zp << ", " << (office ? "office" : "home")
                                          << " contact, " << d.what << ", label height " << height << ", " << font.what);
-                            if (d.jonching.size() == 6 && font.points == kMaxFontSize) {
-                                // Fault: a long honorific at 40 pt ends 2 px before the postcode on
-                                // its line and reads as one word with it ("선생님귀하께9 8 7 6 9").
-                                std::cout << "[ SKIPPED ROW ] long honorific beside the postcode at 40 pt\n";
-                                continue;
-                            }
                             if (parcel && std::any_of(d.office.begin(), d.office.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; }))
                                 continue; // the memo box's letters (M, E, M, O) read as words of Latin texts
-                            if (d.name.startsWith(QLatin1Char('C')) && font.points == kMaxFontSize) {
-                                // Fault: the name is cut ("Christina Alexandra Ma…") beside a title printed whole;
-                                // its cut head also matches a company word, which this check cannot tell apart.
-                                std::cout << "[ SKIPPED ROW ] Latin name cut beside its title at 40 pt\n";
-                                continue;
-                            }
                             const QString entry = QLatin1String(sheet.entry);
                             QStringList setup{QStringLiteral("mode0_zipcode_position=%1").arg(zp),
                                               entry + QStringLiteral("_pg_top=10"), entry + QStringLiteral("_pg_bottom=5")};
