@@ -643,6 +643,10 @@ void TfrmAddrmain::FormShow()
         Messaging().ShowAutoResultNotice(Dm->SmsSettings.last_auto_result, Dm->SmsSettings.last_auto_text);
     // Messages left unsent when the program last ended come back once the window stands.
     QTimer::singleShot(0, this, [this] { Messaging().OfferMessageDrafts(this); });
+    // What the start put in place (the list, its count, the call panel) asked for a new layout;
+    // laid out now, before the first paint, the window is drawn once in its final form instead
+    // of once as it was mapped and once again whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QString NoticeViewerMissingText(const QString &noticeAddress)
