@@ -40,6 +40,8 @@ public:
     // The ids this window's drafts are kept under.
     const QString &DraftId() const { return draftId_; }
     QString SideDraftId() const { return draftId_ + QStringLiteral("-side"); }
+    // The window goes on with a draft taken back into it: kept again, it replaces that one.
+    void TakeDraftId(const QString &id) { draftId_ = id; }
 
 protected:
     // Walked from its construction to its destruction.
