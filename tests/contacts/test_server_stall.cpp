@@ -1609,6 +1609,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
                                   {QStringLiteral("240101:000000:000099"), U("가나다")}));
         });
+        WriteUserInfo("list_starting_maxlist", "1");
         dm->UserSettings.list_starting_maxlist = QStringLiteral("1");
     } else if (c.at == AtTheOffer::RowNotInTheListShown) {
         // Another PC moves the entry to a day a year back, before the period the book opens on.
