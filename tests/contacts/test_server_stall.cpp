@@ -1453,7 +1453,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::Va
 // limited with other contacts before it, a cash entry moved out of the period by another PC) is
 // still the stored one: changed, never stored twice.
 enum class KeptWork { CallNote, ContactChange, WorkLogChange, CashChange };
-enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc, RowNotInTheListShown };
+enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc, RowNotInTheListShown, KilledBeforeTheSave };
 
 struct KeptDraftOfferCase
 {
@@ -1470,6 +1470,8 @@ const KeptDraftOfferCase kKeptDraftOfferCases[] = {
     {"call note call deleted by another PC", KeptWork::CallNote, AtTheOffer::RowDeletedByAnotherPc},
     {"contact change contact not in the start list", KeptWork::ContactChange, AtTheOffer::RowNotInTheListShown},
     {"cash entry change entry moved out of the period", KeptWork::CashChange, AtTheOffer::RowNotInTheListShown},
+    {"call note taken then killed before the save", KeptWork::CallNote, AtTheOffer::KilledBeforeTheSave},
+    {"work log change taken then killed before the save", KeptWork::WorkLogChange, AtTheOffer::KilledBeforeTheSave},
 };
 
 class KeptDraftOfferedWhen : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<KeptDraftOfferCase>
@@ -1705,6 +1707,9 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     if (c.work == KeptWork::ContactChange || c.work == KeptWork::CashChange) {
         EXPECT_TRUE(typedThere);
         EXPECT_EQ(keptUntilSaved, 1) << "the draft taken was gone before its work was saved: a kill then loses it";
+    }
+    if (c.at == AtTheOffer::KilledBeforeTheSave) {
+        EXPECT_EQ(drafts(), 1) << "the draft taken was gone before its work was saved: a kill then loses it";
     }
     save();
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedTyped() == QStringLiteral("1"); }, 10000))

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QObject;
+
 class TUnsavedWork
 {
 public:
@@ -76,4 +78,8 @@ int KeepAllDrafts();
 bool KeptForTheEnd(const TUnsavedWork *window);
 // How many windows hold unsaved work now.
 int Count();
+// A draft taken back into the row of `set` that `window` edits: it stays kept, as the window's
+// own, until that row is saved or dropped, so that a kill before then loses nothing; kept again
+// at an end that could not save, it stays.
+void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken);
 } // namespace unsavedwork
