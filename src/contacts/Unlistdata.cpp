@@ -930,17 +930,25 @@ void TfrmListdata::OfferDrafts()
             workdraft::Remove(d.id);
             continue;
         }
-        const bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
+        bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
+        if (!found && !oid.isEmpty() && loadAgain_->Shows()) {
+            // The list shown holds only some contacts (a start limit, a search): the stored one
+            // is looked for on the server and shown, so that it is changed, never entered twice.
+            LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
+            found = loadAgain_->Shows() && fqrData->Locate(QStringLiteral("OID"), oid);
+        }
         if (!found && !loadAgain_->Shows()) {
             loadAgain_->WhenShown([this] { OfferDrafts(); });
             return;
         }
-        // Taken, it is typed work of the editor again, to be saved there.
-        workdraft::Remove(d.id);
+        // Taken, it is typed work of the editor again, to be saved there; kept until then.
+        WorkDraft taken = d;
+        workdraft::MarkTaken(taken);
         if (found) {
-            OpenEditorOnList(this, [this, values](TfrmEditdata &editor) {
+            OpenEditorOnList(this, [this, values, id = taken.id](TfrmEditdata &editor) {
                 if (!fqrData->Edit())
                     return false;
+                editor.TakeDraftId(id);
                 workdraft::PutRowValues(*fqrData, values, true);
                 editor.ReloadControls();
                 return true;
@@ -949,9 +957,10 @@ void TfrmListdata::OfferDrafts()
             // A new contact, or one deleted meanwhile: entered as new. One whose save's answer
             // was lost keeps its key and is looked for at its save (the list may not show it).
             const bool maybeStored = d.fields.value(QStringLiteral("maybeStored")).toBool();
-            OpenEditorToAdd(this, [this, values, maybeStored](TfrmEditdata &editor) {
+            OpenEditorToAdd(this, [this, values, maybeStored, id = taken.id](TfrmEditdata &editor) {
                 if (!fqrData->IsActive() || !fqrData->Append())
                     return false;
+                editor.TakeDraftId(id);
                 workdraft::PutRowValues(*fqrData, values, maybeStored);
                 if (maybeStored)
                     fqrData->TakeInsertAsMaybeStored();
@@ -959,6 +968,7 @@ void TfrmListdata::OfferDrafts()
                 return true;
             });
         }
+        workdraft::RemoveTaken(taken);
         return;
     }
 }

@@ -1449,9 +1449,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::Va
 // then offered by its window opening while the server refuses, or after another PC deleted the
 // row: a window the server did not give cannot tell a stored row from one deleted, so the draft
 // is neither thrown away nor entered as a new row, and it is offered once the server is back;
-// a call that is gone is told.
+// a call that is gone is told. A row the window shows no longer at its opening (a start list
+// limited with other contacts before it, a cash entry moved out of the period by another PC) is
+// still the stored one: changed, never stored twice.
 enum class KeptWork { CallNote, ContactChange, WorkLogChange, CashChange };
-enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc };
+enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc, RowNotInTheListShown, KilledBeforeTheSave };
 
 struct KeptDraftOfferCase
 {
@@ -1466,6 +1468,10 @@ const KeptDraftOfferCase kKeptDraftOfferCases[] = {
     {"work log change server refuses", KeptWork::WorkLogChange, AtTheOffer::ServerRefuses},
     {"cash entry change server refuses", KeptWork::CashChange, AtTheOffer::ServerRefuses},
     {"call note call deleted by another PC", KeptWork::CallNote, AtTheOffer::RowDeletedByAnotherPc},
+    {"contact change contact not in the start list", KeptWork::ContactChange, AtTheOffer::RowNotInTheListShown},
+    {"cash entry change entry moved out of the period", KeptWork::CashChange, AtTheOffer::RowNotInTheListShown},
+    {"call note taken then killed before the save", KeptWork::CallNote, AtTheOffer::KilledBeforeTheSave},
+    {"work log change taken then killed before the save", KeptWork::WorkLogChange, AtTheOffer::KilledBeforeTheSave},
 };
 
 class KeptDraftOfferedWhen : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<KeptDraftOfferCase>
@@ -1599,10 +1605,25 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+    if (c.at == AtTheOffer::RowNotInTheListShown && c.work == KeptWork::ContactChange) {
+        // Another PC adds a contact that comes first by name, and the start list shows one.
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
+                                  {QStringLiteral("240101:000000:000099"), U("가나다")}));
+        });
+        WriteUserInfo("list_starting_maxlist", "1");
+        dm->UserSettings.list_starting_maxlist = QStringLiteral("1");
+    } else if (c.at == AtTheOffer::RowNotInTheListShown) {
+        // Another PC moves the entry to a day a year back, before the period the book opens on.
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CASH SET INOUTDAY = ? WHERE OID = 'entry-1'"),
+                                  {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
+        });
+    }
     const QString rowsBefore = StoredText(rowsSql);
     if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
         Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
-    } else {
+    } else if (c.at == AtTheOffer::ServerRefuses) {
         ASSERT_TRUE(proxy.Command("refuse"));
     }
 
@@ -1615,10 +1636,13 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     const int toldBefore = int(messages.size());
     bool taken = false;
     bool typedThere = false;
+    // What a kill between the take and the save (SIGKILL, a power cut) finds on disk.
+    int keptUntilSaved = -1;
     SetEditorRunner([&](TfrmEditdata &e) {
         e.show();
         taken = true;
         typedThere = e.dbeOffice->text() == typed;
+        keptUntilSaved = int(drafts());
         QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
         e.close();
     });
@@ -1653,6 +1677,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             d.show();
             taken = true;
             typedThere = d.dbeItem->text() == typed;
+            keptUntilSaved = int(drafts());
             EXPECT_TRUE(d.bcmdSaveClick());
         };
         cashBook->resize(1100, 700);
@@ -1668,17 +1693,23 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         EXPECT_FALSE(log->HasUnsavedWork());
         return;
     }
-    // The window is not read: the draft is neither taken nor thrown away.
-    QTest::qWait(1000);
-    EXPECT_FALSE(takenInTheWindow()) << "taken onto a window the server did not give";
-    EXPECT_EQ(drafts(), 1) << "the kept work was thrown away while the server was gone: "
-                           << (messages + offers).join('\n').toStdString();
-    // Once the server is back the window is read, and the draft offered, taken and saved once.
-    ASSERT_TRUE(proxy.Command("resume"));
+    if (c.at == AtTheOffer::ServerRefuses) {
+        // The window is not read: the draft is neither taken nor thrown away.
+        QTest::qWait(1000);
+        EXPECT_FALSE(takenInTheWindow()) << "taken onto a window the server did not give";
+        EXPECT_EQ(drafts(), 1) << "the kept work was thrown away while the server was gone: "
+                               << (messages + offers).join('\n').toStdString();
+        // Once the server is back the window is read, and the draft offered, taken and saved once.
+        ASSERT_TRUE(proxy.Command("resume"));
+    }
     ASSERT_TRUE(QTest::qWaitFor(takenInTheWindow, 60000))
         << "the kept work was not offered once the server was back: " << offers.join('\n').toStdString();
     if (c.work == KeptWork::ContactChange || c.work == KeptWork::CashChange) {
         EXPECT_TRUE(typedThere);
+        EXPECT_EQ(keptUntilSaved, 1) << "the draft taken was gone before its work was saved: a kill then loses it";
+    }
+    if (c.at == AtTheOffer::KilledBeforeTheSave) {
+        EXPECT_EQ(drafts(), 1) << "the draft taken was gone before its work was saved: a kill then loses it";
     }
     save();
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedTyped() == QStringLiteral("1"); }, 10000))

@@ -1,11 +1,13 @@
 #include "core/ui/Ununsavedwork.h"
 
+#include "core/data/Undataset.h"
 #include "core/ui/Unmessage.h"
 
 #include <QUuid>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -160,6 +162,19 @@ int KeepAllDrafts()
             ++failed;
     }
     return failed;
+}
+
+void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken)
+{
+    workdraft::MarkTaken(taken);
+    window->TakeDraftId(taken.id);
+    auto settled = std::make_shared<QMetaObject::Connection>();
+    *settled = QObject::connect(set, &SqlDataSet::StateChanged, context, [settled, taken](SqlDataSet::State state) {
+        if (state == SqlDataSet::State::Edit || state == SqlDataSet::State::Insert)
+            return;
+        QObject::disconnect(*settled);
+        workdraft::RemoveTaken(taken);
+    });
 }
 
 bool KeptForTheEnd(const TUnsavedWork *window)

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QObject;
+
 class TUnsavedWork
 {
 public:
@@ -40,6 +42,8 @@ public:
     // The ids this window's drafts are kept under.
     const QString &DraftId() const { return draftId_; }
     QString SideDraftId() const { return draftId_ + QStringLiteral("-side"); }
+    // The window goes on with a draft taken back into it: kept again, it replaces that one.
+    void TakeDraftId(const QString &id) { draftId_ = id; }
 
 protected:
     // Walked from its construction to its destruction.
@@ -74,4 +78,8 @@ int KeepAllDrafts();
 bool KeptForTheEnd(const TUnsavedWork *window);
 // How many windows hold unsaved work now.
 int Count();
+// A draft taken back into the row of `set` that `window` edits: it stays kept, as the window's
+// own, until that row is saved or dropped, so that a kill before then loses nothing; kept again
+// at an end that could not save, it stays.
+void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken);
 } // namespace unsavedwork

@@ -5,6 +5,7 @@
 #include "core/settings/Unpathfunction.h"
 
 #include <QJsonArray>
+#include <QUuid>
 
 namespace {
 
@@ -140,6 +141,24 @@ void PutRowValues(SqlDataSet &data, const QJsonObject &values, bool keepKey)
         else
             data.SetValue(it.key(), it.value().toString());
     }
+}
+
+void MarkTaken(WorkDraft &draft)
+{
+    draft.fields.insert(QStringLiteral("taken"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString error;
+    if (!Put(draft, &error))
+        qWarning("a taken draft could not be marked: %s", qUtf8Printable(error));
+}
+
+bool RemoveTaken(const WorkDraft &taken)
+{
+    const QString mark = taken.fields.value(QStringLiteral("taken")).toString();
+    for (const WorkDraft &d : Load()) {
+        if (d.id == taken.id && d.fields.value(QStringLiteral("taken")).toString() != mark)
+            return false; // kept again by the window that took it
+    }
+    return Remove(taken.id);
 }
 
 bool Remove(const QString &id)

@@ -42,6 +42,13 @@ bool Put(const WorkDraft &draft, QString *error = nullptr);
 // Removes the draft of that id; true when none is left of it.
 bool Remove(const QString &id);
 
+// A draft taken back into a window stays kept until that window is done with it, so that a
+// kill between the take and the save loses nothing: marked taken here, then removed by
+// RemoveTaken once the window's work is saved or dropped by the user, unless the window kept
+// it again meanwhile under the same id (an end that could not save came while it was open).
+void MarkTaken(WorkDraft &draft);
+bool RemoveTaken(const WorkDraft &taken);
+
 // The values of the current row of `data` as a draft holds them (text, or the bytes of a blob):
 // every value that is set, or with `readAt` only those that differ from it (what was typed
 // over a stored row).

@@ -392,7 +392,14 @@ void TfrmCash::OfferDrafts()
         if (!ds->IsActive())
             return; // offered again at the next opening
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
-        const bool found = !oid.isEmpty() && ds->Locate(QStringLiteral("OID"), oid);
+        bool found = !oid.isEmpty() && ds->Locate(QStringLiteral("OID"), oid);
+        if (!found && !oid.isEmpty() && readAgain.Shows()) {
+            // The period shown holds only some entries (one of an earlier month, or moved there
+            // by another PC): the stored one is looked for on the server and shown, so that it
+            // is changed, never entered twice.
+            ledger_->Search(SqlCondition(QStringLiteral("OID = ?"), {oid}));
+            found = readAgain.Shows() && ds->Locate(QStringLiteral("OID"), oid);
+        }
         if (!found && !readAgain.Shows()) {
             readAgain.WhenShown([this] { OfferDrafts(); });
             return;
@@ -407,9 +414,19 @@ void TfrmCash::OfferDrafts()
         workdraft::PutRowValues(*ds, d.fields.value(QStringLiteral("values")).toObject(), found || maybeStored);
         if (maybeStored)
             ds->TakeInsertAsMaybeStored();
-        // Taken, it is typed work of the entry dialog again, to be saved there.
-        workdraft::Remove(d.id);
-        OpenEntryDialog(d.fields.value(QStringLiteral("inout")).toInt() == 1 ? 1 : 0);
+        // Taken, it is typed work of the entry dialog again, to be saved there; kept until then.
+        WorkDraft taken = d;
+        workdraft::MarkTaken(taken);
+        const auto run = runEntryDialog;
+        OpenCashEntry(this, ds, d.fields.value(QStringLiteral("inout")).toInt() == 1 ? 1 : 0, true,
+                      [&run, &taken](TfrmCashEdit &dialog) {
+                          dialog.TakeDraftId(taken.id);
+                          if (run)
+                              run(dialog);
+                          else
+                              dialog.exec();
+                      });
+        workdraft::RemoveTaken(taken);
         return;
     }
 }

@@ -821,7 +821,10 @@ void TfrmDailyDoc::OfferDrafts()
             RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
             RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
         }
-        workdraft::Remove(d.id);
+        if (f.contains(QStringLiteral("master")))
+            workdraft::Remove(d.id);
+        else
+            unsavedwork::KeepTakenUntilSettled(this, fqrList, this, d);
         UpdateButtons();
         return;
     }

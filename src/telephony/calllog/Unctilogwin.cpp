@@ -832,7 +832,7 @@ void TfrmCtiLog::OfferDrafts()
             if (maybeStored)
                 fqrLog->TakeInsertAsMaybeStored();
         }
-        workdraft::Remove(d.id);
+        unsavedwork::KeepTakenUntilSettled(this, fqrLog, this, d);
         LoadEditors();
         UpdateButtons();
         dbeDoc->setFocus();
