@@ -914,10 +914,8 @@ void TfrmListdata::OfferDrafts()
         return;
     // A list the server did not give cannot tell a stored contact from one deleted: the kept
     // contacts wait for the read that comes once the connection is back.
-    if (!loadAgain_->Shows()) {
-        loadAgain_->WhenShown([this] { OfferDrafts(); });
+    if (!loadAgain_->ShowsOrRunsLater([this] { OfferDrafts(); }))
         return;
-    }
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("contact"), Dm->UserSettings.user_id)) {
         const QJsonObject values = d.fields.value(QStringLiteral("values")).toObject();
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
@@ -930,17 +928,14 @@ void TfrmListdata::OfferDrafts()
             workdraft::Remove(d.id);
             continue;
         }
-        bool found = !oid.isEmpty() && fqrData->IsActive() && fqrData->Locate(QStringLiteral("OID"), oid);
-        if (!found && !oid.isEmpty() && loadAgain_->Shows()) {
-            // The list shown holds only some contacts (a start limit, a search): the stored one
-            // is looked for on the server and shown, so that it is changed, never entered twice.
-            LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt);
-            found = loadAgain_->Shows() && fqrData->Locate(QStringLiteral("OID"), oid);
-        }
-        if (!found && !loadAgain_->Shows()) {
-            loadAgain_->WhenShown([this] { OfferDrafts(); });
+        // The list shown holds only some contacts (a start limit, a search): the stored one is
+        // looked for on the server and shown, so that it is changed, never entered twice.
+        const auto where = loadAgain_->FindDraftRow(
+            oid, [&] { LoadList(SqlCondition(QStringLiteral(" ( OID = ? ) "), {oid}), std::nullopt); },
+            [this] { OfferDrafts(); });
+        if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
-        }
+        const bool found = where == ReadAgainWhenBack::DraftRow::Found;
         // Taken, it is typed work of the editor again, to be saved there; kept until then.
         WorkDraft taken = d;
         workdraft::MarkTaken(taken);

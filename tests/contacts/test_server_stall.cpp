@@ -1625,6 +1625,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
     } else if (c.at == AtTheOffer::ServerRefuses) {
         ASSERT_TRUE(proxy.Command("refuse"));
+        notices.clear(); // the window's own read is told afresh
     }
 
     // The window opens; its kept draft is offered and taken.
@@ -1694,8 +1695,10 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         return;
     }
     if (c.at == AtTheOffer::ServerRefuses) {
-        // The window is not read: the draft is neither taken nor thrown away.
-        QTest::qWait(1000);
+        // The window is not read: the draft is neither taken nor thrown away. The offer is
+        // queued behind the read's refusal, so a few turns of the loop after the notice see it.
+        ASSERT_TRUE(ToldOfTheServer()) << (messages + notices).join('\n').toStdString();
+        QTest::qWait(50);
         EXPECT_FALSE(takenInTheWindow()) << "taken onto a window the server did not give";
         EXPECT_EQ(drafts(), 1) << "the kept work was thrown away while the server was gone: "
                                << (messages + offers).join('\n').toStdString();

@@ -65,6 +65,28 @@ void ReadAgainWhenBack::WhenShown(std::function<void()> work)
     whenShown_ = std::move(work);
 }
 
+bool ReadAgainWhenBack::ShowsOrRunsLater(std::function<void()> work)
+{
+    if (Shows())
+        return true;
+    whenShown_ = std::move(work);
+    return false;
+}
+
+ReadAgainWhenBack::DraftRow ReadAgainWhenBack::FindDraftRow(const QString &oid, const std::function<void()> &readWider,
+                                                             std::function<void()> offerAgain)
+{
+    const auto locate = [&] { return !oid.isEmpty() && set_->IsActive() && set_->Locate(QStringLiteral("OID"), oid); };
+    bool found = locate();
+    if (!found && !oid.isEmpty() && readWider && Shows()) {
+        readWider();
+        found = Shows() && locate();
+    }
+    if (found)
+        return DraftRow::Found;
+    return ShowsOrRunsLater(std::move(offerAgain)) ? DraftRow::Gone : DraftRow::NotYet;
+}
+
 void ReadAgainWhenBack::RunWhenShownSoon()
 {
     if (!whenShown_)

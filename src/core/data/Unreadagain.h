@@ -8,6 +8,8 @@
 // One object per window, living on the window's thread.
 #include <QObject>
 
+#include <QString>
+
 #include <functional>
 
 class SqlDataSet;
@@ -33,6 +35,16 @@ public:
     // read not given cannot tell from a row deleted): run now when the set shows it, otherwise
     // once a read has been given (the last one asked for is run).
     void WhenShown(std::function<void()> work);
+    // Shows(); when it does not, `work` is kept for WhenShown.
+    bool ShowsOrRunsLater(std::function<void()> work);
+
+    // Where a kept draft's stored row `oid` is, for the window to take the draft onto it.
+    enum class DraftRow { Found, Gone, NotYet };
+    // Looks in what the set shows, then, while the set shows what the server holds, lets
+    // `readWider` read what holds the row (the row by its key, its day) and looks again. A row
+    // not found when the server did not give those reads is NotYet, never Gone (a read not given
+    // cannot tell a row deleted): `offerAgain` runs once a read is given.
+    DraftRow FindDraftRow(const QString &oid, const std::function<void()> &readWider, std::function<void()> offerAgain);
 
 private:
     SqlDataSet *set_;

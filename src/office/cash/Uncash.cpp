@@ -376,10 +376,8 @@ void TfrmCash::OfferDrafts()
     // A ledger the server did not give cannot tell a stored entry from one deleted: the kept
     // entries wait for the read that comes once the connection is back.
     ReadAgainWhenBack &readAgain = ledger_->ReadAgain();
-    if (!readAgain.Shows()) {
-        readAgain.WhenShown([this] { OfferDrafts(); });
+    if (!readAgain.ShowsOrRunsLater([this] { OfferDrafts(); }))
         return;
-    }
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("cash"), Dm->UserSettings.user_id)) {
         const bool take = AskYesNo(
             U("저장하지 못하고 보관한 금전출납 자료가 있습니다 (%1 보관).\n%2\n\n이 자료를 불러오시겠습니까?\n[아니요] 보관한 자료를 지웁니다.")
@@ -392,18 +390,14 @@ void TfrmCash::OfferDrafts()
         if (!ds->IsActive())
             return; // offered again at the next opening
         const QString oid = d.fields.value(QStringLiteral("oid")).toString();
-        bool found = !oid.isEmpty() && ds->Locate(QStringLiteral("OID"), oid);
-        if (!found && !oid.isEmpty() && readAgain.Shows()) {
-            // The period shown holds only some entries (one of an earlier month, or moved there
-            // by another PC): the stored one is looked for on the server and shown, so that it
-            // is changed, never entered twice.
-            ledger_->Search(SqlCondition(QStringLiteral("OID = ?"), {oid}));
-            found = readAgain.Shows() && ds->Locate(QStringLiteral("OID"), oid);
-        }
-        if (!found && !readAgain.Shows()) {
-            readAgain.WhenShown([this] { OfferDrafts(); });
+        // The period shown holds only some entries (one of an earlier month, or moved there by
+        // another PC): the stored one is looked for on the server and shown, so that it is
+        // changed, never entered twice.
+        const auto where = readAgain.FindDraftRow(
+            oid, [&] { ledger_->Search(SqlCondition(QStringLiteral("OID = ?"), {oid})); }, [this] { OfferDrafts(); });
+        if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
-        }
+        const bool found = where == ReadAgainWhenBack::DraftRow::Found;
         // An entry deleted meanwhile is entered as new.
         if (!(found ? ds->Edit() : ds->Append())) {
             ShowDataSetError(ds, this);

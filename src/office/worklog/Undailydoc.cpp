@@ -769,10 +769,8 @@ void TfrmDailyDoc::OfferDrafts()
 {
     // A list the server did not give cannot tell a stored entry from one deleted: the kept
     // entries wait for the read that comes once the connection is back.
-    if (!showAgain_->Shows()) {
-        showAgain_->WhenShown([this] { OfferDrafts(); });
+    if (!showAgain_->ShowsOrRunsLater([this] { OfferDrafts(); }))
         return;
-    }
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("worklog"), rights_.userId)) {
         const QJsonObject &f = d.fields;
         const QString wdate = f.value(QStringLiteral("wdate")).toString();
@@ -790,11 +788,10 @@ void TfrmDailyDoc::OfferDrafts()
         if (day.isValid() && daily::DaysInMonth(day.year(), day.month()) > 0)
             ShowMonth({day.year(), day.month(), day.day()});
         const QString oid = f.value(QStringLiteral("oid")).toString();
-        const bool found = !oid.isEmpty() && fqrList->IsActive() && fqrList->Locate(QStringLiteral("OID"), oid);
-        if (!found && !showAgain_->Shows()) {
-            showAgain_->WhenShown([this] { OfferDrafts(); });
+        const auto where = showAgain_->FindDraftRow(oid, nullptr, [this] { OfferDrafts(); });
+        if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
-        }
+        const bool found = where == ReadAgainWhenBack::DraftRow::Found;
         if (f.contains(QStringLiteral("master"))) {
             // The administrator's note on another's entry: only onto that entry.
             if (!found) {

@@ -777,7 +777,7 @@ void TfrmCtiLog::OfferDrafts()
         return;
     // A log the server did not give cannot tell a call deleted from one not read: the notes
     // wait for the read that comes once the connection is back.
-    if (!LogReadForDrafts())
+    if (!openAgain_->ShowsOrRunsLater([this] { OfferDrafts(); }))
         return;
     for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("callnote"), Dm->UserSettings.user_id)) {
         const QJsonObject &f = d.fields;
@@ -795,23 +795,25 @@ void TfrmCtiLog::OfferDrafts()
         const QString oid = f.value(QStringLiteral("oid")).toString();
         const bool added = f.value(QStringLiteral("added")).toBool();
         const bool maybeStored = f.value(QStringLiteral("maybeStored")).toBool();
-        bool found = !oid.isEmpty() && fqrLog->IsActive() && fqrLog->Locate(QStringLiteral("OID"), oid);
-        if (!found && !oid.isEmpty()) {
-            // A call outside the period listed: the period is widened to its day.
-            const QDateTime at = QDateTime::fromString(f.value(QStringLiteral("cstime")).toString().left(19),
-                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (at.isValid()) {
+        // A call outside the period listed: the period is widened to its day. Not found because
+        // the server stopped answering meanwhile: asked again once it is back.
+        const auto where = openAgain_->FindDraftRow(
+            oid,
+            [&] {
+                const QDateTime at = QDateTime::fromString(f.value(QStringLiteral("cstime")).toString().left(19),
+                                                           QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                if (!at.isValid())
+                    return;
                 if (at < dtpStart->dateTime())
                     dtpStart->setDateTime(QDateTime(at.date(), QTime(0, 0)));
                 if (at > dtpEnd->dateTime())
                     dtpEnd->setDateTime(QDateTime(at.date(), QTime(23, 59, 59)));
                 bcmdSeekClick();
-                found = fqrLog->IsActive() && fqrLog->Locate(QStringLiteral("OID"), oid);
-            }
-        }
-        // Not found because the server stopped answering meanwhile: asked again once it is back.
-        if (!found && !LogReadForDrafts())
+            },
+            [this] { OfferDrafts(); });
+        if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
+        const bool found = where == ReadAgainWhenBack::DraftRow::Found;
         if (!added && !found) {
             ShowMessage(U("보관한 통화 메모의 통화 자료를 찾을 수 없습니다."), this);
             workdraft::Remove(d.id);
@@ -872,14 +874,6 @@ void TfrmCtiLog::bcmdClearClick()
     edTel->clear();
     edDoc->clear();
     bcmdSeekClick();
-}
-
-bool TfrmCtiLog::LogReadForDrafts()
-{
-    if (openAgain_->Shows())
-        return true;
-    openAgain_->WhenShown([this] { OfferDrafts(); });
-    return false;
 }
 
 void TfrmCtiLog::OpenLog()

@@ -225,9 +225,6 @@ private:
     void UpdateButtons();
     void NewContactFromRow(const QString &name, const QString &number);
     void RestoreGridLayout();
-    // True once the log shows what the server holds; otherwise the kept notes are offered
-    // after the read that runs when the connection is back.
-    bool LogReadForDrafts();
     void OfferDrafts();
     bool shown_ = false;
     bool loading_ = false;
