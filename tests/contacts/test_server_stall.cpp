@@ -14,6 +14,7 @@
 #include "contacts/Unlistdata.h"
 #include "contacts/Unlistreport.h"
 #include "office/cash/Uncash.h"
+#include "office/cash/Uncashledger.h"
 #include "office/cash/Uncashedit.h"
 #include "office/cash/Uncashitem.h"
 #include "office/richtext/Unrichedit.h"
@@ -1619,6 +1620,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CASH SET INOUTDAY = ? WHERE OID = 'entry-1'"),
                                   {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
         });
+        AnotherPcAddsEntries(QStringLiteral("entry-2")); // the period's own entry
     }
     const QString rowsBefore = StoredText(rowsSql);
     if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
@@ -1718,6 +1720,14 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedTyped() == QStringLiteral("1"); }, 10000))
         << storedTyped().toStdString() << "\n" << (messages + notices).join('\n').toStdString();
     EXPECT_EQ(StoredText(rowsSql), rowsBefore) << "the kept change was stored as a new row";
+    if (cashBook && c.at == AtTheOffer::RowNotInTheListShown) {
+        // The book shows its period again (the entry now outside it), not the one entry.
+        SqlDataSet *ds = cashBook->DataSet();
+        const auto showsThePeriod = [ds] { return ds->IsActive() && ds->Locate(QStringLiteral("OID"), QStringLiteral("entry-2")); };
+        EXPECT_TRUE(QTest::qWaitFor(showsThePeriod, 10000))
+            << "the book still shows the entry read for the draft under its period's dates, not the period";
+        EXPECT_EQ(cashBook->labInsum->text(), cash::WonText(1000.0 * ds->RecordCount())) << "the sums are not of the rows shown";
+    }
     EXPECT_EQ(drafts(), 0);
     SetEditorRunner({});
 }

@@ -393,8 +393,14 @@ void TfrmCash::OfferDrafts()
         // The period shown holds only some entries (one of an earlier month, or moved there by
         // another PC): the stored one is looked for on the server and shown, so that it is
         // changed, never entered twice.
+        bool narrowed = false;
         const auto where = readAgain.FindDraftRow(
-            oid, [&] { ledger_->Search(SqlCondition(QStringLiteral("OID = ?"), {oid})); }, [this] { OfferDrafts(); });
+            oid,
+            [&] {
+                narrowed = true;
+                ledger_->Search(SqlCondition(QStringLiteral("OID = ?"), {oid}));
+            },
+            [this] { OfferDrafts(); });
         if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
         const bool found = where == ReadAgainWhenBack::DraftRow::Found;
@@ -421,6 +427,10 @@ void TfrmCash::OfferDrafts()
                               dialog.exec();
                       });
         workdraft::RemoveTaken(taken);
+        // The book shows its period again, with that period's sums, not the one entry read for
+        // the draft under the period's dates.
+        if (narrowed && ds->GetState() == SqlDataSet::State::Browse)
+            RunSearch();
         return;
     }
 }
