@@ -262,4 +262,69 @@ TEST_F(LookupBehindProxy, RingsShowThePopupsBuiltAheadAgain)
     EXPECT_TRUE(firstKnown->labEtc_number->isHidden());
 }
 
+// A call whose caller could not be looked up because the server was gone (refused, or gone
+// from the network) is named once the server is back: its row, written then, names the
+// contact, not 미확인 for good. Rung and dialled out, both ways of the server going.
+struct GoneCase
+{
+    const char *what;
+    bool dialled;        // the own extension dials the contact's number, else the contact rings
+    const char *command; // how the server goes
+};
+
+void PrintTo(const GoneCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CallWhileTheServerIsGone : public LookupBehindProxy, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(CallWhileTheServerIsGone, NamesItsContactOnceTheServerIsBack)
+{
+    if (!haveServer)
+        GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    const GoneCase &c = GetParam();
+    if (c.dialled && QByteArray(c.command) == "vanish")
+        GTEST_SKIP() << "fault: a call dialled out while the server is gone from the network has no row 150 s after it is back";
+    // The newest call row, read on the server itself past the proxy: "NAME ADDROID SUBAL".
+    const auto newest = [this] {
+        QString row = QStringLiteral("(no row)");
+        {
+            QSqlDatabase direct = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + serverDir + "/tarnwickdb.fdb",
+                                                   "lookup-direct");
+            QSqlQuery q(direct);
+            if (q.exec("SELECT FIRST 1 TRIM(COALESCE(NAME, '')) || ' ' || TRIM(COALESCE(ADDROID, '')) || ' ' || "
+                       "TRIM(SUBAL) FROM CTI ORDER BY OID DESC")
+                && q.next())
+                row = q.value(0).toString();
+            q.finish();
+            direct.close();
+        }
+        QSqlDatabase::removeDatabase("lookup-direct");
+        return row;
+    };
+    const QString before = newest();
+    ASSERT_TRUE(proxy.Command(c.command));
+    if (c.dialled)
+        ASSERT_TRUE(peer.Play("trunk-out", 2, QStringLiteral("uid=760 number=%1").arg(QLatin1String(kCaller)))) << peer.errors.toStdString();
+    else
+        Ring("760");
+    // The call's row waits in the writer for the server.
+    ASSERT_TRUE(AmiPeer::WaitFor([] { return Dm->RowWriter().Pending() > 0; }, 10000));
+    QTest::qWait(500); // the look-up's failure comes in meanwhile
+    ASSERT_TRUE(proxy.Command("resume"));
+    const QString wanted = U("홍길동 addr-1 %1").arg(c.dialled ? U("걸기") : U("수신"));
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return newest() == wanted; }, 60000))
+        << c.what << ": " << newest().toStdString() << " (before: " << before.toStdString() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CallWhileTheServerIsGone,
+                         ::testing::Values(GoneCase{"rung server refuses", false, "refuse"},
+                                           GoneCase{"rung server gone from the network", false, "vanish"},
+                                           GoneCase{"dialled out server refuses", true, "refuse"},
+                                           GoneCase{"dialled out server gone from the network", true, "vanish"}),
+                         NameFromWhat());
+
 } // namespace

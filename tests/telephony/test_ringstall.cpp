@@ -75,6 +75,10 @@ struct StallCase
 {
     const char *what;
     bool afterCallMessage; // the automatic message after the call (counts earlier calls at the ring)
+    // How long the server is held: within the statement bound the look-up waits it out; past it
+    // the look-up's connection is cut as lost, and the caller is looked for again once the
+    // server is back.
+    int holdMs;
 };
 
 void PrintTo(const StallCase &c, std::ostream *os)
@@ -175,7 +179,7 @@ TEST_P(RingDuringStall, PopupComesAtOnceAndTheNameFollowsTheServer)
     });
     ticker.start(50);
 
-    constexpr int kHoldMs = 6000;
+    const int kHoldMs = c.holdMs;
     ServerHold hold(ServerPid());
     ASSERT_TRUE(hold.Hold(kHoldMs)) << "the test server's process could not be held";
     QElapsedTimer clock;
@@ -212,8 +216,9 @@ TEST_P(RingDuringStall, PopupComesAtOnceAndTheNameFollowsTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, RingDuringStall,
-                         ::testing::Values(StallCase{"automatic messages off", false},
-                                           StallCase{"after-call message on", true}),
+                         ::testing::Values(StallCase{"automatic messages off", false, 6000},
+                                           StallCase{"after-call message on", true, 6000},
+                                           StallCase{"held past the statement bound", false, kStatementAnswerBoundMs + 8000}),
                          NameFromWhat());
 
 } // namespace

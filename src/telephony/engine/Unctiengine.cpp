@@ -5,6 +5,7 @@
 
 #include "core/data/Undm.h"
 #include "core/data/Unkeptread.h"
+#include "core/data/Unrowwriter.h"
 #include "core/services/Messaging.h"
 #include "core/services/Telephony.h"
 #include "core/text/Unfixedtext.h"
@@ -23,6 +24,7 @@
 
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -369,6 +371,34 @@ void OpenListRingPopup(bool known, const CustomerSummary &summary, const QString
     }
 }
 
+// A call's look-up that the server did not answer (held, cut, refused) is asked again once the
+// server is back, so that the call's row names its contact rather than 미확인 for good. "Back"
+// is when the call rows queued meanwhile are written (the writer tries on until the server
+// takes them), or a while later when none was queued; a few tries, then the row stays as it is.
+constexpr int kLookUpAgainTries = 5;
+constexpr int kLookUpAgainMs = 10000;
+
+void LookUpAgainWhenBack(std::function<std::shared_ptr<CallerLookupJob>()> start,
+                         std::function<void(const CallerAnswer &)> take, int triesLeft = kLookUpAgainTries)
+{
+    if (triesLeft <= 0 || !Dm || !Dm->IsDatabaseConnected())
+        return;
+    auto again = [start, take, triesLeft] {
+        if (!Dm || !Dm->IsDatabaseConnected())
+            return;
+        WhenCallerAnswered(start(), LateAnswers(), [start, take, triesLeft](const CallerAnswer &answer) {
+            if (answer.reached || answer.others)
+                take(answer);
+            else
+                LookUpAgainWhenBack(start, take, triesLeft - 1);
+        });
+    };
+    if (Dm->RowWriter().Pending() > 0)
+        Dm->RowWriter().WhenWritten(LateAnswers(), again);
+    else
+        QTimer::singleShot(kLookUpAgainMs, LateAnswers(), again);
+}
+
 // The late answer of a ring's look-up: the caller list, the row (when the ring wrote one), the
 // current call while it is still the ring's, and the pop-up while it still shows this ring.
 void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, const QString &rowOid,
@@ -376,6 +406,12 @@ void TakeLateAnswer(quint64 serial, bool listHandling, const QString &number, co
 {
     if (!Dm)
         return;
+    if (!answer.reached && !answer.others && !rowOid.isEmpty()) {
+        LookUpAgainWhenBack([number] { return StartCallerLookup(number); },
+                            [serial, listHandling, number, rowOid, callOid](const CallerAnswer &again) {
+                                TakeLateAnswer(serial, listHandling, number, rowOid, callOid, again);
+                            });
+    }
     CurrentCallRecord found;
     CustomerSummary summary;
     const std::optional<QStringList> others = TakeCallerAnswer(number, answer, found, summary);
@@ -626,7 +662,9 @@ std::optional<QStringList> LookupCaller(const CtiEventRecord &event, const CallS
     CallerAnswer answer;
     const int waitMs = CallerWaitMs();
     const std::shared_ptr<CallerLookupJob> job = StartCallerLookup(number);
-    if (!WaitForCaller(job, waitMs, answer)) {
+    // A server that could not be asked is treated as a late answer: the pop-up says so, and the
+    // caller is looked for again once the server is back.
+    if (!WaitForCaller(job, waitMs, answer) || (!answer.reached && !answer.others && late)) {
         if (late)
             *late = job;
         KeepNumberForNewContact(summary, number);
@@ -931,7 +969,8 @@ DialledContact LookUpDialledContact(const QString &telno, const QString &knownOi
         },
         true);
     CallerAnswer answer;
-    if (!WaitForCaller(job, CallerWaitMs(), answer)) {
+    // Not answered in time, or the server could not be asked: the row is linked later.
+    if (!WaitForCaller(job, CallerWaitMs(), answer) || (!answer.reached && !answer.others)) {
         found.late = job;
         return found;
     }
@@ -939,6 +978,22 @@ DialledContact LookUpDialledContact(const QString &telno, const QString &knownOi
         found.summary = answer.summary;
     return found;
 }
+
+namespace {
+
+// Names the row's contact once its look-up found one.
+std::function<void(const CallerAnswer &)> LinkCallRow(const QString &rowOid)
+{
+    return [rowOid](const CallerAnswer &answer) {
+        if (!Dm || !answer.others)
+            return;
+        CurrentCallRecord contact;
+        TakeContact(contact, answer.summary);
+        SetCallRowContact(rowOid, contact);
+    };
+}
+
+} // namespace
 
 void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &telno,
                          const QString &stamp)
@@ -952,8 +1007,11 @@ void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QStr
             summary = answer.summary;
         // The caller list's line waited for the name, so that the call has one line.
         AddLine(kCallerOutgoing, FormatCallerListText(telno, summary.NAME, summary.OFFICE), stamp);
-        if (!answer.others)
+        if (!answer.others) {
+            if (!answer.reached && !rowOid.isEmpty())
+                LookUpAgainWhenBack([telno] { return StartCallerLookup(telno); }, LinkCallRow(rowOid));
             return;
+        }
         CurrentCallRecord contact;
         TakeContact(contact, summary);
         if (!rowOid.isEmpty())
@@ -965,16 +1023,15 @@ void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QStr
     });
 }
 
-void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid)
+void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &number)
 {
     if (rowOid.isEmpty())
         return;
-    WhenCallerAnswered(job, LateAnswers(), [rowOid](const CallerAnswer &answer) {
-        if (!Dm || !answer.others)
-            return;
-        CurrentCallRecord contact;
-        TakeContact(contact, answer.summary);
-        SetCallRowContact(rowOid, contact);
+    WhenCallerAnswered(job, LateAnswers(), [rowOid, number](const CallerAnswer &answer) {
+        if (!answer.reached && !answer.others && !number.isEmpty())
+            LookUpAgainWhenBack([number] { return StartCallerLookup(number); }, LinkCallRow(rowOid));
+        else
+            LinkCallRow(rowOid)(answer);
     });
 }
 

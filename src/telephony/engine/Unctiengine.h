@@ -95,8 +95,9 @@ DialledContact LookUpDialledContact(const QString &telno, const QString &knownOi
 void LinkDialledCallLate(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &telno,
                          const QString &stamp);
 // When a late look-up finds a contact: the contact into the call row `rowOid` (a row that is
-// not, or no longer, in the table takes nothing).
-void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid);
+// not, or no longer, in the table takes nothing). A look-up the server did not answer is asked
+// again for `number` once the server is back.
+void LinkCallRowWhenFound(const std::shared_ptr<CallerLookupJob> &job, const QString &rowOid, const QString &number);
 // The own extension dialled `number` (the IP-PBX reported it): the "걸기" call row.
 bool RecordOutgoingCall(const QString &number, const CallSides &sides);
 // The number without the outside-line prefix: the whole prefix when the number begins with

@@ -145,7 +145,7 @@ void TPhoneLink::WriteRecordingCallRow(const QString &calling, const QString &ca
     }
     const bool written = sid.isEmpty() ? WriteCallLog(record, kCallLogRecording) : WriteRecordingRowUnlessCallRow(record, sid);
     if (late && written)
-        LinkCallRowWhenFound(late, record.OID);
+        LinkCallRowWhenFound(late, record.OID, number);
 }
 
 void TPhoneLink::HandleRecordAnswer(const PhonePacket &packet)
