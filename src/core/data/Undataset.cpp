@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "core/text/Uncodec.h"
 #include "core/data/Unrecordoid.h"
@@ -112,33 +111,9 @@ SqlDataSet::SqlDataSet(QSqlDatabase readDb, QSqlDatabase updateDb, QString table
         k = Upper(k);
 }
 
-namespace {
-// What each set showed when it was last closed in browse, for an open that the server does not
-// answer: a window asks the server before it reads, but the server can go between that question
-// and the read, or between the read's round trips, and a read the server never gave must not
-// leave the window empty ("no calls", "nobody by that name"). Such an open puts back the rows,
-// the select they came from and the current row; a later open runs the select asked for.
-std::mutex shownMutex;
-std::unordered_map<const SqlDataSet *, std::function<void()>> shownBeforeClose;
-
-std::function<void()> TakeShownBeforeClose(const SqlDataSet *set)
-{
-    std::lock_guard<std::mutex> lock(shownMutex);
-    const auto it = shownBeforeClose.find(set);
-    if (it == shownBeforeClose.end())
-        return {};
-    std::function<void()> shown = std::move(it->second);
-    shownBeforeClose.erase(it);
-    return shown;
-}
-} // namespace
-
-SqlDataSet::~SqlDataSet()
-{
-    TakeShownBeforeClose(this);
-}
-
 // ---------------------------------------------------------------- counting after the first page
+
+SqlDataSet::~SqlDataSet() = default;
 
 namespace {
 
@@ -1483,47 +1458,40 @@ bool SqlDataSet::WindowedLocate(const QString &condition, const QVariantList &co
 
 bool SqlDataSet::Open()
 {
-    const auto open = [this]() -> bool {
-        Close();
-        DropPages();
-        if (windowed_ && window_.openAtEnd && window_.bothWays) {
-            if (!OpenAtEnd())
-                return false;
-        } else if (windowed_ && window_.countLater) {
-            // The first page describes the columns; a page that is not full holds every row.
-            fieldNames_.clear();
-            QVector<Row> first;
-            if (!ReadRows(FirstPageSql(), window_.values, first, QStringLiteral("open")))
-                return false;
-            count_ = int(first.size());
-            countPending_ = count_ == pageSize_;
-            if (!first.isEmpty())
-                KeepPage(0, std::move(first));
-            if (countPending_)
-                QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
-        } else if (windowed_) {
-            fieldNames_.clear();
-            // An empty read describes the columns; then the server counts.
-            QVector<Row> none;
-            if (!ReadRows(QStringLiteral("SELECT FIRST 0 ") + window_.columns + QStringLiteral(" FROM ") + table_ +
-                              WhereSql(QString()),
-                          window_.values, none, QStringLiteral("open")))
-                return false;
-            int count = 0;
-            if (!CountRows(count))
-                return false;
-            count_ = count;
-        }
-        QVector<Row> rows;
-        if (!windowed_ && !ReadAll(rows))
+    Close();
+    DropPages();
+    if (windowed_ && window_.openAtEnd && window_.bothWays) {
+        if (!OpenAtEnd())
             return false;
-        return Opened(std::move(rows));
-    };
-    const bool opened = open();
-    std::function<void()> shown = TakeShownBeforeClose(this);
-    if (!opened && shown && IsLostConnectionError(lastSqlError_))
-        shown();
-    return opened;
+    } else if (windowed_ && window_.countLater) {
+        // The first page describes the columns; a page that is not full holds every row.
+        fieldNames_.clear();
+        QVector<Row> first;
+        if (!ReadRows(FirstPageSql(), window_.values, first, QStringLiteral("open")))
+            return false;
+        count_ = int(first.size());
+        countPending_ = count_ == pageSize_;
+        if (!first.isEmpty())
+            KeepPage(0, std::move(first));
+        if (countPending_)
+            QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
+    } else if (windowed_) {
+        fieldNames_.clear();
+        // An empty read describes the columns; then the server counts.
+        QVector<Row> none;
+        if (!ReadRows(QStringLiteral("SELECT FIRST 0 ") + window_.columns + QStringLiteral(" FROM ") + table_ +
+                          WhereSql(QString()),
+                      window_.values, none, QStringLiteral("open")))
+            return false;
+        int count = 0;
+        if (!CountRows(count))
+            return false;
+        count_ = count;
+    }
+    QVector<Row> rows;
+    if (!windowed_ && !ReadAll(rows))
+        return false;
+    return Opened(std::move(rows));
 }
 
 bool SqlDataSet::OpenWith(const QSqlRecord &record, const AwayRows &rows)
@@ -1586,40 +1554,6 @@ bool SqlDataSet::OpenAtEnd()
 
 void SqlDataSet::Close()
 {
-    if (state_ == State::Browse) {
-        // Kept for an open that the server does not answer (see shownBeforeClose); a set that
-        // was still counting shows the rows it had.
-        std::function<void()> shown = [this, rows = rows_, pages = pages_, boundaries = boundaries_,
-                                        back = boundariesBack_, count = count_, names = fieldNames_, blobs = textBlob_,
-                                        windowed = windowed_, window = window_, order = order_,
-                                        orderColumns = orderColumns_, sql = selectSql_, positional = positional_,
-                                        named = named_, current = current_] {
-            Q_EMIT AboutToReset();
-            rows_ = rows;
-            pages_ = pages;
-            boundaries_ = boundaries;
-            boundariesBack_ = back;
-            count_ = count;
-            countPending_ = false;
-            fieldNames_ = names;
-            textBlob_ = blobs;
-            windowed_ = windowed;
-            window_ = window;
-            order_ = order;
-            orderColumns_ = orderColumns;
-            selectSql_ = sql;
-            positional_ = positional;
-            named_ = named;
-            state_ = State::Browse;
-            Q_EMIT DataReset();
-            Q_EMIT StateChanged(state_);
-            bof_ = current <= 0;
-            eof_ = RecordCount() == 0;
-            SetCurrent(RecordCount() == 0 ? -1 : std::clamp(current, 0, RecordCount() - 1));
-        };
-        std::lock_guard<std::mutex> lock(shownMutex);
-        shownBeforeClose[this] = std::move(shown);
-    }
     CancelCount();
     placed_.reset();
     const bool wasActive = state_ != State::Inactive;

@@ -916,8 +916,7 @@ void TfrmCtiLog::OpenLog()
         openAgain_->Keep([this] { OpenLog(); });
         Dm->ConnectionAnswers(failedText);
     }
-    // A read the server did not give leaves the calls shown, and their count with them.
-    labCount->setText(U("%1 건").arg(fqrLog->IsActive() ? fqrLog->RecordCount() : 0));
+    labCount->setText(U("%1 건").arg(opened ? fqrLog->RecordCount() : 0));
     FollowCurrentRow();
     UpdateButtons();
     if (opened && fqrLog->RecNo() >= 0)
