@@ -7,6 +7,7 @@
 #include "contacts/Unseekdata.h"
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/text/Uncodec.h"
 #include "core/ui/Unmessage.h"
@@ -441,6 +442,15 @@ void TfrmListReport::RunGroupingQuery(const SqlCondition &filter)
             return;
         }
         if (!state->ok) {
+            // The count's own attachment can meet the server gone before the window's does (its
+            // open refused or cut, in words that are not the lost link's): the window's
+            // connection is asked then, so that the user is told naming the server and the count
+            // runs again once it is back, rather than shown the library's words over an empty
+            // chart.
+            if (!Dm->IsConnectionLost() && !IsLostConnectionError(state->error) && !Dm->ConnectionAnswers(failedText)) {
+                runWhenBack_ = [this, filter] { RunGroupingQuery(filter); };
+                return;
+            }
             if (!ReportDatabaseError(state->error))
                 ShowMessage(state->error.text(), this);
             if (Dm->IsConnectionLost()) {

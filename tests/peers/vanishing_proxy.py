@@ -17,7 +17,10 @@ Prints "port N" once it listens on 127.0.0.1. Reads commands on stdin:
              forwarding goes on until N more bytes have gone from the clients to the server,
              then holds as "hold" does (S as there): a network that drops in the middle of a
              long request, its client still sending
-    resume   forwarding again: what was held goes on, new connections reach the server
+    resume   forwarding again: what was held goes on, new connections reach the server; a
+             hold-after not yet reached is dropped
+    count    prints "sent N held H": the bytes the clients sent so far, and 1 when nothing is
+             forwarded now (a hold-after reached), else 0
 Ends when stdin closes.
 """
 import argparse
@@ -35,6 +38,7 @@ class Proxy:
         self.flowing = asyncio.Event()
         self.flowing.set()
         self.hold_after = None  # bytes to the server left before a hold, and its length
+        self.sent = 0  # bytes the clients sent, for a hold in the middle of a request
 
     async def serve(self, reader, writer):
         self.writers.add(writer)
@@ -56,6 +60,8 @@ class Proxy:
     async def pipe(self, reader, writer, to_server=False):
         try:
             while data := await reader.read(65536):
+                if to_server:
+                    self.sent += len(data)
                 if to_server and self.hold_after is not None:
                     left, seconds = self.hold_after
                     if len(data) >= left:
@@ -114,9 +120,12 @@ async def main():
             proxy.vanished = False
             proxy.refusing = True
             print("refusing", flush=True)
+        elif command == b"count":
+            print(f"sent {proxy.sent} held {0 if proxy.flowing.is_set() else 1}", flush=True)
         elif command == b"resume":
             proxy.vanished = False
             proxy.refusing = False
+            proxy.hold_after = None
             proxy.flowing.set()
             print("resumed", flush=True)
     server.close()

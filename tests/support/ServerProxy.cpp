@@ -69,6 +69,26 @@ bool ServerProxy::Command(const QByteArray &command)
     return QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000) && !process_.readLine().isEmpty();
 }
 
+QByteArray ServerProxy::Reply(const QByteArray &command)
+{
+    process_.write(command + '\n');
+    if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000))
+        return {};
+    return process_.readLine().trimmed();
+}
+
+qint64 ServerProxy::SentBytes()
+{
+    const QList<QByteArray> words = Reply("count").split(' ');
+    return words.size() == 4 && words[0] == "sent" ? words[1].toLongLong() : -1;
+}
+
+bool ServerProxy::HeldAfter()
+{
+    const QList<QByteArray> words = Reply("count").split(' ');
+    return words.size() == 4 && words[3] == "1";
+}
+
 int ServerAttachmentsOf(const QString &databaseName, qint64 pid)
 {
     int count = -1;

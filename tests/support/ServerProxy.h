@@ -25,6 +25,12 @@ public:
     // "hold", "hold 40" (held, forwarding again by itself after 40 s), "refuse", "vanish",
     // "resume"; true once the proxy has answered it.
     bool Command(const QByteArray &command);
+    // The line the proxy answers `command` with ("count": "sent N held H"), empty when none came.
+    QByteArray Reply(const QByteArray &command);
+    // The bytes the clients have sent through it so far (its "count"), -1 when it did not say.
+    qint64 SentBytes();
+    // True once a "hold-after" has been reached and nothing is forwarded.
+    bool HeldAfter();
     // The text of the errors it wrote, for a failure message.
     QByteArray Errors() { return process_.readAllStandardError(); }
     // Holds every byte once `seen` says so, asked every 50 ms on a thread of its own: the client
