@@ -239,8 +239,9 @@ echo
 # One line per order: the program's figure / the bare twin's, and the load (1 min) at each.
 printf '%-9s %-4s %15s %15s %15s %15s %11s\n' column way "first ms" "ping ms" "end ms" "ping ms" load
 awk 'FILENAME == ARGV[1] { bare[$1 " " $2] = $0; next }
-     { split(bare[$1 " " $2], b, " ")
-       if (!($1 " " $2 in bare)) { b[3] = b[4] = b[5] = b[6] = b[7] = "-" }
+     { # Looked up before it is read: reading an element makes it.
+       if (($1 " " $2) in bare) split(bare[$1 " " $2], b, " ")
+       else b[3] = b[4] = b[5] = b[6] = b[7] = "-"
        printf "%-9s %-4s %15s %15s %15s %15s %11s\n", $1, $2, $3 " / " b[3], $4 " / " b[4], $5 " / " b[5],
               $6 " / " b[6], $7 " / " b[7] }' "$WORK/bare" "$WORK/runs"
 echo
