@@ -17,9 +17,15 @@
 # A picture rests once it has not changed for TARNWICK_ORDER_SETTLE seconds (default 3).
 # Ctrl+End comes TARNWICK_ORDER_COUNT_WAIT seconds (default 2) after the first page rests: a
 # count not in by then (a cold file on a loaded machine) makes Ctrl+End wait for it.
-# Nothing here fails: it prints the figures per order, with the load.
+# Beside each run of the program its bare twin runs on the same file made cold again:
+# bare_orderlist maps a plain window of the same size with a table, then reads the first page
+# of the same order by the list's statement on its window's thread and shows it; Ctrl+End
+# reads the last page by the same statement the other way. Its figures are what the same
+# reads cost without the rest of the program, so each line reads "program / bare"
+# (TARNWICK_ORDER_BARE=0 leaves the twin out).
+# Nothing here fails: it prints the figures per order, with the load at each run.
 #   bench/orderstall_outside.sh [BUILD_DIR] [COLUMNS...]          (needs xvfb, xdotool;
-#       cmake --build build --target Tarnwick ping_watch shot_watch)
+#       cmake --build build --target Tarnwick ping_watch shot_watch bare_orderlist)
 # Without columns every column the list sorts by is run, each way. The filled file is kept in
 # the build folder (bench/orderstall_1000000.fdb) for later runs and made again when the empty
 # database is newer; TARNWICK_ORDER_CONTACTS makes a smaller one.
@@ -31,6 +37,8 @@ CONTACTS=${TARNWICK_ORDER_CONTACTS:-1000000}
 PROGRAM=${TARNWICK_ORDER_PROGRAM:-$BUILD/program/Tarnwick}
 WATCH=$BUILD/bench/ping_watch
 SHOT=$BUILD/bench/shot_watch
+BARE=$BUILD/bench/bare_orderlist
+WITH_BARE=${TARNWICK_ORDER_BARE:-1}
 ISQL=$(command -v isql-fb || command -v isql)
 DISPLAY_NO=${TARNWICK_BENCH_DISPLAY:-:146}
 SETTLE=${TARNWICK_ORDER_SETTLE:-3}
@@ -120,7 +128,9 @@ if [ ! -f "$KEPT" ] || [ "$KEPT" -ot "$BUILD/db/tarnwickdb.fdb" ]; then
   mv "$KEPT.part" "$KEPT"
 fi
 
-for tool in "$PROGRAM" "$WATCH" "$SHOT"; do
+tools=("$PROGRAM" "$WATCH" "$SHOT")
+[ "$WITH_BARE" = 1 ] && tools+=("$BARE")
+for tool in "${tools[@]}"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
 done
 
@@ -132,9 +142,11 @@ HOME_DIR=$WORK/home
 mkdir -p "$HOME_DIR/Database" "$HOME_DIR/system"
 cp "$KEPT" "$HOME_DIR/Database/tarnwickdb.fdb"
 
-# One run: "column way first_ms first_ping_ms end_ms end_ping_ms" into $WORK/runs.
+# One run of the program (or with $3 = bare its twin): "column way first_ms first_ping_ms
+# end_ms end_ping_ms load" into $WORK/runs (or $WORK/bare).
 one_run() {
-  local column=$1 desc=$2 ping=$WORK/ping.out shots=$WORK/shot.out window
+  local column=$1 desc=$2 kind=${3:-program} ping=$WORK/ping.out shots=$WORK/shot.out window out=$WORK/runs
+  [ "$kind" = bare ] && out=$WORK/bare
   printf '[DATABASE_PATH]\r\ndatabase_address_path=%s\r\n[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=dovrenix\r\nshow_save_id=1\r\nshow_login_pwd=0\r\nis_daily_tidewatch_show=0\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nlist_starting_maxlist=%s\r\n[SORT_FIELD]\r\nSORT_FILED_NAME=%s\r\nSORT_DESC_MODE=%s\r\n' \
     "$HOME_DIR/Database" "전체자료" "$column" "$desc" | iconv -f UTF-8 -t CP949 >"$HOME_DIR/system/Tarnwick.ini"
   drop_cached "$HOME_DIR/Database/tarnwickdb.fdb"
@@ -142,14 +154,20 @@ one_run() {
   "$WATCH" Tarnwick 600 20 --all >"$ping" 2>&1 &
   WATCH_PID=$!
   for _ in $(seq 100); do grep -q ready "$ping" && break; sleep 0.05; done
-  TARNWICK_HOME=$HOME_DIR "$PROGRAM" RECALL >"$WORK/program.log" 2>&1 &
+  if [ "$kind" = bare ]; then
+    # The engine's root the program laid out at its start.
+    FIREBIRD=$XDG_RUNTIME_DIR/tarnwick/firebird FIREBIRD_LOCK=$XDG_RUNTIME_DIR/tarnwick/firebird-lock \
+      "$BARE" Tarnwick "$HOME_DIR/Database/tarnwickdb.fdb" "$column" "$desc" >"$WORK/program.log" 2>&1 &
+  else
+    TARNWICK_HOME=$HOME_DIR "$PROGRAM" RECALL >"$WORK/program.log" 2>&1 &
+  fi
   PROGRAM_PID=$!
   for _ in $(seq 1200); do grep -q '^mapped' "$ping" && break; sleep 0.01; done
   window=$(awk '$1 == "mapped" { print $3 }' "$ping")
   if [ -z "$window" ]; then echo "$column $desc: the main window never came up" >&2; return; fi
   "$SHOT" "$window" 200 190 1200 750 600 10 >"$shots" &
   SHOT_PID=$!
-  python3 - "$column" "$desc" "$SETTLE" "$ping" "$shots" "$COUNT_WAIT" >>"$WORK/runs" <<'PY'
+  python3 - "$column" "$desc" "$SETTLE" "$ping" "$shots" "$COUNT_WAIT" >>"$out" <<'PY'
 import subprocess, sys, time
 
 column, desc, settle = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
@@ -199,7 +217,7 @@ subprocess.run(['xdotool', 'key', '--clearmodifiers', 'ctrl+End'])
 end = rest(t0)
 end_ms = (end - t0) / 1e6 if end else float('nan')
 print(column, 'DESC' if desc else 'ASC', '%.1f' % first_ms, '%.1f' % first_ping, '%.1f' % end_ms,
-      '%.1f' % longest_ping(t0, end or time.monotonic_ns()))
+      '%.1f' % longest_ping(t0, end or time.monotonic_ns()), open('/proc/loadavg').read().split()[0])
 PY
   kill "$PROGRAM_PID" 2>/dev/null || true
   wait "$PROGRAM_PID" 2>/dev/null || true
@@ -208,20 +226,32 @@ PY
 }
 
 : >"$WORK/runs"
+: >"$WORK/bare"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for column in "${COLUMNS_RUN[@]}"; do
   for desc in 0 1; do
     one_run "$column" "$desc"
+    [ "$WITH_BARE" = 1 ] && one_run "$column" "$desc" bare
   done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '%-9s %-4s %10s %10s %10s %10s\n' column way "first ms" "ping ms" "end ms" "ping ms"
-awk '{ printf "%-9s %-4s %10s %10s %10s %10s\n", $1, $2, $3, $4, $5, $6 }' "$WORK/runs"
+# One line per order: the program's figure / the bare twin's, and the load (1 min) at each.
+printf '%-9s %-4s %15s %15s %15s %15s %11s\n' column way "first ms" "ping ms" "end ms" "ping ms" load
+awk 'FILENAME == ARGV[1] { bare[$1 " " $2] = $0; next }
+     { # Looked up before it is read: reading an element makes it.
+       if (($1 " " $2) in bare) split(bare[$1 " " $2], b, " ")
+       else b[3] = b[4] = b[5] = b[6] = b[7] = "-"
+       printf "%-9s %-4s %15s %15s %15s %15s %11s\n", $1, $2, $3 " / " b[3], $4 " / " b[4], $5 " / " b[5],
+              $6 " / " b[6], $7 " / " b[7] }' "$WORK/bare" "$WORK/runs"
 echo
 printf '%-18s %8s %8s %8s %4s\n' "" "med ms" "p95 ms" "max ms" n
-for c in 3 4 5 6; do
-  name=$(case $c in 3) echo "first page" ;; 4) echo "first ping" ;; 5) echo "Ctrl+End" ;; 6) echo "Ctrl+End ping" ;; esac)
-  read -r med p95 max n < <(awk -v c="$c" '$c != "nan" { print $c }' "$WORK/runs" | stats)
-  printf '%-18s %8s %8s %8s %4s\n' "$name" "$med" "$p95" "$max" "$n"
+for file in runs bare; do
+  [ -s "$WORK/$file" ] || continue
+  [ "$file" = bare ] && echo "bare twin:"
+  for c in 3 4 5 6; do
+    name=$(case $c in 3) echo "first page" ;; 4) echo "first ping" ;; 5) echo "Ctrl+End" ;; 6) echo "Ctrl+End ping" ;; esac)
+    read -r med p95 max n < <(awk -v c="$c" '$c != "nan" { print $c }' "$WORK/$file" | stats)
+    printf '%-18s %8s %8s %8s %4s\n' "$name" "$med" "$p95" "$max" "$n"
+  done
 done

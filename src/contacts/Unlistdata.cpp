@@ -1,4 +1,5 @@
 #include "contacts/Unlistdata.h"
+#include "contacts/Unliststart.h"
 
 #include "core/services/OpenWindows.h"
 #include "core/shell/Unhandoff.h"
@@ -1642,8 +1643,37 @@ void TfrmListdata::sbEditClick()
     OpenEditorOnList(this, [](TfrmEditdata &) { return true; });
 }
 
+// The first page the list reads at its first show (LoadListWith's paged read of the saved
+// order), built by the list's own dataset, then its last page (the same page read the other
+// way, as Ctrl+End reads it). A start limit reads the same order's first rows by the same
+// index, so the same page warms it. An order by a column the list cannot page (a memo) is read
+// whole and not warmed.
+QList<StartRead> ContactListStartReads()
+{
+    QString column;
+    const bool descending = LoadSortSetting(column, QStringLiteral("NAME"));
+    column = AddrColumnName(column);
+    if (column.isEmpty())
+        return {};
+    const std::optional<SortField> sort =
+        SortOf(QStringLiteral("ORDER BY %1").arg(column) + (descending ? QStringLiteral(" DESC") : QString()));
+    if (!sort)
+        return {};
+    QList<StartRead> reads;
+    for (const bool end : {false, true}) {
+        const std::unique_ptr<SqlDataSet> list = CreateContactDataSet(QSqlDatabase(), QSqlDatabase());
+        WindowedSelect select;
+        select.order = {SortField{sort->field, sort->descending != end}};
+        select.countLater = true;
+        list->SetWindowedSelect(select);
+        reads.append(StartRead{list->FirstPageSql(), {}});
+    }
+    return reads;
+}
+
 void RegisterContactBook()
 {
+    RegisterStartRead(QStringLiteral("contacts"), ContactListStartReads);
     RegisterListWindow(listwindow::kContactList, [](QWidget *pnView) -> QWidget * {
         auto *list = new TfrmListdata(pnView);
         list->setAttribute(Qt::WA_DeleteOnClose);

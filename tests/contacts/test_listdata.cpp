@@ -4,12 +4,14 @@
 // title marks, the grid layout kept in griddata.ini, the cell colours, and a picture of the
 // window with Korean contacts.
 #include "contacts/Unlistdata.h"
+#include "contacts/Unliststart.h"
 #include "contacts/Uneditdata.h"
 #include "contacts/Unseekdata.h"
 #include "core/ui/Undbedit.h"
 
 #include "core/data/Undataset.h"
 #include "core/data/Undatasetmodel.h"
+#include "core/data/Unsubdatabase.h"
 #include "core/services/OpenWindows.h"
 #include "core/services/Printing.h"
 #include "core/shell/Unaddrmain.h"
@@ -818,6 +820,59 @@ TEST_F(ContactListTest, ALargeListIsCountedByTheServerAndHeldAPageAtATime)
     QTest::keyClick(w.edName, Qt::Key_Return);
     EXPECT_EQ(w.RecordCountShown(), 1);
     EXPECT_FALSE(w.fqrData->IsWindowed());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The program reads at its start, before its main window shows, the pages the list shows first
+// and at its end, so that a cold file of a million contacts is read while the splash and the
+// login take their turn. Pages of another order would leave the first show as slow as without
+// them, and a start read that sorts or scans would read the whole book at every start.
+TEST_F(ContactListTest, TheStartReadsAreTheListsFirstAndLastPagesByAnIndex)
+{
+    db.transaction();
+    for (int i = 0; i < 450; ++i)
+        AddContact(QStringLiteral("240101:000000:%1").arg(i, 6, 10, QChar('0')),
+                   U("김") + QString::number(1000 + (i * 37) % 450));
+    db.commit();
+    WriteUserInfo("list_starting_maxlist", U("전체자료"));
+    const struct
+    {
+        const char *column;
+        bool descending;
+        bool warmed;
+    } orders[] = {{"NAME", false, true}, {"NAME", true, true},  {"HPHONE", true, true},
+                  {"EXT1", false, true},  {"WDATE", true, true}, {"MEMO", false, false}};
+    for (const auto &o : orders) {
+        SCOPED_TRACE(std::string(o.column) + (o.descending ? " DESC" : " ASC"));
+        SaveSortSetting(QString::fromLatin1(o.column), o.descending);
+        const QList<StartRead> reads = ContactListStartReads();
+        if (!o.warmed) {
+            EXPECT_TRUE(reads.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(reads.size(), 2);
+        for (const StartRead &r : reads)
+            EXPECT_FALSE(StatementScansTable(db, r.sql, QStringLiteral("ADDR"))) << r.sql.toStdString();
+        Reopen();
+        SqlDataSet *ds = list->fqrData;
+        EXPECT_EQ(reads[0].sql, ds->FirstPageSql());
+        ASSERT_EQ(list->RecordCountShown(), 450);
+        list->rdgData->setFocus();
+        QTest::keyClick(list->rdgData, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(ds->RecNo(), 449);
+        // The end page read at the start holds the rows Ctrl+End shows, from the last one up.
+        QSqlQuery end(db);
+        end.setForwardOnly(true);
+        ASSERT_TRUE(end.exec(reads[1].sql)) << reads[1].sql.toStdString();
+        int k = 0;
+        while (end.next() && k < 450) {
+            EXPECT_EQ(end.value(end.record().indexOf("OID")).toString(),
+                      ds->ValueAt(449 - k, ds->FieldIndex("OID")).toString())
+                << k;
+            ++k;
+        }
+        EXPECT_EQ(k, 200);
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -5,6 +5,7 @@
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
+#include "core/data/Unstartread.h"
 #include "core/settings/Uninifile.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/QuitSignals.h"
@@ -53,9 +54,16 @@ QPointer<QThread> StartEarlyAttach()
     const DatabaseLogin login = LoadDatabaseLogin();
     if (!PrepareFirebirdEnvironment().isEmpty() && path.clientserver_mode == 0)
         return nullptr;
+    // The first window's reads, warmed after the attach on a file of this PC: a server keeps
+    // the pages every PC of the office reads in its own memory, and is not asked for more at
+    // the start than the login needs.
+    const QList<StartRead> reads = path.clientserver_mode == 0 ? CurrentStartReads() : QList<StartRead>();
     // Never waited for: a server that does not answer keeps it as long as the bounded
     // connect's own worker; it deletes itself once it ends.
-    QThread *worker = platform::NewTrackedWorker([path, login] { ProbeServer(path, login, TDm::kConnectTimeoutMs); });
+    QThread *worker = platform::NewTrackedWorker([path, login, reads] {
+        if (ProbeServer(path, login, TDm::kConnectTimeoutMs).answered)
+            RunStartReads(BuildDatabaseName(path), login.user, login.password, reads);
+    });
     worker->start();
     return worker;
 }
