@@ -18,6 +18,7 @@
 #include "core/ui/Ungridlook.h"
 
 #include <QTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,6 +72,15 @@ const QStringList &AuthorFields()
                                     QStringLiteral("EDATE"),  QStringLiteral("ETIME"),    QStringLiteral("WORKDOC"),
                                     QStringLiteral("NEXTDOC")};
     return fields;
+}
+
+// True when the document holds other than the stored memo `stored` shows.
+bool TypedOver(const QTextDocument &doc, const QString &stored)
+{
+    QTextDocument read;
+    read.setDefaultFont(doc.defaultFont());
+    RtfToDocument(stored, read);
+    return read.toPlainText() != doc.toPlainText() || DocumentToRtf(read) != DocumentToRtf(doc);
 }
 
 } // namespace
@@ -390,6 +400,11 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     connect(fqrList, &SqlDataSet::CurrentChanged, this, &TfrmDailyDoc::ReloadDocuments);
     connect(fqrList, &SqlDataSet::DataReset, this, &TfrmDailyDoc::ReloadDocuments);
     connect(fqrList, &SqlDataSet::StateChanged, this, [this](SqlDataSet::State state) {
+        if (state == SqlDataSet::State::Edit) {
+            editStart_.clear();
+            for (const QString &field : fqrList->FieldNames())
+                editStart_.insert(field, fqrList->Value(field));
+        }
         if (state != SqlDataSet::State::Edit)
             ReloadDocuments();
         ApplyRowRights();
@@ -758,6 +773,21 @@ bool TfrmDailyDoc::DraftOfUnsavedWork(WorkDraft &draft) const
         f.insert(QStringLiteral("title"), dbeTitle->text());
         f.insert(QStringLiteral("memo"), DocumentToRtf(*rdbMemo->document()));
         f.insert(QStringLiteral("nextday"), DocumentToRtf(*rdbMemo_nextday->document()));
+        // Every piece goes with it, for an entry deleted meanwhile that is written again whole;
+        // onto the stored entry only the pieces typed over it go back, so that what its author
+        // changed since at another PC is not put back to what this PC had read.
+        if (!inserting && !editStart_.isEmpty()) {
+            QJsonArray typed;
+            if (dbeTitle->text() != Text(editStart_.value(QStringLiteral("TITLE"))))
+                typed.append(QStringLiteral("title"));
+            if (dbeWdate->text() != Text(editStart_.value(QStringLiteral("WDATE"))))
+                typed.append(QStringLiteral("wdate"));
+            if (TypedOver(*rdbMemo->document(), Text(editStart_.value(QStringLiteral("WORKDOC")))))
+                typed.append(QStringLiteral("memo"));
+            if (TypedOver(*rdbMemo_nextday->document(), Text(editStart_.value(QStringLiteral("NEXTDOC")))))
+                typed.append(QStringLiteral("nextday"));
+            f.insert(QStringLiteral("typed"), typed);
+        }
     } else {
         f.insert(QStringLiteral("master"), DocumentToRtf(*rdMemo_master->document()));
     }
@@ -790,7 +820,22 @@ void TfrmDailyDoc::OfferDrafts()
         if (day.isValid() && daily::DaysInMonth(day.year(), day.month()) > 0)
             ShowMonth({day.year(), day.month(), day.day()});
         const QString oid = f.value(QStringLiteral("oid")).toString();
-        const bool found = !oid.isEmpty() && fqrList->IsActive() && fqrList->Locate(QStringLiteral("OID"), oid);
+        bool found = !oid.isEmpty() && fqrList->IsActive() && fqrList->Locate(QStringLiteral("OID"), oid);
+        if (!found && !oid.isEmpty() && showAgain_->Shows() && Dm) {
+            // Moved to another day meanwhile (its author at another PC): the stored entry is
+            // looked for on the server and its day shown, so that it is changed, never written twice.
+            QSqlQuery q(Dm->fdbAddr);
+            q.prepare(QStringLiteral("SELECT WDATE FROM DAILYDOC WHERE OID = ?"));
+            q.addBindValue(oid);
+            if (q.exec() && q.next()) {
+                const QDate moved = QDate::fromString(Text(q.value(0)).left(10), QStringLiteral("yyyy-MM-dd"));
+                if (moved.isValid() && daily::DaysInMonth(moved.year(), moved.month()) > 0)
+                    ShowMonth({moved.year(), moved.month(), moved.day()});
+                found = showAgain_->Shows() && fqrList->IsActive() && fqrList->Locate(QStringLiteral("OID"), oid);
+            } else if (q.lastError().isValid()) {
+                ReportDatabaseError(q.lastError());
+            }
+        }
         if (!found && !showAgain_->Shows()) {
             showAgain_->WhenShown([this] { OfferDrafts(); });
             return;
@@ -815,16 +860,20 @@ void TfrmDailyDoc::OfferDrafts()
             // Taken, it is typed work of this window again, to be saved.
             if (fqrList->GetState() == SqlDataSet::State::Browse)
                 fqrList->Edit();
-            dbeTitle->setText(f.value(QStringLiteral("title")).toString());
-            if (!wdate.isEmpty())
+            const QJsonArray typed = f.value(QStringLiteral("typed")).toArray();
+            const auto put = [&](const QString &piece) { return !found || !f.contains(QStringLiteral("typed")) || typed.contains(piece); };
+            if (put(QStringLiteral("title")))
+                dbeTitle->setText(f.value(QStringLiteral("title")).toString());
+            if (!wdate.isEmpty() && put(QStringLiteral("wdate")))
                 dbeWdate->setText(wdate);
-            RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
-            RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
+            if (put(QStringLiteral("memo")))
+                RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
+            if (put(QStringLiteral("nextday")))
+                RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
         }
-        if (f.contains(QStringLiteral("master")))
-            workdraft::Remove(d.id);
-        else
-            unsavedwork::KeepTakenUntilSettled(this, fqrList, this, d);
+        // The administrator's note as the entry's own work: kept until it is saved or dropped;
+        // another entry kept at the same end is offered then.
+        unsavedwork::KeepTakenUntilSettled(this, fqrList, this, d, [this] { OfferDrafts(); });
         UpdateButtons();
         return;
     }
