@@ -65,6 +65,9 @@ QString Text(const QVariant &v)
     return v.toString();
 }
 
+// Set on the work log's set when its save rule could not read the entry from the server.
+constexpr char kAuthorNotRead[] = "workLogAuthorNotRead";
+
 const QStringList &AuthorFields()
 {
     static const QStringList fields{QStringLiteral("USERID"), QStringLiteral("USERNAME"), QStringLiteral("OFFICEID"),
@@ -113,7 +116,13 @@ void InstallWorkLogRules(SqlDataSet &dataSet, const WorkLogRights &rights)
         q.prepare(QStringLiteral("SELECT USERID, USERNAME, OFFICEID, TITLE, WDATE, WTIME, EDATE, ETIME, WORKDOC, NEXTDOC, "
                                  "CHKDOC FROM DAILYDOC WHERE OID = ?"));
         q.addBindValue(ds.Value(QStringLiteral("OID")));
-        if (!q.exec() || !q.next())
+        if (!q.exec()) {
+            // Not read is not refused: the server's failure is told as such, not as another's entry.
+            ds.setProperty(kAuthorNotRead, true);
+            ReportDatabaseError(q.lastError());
+            return false;
+        }
+        if (!q.next())
             return false;
         const bool own = Text(q.value(0)) == rights.userId;
         if (own)
@@ -665,8 +674,13 @@ bool TfrmDailyDoc::sbSaveClick()
     if (!Pending())
         return true;
     WriteDocuments();
+    fqrList->setProperty(kAuthorNotRead, QVariant());
     if (!fqrList->Post()) {
-        if (fqrList->LastError() == QLatin1String("post refused"))
+        const bool refused = fqrList->LastError() == QLatin1String("post refused");
+        // The rule could not read the entry's author (a server held or gone): told already.
+        if (refused && fqrList->property(kAuthorNotRead).toBool())
+            return false;
+        if (refused)
             ShowMessage(U("업무일지는 작성자 본인만 수정할 수 있습니다."), this);
         else
             ShowDataSetError(fqrList, this);
