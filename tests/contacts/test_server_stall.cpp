@@ -1452,9 +1452,20 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallTypedAtAnEndWithTheServerHeld, ::testing::Va
 // is neither thrown away nor entered as a new row, and it is offered once the server is back;
 // a call that is gone is told. A row the window shows no longer at its opening (a start list
 // limited with other contacts before it, a cash entry moved out of the period by another PC) is
-// still the stored one: changed, never stored twice.
-enum class KeptWork { CallNote, ContactChange, WorkLogChange, CashChange };
-enum class AtTheOffer { ServerRefuses, RowDeletedByAnotherPc, RowNotInTheListShown, KilledBeforeTheSave };
+// still the stored one: changed, never stored twice. Another PC that changed other fields of the
+// row meanwhile keeps its change: only what was typed goes back over it. The administrator's note
+// on another's work log entry is kept and taken back as the entry's own work is.
+enum class KeptWork { CallNote, ContactChange, WorkLogChange, CashChange, WorkLogNote };
+enum class AtTheOffer
+{
+    ServerRefuses,
+    RowDeletedByAnotherPc,
+    RowNotInTheListShown,
+    KilledBeforeTheSave,
+    RowChangedByAnotherPc,
+    ClosedWhileWaitingForTheServer, // the window closed by the user while its draft waits for the read
+    HeldFromTheQuestionToTheSave,   // the server silent from the offer's question until after the answer
+};
 
 struct KeptDraftOfferCase
 {
@@ -1473,6 +1484,22 @@ const KeptDraftOfferCase kKeptDraftOfferCases[] = {
     {"cash entry change entry moved out of the period", KeptWork::CashChange, AtTheOffer::RowNotInTheListShown},
     {"call note taken then killed before the save", KeptWork::CallNote, AtTheOffer::KilledBeforeTheSave},
     {"work log change taken then killed before the save", KeptWork::WorkLogChange, AtTheOffer::KilledBeforeTheSave},
+    {"work log change entry moved to another day", KeptWork::WorkLogChange, AtTheOffer::RowNotInTheListShown},
+    {"work log note server refuses", KeptWork::WorkLogNote, AtTheOffer::ServerRefuses},
+    {"work log note taken then killed before the save", KeptWork::WorkLogNote, AtTheOffer::KilledBeforeTheSave},
+    {"call note state changed by another PC", KeptWork::CallNote, AtTheOffer::RowChangedByAnotherPc},
+    {"contact change phone changed by another PC", KeptWork::ContactChange, AtTheOffer::RowChangedByAnotherPc},
+    {"work log change next day changed by another PC", KeptWork::WorkLogChange, AtTheOffer::RowChangedByAnotherPc},
+    {"cash entry change memo changed by another PC", KeptWork::CashChange, AtTheOffer::RowChangedByAnotherPc},
+    {"call note window closed while the server refuses", KeptWork::CallNote, AtTheOffer::ClosedWhileWaitingForTheServer},
+    {"contact change window closed while the server refuses", KeptWork::ContactChange, AtTheOffer::ClosedWhileWaitingForTheServer},
+    {"work log change window closed while the server refuses", KeptWork::WorkLogChange, AtTheOffer::ClosedWhileWaitingForTheServer},
+    {"cash entry change window closed while the server refuses", KeptWork::CashChange, AtTheOffer::ClosedWhileWaitingForTheServer},
+    {"call note server held from the question to the save", KeptWork::CallNote, AtTheOffer::HeldFromTheQuestionToTheSave},
+    {"contact change server held from the question to the save", KeptWork::ContactChange, AtTheOffer::HeldFromTheQuestionToTheSave},
+    {"work log change server held from the question to the save", KeptWork::WorkLogChange, AtTheOffer::HeldFromTheQuestionToTheSave},
+    {"cash entry change server held from the question to the save", KeptWork::CashChange, AtTheOffer::HeldFromTheQuestionToTheSave},
+    {"work log note server held from the question to the save", KeptWork::WorkLogNote, AtTheOffer::HeldFromTheQuestionToTheSave},
 };
 
 class KeptDraftOfferedWhen : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<KeptDraftOfferCase>
@@ -1494,6 +1521,7 @@ protected:
         case KeptWork::ContactChange:
             return QStringLiteral("contact");
         case KeptWork::WorkLogChange:
+        case KeptWork::WorkLogNote:
             return QStringLiteral("worklog");
         case KeptWork::CashChange:
             return QStringLiteral("cash");
@@ -1527,15 +1555,26 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed});
         case KeptWork::CashChange:
             return StoredText(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
+        case KeptWork::WorkLogNote:
+            return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE CHKDOC CONTAINING ?"), {typed});
         }
         return QString();
     };
     const QString rowsSql = c.work == KeptWork::CallNote        ? QStringLiteral("SELECT COUNT(*) FROM CTI")
                             : c.work == KeptWork::ContactChange ? QStringLiteral("SELECT COUNT(*) FROM ADDR")
-                            : c.work == KeptWork::WorkLogChange ? QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")
-                                                                : QStringLiteral("SELECT COUNT(*) FROM CASH");
+                            : c.work == KeptWork::CashChange    ? QStringLiteral("SELECT COUNT(*) FROM CASH")
+                                                                : QStringLiteral("SELECT COUNT(*) FROM DAILYDOC");
     AnotherPcAddsCall(QStringLiteral("call-1"));
     AnotherPcAddsEntries(QStringLiteral("entry-1"));
+    // Another's entry of today, which the administrator reads and notes on.
+    Direct([&](QSqlQuery &q) {
+        ASSERT_TRUE(ExecBound(q,
+                              QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
+                                             "VALUES ('note-1', 'kim', ?, ?, '10:00', 'note-1', '')"),
+                              {U("김철수"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}))
+            << q.lastError().text().toStdString();
+    });
+    const WorkLogRights seeingAll = WorkLogRightsOf(QStringLiteral("admin"), U("관리자"), 1, QString(25, QLatin1Char('1')));
     RegisterTelephonySubsystem();
 
     // Typed over a stored row, then the end while the server is held.
@@ -1581,6 +1620,18 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         EndWhileHeld(w.fqrList);
         break;
     }
+    case KeptWork::WorkLogNote: {
+        TfrmDailyDoc w(nullptr, &seeingAll);
+        w.resize(1100, 700);
+        w.show();
+        ASSERT_TRUE(w.fqrList->IsActive());
+        ASSERT_TRUE(w.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("note-1")));
+        w.rdMemo_master->setFocus();
+        QTest::keyClicks(w.rdMemo_master, typed);
+        ASSERT_TRUE(w.HasUnsavedWork());
+        EndWhileHeld(w.fqrList);
+        break;
+    }
     case KeptWork::CashChange: {
         TfrmCash w;
         w.resize(1100, 700);
@@ -1606,6 +1657,10 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+    // What another PC changed meanwhile, as it must still be after the save: a statement counting
+    // the row that holds it, and the row's key.
+    QString otherChangeKept;
+    QString otherChangeKey;
     if (c.at == AtTheOffer::RowNotInTheListShown && c.work == KeptWork::ContactChange) {
         // Another PC adds a contact that comes first by name, and the start list shows one.
         Direct([&](QSqlQuery &q) {
@@ -1614,6 +1669,15 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         });
         WriteUserInfo("list_starting_maxlist", "1");
         dm->UserSettings.list_starting_maxlist = QStringLiteral("1");
+    } else if (c.at == AtTheOffer::RowNotInTheListShown && c.work == KeptWork::WorkLogChange) {
+        // Its author moves the entry to a day a year back at another PC.
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE DAILYDOC SET WDATE = ? WHERE OID = 'entry-1'"),
+                                  {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
+        });
+        otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE WDATE = '%1' AND OID = ?")
+                              .arg(QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd")));
+        otherChangeKey = QStringLiteral("entry-1");
     } else if (c.at == AtTheOffer::RowNotInTheListShown) {
         // Another PC moves the entry to a day a year back, before the period the book opens on.
         Direct([&](QSqlQuery &q) {
@@ -1621,19 +1685,58 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
                                   {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
         });
         AnotherPcAddsEntries(QStringLiteral("entry-2")); // the period's own entry
+        otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM CASH WHERE INOUTDAY = '%1' AND OID = ?")
+                              .arg(QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd")));
+        otherChangeKey = QStringLiteral("entry-1");
+    }
+    // Another PC changes a field of the row that was not typed here and was empty when it was
+    // read (the contact's phone, the call's state, the entry's next day) or held something (the
+    // cash entry's memo): that change is kept after the save.
+    if (c.at == AtTheOffer::RowChangedByAnotherPc) {
+        const QList<WorkDraft> kept = workdraft::Waiting(kind, dm->UserSettings.user_id);
+        ASSERT_EQ(kept.size(), 1);
+        const QString oid = kept.first().fields.value(QStringLiteral("oid")).toString();
+        QString change;
+        switch (c.work) {
+        case KeptWork::CallNote:
+            change = QStringLiteral("UPDATE CTI SET STATE = 'other pc' WHERE OID = ?");
+            otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM CTI WHERE STATE = 'other pc' AND OID = ?");
+            break;
+        case KeptWork::ContactChange:
+            change = QStringLiteral("UPDATE ADDR SET HPHONE = '010-2222-3333' WHERE OID = ?");
+            // Stored as the program writes phone numbers.
+            otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE HPHONE CONTAINING '2222-3333' AND OID = ?");
+            break;
+        case KeptWork::WorkLogChange:
+        case KeptWork::WorkLogNote:
+            change = QStringLiteral("UPDATE DAILYDOC SET NEXTDOC = 'planned at the other PC' WHERE OID = ?");
+            otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE NEXTDOC CONTAINING 'planned at the other PC' AND OID = ?");
+            break;
+        case KeptWork::CashChange:
+            change = QStringLiteral("UPDATE CASH SET DOC = 'changed at the other PC' WHERE OID = ?");
+            otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM CASH WHERE DOC = 'changed at the other PC' AND OID = ?");
+            break;
+        }
+        Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, change, {oid})) << q.lastError().text().toStdString(); });
+        otherChangeKey = oid;
     }
     const QString rowsBefore = StoredText(rowsSql);
     if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
         Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
-    } else if (c.at == AtTheOffer::ServerRefuses) {
+    } else if (c.at == AtTheOffer::ServerRefuses || c.at == AtTheOffer::ClosedWhileWaitingForTheServer) {
         ASSERT_TRUE(proxy.Command("refuse"));
         notices.clear(); // the window's own read is told afresh
     }
 
     // The window opens; its kept draft is offered and taken.
     QStringList offers;
-    SetQuestionAnswerer([&offers](const QString &text) {
+    SetQuestionAnswerer([&](const QString &text) {
         offers << text;
+        // The server goes silent while the offer is up, and forwards again by itself a moment
+        // after the answer, while the work taken is on its way to its save.
+        if (c.at == AtTheOffer::HeldFromTheQuestionToTheSave && text.contains(U("보관한"))) {
+            EXPECT_TRUE(proxy.Command("hold 2"));
+        }
         return text.contains(U("보관한"));
     });
     const int toldBefore = int(messages.size());
@@ -1654,41 +1757,51 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     std::unique_ptr<TfrmCash> cashBook;
     std::function<bool()> takenInTheWindow;
     std::function<void()> save;
-    switch (c.work) {
-    case KeptWork::CallNote:
-        log = std::make_unique<TfrmCtiLog>();
-        log->resize(1280, 760);
-        log->show();
-        takenInTheWindow = [&] { return log->HasUnsavedWork() && log->dbeDoc->text() == typed; };
-        save = [&] { QTest::mouseClick(log->bcmdCtisave, Qt::LeftButton); };
-        break;
-    case KeptWork::ContactChange:
-        Open();
-        takenInTheWindow = [&] { return taken; };
-        save = [] {};
-        break;
-    case KeptWork::WorkLogChange:
-        workLog = std::make_unique<TfrmDailyDoc>();
-        workLog->resize(1100, 700);
-        workLog->show();
-        takenInTheWindow = [&] { return workLog->HasUnsavedWork() && workLog->dbeTitle->text() == typed; };
-        save = [&] { QTest::mouseClick(workLog->sbSave, Qt::LeftButton); };
-        break;
-    case KeptWork::CashChange:
-        cashBook = std::make_unique<TfrmCash>();
-        cashBook->runEntryDialog = [&](TfrmCashEdit &d) {
-            d.show();
-            taken = true;
-            typedThere = d.dbeItem->text() == typed;
-            keptUntilSaved = int(drafts());
-            EXPECT_TRUE(d.bcmdSaveClick());
-        };
-        cashBook->resize(1100, 700);
-        cashBook->show();
-        takenInTheWindow = [&] { return taken; };
-        save = [] {};
-        break;
-    }
+    const auto openWindow = [&] {
+        switch (c.work) {
+        case KeptWork::CallNote:
+            log = std::make_unique<TfrmCtiLog>();
+            log->resize(1280, 760);
+            log->show();
+            takenInTheWindow = [&] { return log->HasUnsavedWork() && log->dbeDoc->text() == typed; };
+            save = [&] { QTest::mouseClick(log->bcmdCtisave, Qt::LeftButton); };
+            break;
+        case KeptWork::ContactChange:
+            Open();
+            takenInTheWindow = [&] { return taken; };
+            save = [] {};
+            break;
+        case KeptWork::WorkLogChange:
+            workLog = std::make_unique<TfrmDailyDoc>();
+            workLog->resize(1100, 700);
+            workLog->show();
+            takenInTheWindow = [&] { return workLog->HasUnsavedWork() && workLog->dbeTitle->text() == typed; };
+            save = [&] { QTest::mouseClick(workLog->sbSave, Qt::LeftButton); };
+            break;
+        case KeptWork::WorkLogNote:
+            workLog = std::make_unique<TfrmDailyDoc>(nullptr, &seeingAll);
+            workLog->resize(1100, 700);
+            workLog->show();
+            takenInTheWindow = [&] { return workLog->HasUnsavedWork() && workLog->rdMemo_master->toPlainText().contains(typed); };
+            save = [&] { QTest::mouseClick(workLog->sbSave, Qt::LeftButton); };
+            break;
+        case KeptWork::CashChange:
+            cashBook = std::make_unique<TfrmCash>();
+            cashBook->runEntryDialog = [&](TfrmCashEdit &d) {
+                d.show();
+                taken = true;
+                typedThere = d.dbeItem->text() == typed;
+                keptUntilSaved = int(drafts());
+                EXPECT_TRUE(d.bcmdSaveClick());
+            };
+            cashBook->resize(1100, 700);
+            cashBook->show();
+            takenInTheWindow = [&] { return taken; };
+            save = [] {};
+            break;
+        }
+    };
+    openWindow();
     if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() > toldBefore; }, 10000)) << offers.join('\n').toStdString();
         EXPECT_TRUE(messages.last().contains(U("찾을 수 없습니다"))) << messages.join('\n').toStdString();
@@ -1696,7 +1809,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         EXPECT_FALSE(log->HasUnsavedWork());
         return;
     }
-    if (c.at == AtTheOffer::ServerRefuses) {
+    if (c.at == AtTheOffer::ServerRefuses || c.at == AtTheOffer::ClosedWhileWaitingForTheServer) {
         // The window is not read: the draft is neither taken nor thrown away. The offer is
         // queued behind the read's refusal, so a few turns of the loop after the notice see it.
         ASSERT_TRUE(ToldOfTheServer()) << (messages + notices).join('\n').toStdString();
@@ -1704,8 +1817,26 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         EXPECT_FALSE(takenInTheWindow()) << "taken onto a window the server did not give";
         EXPECT_EQ(drafts(), 1) << "the kept work was thrown away while the server was gone: "
                                << (messages + offers).join('\n').toStdString();
-        // Once the server is back the window is read, and the draft offered, taken and saved once.
-        ASSERT_TRUE(proxy.Command("resume"));
+        if (c.at == AtTheOffer::ClosedWhileWaitingForTheServer) {
+            // The user closes the window before the server is back, and opens it again later.
+            for (QWidget *w : {static_cast<QWidget *>(log.get()), static_cast<QWidget *>(list.get()),
+                               static_cast<QWidget *>(workLog.get()), static_cast<QWidget *>(cashBook.get())}) {
+                if (w)
+                    w->close();
+            }
+            log.reset();
+            list.reset();
+            workLog.reset();
+            cashBook.reset();
+            EXPECT_EQ(drafts(), 1) << "the kept work went with the window closed while it waited";
+            ASSERT_TRUE(proxy.Command("resume"));
+            ASSERT_TRUE(Reconnected());
+            ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+            openWindow();
+        } else {
+            // Once the server is back the window is read, and the draft offered, taken and saved once.
+            ASSERT_TRUE(proxy.Command("resume"));
+        }
     }
     ASSERT_TRUE(QTest::qWaitFor(takenInTheWindow, 60000))
         << "the kept work was not offered once the server was back: " << offers.join('\n').toStdString();
@@ -1728,11 +1859,145 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             << "the book still shows the entry read for the draft under its period's dates, not the period";
         EXPECT_EQ(cashBook->labInsum->text(), cash::WonText(1000.0 * ds->RecordCount())) << "the sums are not of the rows shown";
     }
+    EXPECT_EQ(offers.filter(U("보관한")).size(), 1) << "the kept work was not offered once: " << offers.join('\n').toStdString();
+    if (!otherChangeKept.isEmpty()) {
+        EXPECT_EQ(StoredText(otherChangeKept, {otherChangeKey}), QStringLiteral("1"))
+            << "another PC's change of a field not typed here was put back to what this PC had read";
+    }
     EXPECT_EQ(drafts(), 0);
     SetEditorRunner({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KeptDraftOfferedWhen, ::testing::ValuesIn(kKeptDraftOfferCases), NameFromWhat());
+
+// Two work log entries kept at one end (two of its windows open, an entry typed in each, the
+// server held): at the next opening both are offered, the second once the first is saved, and
+// each is stored once.
+struct TwoKeptEntriesCase
+{
+    const char *what;
+    bool firstIsAChange; // the first typed over a stored entry, otherwise a new one
+};
+
+const TwoKeptEntriesCase kTwoKeptEntriesCases[] = {
+    {"two new entries", false},
+    {"a change and a new entry", true},
+};
+
+class TwoKeptWorkLogEntries : public CallDraftsOnStallingServer, public ::testing::WithParamInterface<TwoKeptEntriesCase>
+{
+protected:
+    void DropWorkLogDrafts()
+    {
+        for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("worklog"), dm->UserSettings.user_id))
+            workdraft::Remove(d.id);
+    }
+    void TearDown() override
+    {
+        DropWorkLogDrafts();
+        CallDraftsOnStallingServer::TearDown();
+    }
+};
+
+TEST_P(TwoKeptWorkLogEntries, AreBothOfferedAndEachStoredOnce)
+{
+    const TwoKeptEntriesCase &c = GetParam();
+    DropWorkLogDrafts();
+    AnotherPcAddsEntries(QStringLiteral("entry-1"));
+    const auto drafts = [&] { return workdraft::Waiting(QStringLiteral("worklog"), dm->UserSettings.user_id).size(); };
+    const QStringList titles{QStringLiteral("first kept at the end"), QStringLiteral("second kept at the end")};
+    {
+        TfrmDailyDoc first;
+        TfrmDailyDoc second;
+        for (TfrmDailyDoc *w : {&first, &second}) {
+            w->resize(1100, 700);
+            w->show();
+            ASSERT_TRUE(w->fqrList->IsActive());
+        }
+        const auto type = [](TfrmDailyDoc &w, const QString &title) {
+            w.dbeTitle->setFocus();
+            w.dbeTitle->selectAll();
+            QTest::keyClicks(w.dbeTitle, title);
+            w.rdbMemo->setFocus();
+            QTest::keyClicks(w.rdbMemo, QStringLiteral("to do"));
+        };
+        if (c.firstIsAChange)
+            ASSERT_TRUE(first.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("entry-1")));
+        else
+            QTest::mouseClick(first.sbAppend, Qt::LeftButton);
+        type(first, titles[0]);
+        QTest::mouseClick(second.sbAppend, Qt::LeftButton);
+        type(second, titles[1]);
+        ASSERT_TRUE(first.HasUnsavedWork());
+        ASSERT_TRUE(second.HasUnsavedWork());
+        // The end while the server is held; the program is gone with what it held.
+        ASSERT_TRUE(proxy.Command("hold 60"));
+        unsavedwork::SaveAll();
+        first.fqrList->Cancel();
+        second.fqrList->Cancel();
+    }
+    ASSERT_EQ(drafts(), 2) << (messages + notices).join('\n').toStdString();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+    const int rowsBefore = StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt();
+
+    QStringList offers;
+    SetQuestionAnswerer([&offers](const QString &text) {
+        offers << text;
+        return text.contains(U("보관한"));
+    });
+    TfrmDailyDoc w;
+    w.resize(1100, 700);
+    w.show();
+    // Each entry offered and taken is saved as the user does; then the next is offered.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.HasUnsavedWork(); }, 20000))
+            << "kept entry " << i + 1 << " of 2 was not offered: " << offers.join('\n').toStdString();
+        QTest::mouseClick(w.sbSave, Qt::LeftButton);
+        ASSERT_FALSE(w.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
+        QTest::qWait(100);
+    }
+    for (const QString &title : titles) {
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {title}), QStringLiteral("1"))
+            << title.toStdString();
+    }
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt(), rowsBefore + (c.firstIsAChange ? 1 : 2));
+    EXPECT_EQ(offers.filter(U("보관한")).size(), 2) << offers.join('\n').toStdString();
+    EXPECT_EQ(drafts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, TwoKeptWorkLogEntries, ::testing::ValuesIn(kTwoKeptEntriesCases), NameFromWhat());
+
+// A work log entry saved by its button while the server is held: the save's rule cannot read
+// the entry's author, and that is the server's to tell (its notice names it), not a right
+// refused; the entry stays typed and is stored once the server is back.
+TEST_F(CallDraftsOnStallingServer, AWorkLogSaveOnAHeldServerIsNotToldAsAnothersEntry)
+{
+    AnotherPcAddsEntries(QStringLiteral("entry-1"));
+    const QString typed = QStringLiteral("typed on a held server");
+    TfrmDailyDoc w;
+    w.resize(1100, 700);
+    w.show();
+    ASSERT_TRUE(w.fqrList->Locate(QStringLiteral("OID"), QStringLiteral("entry-1")));
+    w.dbeTitle->setFocus();
+    w.dbeTitle->selectAll();
+    QTest::keyClicks(w.dbeTitle, typed);
+    w.rdbMemo->setFocus();
+    QTest::keyClicks(w.rdbMemo, QStringLiteral("called back"));
+    ASSERT_TRUE(w.HasUnsavedWork());
+    ASSERT_TRUE(proxy.Command("hold 60"));
+    QTest::mouseClick(w.sbSave, Qt::LeftButton);
+    EXPECT_TRUE(messages.filter(U("본인만")).isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(w.HasUnsavedWork());
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
+    QTest::mouseClick(w.sbSave, Qt::LeftButton);
+    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}), QStringLiteral("1"))
+        << (messages + notices).join('\n').toStdString();
+    EXPECT_FALSE(w.HasUnsavedWork());
+}
 
 // A note typed and erased back to what was stored is nothing to offer at the next opening.
 TEST_F(CallDraftsOnStallingServer, ANoteTypedBackToWhatWasStoredKeepsNoDraft)

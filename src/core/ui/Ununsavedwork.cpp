@@ -3,6 +3,8 @@
 #include "core/data/Undataset.h"
 #include "core/ui/Unmessage.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -164,16 +166,26 @@ int KeepAllDrafts()
     return failed;
 }
 
-void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken)
+void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken,
+                           std::function<void()> then)
 {
     workdraft::MarkTaken(taken);
     window->TakeDraftId(taken.id);
     auto settled = std::make_shared<QMetaObject::Connection>();
-    *settled = QObject::connect(set, &SqlDataSet::StateChanged, context, [settled, taken](SqlDataSet::State state) {
+    *settled = QObject::connect(set, &SqlDataSet::StateChanged, context,
+                                [settled, taken, context, then = std::move(then)](SqlDataSet::State state) {
         if (state == SqlDataSet::State::Edit || state == SqlDataSet::State::Insert)
             return;
         QObject::disconnect(*settled);
-        workdraft::RemoveTaken(taken);
+        // Kept again by an end meanwhile, it is that end's: nothing more is offered now.
+        // Queued: the save or the cancel that settled it is still on its way out. Settled under
+        // another question (an end asking window after window), the next waits for the next opening.
+        if (workdraft::RemoveTaken(taken) && then) {
+            QTimer::singleShot(0, context, [then] {
+                if (!QApplication::activeModalWidget())
+                    then();
+            });
+        }
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
 
 class TUnsavedWork
@@ -80,6 +82,8 @@ bool KeptForTheEnd(const TUnsavedWork *window);
 int Count();
 // A draft taken back into the row of `set` that `window` edits: it stays kept, as the window's
 // own, until that row is saved or dropped, so that a kill before then loses nothing; kept again
-// at an end that could not save, it stays.
-void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken);
+// at an end that could not save, it stays. `then` runs once the row is settled so and its draft
+// gone (the window's next kept draft offered), after the events of that settling.
+void KeepTakenUntilSettled(TUnsavedWork *window, SqlDataSet *set, QObject *context, WorkDraft taken,
+                           std::function<void()> then = {});
 } // namespace unsavedwork

@@ -120,6 +120,9 @@ QJsonObject RowValues(const SqlDataSet &data, const QHash<QString, QVariant> *re
             const QVariant read = readAt->value(field);
             if (now.isNull() == read.isNull() && now == read)
                 continue;
+            // A field left empty reads back as empty text from its control: nothing was typed.
+            if (read.isNull() && now.typeId() == QMetaType::QString && now.toString().isEmpty())
+                continue;
         }
         if (now.typeId() == QMetaType::QByteArray)
             values.insert(field, QJsonObject{{QStringLiteral("bytes"), QString::fromLatin1(now.toByteArray().toBase64())}});

@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -411,7 +413,19 @@ void TfrmCash::OfferDrafts()
         }
         // One whose save's answer was lost keeps its key and is looked for at its save.
         const bool maybeStored = !found && d.fields.value(QStringLiteral("maybeStored")).toBool();
-        workdraft::PutRowValues(*ds, d.fields.value(QStringLiteral("values")).toObject(), found || maybeStored);
+        QHash<QString, QVariant> read;
+        for (const QString &field : ds->FieldNames())
+            read.insert(field, ds->Value(field));
+        QJsonObject values = d.fields.value(QStringLiteral("values")).toObject();
+        if (found && d.fields.contains(QStringLiteral("typed"))) {
+            // Onto the stored entry only what was typed over it: what another PC changed since stays.
+            QJsonObject typed;
+            for (const QJsonValue &field : d.fields.value(QStringLiteral("typed")).toArray())
+                typed.insert(field.toString(), values.value(field.toString()).isUndefined() ? QJsonValue(QString())
+                                                                                          : values.value(field.toString()));
+            values = typed;
+        }
+        workdraft::PutRowValues(*ds, values, found || maybeStored);
         if (maybeStored)
             ds->TakeInsertAsMaybeStored();
         // Taken, it is typed work of the entry dialog again, to be saved there; kept until then.
@@ -419,8 +433,10 @@ void TfrmCash::OfferDrafts()
         workdraft::MarkTaken(taken);
         const auto run = runEntryDialog;
         OpenCashEntry(this, ds, d.fields.value(QStringLiteral("inout")).toInt() == 1 ? 1 : 0, true,
-                      [&run, &taken](TfrmCashEdit &dialog) {
+                      [&run, &taken, &read, found](TfrmCashEdit &dialog) {
                           dialog.TakeDraftId(taken.id);
+                          if (found)
+                              dialog.TakeRowAsRead(read);
                           if (run)
                               run(dialog);
                           else

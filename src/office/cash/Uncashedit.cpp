@@ -16,6 +16,7 @@
 #include "core/ui/Unenterfocus.h"
 
 #include <QCloseEvent>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QComboBox>
 #include <QFile>
@@ -243,6 +244,11 @@ void TfrmCashEdit::Bind(SqlDataSet *dataSet)
         connect(dsCash_, &SqlDataSet::StateChanged, this, [this](SqlDataSet::State state) {
             if (state == SqlDataSet::State::Browse || state == SqlDataSet::State::Inactive)
                 amountTyped_ = false;
+            if (state == SqlDataSet::State::Edit) {
+                editStart_.clear();
+                for (const QString &field : dsCash_->FieldNames())
+                    editStart_.insert(field, dsCash_->Value(field));
+            }
             UpdateButtons();
             LoadQuantity();
         });
@@ -483,6 +489,22 @@ bool TfrmCashEdit::DraftOfUnsavedWork(WorkDraft &draft) const
                                {QStringLiteral("maybeStored"), maybeStored},
                                {QStringLiteral("inout"), InoutFlag},
                                {QStringLiteral("values"), workdraft::RowValues(*dsCash_)}};
+    // Every value goes with it, for an entry deleted meanwhile that is entered again whole; onto
+    // the stored entry only what was typed over it goes back, so that what another PC changed
+    // since (its amount, its day) is not put back to what this PC had read.
+    if (!inserting && !editStart_.isEmpty()) {
+        QJsonArray typed;
+        for (const QString &field : dsCash_->FieldNames()) {
+            const QVariant now = dsCash_->Value(field);
+            const QVariant read = editStart_.value(field);
+            // A field left empty reads back as empty text from its control: nothing was typed.
+            const bool same = (now.isNull() == read.isNull() && now == read)
+                              || (read.isNull() && now.typeId() == QMetaType::QString && now.toString().isEmpty());
+            if (!same)
+                typed.append(field);
+        }
+        draft.fields.insert(QStringLiteral("typed"), typed);
+    }
     return true;
 }
 

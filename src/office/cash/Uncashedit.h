@@ -6,7 +6,9 @@
 #include "core/ui/Ununsavedwork.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QVariant>
 
 #include <functional>
 
@@ -82,6 +84,9 @@ public:
     bool SaveUnsavedWork() override;
     QString UnsavedWorkName() const override;
     bool DraftOfUnsavedWork(WorkDraft &draft) const override;
+    // The stored entry as it was read when its edit began, where that began before the dialog
+    // (a kept draft put back onto the entry): a draft kept of it again names what was typed.
+    void TakeRowAsRead(const QHash<QString, QVariant> &read) { editStart_ = read; }
 
     // The pay mode that the buttons give: "현금", "카드", "이체", "모바일" or "기타".
     QString PayMode() const;
@@ -104,6 +109,9 @@ private:
     void PayModeClicked();
 
     QPointer<SqlDataSet> dsCash_;
+    // The entry as read when its edit began: what the user typed is told apart from what
+    // another PC changed meanwhile.
+    QHash<QString, QVariant> editStart_;
     bool amountTyped_ = false;
     bool loadingQuantity_ = false;
     bool closing_ = false;

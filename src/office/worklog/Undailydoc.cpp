@@ -18,6 +18,7 @@
 #include "core/ui/Ungridlook.h"
 
 #include <QTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,6 +65,9 @@ QString Text(const QVariant &v)
     return v.toString();
 }
 
+// Set on the work log's set when its save rule could not read the entry from the server.
+constexpr char kAuthorNotRead[] = "workLogAuthorNotRead";
+
 const QStringList &AuthorFields()
 {
     static const QStringList fields{QStringLiteral("USERID"), QStringLiteral("USERNAME"), QStringLiteral("OFFICEID"),
@@ -71,6 +75,15 @@ const QStringList &AuthorFields()
                                     QStringLiteral("EDATE"),  QStringLiteral("ETIME"),    QStringLiteral("WORKDOC"),
                                     QStringLiteral("NEXTDOC")};
     return fields;
+}
+
+// True when the document holds other than the stored memo `stored` shows.
+bool TypedOver(const QTextDocument &doc, const QString &stored)
+{
+    QTextDocument read;
+    read.setDefaultFont(doc.defaultFont());
+    RtfToDocument(stored, read);
+    return read.toPlainText() != doc.toPlainText() || DocumentToRtf(read) != DocumentToRtf(doc);
 }
 
 } // namespace
@@ -103,7 +116,13 @@ void InstallWorkLogRules(SqlDataSet &dataSet, const WorkLogRights &rights)
         q.prepare(QStringLiteral("SELECT USERID, USERNAME, OFFICEID, TITLE, WDATE, WTIME, EDATE, ETIME, WORKDOC, NEXTDOC, "
                                  "CHKDOC FROM DAILYDOC WHERE OID = ?"));
         q.addBindValue(ds.Value(QStringLiteral("OID")));
-        if (!q.exec() || !q.next())
+        if (!q.exec()) {
+            // Not read is not refused: the server's failure is told as such, not as another's entry.
+            ds.setProperty(kAuthorNotRead, true);
+            ReportDatabaseError(q.lastError());
+            return false;
+        }
+        if (!q.next())
             return false;
         const bool own = Text(q.value(0)) == rights.userId;
         if (own)
@@ -390,6 +409,11 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
     connect(fqrList, &SqlDataSet::CurrentChanged, this, &TfrmDailyDoc::ReloadDocuments);
     connect(fqrList, &SqlDataSet::DataReset, this, &TfrmDailyDoc::ReloadDocuments);
     connect(fqrList, &SqlDataSet::StateChanged, this, [this](SqlDataSet::State state) {
+        if (state == SqlDataSet::State::Edit) {
+            editStart_.clear();
+            for (const QString &field : fqrList->FieldNames())
+                editStart_.insert(field, fqrList->Value(field));
+        }
         if (state != SqlDataSet::State::Edit)
             ReloadDocuments();
         ApplyRowRights();
@@ -650,8 +674,13 @@ bool TfrmDailyDoc::sbSaveClick()
     if (!Pending())
         return true;
     WriteDocuments();
+    fqrList->setProperty(kAuthorNotRead, QVariant());
     if (!fqrList->Post()) {
-        if (fqrList->LastError() == QLatin1String("post refused"))
+        const bool refused = fqrList->LastError() == QLatin1String("post refused");
+        // The rule could not read the entry's author (a server held or gone): told already.
+        if (refused && fqrList->property(kAuthorNotRead).toBool())
+            return false;
+        if (refused)
             ShowMessage(U("업무일지는 작성자 본인만 수정할 수 있습니다."), this);
         else
             ShowDataSetError(fqrList, this);
@@ -758,6 +787,21 @@ bool TfrmDailyDoc::DraftOfUnsavedWork(WorkDraft &draft) const
         f.insert(QStringLiteral("title"), dbeTitle->text());
         f.insert(QStringLiteral("memo"), DocumentToRtf(*rdbMemo->document()));
         f.insert(QStringLiteral("nextday"), DocumentToRtf(*rdbMemo_nextday->document()));
+        // Every piece goes with it, for an entry deleted meanwhile that is written again whole;
+        // onto the stored entry only the pieces typed over it go back, so that what its author
+        // changed since at another PC is not put back to what this PC had read.
+        if (!inserting && !editStart_.isEmpty()) {
+            QJsonArray typed;
+            if (dbeTitle->text() != Text(editStart_.value(QStringLiteral("TITLE"))))
+                typed.append(QStringLiteral("title"));
+            if (dbeWdate->text() != Text(editStart_.value(QStringLiteral("WDATE"))))
+                typed.append(QStringLiteral("wdate"));
+            if (TypedOver(*rdbMemo->document(), Text(editStart_.value(QStringLiteral("WORKDOC")))))
+                typed.append(QStringLiteral("memo"));
+            if (TypedOver(*rdbMemo_nextday->document(), Text(editStart_.value(QStringLiteral("NEXTDOC")))))
+                typed.append(QStringLiteral("nextday"));
+            f.insert(QStringLiteral("typed"), typed);
+        }
     } else {
         f.insert(QStringLiteral("master"), DocumentToRtf(*rdMemo_master->document()));
     }
@@ -788,7 +832,25 @@ void TfrmDailyDoc::OfferDrafts()
         if (day.isValid() && daily::DaysInMonth(day.year(), day.month()) > 0)
             ShowMonth({day.year(), day.month(), day.day()});
         const QString oid = f.value(QStringLiteral("oid")).toString();
-        const auto where = showAgain_->FindDraftRow(oid, nullptr, [this] { OfferDrafts(); });
+        // Moved to another day meanwhile (its author at another PC): the stored entry is looked
+        // for on the server and its day shown, so that it is changed, never written twice.
+        const auto where = showAgain_->FindDraftRow(
+            oid,
+            [&] {
+                if (!Dm)
+                    return;
+                QSqlQuery q(Dm->fdbAddr);
+                q.prepare(QStringLiteral("SELECT WDATE FROM DAILYDOC WHERE OID = ?"));
+                q.addBindValue(oid);
+                if (q.exec() && q.next()) {
+                    const QDate moved = QDate::fromString(Text(q.value(0)).left(10), QStringLiteral("yyyy-MM-dd"));
+                    if (moved.isValid() && daily::DaysInMonth(moved.year(), moved.month()) > 0)
+                        ShowMonth({moved.year(), moved.month(), moved.day()});
+                } else if (q.lastError().isValid()) {
+                    ReportDatabaseError(q.lastError());
+                }
+            },
+            [this] { OfferDrafts(); });
         if (where == ReadAgainWhenBack::DraftRow::NotYet)
             return;
         const bool found = where == ReadAgainWhenBack::DraftRow::Found;
@@ -812,16 +874,20 @@ void TfrmDailyDoc::OfferDrafts()
             // Taken, it is typed work of this window again, to be saved.
             if (fqrList->GetState() == SqlDataSet::State::Browse)
                 fqrList->Edit();
-            dbeTitle->setText(f.value(QStringLiteral("title")).toString());
-            if (!wdate.isEmpty())
+            const QJsonArray typed = f.value(QStringLiteral("typed")).toArray();
+            const auto put = [&](const QString &piece) { return !found || !f.contains(QStringLiteral("typed")) || typed.contains(piece); };
+            if (put(QStringLiteral("title")))
+                dbeTitle->setText(f.value(QStringLiteral("title")).toString());
+            if (!wdate.isEmpty() && put(QStringLiteral("wdate")))
                 dbeWdate->setText(wdate);
-            RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
-            RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
+            if (put(QStringLiteral("memo")))
+                RtfToDocument(f.value(QStringLiteral("memo")).toString(), *rdbMemo->document());
+            if (put(QStringLiteral("nextday")))
+                RtfToDocument(f.value(QStringLiteral("nextday")).toString(), *rdbMemo_nextday->document());
         }
-        if (f.contains(QStringLiteral("master")))
-            workdraft::Remove(d.id);
-        else
-            unsavedwork::KeepTakenUntilSettled(this, fqrList, this, d);
+        // The administrator's note as the entry's own work: kept until it is saved or dropped;
+        // another entry kept at the same end is offered then.
+        unsavedwork::KeepTakenUntilSettled(this, fqrList, this, d, [this] { OfferDrafts(); });
         UpdateButtons();
         return;
     }

@@ -13,7 +13,9 @@
 #include "core/ui/Ununsavedwork.h"
 #include "office/schedule/Undailymonth.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <array>
@@ -145,6 +147,8 @@ private:
     WorkLogRights rights_;
     // A day the server did not give: shown once the connection is back.
     ReadAgainWhenBack *showAgain_ = nullptr;
+    // The entry as read when its edit began: a draft kept of it names what was typed over it.
+    QHash<QString, QVariant> editStart_;
     daily::ShownDate shown_;
     DataSetModel *model_ = nullptr;
     bool yearGuard_ = false;

@@ -834,7 +834,8 @@ void TfrmCtiLog::OfferDrafts()
             if (maybeStored)
                 fqrLog->TakeInsertAsMaybeStored();
         }
-        unsavedwork::KeepTakenUntilSettled(this, fqrLog, this, d);
+        // Another note kept at the same end is offered once this one is saved or dropped.
+        unsavedwork::KeepTakenUntilSettled(this, fqrLog, this, d, [this] { OfferDrafts(); });
         LoadEditors();
         UpdateButtons();
         dbeDoc->setFocus();
