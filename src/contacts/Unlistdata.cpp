@@ -1057,7 +1057,6 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
     const bool paged = SavedWhere.IsEmpty() || !savedTabColumn_.isEmpty();
     bool opened = false;
     if (!q.limit && paged && (sort || SavedOrder.trimmed().isEmpty())) {
-        fqrData->Close();
         WindowedSelect select;
         select.where = SavedWhere.where;
         select.values = SavedWhere.values;
@@ -1068,8 +1067,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         select.bothWays = sort && HasPageIndexes(sort->field);
         // The first screen is not kept waiting for the count of a large table.
         select.countLater = true;
-        fqrData->SetWindowedSelect(select);
-        opened = fqrData->Open();
+        opened = fqrData->OpenInstead([&] { fqrData->SetWindowedSelect(select); });
     } else if (!q.whereLine.isEmpty() && Dm && StatementScansTable(Dm->fdbAddr, q.Sql(), QStringLiteral("ADDR"))) {
         // A search no index answers (a part of an address, a memo word) reads the whole
         // table: seconds at a million contacts. It runs on the count thread while the list
@@ -1102,9 +1100,7 @@ void TfrmListdata::LoadListWith(const std::optional<SqlCondition> &where, const 
         fqrData->SetSelectSql(q.Sql(), q.AllValues());
         opened = fqrData->OpenWith(answer.record, answer.rows);
     } else {
-        fqrData->Close();
-        fqrData->SetSelectSql(q.Sql(), q.AllValues());
-        opened = fqrData->Open();
+        opened = fqrData->OpenInstead([&] { fqrData->SetSelectSql(q.Sql(), q.AllValues()); });
     }
     if (opened)
         fqrData->First();

@@ -726,14 +726,6 @@ void StallTable::TypedRow()
 
 // Rows that show a fault not mended yet, each with the fault it shows.
 const std::pair<const char *, const char *> kFaultsLeft[] = {
-    {"QuickSearch_Held_BetweenRoundTrips",
-     "a search cut after the window asked the server has closed the list already: the grid is left empty until the search runs again"},
-    {"CallLog_Held_BetweenRoundTrips",
-     "a search of the call log cut after the window asked the server has closed the log already: no calls and \"0 건\" until it runs again"},
-    {"WorkLog_Held_BetweenRoundTrips",
-     "a search of the work log cut after the window asked the server has closed the list already: it is empty until it runs again"},
-    {"CashBook_Held_BetweenRoundTrips",
-     "a search of the cash book cut after the window asked the server has closed the book already: it is empty until it runs again"},
     {"NewContact_Held_BetweenRoundTrips",
      "a new contact's save held between its round trips is never told, and saved again once the server is back it is stored nowhere"},
     {"DeferredStart_Held_BetweenRoundTrips",

@@ -1494,6 +1494,89 @@ bool SqlDataSet::Open()
     return Opened(std::move(rows));
 }
 
+struct SqlDataSet::Shown
+{
+    bool windowed = false;
+    WindowedSelect window;
+    QList<SortField> order;
+    QVector<int> orderColumns;
+    QString selectSql;
+    QVariantList positional;
+    QVariantMap named;
+    int count = 0;
+    std::map<int, QVector<Row>> pages;
+    std::map<int, QVariantList> boundaries;
+    std::map<int, QVariantList> boundariesBack;
+    bool pageFailed = false;
+    bool countPending = false;
+    std::optional<Placed> placed;
+    QStringList fieldNames;
+    QVector<bool> textBlob;
+    QVector<Row> rows;
+    int current = -1;
+    bool eof = true;
+    bool bof = true;
+};
+
+SqlDataSet::Shown SqlDataSet::CopyShown() const
+{
+    return Shown{windowed_,    window_, order_,   orderColumns_, selectSql_, positional_, named_,   count_,
+                 pages_,       boundaries_, boundariesBack_, pageFailed_, countPending_, placed_, fieldNames_,
+                 textBlob_,    rows_,   current_, eof_,          bof_};
+}
+
+void SqlDataSet::PutBack(Shown shown)
+{
+    Close();
+    Q_EMIT AboutToReset();
+    windowed_ = shown.windowed;
+    window_ = std::move(shown.window);
+    order_ = std::move(shown.order);
+    orderColumns_ = std::move(shown.orderColumns);
+    selectSql_ = std::move(shown.selectSql);
+    positional_ = std::move(shown.positional);
+    named_ = std::move(shown.named);
+    count_ = shown.count;
+    pages_ = std::move(shown.pages);
+    boundaries_ = std::move(shown.boundaries);
+    boundariesBack_ = std::move(shown.boundariesBack);
+    // A page that could not be read is read again when next asked for, by the old select.
+    pageFailed_ = shown.pageFailed;
+    placed_ = std::move(shown.placed);
+    fieldNames_ = std::move(shown.fieldNames);
+    textBlob_ = std::move(shown.textBlob);
+    rows_ = std::move(shown.rows);
+    eof_ = shown.eof;
+    bof_ = shown.bof;
+    state_ = State::Browse;
+    Q_EMIT DataReset();
+    Q_EMIT StateChanged(state_);
+    current_ = -1;
+    SetCurrent(std::min(shown.current, RecordCount() - 1));
+    // The count the old rows waited for was let go with them: it is asked for again, and told
+    // when the server gives it.
+    countPending_ = shown.countPending;
+    if (countPending_ || placed_)
+        QMetaObject::invokeMethod(this, [this] { StartCount(); }, Qt::QueuedConnection);
+}
+
+bool SqlDataSet::OpenInstead(const std::function<void()> &select)
+{
+    std::optional<Shown> shown;
+    if (state_ != State::Inactive) {
+        if (state_ == State::Edit || state_ == State::Insert)
+            Cancel();
+        shown = CopyShown();
+    }
+    Close();
+    select();
+    if (Open())
+        return true;
+    if (shown)
+        PutBack(std::move(*shown));
+    return false;
+}
+
 bool SqlDataSet::OpenWith(const QSqlRecord &record, const AwayRows &rows)
 {
     Close();

@@ -207,6 +207,11 @@ public:
     // described by `record`.
     bool OpenWith(const QSqlRecord &record, const AwayRows &rows);
     void Close();
+    // A read that replaces what the set shows (a search, another period): `select` sets the new
+    // select and the set opens on it. A read the server does not give leaves the set showing
+    // what it showed, read by the select it had, and answers false: an emptied list would be
+    // taken for "nothing found". A row being typed goes with the old rows, as at a Close.
+    bool OpenInstead(const std::function<void()> &select);
     bool Refresh(); // runs the select again, staying on the same row where it still exists
     // A page that failed is read again when next asked for (the connection is back): the
     // rows kept stay, and a view shows the rows of the failed page by itself.
@@ -389,6 +394,10 @@ private:
     // or the other way (`reversed`); the rows come back in the set's order.
     bool ReadPageAfter(const QVariantList &orderValues, bool reversed, int wanted, QVector<Row> &rows);
     bool OpenAtEnd();
+    // What the set shows and the select it was read by, for OpenInstead to put back.
+    struct Shown;
+    Shown CopyShown() const;
+    void PutBack(Shown shown);
     QVariantList OrderValuesOf(const Row &row) const;
     bool CountRows(int &count);
     // The count of a set that counts later.

@@ -272,24 +272,25 @@ bool CashLedger::Search(const SqlCondition &condition)
         return false;
     }
     searchAgain_->Drop();
-    condition_ = condition;
-    searched_ = true;
-    fqrCash->Close();
     QString sql = QStringLiteral("SELECT * FROM CASH");
     if (!condition.IsEmpty())
         sql += QStringLiteral(" WHERE ") + condition.where;
     sql += QStringLiteral(" ORDER BY INOUTDAY, OID");
-    fqrCash->SetSelectSql(sql, condition.values);
-    const bool ok = fqrCash->Open();
-    if (ok)
-        fqrCash->Last();
-    else if (Dm && Dm->IsConnectionLost()) {
-        // Lost in the middle of the read.
-        searchAgain_->Keep([this, condition] { Search(condition); });
-        Dm->ConnectionAnswers(failedText);
+    const bool ok = fqrCash->OpenInstead([&] { fqrCash->SetSelectSql(sql, condition.values); });
+    if (!ok) {
+        // The book and its sums stay those of the search that was read.
+        if (Dm && Dm->IsConnectionLost()) {
+            // Lost in the middle of the read.
+            searchAgain_->Keep([this, condition] { Search(condition); });
+            Dm->ConnectionAnswers(failedText);
+        }
+        return false;
     }
+    condition_ = condition;
+    searched_ = true;
+    fqrCash->Last();
     LoadSums();
-    return ok;
+    return true;
 }
 
 void CashLedger::DeleteCurrentAsked(QWidget *owner)

@@ -251,9 +251,15 @@ TfrmDailyDoc::TfrmDailyDoc(QWidget *owner, const WorkLogRights *rights) : QWidge
             return false;
         }
         showAgain_->Drop();
+        const int before = shown_.day;
         shown_.day = day;
         lbDay->setText(Two(day));
-        LoadDayList();
+        if (!LoadDayList()) {
+            // The list still holds the day that was shown.
+            shown_.day = before;
+            lbDay->setText(Two(before));
+            return false;
+        }
         return true;
     };
     pnSeekname = new QWidget(this);
@@ -496,8 +502,22 @@ void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
     }
     showAgain_->Drop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const daily::ShownDate before = shown_;
+    const std::array<int, 32> countsBefore = entryCount;
     shown_ = daily::ClampDay(date);
     CountMonthEntries();
+    DrawShownDay();
+    if (!LoadDayList()) {
+        // The list still holds the day that was shown: so do the calendar and its marks.
+        shown_ = before;
+        entryCount = countsBefore;
+        DrawShownDay();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmDailyDoc::DrawShownDay()
+{
     sgCalender->SetGrid(daily::MakeDayGrid(shown_.year, shown_.month), daily::DaysInMonth(shown_.year, shown_.month));
     int row = 1;
     int column = 0;
@@ -512,8 +532,6 @@ void TfrmDailyDoc::ShowMonth(daily::ShownDate date)
     lbDay->setText(Two(shown_.day));
     SetCombos();
     sgCalender->update();
-    LoadDayList();
-    QApplication::restoreOverrideCursor();
 }
 
 void TfrmDailyDoc::SetCombos()
@@ -553,11 +571,10 @@ void TfrmDailyDoc::CountMonthEntries()
     }
 }
 
-void TfrmDailyDoc::LoadDayList()
+bool TfrmDailyDoc::LoadDayList()
 {
     const QString day = QStringLiteral("%1-%2-%3").arg(shown_.year, 4, 10, QLatin1Char('0')).arg(Two(shown_.month), Two(shown_.day));
     const QString author = ChosenAuthor();
-    fqrList->Close();
     QVariantList values{day, day + QLatin1Char('~')};
     QString sql = QStringLiteral("SELECT * FROM DAILYDOC WHERE WDATE >= ? AND WDATE < ?");
     if (!author.isEmpty()) {
@@ -565,13 +582,18 @@ void TfrmDailyDoc::LoadDayList()
         values << author;
     }
     sql += QStringLiteral(" ORDER BY WDATE, WTIME, USERNAME, OID");
-    fqrList->SetSelectSql(sql, values);
-    if (!fqrList->Open() && Dm && Dm->IsConnectionLost()) {
-        // Lost in the middle of the read.
-        showAgain_->Keep([this, shown = shown_] { ShowMonth(shown); });
-        Dm->ConnectionAnswers(WorkLogUnreadText());
+    const bool shownBefore = fqrList->IsActive();
+    if (!fqrList->OpenInstead([&] { fqrList->SetSelectSql(sql, values); })) {
+        if (Dm && Dm->IsConnectionLost()) {
+            // Lost in the middle of the read.
+            showAgain_->Keep([this, shown = shown_] { ShowMonth(shown); });
+            Dm->ConnectionAnswers(WorkLogUnreadText());
+        }
+        ApplyRowRights();
+        return !shownBefore;
     }
     ApplyRowRights();
+    return true;
 }
 
 void TfrmDailyDoc::PrevMonth()

@@ -99,7 +99,10 @@ public:
 
     void ShowMonth(daily::ShownDate date);
     void CountMonthEntries();
-    void LoadDayList();
+    // False when the server did not give the day's list and the list still shows the day that
+    // was shown before.
+    bool LoadDayList();
+    void DrawShownDay();
     void PrevMonth();
     void NextMonth();
     void StepYear(int delta);

@@ -893,7 +893,6 @@ void TfrmCtiLog::OpenLog()
     openAgain_->Drop();
     labCSTime->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    fqrLog->Close();
     WindowedSelect select;
     select.where = CallLogFilterNow.where;
     select.values = CallLogFilterNow.values;
@@ -902,16 +901,15 @@ void TfrmCtiLog::OpenLog()
     // descending index of this order, and the pages above it are read the same way.
     select.bothWays = true;
     select.openAtEnd = true;
-    fqrLog->SetWindowedSelect(select);
     loading_ = true;
-    const bool opened = fqrLog->Open();
+    const bool opened = fqrLog->OpenInstead([&] { fqrLog->SetWindowedSelect(select); });
     loading_ = false;
     if (!opened && Dm && Dm->IsConnectionLost()) {
         // Lost in the middle of the read: read again once the connection is back.
         openAgain_->Keep([this] { OpenLog(); });
         Dm->ConnectionAnswers(failedText);
     }
-    labCount->setText(U("%1 건").arg(opened ? fqrLog->RecordCount() : 0));
+    labCount->setText(U("%1 건").arg(fqrLog->IsActive() ? fqrLog->RecordCount() : 0));
     FollowCurrentRow();
     UpdateButtons();
     if (opened && fqrLog->RecNo() >= 0)
