@@ -382,7 +382,7 @@ bool TfrmTidewatchmain::ConnectDatabase()
         // A read the server leaves unanswered is cut at the bound instead of freezing the view.
         if (OpenWatchedConnection(fdbAddr))
             return true;
-        problem = ConnectErrorText(fdbAddr.lastError());
+        problem = ConnectErrorText(WatchedOpenError(fdbAddr));
     }
     connectErrorNotice(problem);
     return false;
@@ -432,7 +432,9 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
             return false;
         if (answered) {
             fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
-            if (OpenWatchedConnection(fdbAddr) && query(fdbAddr, error))
+            if (!OpenWatchedConnection(fdbAddr))
+                error = WatchedOpenError(fdbAddr);
+            else if (query(fdbAddr, error))
                 return true;
         }
         searchFailed_ = true;

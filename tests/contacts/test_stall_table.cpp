@@ -728,8 +728,6 @@ void StallTable::TypedRow()
 const std::pair<const char *, const char *> kFaultsLeft[] = {
     {"NewContact_Held_BetweenRoundTrips",
      "a new contact's save held between its round trips is never told, and saved again once the server is back it is stored nowhere"},
-    {"DeferredStart_Held_BetweenRoundTrips",
-     "an open of the deferred connections held between its round trips is neither cut at the bound nor told, and does not open once the server is back"},
 };
 
 TEST_P(StallTable, TheWindowAnswersTheUserIsToldAndNothingShownOrTypedIsLost)

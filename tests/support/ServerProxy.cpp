@@ -29,7 +29,8 @@ quint16 ServerProxy::Start()
         target += QStringLiteral(":3050");
     process_.start(QStringLiteral(TARNWICK_PYTHON3),
                    {QStringLiteral(TARNWICK_SOURCE_DIR "/tests/peers/vanishing_proxy.py"), QStringLiteral("--target"), target});
-    if (!process_.waitForStarted(10000) || !QTest::qWaitFor([this] { return process_.canReadLine(); }, 10000))
+    // An interpreter started on a machine busy with a build can take many seconds to print.
+    if (!process_.waitForStarted(30000) || !QTest::qWaitFor([this] { return process_.canReadLine(); }, 30000))
         return 0;
     const QByteArray line = process_.readLine().trimmed();
     port_ = line.startsWith("port ") ? quint16(line.mid(5).toUInt()) : 0;

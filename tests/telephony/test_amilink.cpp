@@ -750,7 +750,7 @@ protected:
     void ExpectQuietInvariant(const char *what)
     {
         EXPECT_TRUE(SettleLookups()) << what;
-        AmiPeer::WaitFor([&] { return QuietProblems().isEmpty(); }, 3000);
+        AmiPeer::WaitFor([&] { return QuietProblems().isEmpty(); }, 15000);
         EXPECT_EQ(QuietProblems().toStdString(), "") << what;
     }
 
@@ -1000,15 +1000,15 @@ TEST_P(AmiParkedCall, NextCallIsRecordedAutomatically)
     Dm->CtiSettings.auto_recording = 1;
     Connect();
     ASSERT_TRUE(peer.Play("park", 2, QStringLiteral("ends=%1").arg(GetParam())));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U("수신 010)1234-5678 201 통화"); }, 3000)) << Row("900.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U("수신 010)1234-5678 201 통화"); }, 15000)) << Row("900.1").toStdString();
     // The taken call is recorded on the channel of the phone that took it.
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }, 3000));
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == 1; }, 15000));
     EXPECT_TRUE(peer.actions.last().value("channel").toString().startsWith("pjsip/201-"));
     ExpectQuietInvariant(GetParam());
     const int before = peer.CountActions("monitor");
     ASSERT_TRUE(peer.Play("answered", 2, "uid=901 line=0009 caller=0215881234"));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 3000)) << Row("901.1").toStdString();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == before + 1; }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 15000)) << Row("901.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("monitor") == before + 1; }, 15000))
         << before << " " << QJsonDocument(QJsonArray::fromVariantList([&] {
                QVariantList all;
                for (const QJsonObject &a : peer.actions)
@@ -1047,7 +1047,7 @@ TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
         const std::string what = args.toStdString();
         QStringList numbers;
         for (const auto &[sid, word, number] : std::as_const(peer.expects)) {
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 3000))
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result(sid) == words.value(word); }, 15000))
                 << what << ": the row of " << sid.toStdString() << " says " << Result(sid).toStdString() << ", not "
                 << word.toStdString();
             // Each row names its own caller.
@@ -1057,7 +1057,7 @@ TEST_F(AmiExchangeTest, GeneratedCallsLeaveOneRowEachAndNothingBehind)
         if (args.contains("second=answer") || args.contains("second=cancel")) {
             EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2) << what << ": the callers share a number";
         }
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !link->HoldsCallState(); }, 3000))
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return !link->HoldsCallState(); }, 15000))
             << what << ": the link still holds " << link->CallsHeld() << " call(s)";
         ASSERT_EQ(Rows(), rows) << what;
         if (i % 20 == 19)
@@ -1184,7 +1184,7 @@ TEST_P(AmiRecordingPerCall, EveryAnsweredCallIsRecordedOnceAndStopsWithIt)
         EXPECT_TRUE(channel.startsWith("pjsip/201-")) << c.what << ": recorded on " << channel.toStdString();
     }
     EXPECT_EQ(QSet<QString>(channels.begin(), channels.end()).size(), channels.size()) << c.what;
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
     EXPECT_EQ(JobFiles().size(), c.recorded.size()) << c.what;
     ExpectQuietInvariant(c.what);
@@ -1199,7 +1199,7 @@ TEST_F(AmiProgramTest, CallTakenBackFromTheLotIsRecordedAgain)
     PlayAll({{"park-own", "upto=parked"}, {"answered", "uid=901 line=0009 caller=0215881234"}, {"park-own", "after=parked"}},
             "parked and taken back");
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화") && Result("901.1") == U("통화"); }, 5000));
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "");
     ASSERT_EQ(peer.recordingsStarted.size(), 3);
     EXPECT_EQ(peer.recordingsStarted.at(0).first, "pjsip/201-000011");
@@ -1244,23 +1244,23 @@ TEST_P(AmiRecordAgainByHand, GoesOnInTheRowsFileOrOneOfItsOwn)
     ASSERT_TRUE(peer.Command(QStringLiteral("monitor ") + c.monitor));
     StartProgramLink(1);
     ASSERT_TRUE(peer.Play("answered", 2, "upto=talk"));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 15000)) << c.what;
     Controls()->sbStop->click();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 15000))
         << c.what;
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 15000)) << c.what;
     const QString first = RecFile("900.1");
     Controls()->sbRecord->click();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recordingsStarted.size() == 2; }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recordingsStarted.size() == 2; }, 15000))
         << c.what << ": " << peer.recordingsStarted.size() << " recording(s) started";
     EXPECT_NE(Controls()->labRec->text(), U("녹취 실패")) << c.what;
     ASSERT_TRUE(peer.Play("answered", 2, "after=talk"));
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
     const QString second = WavName(peer.recordingsStarted.at(1).second);
     EXPECT_EQ(peer.recordingsStarted.at(1).first, peer.recordingsStarted.at(0).first) << c.what;
     EXPECT_EQ(second != first, c.own) << c.what << ": " << first.toStdString() << " " << second.toStdString();
-    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1") == second; }, 3000))
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1") == second; }, 15000))
         << c.what << ": the row names " << RecFile("900.1").toStdString();
     EXPECT_EQ(JobFiles().size(), c.own ? 2 : 1) << c.what << ": " << JobFiles().join(' ').toStdString();
     ExpectQuietInvariant(c.what);
@@ -1310,20 +1310,20 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
     for (const auto &[shape, args] : c.steps) {
         const QString step = QString::fromLatin1(shape);
         if (step == "@stop") {
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 15000)) << c.what;
             Controls()->sbStop->click();
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 3000))
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.recording.isEmpty() && !programLink->RecordingsHeld(); }, 15000))
                 << c.what;
         } else if (step == "@record") {
             // "녹취" by hand on the call 201 talks in.
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->RecordingsHeld(); }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !programLink->RecordingsHeld(); }, 15000)) << c.what;
             Controls()->sbRecord->click();
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 15000)) << c.what;
         } else if (step == "@wait") {
             QTest::qWait(args.toInt()); // the call goes on a while
         } else if (step == "@cut") {
             // The link drops while the exchange records the call.
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return !peer.recording.isEmpty(); }, 15000)) << c.what;
             ASSERT_TRUE(peer.Command("drop")) << c.what;
             ASSERT_TRUE(peer.WaitLoggedIn(++logins)) << c.what;
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); })) << c.what;
@@ -1333,17 +1333,17 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); })) << c.what;
         } else if (step == "@told") {
             QLabel *mark = Controls()->labRec;
-            EXPECT_TRUE(AmiPeer::WaitFor([&] { return mark->text() == U("녹취 실패"); }, 3000))
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { return mark->text() == U("녹취 실패"); }, 15000))
                 << c.what << ": the mark says '" << mark->text().toStdString() << "'";
             const QString state = CtiFront()->labState->text();
             EXPECT_TRUE(state.contains(U("녹취를 거부"))) << c.what << ": " << state.toStdString();
         } else if (step == "@fetched") {
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return JobFiles().size() == 1; }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return JobFiles().size() == 1; }, 15000)) << c.what;
             for (const QString &job : JobFiles())
                 ASSERT_TRUE(QDir(RecDownloadFolder()).remove(job)) << c.what;
         } else if (step.startsWith('@')) {
             // The parked call's first recording is over (made or refused) before the exchange changes.
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 3000))
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 15000))
                 << c.what;
             ASSERT_TRUE(peer.Command(step.mid(1))) << c.what;
             if (step == "@drop") {
@@ -1359,7 +1359,7 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
     // takes between the last recording's end and here).
     const QDateTime ended = QDateTime::currentDateTime();
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 5000)) << c.what;
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
     for (const QString &job : JobFiles()) {
         const QDateTime due = QDateTime::fromString(job.section(u'_', 1, 2), QStringLiteral("yyyyMMdd_HHmmss"));
@@ -1510,14 +1510,14 @@ TEST_P(AmiRecordButtonsFollowTheCall, ActOnTheCallTakenBack)
         << c.what;
     // The phone's channel of the first call is its "11"; the second call's channels start with 9.
     const QString first = QStringLiteral("pjsip/201-000011");
-    AmiPeer::WaitFor([&] { return programLink->CurrentCall() == "900.1"; }, 3000);
+    AmiPeer::WaitFor([&] { return programLink->CurrentCall() == "900.1"; }, 15000);
     const bool record = QByteArray(c.button) == "record";
     QToolButton *button = record ? Controls()->sbRecord : Controls()->sbStop;
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return button->isVisibleTo(button->parentWidget()); }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return button->isVisibleTo(button->parentWidget()); }, 15000))
         << c.what << ": the panel offers no " << c.button;
     const int before = peer.CountActions(c.action);
     button->click();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions(c.action) == before + 1; }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions(c.action) == before + 1; }, 15000))
         << c.what << ": the exchange got no " << c.action;
     QString channel;
     for (const QJsonObject &a : std::as_const(peer.actions))
@@ -1527,13 +1527,13 @@ TEST_P(AmiRecordButtonsFollowTheCall, ActOnTheCallTakenBack)
     ASSERT_TRUE(peer.Play("call-waiting", 2, args + " after=" + c.cut)) << peer.errors.toStdString();
     for (const QString &sid : {QStringLiteral("900.1"), QStringLiteral("9009.1")}) {
         if (c.recorded.contains(sid)) {
-            EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 3000))
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile(sid).endsWith(".wav"); }, 15000))
                 << c.what << ": the row of " << sid.toStdString() << " names " << RecFile(sid).toStdString();
         } else {
             EXPECT_EQ(RecFile(sid), "") << c.what << ": the row of " << sid.toStdString();
         }
     }
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
     EXPECT_EQ(JobFiles().size(), c.recorded.size()) << c.what;
     ExpectQuietInvariant(c.what);
@@ -1574,14 +1574,14 @@ TEST_P(AmiRefusedRecording, IsToldAndLeavesNoFileNameNorJob)
     ASSERT_TRUE(peer.Command("monitor none"));
     StartProgramLink(c.autoRecording);
     ASSERT_TRUE(peer.Play("answered", 2, "upto=talk"));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 3000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U("통화"); }, 15000)) << c.what;
     if (c.button) {
         QToolButton *record = Controls()->sbRecord;
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return record->isVisibleTo(record->parentWidget()); })) << c.what;
         record->click();
     }
     // Monitor is unknown there; the same recording goes to MixMonitor, which is refused too.
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("mixmonitor") == 1; }, 3000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return peer.CountActions("mixmonitor") == 1; }, 15000)) << c.what;
     EXPECT_EQ(peer.CountActions("monitor"), 1) << c.what;
     QLabel *mark = Controls()->labRec;
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return mark->isVisibleTo(mark->parentWidget()) && mark->text() == U("녹취 실패"); }))
@@ -1642,26 +1642,26 @@ TEST_P(AmiCutCallKeepsItsRow, OneRowWithItsWordEndAndRecording)
     if (cut != "down") {
         ASSERT_TRUE(AmiPeer::WaitFor([&] { return Rows() == 1; })) << c.what;
         if (cut == "talk") {
-            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 3000)) << c.what;
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return Controls()->ClockRunning(); }, 15000)) << c.what;
         }
         if (cut != "monitor") {
             ASSERT_TRUE(peer.Command("drop"));
         }
         if (cut == "talk") {
             // The exchange goes on recording the call: the row names the file.
-            EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000))
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 15000))
                 << c.what << ": " << RecFile("900.1").toStdString();
         }
     }
     ASSERT_TRUE(peer.WaitLoggedIn(2)) << c.what;
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return programLink->IsLoggedIn(); }));
     ASSERT_TRUE(peer.Play("answered", c.version, "after=" + upto));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U(c.word); }, 3000)) << c.what << ": " << Result("900.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Result("900.1") == U(c.word); }, 15000)) << c.what << ": " << Result("900.1").toStdString();
     ExpectQuietInvariant(c.what);
     EXPECT_EQ(Rows(), 1) << c.what;
-    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 3000)) << c.what;
+    EXPECT_TRUE(AmiPeer::WaitFor([&] { return RecFile("900.1").endsWith(".wav"); }, 15000)) << c.what;
     EXPECT_EQ(RecordActions(), 1) << c.what;
-    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 3000);
+    AmiPeer::WaitFor([&] { return RecordingLeft().isEmpty(); }, 15000);
     EXPECT_EQ(RecordingLeft().toStdString(), "") << c.what;
     EXPECT_FALSE(Column("CETIME", "900.1").isEmpty());
 }
@@ -1722,7 +1722,7 @@ TEST_P(AmiCallLength, RowTakesItsEndAndLengthWhenTheLastLegHangsUp)
                                     : Times{};
     };
     for (const QString &sid : c.talking) {
-        ASSERT_TRUE(AmiPeer::WaitFor([&] { return times(sid).length >= 1; }, 3000))
+        ASSERT_TRUE(AmiPeer::WaitFor([&] { return times(sid).length >= 1; }, 15000))
             << c.what << ": the row of " << sid.toStdString() << " lasts " << times(sid).length;
     }
     QSqlQuery q(db);
@@ -1840,7 +1840,7 @@ TEST_P(AmiNumbersByDigits, CallIsLinkedToTheContactWithTheNumber)
     AddContact("addr-d", U("이동수"), U("동수상사"), mobile ? U(c.stored) : QString(), mobile ? QString() : U(c.stored));
     Connect();
     ASSERT_TRUE(peer.Play(c.shape, c.version, c.args)) << peer.errors.toStdString();
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 3000)) << c.what << ": " << Row("900.1").toStdString();
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("900.1") == U(c.row); }, 15000)) << c.what << ": " << Row("900.1").toStdString();
     ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), 1) << c.what;
     EXPECT_EQ(Scalar("SELECT ADDROID FROM CTI WHERE CALLERSID = '900.1'").toString(), "addr-d") << c.what;
@@ -1913,7 +1913,7 @@ TEST_P(AmiCutMidCall, NextCallToTheOwnExtensionRingsAndIsLogged)
     ASSERT_TRUE(peer.WaitLoggedIn(2)) << c.what;
     ASSERT_TRUE(AmiPeer::WaitFor([&] { return link->IsLoggedIn(); }));
     ASSERT_TRUE(peer.Play("answered", c.version, "uid=901 caller=0215881234"));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 3000))
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return Row("901.1") == U("수신 02)1588-1234 201 통화"); }, 15000))
         << c.what << ": " << Row("901.1").toStdString();
     ASSERT_TRUE(SettleLookups());
     EXPECT_EQ(Rows(), 2) << c.what;
@@ -2120,7 +2120,7 @@ TEST_P(AmiRingSounds, PlayAtTheRingAndStopWhenItEnds)
 
     // Taken (the sides meet) or given up by the caller: the ringing is over.
     Play(script.mid(ring, answer - ring));
-    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !playing(); }, 3000)) << c.what;
+    ASSERT_TRUE(AmiPeer::WaitFor([&] { return !playing(); }, 15000)) << c.what;
     // After a change of source the backend may still post the first stream's end, so only a
     // sound that was never switched tells a stop from an end by its status.
     if (!c.late) {

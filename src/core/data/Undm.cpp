@@ -115,7 +115,7 @@ bool TDm::OpenConnections(const QString &name)
     // The window's own connections: a statement the server leaves unanswered is cut at the
     // bound and counts as a lost connection.
     if (!OpenWatchedConnection(fdbAddr) || (!deferred && !OpenWatchedConnection(fdbAddr_update))) {
-        LastConnectError = ConnectErrorText(fdbAddr.isOpen() ? fdbAddr_update.lastError() : fdbAddr.lastError());
+        LastConnectError = ConnectErrorText(WatchedOpenError(fdbAddr.isOpen() ? fdbAddr_update : fdbAddr));
         CloseConnections();
         return false;
     }
@@ -140,7 +140,7 @@ bool TDm::OpenDeferredConnections()
     // answering is cut within the window's bound.
     if (!fdbAddr_update.isOpen() && !OpenWatchedConnection(fdbAddr_update)) {
         // Gone since the read connection opened: the lost-connection path takes it from here.
-        ReportDatabaseError(fdbAddr_update.lastError());
+        ReportDatabaseError(WatchedOpenError(fdbAddr_update));
         return false;
     }
     rowWriter_->SetDatabase(databaseName_, {databaseUser_, databasePassword_});

@@ -26,6 +26,7 @@
 #include "core/platform/WorkerThreads.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cstdio>
 #include <memory>
@@ -305,6 +306,8 @@ namespace {
 // The watch's name of each watched connection's socket, by connection name.
 QMutex g_watchMutex;
 QHash<QString, quint64> g_watches;
+// The connections whose last open the watch cut.
+QSet<QString> g_openCut;
 
 // The first message of the server's wire protocol (op_connect, XDR): what a Firebird server
 // answers at once on a fresh connection whatever its attachments are doing. A client that
@@ -350,6 +353,7 @@ bool OpenWatchedConnection(QSqlDatabase &db)
     {
         QMutexLocker lock(&g_watchMutex);
         platform::SocketWatch::Unwatch(g_watches.take(db.connectionName()));
+        g_openCut.remove(db.connectionName());
     }
     QString host;
     quint16 port = 0;
@@ -364,8 +368,14 @@ bool OpenWatchedConnection(QSqlDatabase &db)
     // Every socket to the server is watched, the open's own included, from before the open.
     WatchServerOf(db.databaseName());
     const std::set<quint64> before = platform::TcpSocketsOfProcess();
-    if (!db.open())
+    const quint64 cutsBefore = platform::SocketWatch::CutsOfThisThread();
+    if (!db.open()) {
+        if (platform::SocketWatch::CutsOfThisThread() != cutsBefore) {
+            QMutexLocker lock(&g_watchMutex);
+            g_openCut.insert(db.connectionName());
+        }
         return false;
+    }
     // Named when it can be told apart (another thread may open one at the same moment), so
     // the connection can say later whether the watch cut it; watched either way.
     std::vector<quint64> added;
@@ -398,6 +408,20 @@ void CloseWatchedConnection(QSqlDatabase &db)
     platform::SocketWatch::Unwatch(id);
 }
 
+QSqlError WatchedOpenError(const QSqlDatabase &db)
+{
+    const QSqlError error = db.lastError();
+    {
+        QMutexLocker lock(&g_watchMutex);
+        if (!g_openCut.contains(db.connectionName()))
+            return error;
+    }
+    // isc_net_read_err: the family every caller reads as a connection lost.
+    return QSqlError(error.driverText(),
+                     QStringLiteral("Error reading data from the connection.\n") + error.databaseText(),
+                     QSqlError::ConnectionError, QStringLiteral("335544726"));
+}
+
 bool WatchCutConnection(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_watchMutex);
@@ -411,7 +435,7 @@ bool OpenAttachment(const QString &connectionName, const QString &databaseName, 
     if (OpenWatchedConnection(db))
         return true;
     if (error)
-        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : db.lastError();
+        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : WatchedOpenError(db);
     return false;
 }
 
@@ -436,7 +460,7 @@ bool OpenAttachmentLike(const QString &connectionName, const AttachmentSource &l
     if (OpenWatchedConnection(db))
         return true;
     if (error)
-        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : db.lastError();
+        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : WatchedOpenError(db);
     return false;
 }
 
@@ -552,10 +576,14 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
         // the login when it is silent; the end of the program cuts it at once.
         if (overNetwork)
             WatchServerOf(databaseName);
+        const quint64 cutsBefore = platform::SocketWatch::CutsOfThisThread();
         out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
         if (!out.answered) {
             out.error = db.lastError().isValid() ? ConnectErrorText(db.lastError())
                                                  : QString::fromUtf8("프로그램이 끝나는 중입니다.");
+            // Cut by the watch, the library calls it a rejection: the server fell silent instead.
+            if (overNetwork && !platform::SocketWatch::QuitWasAsked() && platform::SocketWatch::CutsOfThisThread() != cutsBefore)
+                out.error = QString::fromUtf8("서버 %1 (포트 %2)가 로그인에 응답하지 않았습니다.").arg(host).arg(port);
             // A login the watch cut (the server took the connect and then fell silent) is
             // told in the engine's words, which do not say which server.
             const QString server = QStringLiteral("%1:%2").arg(host).arg(port);

@@ -90,6 +90,10 @@ void EndAttachment(const QString &connectionName);
 // Opens a connection that was added before (AddFirebirdConnection): for those that keep their
 // handle across reconnects.
 bool OpenWatchedConnection(QSqlDatabase &db);
+// Why the last OpenWatchedConnection of that connection failed: a lost connection when the watch
+// cut the open (its server stopped answering in the handshake), so that it goes the way of any
+// connection lost to a silent server rather than being read as a server that refused the login.
+QSqlError WatchedOpenError(const QSqlDatabase &db);
 // Closes it within kClosingAnswerBoundMs however the server is.
 void CloseWatchedConnection(QSqlDatabase &db);
 // True when the watch cut that connection (its server stopped answering).

@@ -377,6 +377,13 @@ public:
         return false;
     }
 
+    quint64 CutsOf(long thread)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = cutsByThread_.find(thread);
+        return it == cutsByThread_.end() ? 0 : it->second;
+    }
+
     void BoundThread(long thread, int boundMs)
     {
         std::lock_guard lock(mutex_);
@@ -575,6 +582,7 @@ private:
         if (SocketInode(it->second.fd) == inode) {
             ::shutdown(it->second.fd, SHUT_RDWR);
             ++g_cut;
+            ++cutsByThread_[it->second.thread];
             for (Named &n : named_) {
                 if (n.inode == inode)
                     n.cut = true;
@@ -591,6 +599,7 @@ private:
     std::map<std::string, Ask> asks_;
     std::vector<Named> named_;
     std::map<long, int> threadBounds_;
+    std::map<long, quint64> cutsByThread_;
     quint64 lastId_ = 0;
     bool stop_ = false;
 };
@@ -651,6 +660,15 @@ bool SocketWatch::WasCut(quint64 id)
 #else
     Q_UNUSED(id);
     return false;
+#endif
+}
+
+quint64 SocketWatch::CutsOfThisThread()
+{
+#ifdef Q_OS_LINUX
+    return TheWatcher().CutsOf(ThisThread());
+#else
+    return 0;
 #endif
 }
 

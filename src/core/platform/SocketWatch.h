@@ -39,6 +39,11 @@ public:
     // True once the watch has cut that socket.
     static bool WasCut(quint64 id);
 
+    // How many waits of the calling thread the watch has cut so far. A call into the client
+    // library that fails after this grew failed because its socket was cut, whatever words the
+    // library found for it: an open cut in its handshake says "connection rejected".
+    static quint64 CutsOfThisThread();
+
     // While it lives, a read or connect by the calling thread waits at most boundMs, whatever
     // the server: a connection about to be closed is not worth the question.
     class ThreadBound
