@@ -14,6 +14,7 @@
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
+#include "OwnXServer.h"
 
 #include "contacts/Uneditdata.h"
 #include "core/app/Unstartup.h"
@@ -867,34 +868,6 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
     }
     EXPECT_EQ(RunMainLoop(), 0);
 }
-
-// An X server of the test's own; killed, the program's display is gone.
-class OwnXServer
-{
-public:
-    ~OwnXServer() { Kill(); }
-    QString Start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000) || !QTest::qWaitFor([&] { return server_.canReadLine(); }, 20000))
-            return {};
-        return QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
-    }
-    void Kill()
-    {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(10000);
-    }
-
-private:
-    QProcess server_;
-};
 
 // The ends that cannot ask, come while the work's request waits on a server whose bytes stopped
 // (its process held, its packets dropped), or with the work typed and nothing asked of that
