@@ -7,6 +7,7 @@
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
+#include "OwnXServer.h"
 
 #include "contacts/Unconvitems.h"
 #include "contacts/Uneditdata.h"
@@ -3097,12 +3098,13 @@ TEST(HeldListChangeEndChild, DeletesTheMarkedContactsUnderTheMainLoop)
 struct HeldEndCase
 {
     const char *what;
-    int signal;
+    int signal; // 0: the X server the program shows its windows on is gone
 };
 
 const HeldEndCase kHeldEndCases[] = {
     {"sigterm", SIGTERM},
     {"sighup", SIGHUP},
+    {"display_gone", 0},
 };
 
 class HeldListChangeEnds : public ListOnStallingServer, public ::testing::WithParamInterface<HeldEndCase>
@@ -3129,16 +3131,24 @@ TEST_P(HeldListChangeEnds, EndWithinFiveSecondsAndDeleteNothing)
     ASSERT_EQ(before, 3);
     const auto other = AnotherPcHolds(QStringLiteral("UPDATE ADDR SET MEMO = ? WHERE NAME = ?"), {QStringLiteral("another PC's change"), U("나영")}, 40000);
     ASSERT_TRUE(other->Holding());
+    std::vector<std::pair<QString, QString>> env = {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()}};
+    OwnXServer x;
+    if (c.signal == 0) {
+        const QString display = x.Start();
+        if (display.isEmpty())
+            GTEST_SKIP() << "needs Xvfb";
+        env.emplace_back(QStringLiteral("DISPLAY"), display);
+        env.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
     dm->DisconnectDatabase();
     ChildCase program;
-    ASSERT_TRUE(program.Start(QStringLiteral("HeldListChangeEndChild.DeletesTheMarkedContactsUnderTheMainLoop"),
-                              {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()}}));
+    ASSERT_TRUE(program.Start(QStringLiteral("HeldListChangeEndChild.DeletesTheMarkedContactsUnderTheMainLoop"), env));
     ASSERT_TRUE(program.WaitForLine("DELETING")) << program.output.toStdString();
     // The box of the waiting change is up by now.
     QTest::qWait(2000);
     if (program.process.state() != QProcess::Running)
         GTEST_SKIP() << "the delete ended before the quit: " << program.output.toStdString();
-    const qint64 ms = program.EndBy(c.signal);
+    const qint64 ms = c.signal == 0 ? program.EndBy([&x] { x.Kill(); }) : program.EndBy(c.signal);
     const std::string output = program.output.toStdString();
     ASSERT_TRUE(other->LetGo());
     ASSERT_GE(ms, 0) << "the program did not end: " << output;

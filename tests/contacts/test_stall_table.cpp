@@ -8,11 +8,13 @@
 // request, at the commit). Every row holds the window no longer than the bound, tells the user
 // naming the server, keeps what was typed and what the window showed, stores nothing twice, and
 // runs the read again by itself once the server is back. A column of ends that cannot ask (a
-// quit signal, a hangup, the X server gone) come while the request waits: the program ends
-// within 5 s with status 0 and what was typed is there at the next start.
+// quit signal, a hangup, the X server gone) come while the request waits, or while typed work
+// waits for nothing: the program ends within 5 s with status 0 and what was typed is there at
+// the next start.
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
+#include "OwnXServer.h"
 
 #include "contacts/Uneditdata.h"
 #include "core/app/Unstartup.h"
@@ -25,6 +27,7 @@
 #include "core/data/Unfirebird.h"
 #include "core/ui/Undbedit.h"
 #include "office/cash/Uncash.h"
+#include "office/richtext/Unrichedit.h"
 #include "office/schedule/Undaily.h"
 #include "office/worklog/Undailydoc.h"
 #include "telephony/Untelephony.h"
@@ -749,8 +752,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, StallTable, ::testing::ValuesIn(Rows()), RowName(
 // The program's part of the ends below, run by them as a process of its own: logged in on the
 // server of its program folder, the list open, the work of TARNWICK_TEST_END_WORK done as the
 // user does it (a contact's company typed over in the record editor and saved, a new contact
-// named and saved, a quick search), the request sent once the test has stopped the server's
-// bytes (the file "go" in the program folder), the main loop with its quit signals.
+// named and saved, a quick search, the schedule's next month, a new work log entry titled and
+// saved), the request sent once the test has stopped the server's bytes (the file "go" in the
+// program folder) unless TARNWICK_TEST_END_IDLE says the end comes with nothing asked, the
+// main loop with its quit signals.
 TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
 {
     const QString home = EnvOrEmpty("TARNWICK_TEST_END_HOME");
@@ -759,6 +764,7 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
     qputenv("TARNWICK_HOME", QFile::encodeName(home));
     const QString work = EnvOrEmpty("TARNWICK_TEST_END_WORK");
     const QString text = EnvOrEmpty("TARNWICK_TEST_END_TEXT");
+    const bool idle = !EnvOrEmpty("TARNWICK_TEST_END_IDLE").isEmpty();
     TDm dm;
     dm.connectErrorNotice = [] {};
     ASSERT_TRUE(dm.ConnectDatabase(false)) << dm.LastConnectError.toStdString();
@@ -767,6 +773,7 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
     s.user_id = QStringLiteral("admin");
     s.officeid = QStringLiteral("HQ");
     s.READOK = s.WRITEOK = s.DELETEOK = 1;
+    s.is_daily_show_month = 1;
     platform::QuitSignals quit;
     ASSERT_TRUE(quit.Install());
     QObject::connect(&quit, &platform::QuitSignals::QuitRequested, [] { CloseProgramOnSignal(); });
@@ -775,13 +782,18 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
         std::fputs("\n", stdout);
         std::fflush(stdout);
     };
-    // Runs `request` once the test says the server's bytes are stopped.
+    // Runs `request` once the test says the server's bytes are stopped; idle, the work stays as
+    // it is, typed and not asked for.
     const auto whenHeld = [&](QObject *context, const std::function<void()> &request) {
         auto *poll = new QTimer(context);
-        QObject::connect(poll, &QTimer::timeout, context, [poll, home, request, say] {
+        QObject::connect(poll, &QTimer::timeout, context, [poll, home, request, say, idle] {
             if (!QFile::exists(home + QStringLiteral("/go")))
                 return;
             poll->stop();
+            if (idle) {
+                say("IDLE");
+                return;
+            }
             say("ASKED");
             request();
         });
@@ -800,6 +812,33 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
             list->edName->setText(U("강"));
             QTest::keyClick(list->edName, Qt::Key_Return);
         });
+    } else if (work == QStringLiteral("ScheduleMonth")) {
+        auto *schedule = new TfrmDaily;
+        schedule->setAttribute(Qt::WA_DeleteOnClose);
+        schedule->resize(1100, 720);
+        schedule->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(schedule));
+        schedule->ShowMonth({2024, 3, 15});
+        say("READY");
+        whenHeld(schedule, [schedule] { QTest::mouseClick(schedule->sbMonth_next1, Qt::LeftButton); });
+    } else if (work == QStringLiteral("WorkLogEntry")) {
+        auto *log = new TfrmDailyDoc;
+        log->setAttribute(Qt::WA_DeleteOnClose);
+        log->resize(1100, 720);
+        log->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+        QTest::mouseClick(log->sbAppend, Qt::LeftButton);
+        log->dbeTitle->setFocus();
+        log->dbeTitle->selectAll();
+        QTest::keyClicks(log->dbeTitle, text);
+        log->rdbMemo->setFocus();
+        QTest::keyClicks(log->rdbMemo, text);
+        if (!log->HasUnsavedWork()) {
+            say("NOT TYPED");
+        } else {
+            say("READY");
+            whenHeld(log, [log] { QTest::mouseClick(log->sbSave, Qt::LeftButton); });
+        }
     } else {
         const bool newContact = work == QStringLiteral("NewContact");
         QTimer::singleShot(0, list, [list, newContact, text, say, whenHeld] {
@@ -828,55 +867,51 @@ TEST(StallTableEndChild, DoesTheWorkUnderTheMainLoop)
     EXPECT_EQ(RunMainLoop(), 0);
 }
 
-// An X server of the test's own; killed, the program's display is gone.
-class OwnXServer
-{
-public:
-    ~OwnXServer() { Kill(); }
-    QString Start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000) || !QTest::qWaitFor([&] { return server_.canReadLine(); }, 20000))
-            return {};
-        return QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
-    }
-    void Kill()
-    {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(10000);
-    }
+// The ends that cannot ask, come while the work's request waits on a server whose bytes stopped
+// (its process held, its packets dropped), or with the work typed and nothing asked of that
+// server yet: the program ends within 5 s with status 0, and what was typed is there at the next
+// start, kept as a draft or stored, once.
+enum class End { Sigterm, Sighup, DisplayGone };
+enum class EndWork { ContactSave, NewContact, QuickSearch, ScheduleMonth, WorkLogEntry };
+enum class EndMoment { Waiting, Idle };
 
-private:
-    QProcess server_;
+struct EndWorkName
+{
+    EndWork work;
+    const char *name;
+    const char *draftKind; // the kind of draft its typed text is kept as; null for a read
+    const char *stored;    // the count of rows that hold its typed text once stored
 };
 
-// The ends that cannot ask, come while the work's request waits on a server whose bytes stopped
-// (its process held, its packets dropped): the program ends within 5 s with status 0, and what
-// was typed is there at the next start, kept as a draft or stored, once.
-enum class End { Sigterm, Sighup, DisplayGone };
+const EndWorkName kEndWorks[] = {
+    {EndWork::ContactSave, "ContactSave", "contact", "SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"},
+    {EndWork::NewContact, "NewContact", "contact", "SELECT COUNT(*) FROM ADDR WHERE NAME = ?"},
+    {EndWork::QuickSearch, "QuickSearch", nullptr, nullptr},
+    {EndWork::ScheduleMonth, "ScheduleMonth", nullptr, nullptr},
+    {EndWork::WorkLogEntry, "WorkLogEntry", "worklog", "SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"},
+};
 
 struct EndRow
 {
     std::string what;
-    Work work;
+    EndWorkName work;
+    EndMoment moment;
     End end;
 };
 
 std::vector<EndRow> EndRows()
 {
-    const std::pair<Work, const char *> works[] = {
-        {Work::ContactSave, "ContactSave"}, {Work::NewContact, "NewContact"}, {Work::QuickSearch, "QuickSearch"}};
     const std::pair<End, const char *> ends[] = {{End::Sigterm, "Sigterm"}, {End::Sighup, "Sighup"}, {End::DisplayGone, "DisplayGone"}};
+    const std::pair<EndMoment, const char *> moments[] = {{EndMoment::Waiting, "Held"}, {EndMoment::Idle, "HeldIdle"}};
     std::vector<EndRow> rows;
-    for (const auto &[work, workName] : works) {
-        for (const auto &[end, endName] : ends)
-            rows.push_back({std::string(workName) + "_Held_" + endName, work, end});
+    for (const EndWorkName &work : kEndWorks) {
+        for (const auto &[moment, momentName] : moments) {
+            // A read not asked for is no work of its own.
+            if (moment == EndMoment::Idle && !work.draftKind)
+                continue;
+            for (const auto &[end, endName] : ends)
+                rows.push_back({std::string(work.name) + "_" + momentName + "_" + endName, work, moment, end});
+        }
     }
     return rows;
 }
@@ -896,28 +931,17 @@ class StallTableEnds : public StallTableBase, public ::testing::WithParamInterfa
 protected:
     void TearDown() override
     {
-        for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("contact"), QStringLiteral("admin")))
-            workdraft::Remove(d.id);
+        for (const QString &kind : {QStringLiteral("contact"), QStringLiteral("worklog")}) {
+            for (const WorkDraft &d : workdraft::Waiting(kind, QStringLiteral("admin")))
+                workdraft::Remove(d.id);
+        }
         StallTableBase::TearDown();
     }
-};
-
-// Rows that show a fault not mended yet, each with the fault it shows.
-const std::pair<const char *, const char *> kEndFaultsLeft[] = {
-    {"ContactSave_Held_DisplayGone",
-     "the X server gone while a contact's save waits on the server ends past 5 s, not with status 0, and loses the typed change"},
-    {"NewContact_Held_DisplayGone",
-     "the X server gone while a new contact's save waits on the server ends past 5 s, not with status 0, and loses the typed contact"},
-    {"QuickSearch_Held_DisplayGone", "the X server gone while a quick search waits on the server is answered only once the search is cut: 7.5 s"},
 };
 
 TEST_P(StallTableEnds, TheProgramEndsWithinFiveSecondsWithWhatWasTypedThereAtTheNextStart)
 {
     const EndRow &row = GetParam();
-    for (const auto &[name, fault] : kEndFaultsLeft) {
-        if (row.what == name)
-            GTEST_SKIP() << fault;
-    }
     OwnXServer x;
     QString display;
     if (row.end == End::DisplayGone) {
@@ -925,16 +949,15 @@ TEST_P(StallTableEnds, TheProgramEndsWithinFiveSecondsWithWhatWasTypedThereAtThe
         if (display.isEmpty())
             GTEST_SKIP() << "needs Xvfb";
     }
-    const bool typed = row.work != Work::QuickSearch;
-    const bool newContact = row.work == Work::NewContact;
+    const bool typed = row.work.draftKind != nullptr;
+    const bool idle = row.moment == EndMoment::Idle;
     const QString text = QStringLiteral("Kept %1").arg(QString::fromStdString(row.what).remove(QLatin1Char('_')));
     dm->DisconnectDatabase();
     std::vector<std::pair<QString, QString>> env = {{QStringLiteral("TARNWICK_TEST_END_HOME"), folder->Path()},
-                                                    {QStringLiteral("TARNWICK_TEST_END_WORK"),
-                                                     row.work == Work::ContactSave ? QStringLiteral("ContactSave")
-                                                     : newContact                  ? QStringLiteral("NewContact")
-                                                                                   : QStringLiteral("QuickSearch")},
+                                                    {QStringLiteral("TARNWICK_TEST_END_WORK"), QString::fromLatin1(row.work.name)},
                                                     {QStringLiteral("TARNWICK_TEST_END_TEXT"), text}};
+    if (idle)
+        env.emplace_back(QStringLiteral("TARNWICK_TEST_END_IDLE"), QStringLiteral("1"));
     if (!display.isEmpty()) {
         env.emplace_back(QStringLiteral("DISPLAY"), display);
         env.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -946,13 +969,14 @@ TEST_P(StallTableEnds, TheProgramEndsWithinFiveSecondsWithWhatWasTypedThereAtThe
     QFile go(folder->Path() + QStringLiteral("/go"));
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     go.close();
-    ASSERT_TRUE(program.WaitForLine("ASKED")) << program.output.toStdString();
-    // The request is on its way and waits.
+    ASSERT_TRUE(program.WaitForLine(idle ? "IDLE" : "ASKED")) << program.output.toStdString();
+    // The request is on its way and waits (or the typed work waits for nothing).
     QTest::qWait(1500);
     ASSERT_EQ(program.process.state(), QProcess::Running) << program.output.toStdString();
     const qint64 ms = row.end == End::DisplayGone ? program.EndBy([&x] { x.Kill(); })
                                                   : program.EndBy(row.end == End::Sigterm ? SIGTERM : SIGHUP);
     const std::string output = program.output.toStdString();
+    RecordProperty("end_ms", std::to_string(ms));
     ASSERT_GE(ms, 0) << "the program did not end: " << output;
     EXPECT_LE(ms, 5000) << output;
     EXPECT_TRUE(program.EndedWell()) << output;
@@ -961,14 +985,13 @@ TEST_P(StallTableEnds, TheProgramEndsWithinFiveSecondsWithWhatWasTypedThereAtThe
     ASSERT_TRUE(proxy.Command("resume"));
     if (!typed)
         return;
-    // The next start: the text is kept for the editor to offer, or the server took it; not both.
+    // The next start: the text is kept for its window to offer, or the server took it; not both.
     int drafts = 0;
-    for (const WorkDraft &d : workdraft::Waiting(QStringLiteral("contact"), QStringLiteral("admin"))) {
-        if (QString::fromUtf8(QJsonDocument(d.fields).toJson()).contains(text))
+    for (const WorkDraft &d : workdraft::Waiting(QString::fromLatin1(row.work.draftKind), QStringLiteral("admin"))) {
+        if (QString::fromUtf8(QJsonDocument(d.fields).toJson()).contains(text) || d.title.contains(text))
             ++drafts;
     }
-    const QString column = newContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
-    const int stored = StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {text}).toInt();
+    const int stored = StoredText(QString::fromLatin1(row.work.stored), {text}).toInt();
     EXPECT_EQ(drafts + stored, 1) << "kept " << drafts << " times and stored " << stored << " times: " << output;
 }
 

@@ -38,6 +38,7 @@
 
 #include "AnotherPc.h"
 #include "ServerProxy.h"
+#include "OwnXServer.h"
 #include "RecordingNotices.h"
 #include "TestSupport.h"
 
@@ -885,34 +886,6 @@ TEST(ScheduleEndChild, TypesADayMemoAndRunsTheMainLoop)
     });
     EXPECT_EQ(RunMainLoop(), 0);
 }
-
-// An X server of the test's own; killed, the program's display is gone.
-class OwnXServer
-{
-public:
-    ~OwnXServer() { Kill(); }
-    QString Start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return {};
-        server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000) || !QTest::qWaitFor([&] { return server_.canReadLine(); }, 20000))
-            return {};
-        return QLatin1Char(':') + QString::fromLatin1(server_.readLine()).trimmed();
-    }
-    void Kill()
-    {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.kill();
-        server_.waitForFinished(10000);
-    }
-
-private:
-    QProcess server_;
-};
 
 enum class End { Sigterm, Sighup, DisplayGone };
 

@@ -17,6 +17,7 @@
 #include "core/users/Unpassword.h"
 #include "core/settings/Unpathfunction.h"
 #include "core/platform/ComServer.h"
+#include "core/platform/DisplayWatch.h"
 #include "core/platform/PrivateFolder.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/SystemFolder.h"
@@ -36,6 +37,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -234,6 +236,22 @@ void KeepDraftsOnAnExitFromInside()
     ::_exit(0);
 }
 
+QtMessageHandler g_earlierMessageHandler = nullptr;
+
+// The windowing layer says that the display's connection broke just before its exit(): the
+// drafts are kept here, while every window and every static of the program still lives. By
+// the time the exit handlers run, the statics made after the main loop began (the registry of
+// windows with typed work among them) are torn down already.
+void SeeTheDisplayBreak(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (g_earlierMessageHandler)
+        g_earlierMessageHandler(type, context, text);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")) && app
+        && QThread::currentThread() == app->thread())
+        KeepDraftsOnAnExitFromInside();
+}
+
 } // namespace
 
 void CloseProgramOnSignal()
@@ -255,9 +273,18 @@ int RunMainLoop()
     // Put in place now, when the libraries' own exit handlers are: it runs before them.
     static const bool exitHook = std::atexit(KeepDraftsOnAnExitFromInside) == 0;
     Q_UNUSED(exitHook);
+    // The windowing layer sees the display go only once this thread is back in its loop, which
+    // a read that a held server never answers keeps it from: the watch beside it cuts such
+    // waits as a quit signal does, and the program leaves the same way the windowing layer's
+    // exit would make it leave, whichever comes first.
+    platform::DisplayWatch display;
+    QObject::connect(&display, &platform::DisplayWatch::DisplayLost, [] { KeepDraftsOnAnExitFromInside(); });
+    display.Start();
+    g_earlierMessageHandler = qInstallMessageHandler(SeeTheDisplayBreak);
     g_mainLoopRuns = true;
     const int code = QCoreApplication::exec();
     g_mainLoopRuns = false;
+    qInstallMessageHandler(g_earlierMessageHandler);
     return code;
 }
 

@@ -34,7 +34,9 @@ void CloseProgramOnSignal();
 
 // The main loop of the program. When the program is made to leave from inside it (the
 // display's connection broken: the windowing layer calls exit()), typed work is kept as local
-// drafts for the next start and the process ends there. Returns the loop's code.
+// drafts for the next start and the process ends there. The display's loss is watched beside
+// the loop too, as a quit signal is: a wait on a server that holds the loop is cut at once, so
+// that this end comes within the end's deadline. Returns the loop's code.
 int RunMainLoop();
 
 // The message of a start refused because of the program folder (see CheckProgramFolder).

@@ -13,17 +13,19 @@
 #include <vector>
 
 namespace {
+// Never torn down: an end from deep inside (the display gone) keeps the drafts from an exit
+// handler, after the statics made later than it are destroyed.
 std::vector<TUnsavedWork *> &Windows()
 {
-    static std::vector<TUnsavedWork *> windows;
-    return windows;
+    static auto *windows = new std::vector<TUnsavedWork *>;
+    return *windows;
 }
 
 // The windows whose work was kept as a draft at an end the user agreed to: settled for that end.
 std::vector<TUnsavedWork *> &KeptWindows()
 {
-    static std::vector<TUnsavedWork *> kept;
-    return kept;
+    static auto *kept = new std::vector<TUnsavedWork *>;
+    return *kept;
 }
 
 bool IsKeptForTheEnd(const TUnsavedWork *window)
