@@ -364,8 +364,13 @@ bool OpenWatchedConnection(QSqlDatabase &db)
     // Every socket to the server is watched, the open's own included, from before the open.
     WatchServerOf(db.databaseName());
     const std::set<quint64> before = platform::TcpSocketsOfProcess();
-    if (!db.open())
-        return false;
+    {
+        // The open's first request is the greeting the watch asks with: left unanswered while
+        // the watch's own is answered, it was lost on the way, and the open fails as lost.
+        platform::SocketWatch::Opening opening;
+        if (!db.open())
+            return false;
+    }
     // Named when it can be told apart (another thread may open one at the same moment), so
     // the connection can say later whether the watch cut it; watched either way.
     std::vector<quint64> added;
@@ -552,7 +557,12 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
         // the login when it is silent; the end of the program cuts it at once.
         if (overNetwork)
             WatchServerOf(databaseName);
-        out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
+        {
+            // A login whose greeting went unanswered while the server answers the watch's
+            // question (a path that came back dead) is cut as well, not left as a busy server's.
+            platform::SocketWatch::Opening opening;
+            out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
+        }
         if (!out.answered) {
             out.error = db.lastError().isValid() ? ConnectErrorText(db.lastError())
                                                  : QString::fromUtf8("프로그램이 끝나는 중입니다.");
