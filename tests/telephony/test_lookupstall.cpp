@@ -272,6 +272,7 @@ struct GoneCase
     const char *calls;   // the calls in the outage, in order: 'r' the contact rings, 'd' the own extension dials it
     const char *command; // how the server goes
     bool backMidCall;    // the server is back between the answer (or the dial) and the hang-up
+    int outageMs = 500;  // how long the server stays away once the rows wait for it
 };
 
 void PrintTo(const GoneCase &c, std::ostream *os)
@@ -334,7 +335,7 @@ TEST_P(CallWhileTheServerIsGone, NamesItsContactOnceTheServerIsBack)
     }
     // The calls' rows wait in the writer for the server.
     ASSERT_TRUE(AmiPeer::WaitFor([] { return Dm->RowWriter().Pending() > 0; }, 10000));
-    QTest::qWait(500); // the look-ups' failures come in meanwhile
+    QTest::qWait(c.outageMs); // the look-ups' failures come in meanwhile
     ASSERT_TRUE(proxy.Command("resume"));
     if (c.backMidCall) {
         // The calls go on past a second, so that an end written by the hang-up tells from the start.
@@ -349,7 +350,6 @@ TEST_P(CallWhileTheServerIsGone, NamesItsContactOnceTheServerIsBack)
             << c.what << ": call " << i + 1 << " has " << CallRows(uidOf(i)).join(" / ").toStdString();
         if (c.backMidCall) {
             bool endedLater = false;
-            CallRows(uidOf(i), &endedLater);
             EXPECT_TRUE(AmiPeer::WaitFor([&] { CallRows(uidOf(i), &endedLater); return endedLater; }, 30000))
                 << c.what << ": call " << i + 1 << "'s hang-up did not reach its row";
         }
@@ -364,7 +364,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, CallWhileTheServerIsGone,
                                            GoneCase{"rung and dialled server gone from the network", "rd", "vanish", false},
                                            GoneCase{"dialled and rung server refuses", "dr", "refuse", false},
                                            GoneCase{"dialled out back before the hang-up", "d", "vanish", true},
-                                           GoneCase{"rung back before the hang-up", "r", "vanish", true}),
+                                           GoneCase{"rung back before the hang-up", "r", "vanish", true},
+                                           GoneCase{"dialled out server stalls", "d", "hold", false},
+                                           GoneCase{"dialled out server gone from the network for 20 s", "d", "vanish", false, 20000},
+                                           GoneCase{"rung and dialled server gone for 20 s back before the hang-ups", "rd", "vanish", true, 20000}),
                          NameFromWhat());
 
 } // namespace
