@@ -173,12 +173,15 @@ int ConnectTo(quint16 port)
 // The client's wait, on a thread of its own as a database client's statement runs; the clock
 // starts when the unanswered request has left (or the connect began).
 std::future<WaitOutcome> StartClient(quint16 port, Moment moment, Blocking blocking, int threadBoundMs,
-                                     std::atomic<int> *socketOut)
+                                     std::atomic<int> *socketOut, bool opening = false)
 {
     return std::async(std::launch::async, [=] {
         std::unique_ptr<SocketWatch::ThreadBound> bound;
         if (threadBoundMs > 0)
             bound = std::make_unique<SocketWatch::ThreadBound>(threadBoundMs);
+        std::unique_ptr<SocketWatch::Opening> open;
+        if (opening)
+            open = std::make_unique<SocketWatch::Opening>();
         WaitOutcome out;
         Clock::time_point start = Clock::now();
         const int fd = ConnectTo(port);
@@ -238,6 +241,7 @@ struct WatchCase
     int threadBoundMs; // 0: judged by the server alone
     bool cut;          // the wait must end by the watch (else: it must go on)
     int withinMs;      // cut: at most this long; left: at least this long
+    bool opening = false; // the client opens its connection: its first request is the greeting
 };
 
 constexpr int kJudged = SocketWatch::kAskAfterMs + SocketWatch::kAnswerMs;
@@ -260,6 +264,14 @@ const WatchCase kCases[] = {
      SocketWatch::kAskAfterMs + 2000},
     // A close's own short bound holds whatever the server answers.
     {"busy_but_bounded_thread", Shape::Busy, Moment::FirstRequest, Blocking::Poll, 800, true, 800 + 1500},
+    // An open whose greeting was taken on the way and never answered, while the server answers
+    // the same greeting at once on the watch's connection: lost, not busy (a path that came back
+    // dead while the server did not).
+    {"greeting_lost_while_the_server_answers", Shape::Busy, Moment::FirstRequest, Blocking::Poll, 0, true,
+     SocketWatch::kAskAfterMs + 2000, true},
+    // An open whose greeting was answered waits on: a busy server's attach is left to finish.
+    {"busy_after_the_greeting_while_opening", Shape::Busy, Moment::AfterAnAnswer, Blocking::Receive, 0, false,
+     kJudged + 2000, true},
 };
 
 class SocketWatchJudgesByTheServer : public ::testing::TestWithParam<WatchCase>
@@ -288,7 +300,7 @@ TEST_P(SocketWatchJudgesByTheServer, AWaitIsCutOnlyWhenItsServerNoLongerAnswers)
     }
     SocketWatch::WatchServerPort(server.Port(), QByteArray("hello"));
     std::atomic<int> socket{-1};
-    std::future<WaitOutcome> client = StartClient(server.Port(), c.moment, c.blocking, c.threadBoundMs, &socket);
+    std::future<WaitOutcome> client = StartClient(server.Port(), c.moment, c.blocking, c.threadBoundMs, &socket, c.opening);
     const auto start = Clock::now();
     if (c.cut) {
         ASSERT_EQ(client.wait_for(std::chrono::milliseconds(c.withinMs + 1000)), std::future_status::ready)

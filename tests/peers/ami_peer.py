@@ -438,10 +438,12 @@ class Exchange:
             s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
         return s
 
-    def trunk_out(self, number="01077778888", trunk="kt-trunk", form=None):
+    def trunk_out(self, number="01077778888", trunk="kt-trunk", form=None, upto=None, after=None):
         """The own extension dials out through a trunk the admin named `trunk`: a PJSIP trunk
         ("number@trunk"), a chan_sip peer ("trunk/number") or a DAHDI group ("g0/number"); or,
-        with form=ext, another extension of the exchange (FreePBX's contact dial string)."""
+        with form=ext, another extension of the exchange (FreePBX's contact dial string).
+        `upto` plays it only up to a moment ("talk": the two talk) and `after` only what follows
+        it, so that something can happen between the dial and the hang-up."""
         form = form or ("pjsip" if self.v == 2 else "sip")
         own = self.ch(self.ext, "4a")
         out = {"pjsip": f"PJSIP/{trunk}-{self.line}4b", "sip": f"SIP/{trunk}-{self.line}4b", "dahdi": "DAHDI/1-1",
@@ -454,10 +456,11 @@ class Exchange:
         if self.v == 2:
             s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
         s += self.link("br-" + self.uid, own, a, self.ext, out, b, number)
+        cuts = {"talk": len(s)}
         s += self.unlink("br-" + self.uid, own, a, self.ext, out, b, number) + [self.hangup(out, b), self.hangup(own, a, self.ext)]
         if self.v == 1:
             s.append(self.dial_end(own, a, self.ext, out, b, "ANSWER"))
-        return s
+        return s[cuts[after] if after else 0:cuts[upto] if upto else len(s)]
 
     # -- shapes of the calls an extension takes beside others (the newer exchanges)
 
@@ -909,8 +912,10 @@ SHAPES = {
     "transfer-to-own": lambda x, kw: x.attended_transfer(caller(kw), "202", x.ext, kw.get("merge", "first"),
                                                          kw.get("unlink", "yes")),
     # calls out: the dial pad's (the last Originate's channel and ActionID), and one dialled on the phone
+    # (upto=talk / after=talk: up to or after the moment the two talk)
     "originate": lambda x, kw: x.originate(kw.get("number", "01099998888"), kw.get("channel"), kw.get("actionid")),
-    "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888"), kw.get("trunk", "kt-trunk"), kw.get("form")),
+    "trunk-out": lambda x, kw: x.trunk_out(kw.get("number", "01077778888"), kw.get("trunk", "kt-trunk"), kw.get("form"),
+                                           kw.get("upto"), kw.get("after")),
     # beside other calls (the newer exchanges): a second caller while 201 talks (outcome=answer|none|cancel);
     # both contacts of the endpoint rung (answers=desk|softphone|nobody); FreePBX follow-me
     # (answers=desk|mobile|nobody, fmcid= the local leg's caller id); a call parked by 202 and taken by 201

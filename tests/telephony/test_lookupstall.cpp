@@ -264,12 +264,15 @@ TEST_F(LookupBehindProxy, RingsShowThePopupsBuiltAheadAgain)
 
 // A call whose caller could not be looked up because the server was gone (refused, or gone
 // from the network) is named once the server is back: its row, written then, names the
-// contact, not 미확인 for good. Rung and dialled out, both ways of the server going.
+// contact, not 미확인 for good. Rung and dialled out, both ways of the server going, two calls
+// in one outage, and the server back while the call still goes on (its hang-up after it).
 struct GoneCase
 {
     const char *what;
-    bool dialled;        // the own extension dials the contact's number, else the contact rings
+    const char *calls;   // the calls in the outage, in order: 'r' the contact rings, 'd' the own extension dials it
     const char *command; // how the server goes
+    bool backMidCall;    // the server is back between the answer (or the dial) and the hang-up
+    int outageMs = 500;  // how long the server stays away once the rows wait for it
 };
 
 void PrintTo(const GoneCase &c, std::ostream *os)
@@ -279,6 +282,43 @@ void PrintTo(const GoneCase &c, std::ostream *os)
 
 class CallWhileTheServerIsGone : public LookupBehindProxy, public ::testing::WithParamInterface<GoneCase>
 {
+protected:
+    // The rows of one call, read on the server itself past the proxy: "NAME ADDROID SUBAL" each,
+    // and whether its end came after its start (the hang-up's time reached the row).
+    QStringList CallRows(const QString &uid, bool *endedLater = nullptr)
+    {
+        QStringList rows;
+        {
+            QSqlDatabase direct = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + serverDir + "/tarnwickdb.fdb",
+                                                   "lookup-direct");
+            QSqlQuery q(direct);
+            q.prepare("SELECT TRIM(COALESCE(NAME, '')) || ' ' || TRIM(COALESCE(ADDROID, '')) || ' ' || TRIM(SUBAL), "
+                      "CSTIME, CETIME FROM CTI WHERE CALLERSID STARTING WITH ? OR CALLEESID STARTING WITH ? ORDER BY OID");
+            q.addBindValue(uid + ".");
+            q.addBindValue(uid + ".");
+            if (q.exec()) {
+                while (q.next()) {
+                    rows << q.value(0).toString();
+                    if (endedLater)
+                        *endedLater = q.value(2).toString() > q.value(1).toString();
+                }
+            }
+            q.finish();
+            direct.close();
+        }
+        QSqlDatabase::removeDatabase("lookup-direct");
+        return rows;
+    }
+    void Play(char kind, const QString &uid, const char *part)
+    {
+        const QString cut = part ? QStringLiteral(" %1=talk").arg(QLatin1String(part)) : QString();
+        if (kind == 'd')
+            ASSERT_TRUE(peer.Play("trunk-out", 2, QStringLiteral("uid=%1 number=%2%3").arg(uid, QLatin1String(kCaller), cut)))
+                << peer.errors.toStdString();
+        else
+            ASSERT_TRUE(peer.Play("answered", 2, QStringLiteral("uid=%1 caller=%2%3").arg(uid, QLatin1String(kCaller), cut)))
+                << peer.errors.toStdString();
+    }
 };
 
 TEST_P(CallWhileTheServerIsGone, NamesItsContactOnceTheServerIsBack)
@@ -286,45 +326,48 @@ TEST_P(CallWhileTheServerIsGone, NamesItsContactOnceTheServerIsBack)
     if (!haveServer)
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
     const GoneCase &c = GetParam();
-    if (c.dialled && QByteArray(c.command) == "vanish")
-        GTEST_SKIP() << "fault: a call dialled out while the server is gone from the network has no row 150 s after it is back";
-    // The newest call row, read on the server itself past the proxy: "NAME ADDROID SUBAL".
-    const auto newest = [this] {
-        QString row = QStringLiteral("(no row)");
-        {
-            QSqlDatabase direct = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + serverDir + "/tarnwickdb.fdb",
-                                                   "lookup-direct");
-            QSqlQuery q(direct);
-            if (q.exec("SELECT FIRST 1 TRIM(COALESCE(NAME, '')) || ' ' || TRIM(COALESCE(ADDROID, '')) || ' ' || "
-                       "TRIM(SUBAL) FROM CTI ORDER BY OID DESC")
-                && q.next())
-                row = q.value(0).toString();
-            q.finish();
-            direct.close();
-        }
-        QSqlDatabase::removeDatabase("lookup-direct");
-        return row;
-    };
-    const QString before = newest();
+    const QByteArray calls(c.calls);
+    const auto uidOf = [](int i) { return QString::number(760 + i); };
     ASSERT_TRUE(proxy.Command(c.command));
-    if (c.dialled)
-        ASSERT_TRUE(peer.Play("trunk-out", 2, QStringLiteral("uid=760 number=%1").arg(QLatin1String(kCaller)))) << peer.errors.toStdString();
-    else
-        Ring("760");
-    // The call's row waits in the writer for the server.
+    for (int i = 0; i < calls.size(); ++i) {
+        Play(calls[i], uidOf(i), c.backMidCall ? "upto" : nullptr);
+        CloseAllPopups();
+    }
+    // The calls' rows wait in the writer for the server.
     ASSERT_TRUE(AmiPeer::WaitFor([] { return Dm->RowWriter().Pending() > 0; }, 10000));
-    QTest::qWait(500); // the look-up's failure comes in meanwhile
+    QTest::qWait(c.outageMs); // the look-ups' failures come in meanwhile
     ASSERT_TRUE(proxy.Command("resume"));
-    const QString wanted = U("홍길동 addr-1 %1").arg(c.dialled ? U("걸기") : U("수신"));
-    EXPECT_TRUE(AmiPeer::WaitFor([&] { return newest() == wanted; }, 60000))
-        << c.what << ": " << newest().toStdString() << " (before: " << before.toStdString() << ")";
+    if (c.backMidCall) {
+        // The calls go on past a second, so that an end written by the hang-up tells from the start.
+        QTest::qWait(1200);
+        for (int i = 0; i < calls.size(); ++i)
+            Play(calls[i], uidOf(i), "after");
+    }
+    for (int i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(uidOf(i).toStdString());
+        const QString wanted = U("홍길동 addr-1 %1").arg(calls[i] == 'd' ? U("걸기") : U("수신"));
+        EXPECT_TRUE(AmiPeer::WaitFor([&] { return CallRows(uidOf(i)) == QStringList{wanted}; }, 60000))
+            << c.what << ": call " << i + 1 << " has " << CallRows(uidOf(i)).join(" / ").toStdString();
+        if (c.backMidCall) {
+            bool endedLater = false;
+            EXPECT_TRUE(AmiPeer::WaitFor([&] { CallRows(uidOf(i), &endedLater); return endedLater; }, 30000))
+                << c.what << ": call " << i + 1 << "'s hang-up did not reach its row";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CallWhileTheServerIsGone,
-                         ::testing::Values(GoneCase{"rung server refuses", false, "refuse"},
-                                           GoneCase{"rung server gone from the network", false, "vanish"},
-                                           GoneCase{"dialled out server refuses", true, "refuse"},
-                                           GoneCase{"dialled out server gone from the network", true, "vanish"}),
+                         ::testing::Values(GoneCase{"rung server refuses", "r", "refuse", false},
+                                           GoneCase{"rung server gone from the network", "r", "vanish", false},
+                                           GoneCase{"dialled out server refuses", "d", "refuse", false},
+                                           GoneCase{"dialled out server gone from the network", "d", "vanish", false},
+                                           GoneCase{"rung and dialled server gone from the network", "rd", "vanish", false},
+                                           GoneCase{"dialled and rung server refuses", "dr", "refuse", false},
+                                           GoneCase{"dialled out back before the hang-up", "d", "vanish", true},
+                                           GoneCase{"rung back before the hang-up", "r", "vanish", true},
+                                           GoneCase{"dialled out server stalls", "d", "hold", false},
+                                           GoneCase{"dialled out server gone from the network for 20 s", "d", "vanish", false, 20000},
+                                           GoneCase{"rung and dialled server gone for 20 s back before the hang-ups", "rd", "vanish", true, 20000}),
                          NameFromWhat());
 
 } // namespace

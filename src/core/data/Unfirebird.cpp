@@ -369,12 +369,17 @@ bool OpenWatchedConnection(QSqlDatabase &db)
     WatchServerOf(db.databaseName());
     const std::set<quint64> before = platform::TcpSocketsOfProcess();
     const quint64 cutsBefore = platform::SocketWatch::CutsOfThisThread();
-    if (!db.open()) {
-        if (platform::SocketWatch::CutsOfThisThread() != cutsBefore) {
-            QMutexLocker lock(&g_watchMutex);
-            g_openCut.insert(db.connectionName());
+    {
+        // The open's first request is the greeting the watch asks with: left unanswered while
+        // the watch's own is answered, it was lost on the way, and the open fails as lost.
+        platform::SocketWatch::Opening opening;
+        if (!db.open()) {
+            if (platform::SocketWatch::CutsOfThisThread() != cutsBefore) {
+                QMutexLocker lock(&g_watchMutex);
+                g_openCut.insert(db.connectionName());
+            }
+            return false;
         }
-        return false;
     }
     // Named when it can be told apart (another thread may open one at the same moment), so
     // the connection can say later whether the watch cut it; watched either way.
@@ -577,7 +582,12 @@ FirebirdServerProbe ProbeFirebirdServer(const QString &databaseName, const Fireb
         if (overNetwork)
             WatchServerOf(databaseName);
         const quint64 cutsBefore = platform::SocketWatch::CutsOfThisThread();
-        out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
+        {
+            // A login whose greeting went unanswered while the server answers the watch's
+            // question (a path that came back dead) is cut as well, not left as a busy server's.
+            platform::SocketWatch::Opening opening;
+            out.answered = !(overNetwork && platform::SocketWatch::QuitWasAsked()) && db.open();
+        }
         if (!out.answered) {
             out.error = db.lastError().isValid() ? ConnectErrorText(db.lastError())
                                                  : QString::fromUtf8("프로그램이 끝나는 중입니다.");

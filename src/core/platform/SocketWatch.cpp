@@ -291,6 +291,15 @@ bool Undelivered(int fd)
            && info.tcpi_last_ack_recv >= quint32(SocketWatch::kAskAfterMs);
 }
 
+// True when the server has sent nothing at all on the socket since its connect: not even the
+// answer to the greeting, which a server that answers at all gives at once.
+bool NothingReceived(int fd)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_data_segs_in == 0;
+}
+
 // A socket some thread waits on.
 struct Wait
 {
@@ -300,6 +309,7 @@ struct Wait
     quint64 progress = 0;
     qint64 since = 0;
     bool seen = false;
+    bool opening = false; // its thread opens a connection: the wait may be the greeting's
 };
 
 // A question put to a server, and what it last said.
@@ -393,6 +403,16 @@ public:
             threadBounds_[thread] = boundMs;
     }
 
+    void MarkOpening(long thread, bool opening)
+    {
+        std::lock_guard lock(mutex_);
+        if (opening) {
+            ++openingThreads_[thread];
+        } else if (const auto it = openingThreads_.find(thread); it != openingThreads_.end() && --it->second <= 0) {
+            openingThreads_.erase(it);
+        }
+    }
+
     void Wake() { wake_.notify_all(); }
 
 private:
@@ -460,6 +480,7 @@ private:
             }
             it->second.seen = true;
             it->second.thread = b.thread;
+            it->second.opening = openingThreads_.count(b.thread) > 0;
         }
         for (auto it = waits_.begin(); it != waits_.end();)
             it = it->second.seen ? std::next(it) : waits_.erase(it);
@@ -490,7 +511,8 @@ private:
             if (fresh && ask.verdict == Ask::Verdict::Answered) {
                 // An answer on a fresh connection says nothing of this one when the server never
                 // took what was sent on it.
-                if (Undelivered(wait.fd)) {
+                // Nor of one whose greeting, the question's own first bytes, it never answered.
+                if (Undelivered(wait.fd) || (wait.opening && NothingReceived(wait.fd))) {
                     cut.push_back(inode);
                     continue;
                 }
@@ -600,6 +622,7 @@ private:
     std::vector<Named> named_;
     std::map<long, int> threadBounds_;
     std::map<long, quint64> cutsByThread_;
+    std::map<long, int> openingThreads_; // threads inside an open, and how deep
     quint64 lastId_ = 0;
     bool stop_ = false;
 };
@@ -686,6 +709,21 @@ SocketWatch::ThreadBound::~ThreadBound()
 {
 #ifdef Q_OS_LINUX
     TheWatcher().BoundThread(thread_, -1);
+#endif
+}
+
+SocketWatch::Opening::Opening()
+{
+#ifdef Q_OS_LINUX
+    thread_ = ThisThread();
+    TheWatcher().MarkOpening(thread_, true);
+#endif
+}
+
+SocketWatch::Opening::~Opening()
+{
+#ifdef Q_OS_LINUX
+    TheWatcher().MarkOpening(thread_, false);
 #endif
 }
 

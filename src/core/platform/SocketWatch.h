@@ -58,6 +58,24 @@ public:
         long thread_ = 0;
     };
 
+    // While it lives, the calling thread opens a connection: the first bytes it sends on a new
+    // socket are the protocol's greeting, the very question the watch puts to the server. A
+    // socket of that thread which has had no byte back while the server answers the question
+    // on a connection of its own lost its greeting on the way (a connect taken by something
+    // that no longer forwards it, such as a link that came back with the old path dead): it is
+    // cut then, as a busy server never leaves a greeting unanswered.
+    class Opening
+    {
+    public:
+        Opening();
+        ~Opening();
+        Opening(const Opening &) = delete;
+        Opening &operator=(const Opening &) = delete;
+
+    private:
+        long thread_ = 0;
+    };
+
     // Makes the watch now, so that it outlives whatever is made after it.
     static void Prepare();
     // The program ends (a quit signal, the main window closed): every wait longer than
