@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -66,7 +67,7 @@
 
 namespace {
 
-enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleMonth, ContactSave, NewContact, DeferredStart };
+enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleMonth, ContactSave, NewContact, NewContactPhones, DeferredStart };
 enum class Stall { Held, Vanished, Refused };
 enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtCommit };
 
@@ -84,6 +85,9 @@ const WorkName kWorks[] = {
     {Work::ScheduleMonth, "ScheduleMonth", false}, {Work::WorkLog, "WorkLog", false},
     {Work::CashBook, "CashBook", false},       {Work::Statistics, "Statistics", false},
     {Work::DeferredStart, "DeferredStart", false},
+    // A new contact with a mobile, an office and a home number: the server writes a search key
+    // for every tail of each number's digits with it, so its save is a longer one.
+    {Work::NewContactPhones, "NewContactPhones", true},
 };
 
 struct Row
@@ -500,6 +504,7 @@ protected:
             break;
         case Work::ContactSave:
         case Work::NewContact:
+        case Work::NewContactPhones:
             break;
         }
         return d;
@@ -635,7 +640,8 @@ void StallTable::ReadRow()
 void StallTable::TypedRow()
 {
     const Row &row = GetParam();
-    const bool newContact = row.work == Work::NewContact;
+    const bool phones = row.work == Work::NewContactPhones;
+    const bool newContact = row.work == Work::NewContact || phones;
     if (row.moment == Moment::AtCommit) {
         QString error;
         ASSERT_TRUE(MakeTheFirstCommitSlow(ServerDatabase(), {QStringLiteral("ADDR")}, &error)) << error.toStdString();
@@ -663,6 +669,20 @@ void StallTable::TypedRow()
         box->selectAll();
         QTest::keyClicks(box, text);
     };
+    // The numbers of a contact with several phones, each as typed and as its digits.
+    const std::pair<QString, QString> numbers[] = {{QStringLiteral("010-2345-6789"), QStringLiteral("01023456789")},
+                                                   {QStringLiteral("02-555-1234"), QStringLiteral("025551234")},
+                                                   {QStringLiteral("031-777-8888"), QStringLiteral("0317778888")}};
+    // The first save's contact has numbers as long of its own: the same ones would be asked
+    // about as another contact's numbers.
+    const QString firstNumbers[] = {QStringLiteral("010-9876-5432"), QStringLiteral("02-777-4321"), QStringLiteral("031-222-3333")};
+    const auto typePhones = [&](TfrmEditdata &e, bool first) {
+        if (!phones)
+            return;
+        QLineEdit *boxes[] = {e.dbePhone, e.dbeTel1, e.dbeTel2};
+        for (size_t i = 0; i < std::size(boxes); ++i)
+            type(boxes[i], first ? firstNumbers[i] : numbers[i].first);
+    };
     const QString column = newContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
     const auto stored = [&](const QString &text) {
         return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {text});
@@ -674,6 +694,7 @@ void StallTable::TypedRow()
         qint64 bytes = 0;
         ASSERT_TRUE(edit([&](TfrmEditdata &e, QLineEdit *box) {
             type(box, QStringLiteral("Calibra Trading"));
+            typePhones(e, true);
             bytes = BytesOf([&] { QTest::mouseClick(e.bcmdSave, Qt::LeftButton); });
             EXPECT_FALSE(e.HasUnsavedWork()) << messages.join('\n').toStdString();
         }));
@@ -689,6 +710,7 @@ void StallTable::TypedRow()
     Pulse pulse;
     const bool ran = edit([&](TfrmEditdata &e, QLineEdit *box) {
         type(box, typed);
+        typePhones(e, false);
         ASSERT_TRUE(e.HasUnsavedWork());
         if (row.moment == Moment::AtCommit)
             HoldAtTheCommit(proxy, ServerDatabase());
@@ -723,22 +745,29 @@ void StallTable::TypedRow()
     EXPECT_FALSE(left) << "saved again once the server was back, the save was not done: "
                        << (messages + notices).join('\n').toStdString();
     EXPECT_EQ(stored(typed), QStringLiteral("1")) << "not stored once";
+    if (phones) {
+        // Each number of the contact is found by its search keys once: a key for every tail of
+        // its digits, none missing and none twice.
+        int keys = 0;
+        for (const auto &[shown, digits] : numbers)
+            keys += int(digits.size());
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDRSEEK S JOIN ADDR A ON A.OID = S.ADDROID "
+                                            "WHERE A.NAME = ? AND S.KIND = 'T'"),
+                             {typed}),
+                  QString::number(keys))
+            << "the numbers' search keys are not there once each";
+        // Laid out by the office's phone rule, each number keeps its digits.
+        EXPECT_EQ(StoredText(QStringLiteral("SELECT HPHONE || '|' || TEL1 || '|' || TEL2 FROM ADDR WHERE NAME = ?"), {typed})
+                      .remove(QRegularExpression(QStringLiteral("[^0-9|]"))),
+                  numbers[0].second + QLatin1Char('|') + numbers[1].second + QLatin1Char('|') + numbers[2].second)
+            << "the numbers typed are not the numbers stored";
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListNames().size() == (newContact ? 4u : 3u) + (row.moment == Moment::BetweenRoundTrips && newContact ? 1u : 0u); }, 15000))
         << "the list does not show the contacts once each";
 }
 
-// Rows that show a fault not mended yet, each with the fault it shows.
-const std::pair<const char *, const char *> kFaultsLeft[] = {
-    {"NewContact_Held_BetweenRoundTrips",
-     "a new contact's save held between its round trips is never told, and saved again once the server is back it is stored nowhere"},
-};
-
 TEST_P(StallTable, TheWindowAnswersTheUserIsToldAndNothingShownOrTypedIsLost)
 {
-    for (const auto &[row, fault] : kFaultsLeft) {
-        if (GetParam().what == row)
-            GTEST_SKIP() << fault;
-    }
     if (GetParam().typed)
         TypedRow();
     else

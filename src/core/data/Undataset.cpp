@@ -38,7 +38,7 @@ QString Upper(const QString &s)
 
 } // namespace
 
-std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table)
+std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table, QSqlError *error)
 {
     // The program never creates or alters tables, so a table's description is read once
     // per database and kept; an answer that came back empty (a lost connection) is not kept.
@@ -51,12 +51,12 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral(
-            "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$CHARACTER_LENGTH "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"));
-        q.addBindValue(table.toUpper());
-        if (q.exec()) {
+        if (ExecBound(q,
+                      QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, "
+                                     "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                     "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                     "WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION"),
+                      {table.toUpper()})) {
             while (q.next()) {
                 const QString name = q.value(0).toString().trimmed().toUpper();
                 const int type = q.value(1).toInt();
@@ -66,6 +66,14 @@ std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QStr
                 else if ((type == 37 || type == 14) && !q.value(3).isNull())
                     info->widths.insert(name, q.value(3).toInt());
             }
+            // A description cut short is not one: its columns would be taken for all of them.
+            if (q.lastError().isValid()) {
+                info->names.clear();
+                if (error)
+                    *error = FailureOn(db, q.lastError());
+            }
+        } else if (error) {
+            *error = FailureOn(db, q.lastError());
         }
     }
     if (info->names.isEmpty())
@@ -1060,11 +1068,11 @@ bool SqlDataSet::ReadRows(const QString &sql, const std::function<void(QSqlQuery
         QSqlQuery q(readDb_);
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
-            error = q.lastError();
+            error = FailureOn(readDb_, q.lastError());
         } else {
             bind(q);
             if (!q.exec()) {
-                error = q.lastError();
+                error = FailureOn(readDb_, q.lastError());
             } else {
                 if (describe)
                     Describe(q.record());
@@ -1077,7 +1085,7 @@ bool SqlDataSet::ReadRows(const QString &sql, const std::function<void(QSqlQuery
                 }
                 // A fetch that fails partway must not look like the end of the data.
                 if (q.lastError().isValid())
-                    error = q.lastError();
+                    error = FailureOn(readDb_, q.lastError());
             }
         }
     }
@@ -1217,13 +1225,10 @@ bool SqlDataSet::CountRows(int &count)
     {
         QSqlQuery q(readDb_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()));
-        for (const QVariant &v : ReadValues())
-            q.addBindValue(v);
-        if (q.exec() && q.next())
+        if (ExecBound(q, QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(QString()), ReadValues()) && q.next())
             count = q.value(0).toInt();
         else
-            error = q.lastError();
+            error = FailureOn(readDb_, q.lastError());
     }
     if (error.isValid())
         return Fail(error, QStringLiteral("count"));
@@ -1393,11 +1398,8 @@ bool SqlDataSet::ReRead(const QVariantList &keys, Row &row, bool *gone)
     {
         QSqlQuery q(readDb_);
         q.setForwardOnly(true);
-        q.prepare(sql);
-        for (const QVariant &v : keys)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            error = q.lastError();
+        if (!ExecBound(q, sql, keys)) {
+            error = FailureOn(readDb_, q.lastError());
         } else if (q.next()) {
             found = true;
             const QSqlRecord rec = q.record();
@@ -1406,6 +1408,9 @@ bool SqlDataSet::ReRead(const QVariantList &keys, Row &row, bool *gone)
                 if (at >= 0)
                     row[c] = FromDb(c, q.value(at));
             }
+        } else if (q.lastError().isValid()) {
+            // A fetch that failed is not a row that is gone.
+            error = FailureOn(readDb_, q.lastError());
         }
     }
     if (error.isValid())
@@ -1425,13 +1430,10 @@ int SqlDataSet::PositionOf(const Row &orderRow)
     {
         QSqlQuery q(readDb_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(before));
-        for (const QVariant &v : std::as_const(values))
-            q.addBindValue(v);
-        if (q.exec() && q.next())
+        if (ExecBound(q, QStringLiteral("SELECT COUNT(*) FROM ") + table_ + WhereSql(before), values) && q.next())
             position = q.value(0).toInt();
         else
-            error = q.lastError();
+            error = FailureOn(readDb_, q.lastError());
     }
     if (error.isValid()) {
         Fail(error, QStringLiteral("locate"));
@@ -1844,7 +1846,7 @@ bool SqlDataSet::RunInUpdateTransaction(const std::function<bool(QSqlQuery &)> &
 {
     commitUncertain_ = false;
     if (!updateDb_.transaction())
-        return Fail(updateDb_.lastError(), QStringLiteral("start transaction"));
+        return Fail(FailureOn(updateDb_, updateDb_.lastError()), QStringLiteral("start transaction"));
     QSqlQuery q(updateDb_);
     if (!work(q)) {
         lastSqlError_ = q.lastError();
@@ -1905,6 +1907,20 @@ bool ExecBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
     for (const QVariant &v : values)
         q.addBindValue(v);
     return q.exec();
+}
+
+QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (!IsLostConnectionError(error) && WatchCutConnection(db)) {
+        // The words Firebird gives a read from a socket shut down under it, so that every
+        // judge of a lost connection takes it for one.
+        return QSqlError(QStringLiteral("Unable to execute statement"),
+                         QStringLiteral("Error reading data from the connection."), QSqlError::ConnectionError,
+                         QStringLiteral("335544726"));
+    }
+    if (error.isValid())
+        return error;
+    return QSqlError(QStringLiteral("the statement failed without an error"), QString(), QSqlError::UnknownError);
 }
 
 QString UncertainChangeText()
@@ -1986,9 +2002,23 @@ ChangeAnswer RunChangeAside(const QSqlDatabase &db, const QString &sql, const QV
     return ended;
 }
 
+bool SqlDataSet::DescribedColumns(QStringList &columns)
+{
+    QSqlError error;
+    columns = ColumnsOf(updateDb_, table_, &error)->names;
+    if (!columns.isEmpty())
+        return true;
+    // Not a row with nothing to store: the server did not describe the table.
+    if (error.isValid())
+        return Fail(error, QStringLiteral("describe ") + table_);
+    return FailText(QStringLiteral("unknown table ") + table_);
+}
+
 bool SqlDataSet::InsertRow()
 {
-    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
+    QStringList columns;
+    if (!DescribedColumns(columns))
+        return false;
     QStringList names;
     QVariantList values;
     for (int i = 0; i < fieldNames_.size(); ++i) {
@@ -2011,7 +2041,12 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, RowC
     QSqlError error;
     bool held = false;
     const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
-        q.prepare(sql);
+        // The prepare is a round trip of its own: a server lost there is the failure, not the
+        // run of a statement never prepared that follows it.
+        if (!q.prepare(sql)) {
+            error = FailureOn(updateDb_, q.lastError());
+            return false;
+        }
         for (const QVariant &v : values)
             q.addBindValue(v);
         const BoundedChange run = ExecChangeWithinBound(q, updateDb_);
@@ -2020,7 +2055,7 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, RowC
             return false;
         }
         if (run == BoundedChange::Failed) {
-            error = q.lastError();
+            error = FailureOn(updateDb_, q.lastError());
             return false;
         }
         if (rowsAffected) {
@@ -2068,7 +2103,9 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, RowC
 
 bool SqlDataSet::UpdateRow()
 {
-    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
+    QStringList columns;
+    if (!DescribedColumns(columns))
+        return false;
     QStringList sets;
     QVariantList values;
     QStringList unchanged;
@@ -2310,7 +2347,9 @@ int SqlDataSet::SettleUncertainInsert()
     if (!ReRead(keys, stored, &gone))
         return gone ? (uncertainInsertKeys_.clear(), 0) : -1;
     // The server kept the earlier save: what was typed since goes onto that row.
-    const QStringList columns = ColumnsOf(updateDb_, table_)->names;
+    QStringList columns;
+    if (!DescribedColumns(columns))
+        return -1;
     QStringList sets;
     QVariantList values;
     for (int i = 0; i < fieldNames_.size(); ++i) {

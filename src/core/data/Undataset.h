@@ -71,8 +71,15 @@ class SqlDataSet;
 struct CountAnswer;
 
 // Read once per database and table; an empty description (unknown table, lost connection)
-// is not kept. The answer stays valid however many tables are described after it.
-std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table);
+// is not kept. The answer stays valid however many tables are described after it. `error`
+// gets why a description could not be read (left alone for an unknown table).
+std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table, QSqlError *error = nullptr);
+
+// Why a statement on `db` failed, from its query's error `error`: never an empty error, and a
+// lost connection whenever the watch cut the connection's socket, whatever words the client
+// library gave (a prepare cut in the middle leaves its query unprepared, and the run after it
+// fails on that alone, with no error at all or with one of the statement's own).
+QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error);
 
 // Runs `work` on the thread of the late counts, after the counts asked for before it: a
 // count asked for while the work runs waits for it.
@@ -348,6 +355,8 @@ private:
     // One statement in its own update transaction; with rowsAffected, no row counts as failure.
     enum class RowChange { Insert, Update, Delete };
     bool ExecChange(const QString &sql, const QVariantList &values, RowChange change, int *rowsAffected = nullptr);
+    // The table's columns as the server describes them; false (told) when it could not.
+    bool DescribedColumns(QStringList &columns);
     bool InsertRow();
     bool RegenerateGeneratedKey();
     bool UpdateRow();
