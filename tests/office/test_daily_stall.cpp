@@ -206,6 +206,21 @@ protected:
             titles << ds->ValueAt(r, ds->FieldIndex(QStringLiteral("TITLE"))).toString();
         return titles;
     }
+    // The bytes the clients sent through the proxy for `work`, done on the window's thread.
+    qint64 BytesOf(const std::function<void()> &work)
+    {
+        const qint64 before = proxy.SentBytes();
+        work();
+        QTest::qWait(300);
+        return proxy.SentBytes() - before;
+    }
+    void ClickDay(int day)
+    {
+        int row = 0;
+        int column = 0;
+        ASSERT_TRUE(window->sgCalender->CellOfDay(day, row, column));
+        QTest::mouseClick(window->sgCalender, Qt::LeftButton, {}, window->sgCalender->CellRect(row, column).center());
+    }
     // Presses the month page's ▶ as the user does; how long the window's thread was held.
     qint64 NextMonth()
     {
@@ -311,7 +326,7 @@ protected:
 struct StallCase
 {
     const char *what;
-    const char *command; // what the proxy does from the press on
+    const char *command; // what the proxy does from the press on; empty: held after the question
     int heldBoundMs;     // the longest the press may hold the window's thread
 };
 
@@ -321,6 +336,10 @@ const StallCase kStallCases[] = {
     {"held", "hold 40", kStatementAnswerBoundMs + 3000},
     // The server gone: the port refuses and the connections are dropped.
     {"refused", "refuse", 3000},
+    // The server held once the press's first question was answered: a day's question whether
+    // the server answers, a month's read of the month; the day's appointments and memo after
+    // it are what the server does not give.
+    {"heldAfterTheQuestion", "", kStatementAnswerBoundMs + 3000},
 };
 
 class MonthOnStallingServer : public ScheduleOnStallingServer, public ::testing::WithParamInterface<StallCase>
@@ -333,18 +352,56 @@ class MonthOnStallingServer : public ScheduleOnStallingServer, public ::testing:
 TEST_P(MonthOnStallingServer, AMonthTheServerDoesNotGiveKeepsTheShownMonthAndIsReadWhenTheServerIsBack)
 {
     const StallCase &c = GetParam();
+    {
+        // An appointment on the day shown in each month: the day page lists it with its month.
+        QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "month-day-seed");
+        QSqlQuery q(seed);
+        for (const char *month : {"03", "04"}) {
+            ASSERT_TRUE(ExecBound(q,
+                                  QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES (?, ?, ?, '11:00', ?)"),
+                                  {QStringLiteral("m%1").arg(QLatin1String(month)), QStringLiteral("2024%1").arg(QLatin1String(month)) + QStringLiteral("16_11:00"),
+                                   QStringLiteral("2024-%1-16").arg(QLatin1String(month)), QStringLiteral("visit %1").arg(QLatin1String(month))}))
+                << q.lastError().text().toStdString();
+        }
+        q.finish();
+        seed.close();
+    }
+    QSqlDatabase::removeDatabase("month-day-seed");
     TfrmDaily &w = Open();
     ASSERT_TRUE(GridHas(U("강철수 생일"))) << Grid().join('|').toStdString();
     ASSERT_TRUE(GridHas(U("나영 생일"))) << Grid().join('|').toStdString();
+    QByteArray command = c.command;
+    if (command.isEmpty()) {
+        // The bytes of the month's read alone: a month's press reads the month and its day,
+        // then selects the day on the calendar as a click does (its question and its reads
+        // again). The press is held at the first byte after the month's read.
+        const qint64 question = BytesOf([this] { dm->ConnectionAnswers(); });
+        const qint64 day = BytesOf([this] { ClickDay(16); }) - question;
+        ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 16}));
+        const qint64 month = BytesOf([this] { NextMonth(); }) - 2 * day - question;
+        ASSERT_EQ(w.lbMon1->text(), QStringLiteral("04"));
+        QTest::mouseClick(w.sbMonth_before1, Qt::LeftButton);
+        ASSERT_EQ(w.lbMon1->text(), QStringLiteral("03"));
+        ASSERT_GT(month, 1);
+        command = "hold-after " + QByteArray::number(month + 1) + " 40";
+    } else {
+        ClickDay(16);
+    }
+    ASSERT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 16}));
+    ASSERT_EQ(Appointments(), QStringList{QStringLiteral("visit 03")});
     const QStringList march = Grid();
 
-    ASSERT_TRUE(proxy.Command(c.command));
+    ASSERT_TRUE(proxy.Command(command));
     const qint64 held = NextMonth();
     EXPECT_LE(held, c.heldBoundMs) << "the window waited " << held << " ms";
     EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    if (!*c.command) {
+        EXPECT_TRUE(proxy.HeldAfter()) << "the press never sent the bytes of its day's reads";
+    }
     EXPECT_EQ(Grid(), march) << "the month shown was replaced by a read the server never gave";
     EXPECT_EQ(w.lbMon1->text(), QStringLiteral("03"));
-    EXPECT_EQ(w.Shown().month, 3);
+    EXPECT_EQ(w.Shown(), (daily::ShownDate{2024, 3, 16}));
+    EXPECT_EQ(Appointments(), QStringList{QStringLiteral("visit 03")}) << "the day's appointments shown were replaced";
 
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !dm->IsConnectionLost(); }, 60000)) << "never reconnected";
@@ -353,6 +410,8 @@ TEST_P(MonthOnStallingServer, AMonthTheServerDoesNotGiveKeepsTheShownMonthAndIsR
     EXPECT_TRUE(GridHas(U("다솜 생일"))) << Grid().join('|').toStdString();
     EXPECT_TRUE(GridHas(U("09:00  출장"))) << Grid().join('|').toStdString();
     EXPECT_FALSE(GridHas(U("강철수 생일")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Appointments() == QStringList{QStringLiteral("visit 04")}; }, 5000))
+        << "the day page of April does not list its day's appointment: " << Appointments().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, MonthOnStallingServer, ::testing::ValuesIn(kStallCases), NameFromWhat());
@@ -396,13 +455,24 @@ TEST_P(ScheduleDayOnStallingServer, ADayTheServerDoesNotGiveKeepsTheShownDayAndI
     int row = 0;
     int column = 0;
     ASSERT_TRUE(w.sgCalender->CellOfDay(20, row, column));
-    ASSERT_TRUE(proxy.Command(c.command));
+    QByteArray command = c.command;
+    if (command.isEmpty()) {
+        // The click's question whether the server answers goes through; the day's reads after
+        // it are held.
+        const qint64 question = BytesOf([this] { dm->ConnectionAnswers(); });
+        ASSERT_GT(question, 1);
+        command = "hold-after " + QByteArray::number(question + 1) + " 40";
+    }
+    ASSERT_TRUE(proxy.Command(command));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(w.sgCalender, Qt::LeftButton, {}, w.sgCalender->CellRect(row, column).center());
     const qint64 held = clock.elapsed();
     EXPECT_LE(held, c.heldBoundMs) << "the window waited " << held << " ms";
     EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    if (!*c.command) {
+        EXPECT_TRUE(proxy.HeldAfter()) << "the click never sent the bytes of its day's reads";
+    }
     EXPECT_EQ(w.Shown().day, 15) << "the day shown moved to a day the server never gave";
     EXPECT_EQ(entries(), QStringList{QStringLiteral("visit 15")}) << "the appointments shown were replaced";
     EXPECT_TRUE(w.rdbMemo->toPlainText().contains(U("아침 회의"))) << "the memo shown was replaced: "

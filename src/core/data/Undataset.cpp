@@ -1579,6 +1579,23 @@ bool SqlDataSet::OpenInstead(const std::function<void()> &select)
     return false;
 }
 
+std::shared_ptr<const SqlDataSet::Shown> SqlDataSet::KeepShown() const
+{
+    if (state_ == State::Inactive)
+        return nullptr;
+    return std::make_shared<const Shown>(CopyShown());
+}
+
+void SqlDataSet::PutBackShown(const std::shared_ptr<const Shown> &shown)
+{
+    if (state_ == State::Edit || state_ == State::Insert)
+        Cancel();
+    if (shown)
+        PutBack(*shown);
+    else
+        Close();
+}
+
 bool SqlDataSet::OpenWith(const QSqlRecord &record, const AwayRows &rows)
 {
     Close();

@@ -219,6 +219,13 @@ public:
     // what it showed, read by the select it had, and answers false: an emptied list would be
     // taken for "nothing found". A row being typed goes with the old rows, as at a Close.
     bool OpenInstead(const std::function<void()> &select);
+    // What the set shows and the select it was read by, kept before reads that go together (a
+    // day's appointments and its memo): when one of them is not given, each set is put back
+    // as it was, not only the one that failed. Null for a set that showed nothing.
+    struct Shown;
+    std::shared_ptr<const Shown> KeepShown() const;
+    // The set shows what `shown` kept (closed when it is null); a row being typed goes.
+    void PutBackShown(const std::shared_ptr<const Shown> &shown);
     bool Refresh(); // runs the select again, staying on the same row where it still exists
     // A page that failed is read again when next asked for (the connection is back): the
     // rows kept stay, and a view shows the rows of the failed page by itself.
@@ -403,8 +410,7 @@ private:
     // or the other way (`reversed`); the rows come back in the set's order.
     bool ReadPageAfter(const QVariantList &orderValues, bool reversed, int wanted, QVector<Row> &rows);
     bool OpenAtEnd();
-    // What the set shows and the select it was read by, for OpenInstead to put back.
-    struct Shown;
+    // For OpenInstead to put back.
     Shown CopyShown() const;
     void PutBack(Shown shown);
     QVariantList OrderValuesOf(const Row &row) const;

@@ -757,18 +757,46 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
             Dm->ConnectionAnswers(failedText);
         return false;
     }
+    // The month is shown with its day's appointments and memo, or not at all: a day's read the
+    // server stops giving after the month's leaves the month shown as it was.
+    const daily::ShownDate monthBefore = shown_;
+    const std::array<int, 32> entriesBefore = entryCount;
+    const std::array<int, 32> memosBefore = memoCount;
+    const std::array<int, 32> anniversariesBefore = anniversaryCount;
+    QVector<daily::MonthRow> rowsBefore = rmtbMonth->Rows();
+    const DayShown dayBefore = KeepDay();
     monthRetry_.reset();
     shown_ = asked;
     entryCount = cells.entries;
     memoCount = cells.memos;
     anniversaryCount = cells.anniversaries;
     rmtbMonth->SetRows(cells.BuildMonthGrid());
+    DrawCalendar();
+    LoadDayEntries();
+    LoadDayMemo();
+    if (Dm && Dm->IsConnectionLost()) {
+        shown_ = monthBefore;
+        entryCount = entriesBefore;
+        memoCount = memosBefore;
+        anniversaryCount = anniversariesBefore;
+        rmtbMonth->SetRows(std::move(rowsBefore));
+        if (daily::DaysInMonth(shown_.year, shown_.month) > 0)
+            DrawCalendar();
+        PutBackDay(dayBefore);
+        AskAgainWhenBack(asked);
+        Dm->ConnectionAnswers(failedText);
+        return false;
+    }
+    return true;
+}
 
-    sgCalender->SetGrid(daily::MakeDayGrid(shown_.year, shown_.month), cells.Days());
+// The small calendar of the month shown, its day selected without the day's reads.
+void TfrmDaily::DrawCalendar()
+{
+    sgCalender->SetGrid(daily::MakeDayGrid(shown_.year, shown_.month), daily::DaysInMonth(shown_.year, shown_.month));
     int row = 1;
     int column = 0;
     if (sgCalender->CellOfDay(shown_.day, row, column)) {
-        // Select without the reload: the panes are loaded below.
         const auto hook = std::move(sgCalender->onSelectCell);
         sgCalender->onSelectCell = nullptr;
         sgCalender->SelectCell(row, column);
@@ -777,9 +805,22 @@ bool TfrmDaily::ShowMonth(daily::ShownDate date)
     UpdateLabels();
     SetCombos();
     sgCalender->update();
-    LoadDayEntries();
-    LoadDayMemo();
-    return true;
+}
+
+TfrmDaily::DayShown TfrmDaily::KeepDay() const
+{
+    return {shown_.day, fqrDaily->KeepShown(), fqrDailymm->KeepShown()};
+}
+
+void TfrmDaily::PutBackDay(const DayShown &day)
+{
+    shown_.day = day.day;
+    fqrDaily->PutBackShown(day.entries);
+    fqrDailymm->PutBackShown(day.memo);
+    rdbMemo->Reload();
+    UpdateLabels();
+    UpdateEntryButtons();
+    UpdateMemoButtons();
 }
 
 void TfrmDaily::UpdateLabels()
@@ -864,14 +905,18 @@ bool TfrmDaily::sgCalenderSelectCell(int row, int column)
         return false;
     }
     dayRetry_.reset();
+    const DayShown before = KeepDay();
     shown_.day = day;
     UpdateLabels();
     LoadDayEntries();
     LoadDayMemo();
     if (Dm && Dm->IsConnectionLost()) {
-        // Lost in the middle of the reads.
+        // Lost in the middle of the reads: the day shown stays with what it showed, as when
+        // the server was gone before the click.
+        PutBackDay(before);
         AskAgainWhenBack(day);
         Dm->ConnectionAnswers(failedText);
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // The schedule window "일정관리" (list window of tag 4 in the main window's panel): the day
 // page with the small calendar, the day's appointments and its rich-text memo, and the month
 // page with every day's birthdays, wedding days, user dates, appointments, memos and holidays.
+#include "core/data/Undataset.h"
 #include "core/shell/Unlistwindow.h"
 #include "core/ui/Ununsavedwork.h"
 #include "office/schedule/Undailymonth.h"
@@ -222,6 +223,17 @@ private:
     std::optional<int> dayRetry_;
     void AskAgainWhenBack(daily::ShownDate month);
     void AskAgainWhenBack(int day);
+    // The day shown with its appointments and memo, put back when a read that replaces them
+    // (another day, another month) is not given by the server.
+    struct DayShown
+    {
+        int day = 0;
+        std::shared_ptr<const SqlDataSet::Shown> entries;
+        std::shared_ptr<const SqlDataSet::Shown> memo;
+    };
+    DayShown KeepDay() const;
+    void PutBackDay(const DayShown &day);
+    void DrawCalendar();
     bool ShowMonthAndDay(daily::ShownDate date);
     bool yearGuard_ = false;
     bool monthClickGuard_ = false;
