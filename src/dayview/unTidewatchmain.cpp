@@ -460,16 +460,27 @@ void TfrmTidewatchmain::sbSeekClick()
         return;
     searching_ = true;
     searchFailed_ = false;
-    storedDay_.clear();
-    storedLunarDay_.clear();
-    QueryAnniversaries();
-    QuerySchedule();
-    QueryDayMemo();
+    // The day is shown with its anniversaries, its appointments and its memo together, or not
+    // at all: a server that gives the first read and then stops would otherwise leave the new
+    // day's anniversaries beside the old day's appointments, printed under the new day.
+    const AnniversarySearch search = BuildAnniversarySearch(edDate->text(), cbBirthday->isChecked(), cbMarryday->isChecked());
+    const QString day = edDate->text();
+    std::vector<DayContact> contacts;
+    std::vector<DayAppointment> appointments;
+    DayMemo memo;
+    const bool read = RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryContacts(db, search, contacts, error); })
+                      && RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryAppointments(db, day, appointments, error); })
+                      && RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryMemo(db, day, memo, error); });
     searching_ = false;
-    if (!searchFailed_) {
-        searchAgain_->stop();
-        searchAgainMs_ = 0;
-    }
+    if (!read)
+        return; // what the server did not give is not shown: the view keeps what it had
+    searchAgain_->stop();
+    searchAgainMs_ = 0;
+    storedDay_ = search.day;
+    storedLunarDay_ = search.lunarDay;
+    fqrData->SetRows(std::move(contacts), storedDay_, storedLunarDay_);
+    fqrTime->SetRows(std::move(appointments));
+    ShowDayMemo(memo);
 }
 
 void TfrmTidewatchmain::SearchAgainLater()
@@ -480,33 +491,8 @@ void TfrmTidewatchmain::SearchAgainLater()
     searchAgain_->start(searchAgainMs_);
 }
 
-void TfrmTidewatchmain::QueryAnniversaries()
+void TfrmTidewatchmain::ShowDayMemo(const DayMemo &memo)
 {
-    const AnniversarySearch search = BuildAnniversarySearch(edDate->text(), cbBirthday->isChecked(), cbMarryday->isChecked());
-    storedDay_ = search.day;
-    storedLunarDay_ = search.lunarDay;
-    std::vector<DayContact> rows;
-    // What the server did not answer is not shown as an empty day: the view keeps what it had.
-    if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryContacts(db, search, rows, error); }))
-        return;
-    fqrData->SetRows(std::move(rows), storedDay_, storedLunarDay_);
-}
-
-void TfrmTidewatchmain::QuerySchedule()
-{
-    const QString day = edDate->text();
-    std::vector<DayAppointment> rows;
-    if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryAppointments(db, day, rows, error); }))
-        return;
-    fqrTime->SetRows(std::move(rows));
-}
-
-void TfrmTidewatchmain::QueryDayMemo()
-{
-    const QString day = edDate->text();
-    DayMemo memo;
-    if (!RunQuery([&](QSqlDatabase &db, QSqlError &error) { return QueryMemo(db, day, memo, error); }))
-        return;
     fqrMemo = memo;
     if (memo.partial) {
         // Only the beginning was read: its plain text, and the notice beside it (a box would

@@ -150,9 +150,7 @@ public:
     bool FormShow();
     // The search of the day in edDate: anniversaries, appointments, memo, in this order.
     void sbSeekClick();
-    void QueryAnniversaries();
-    void QuerySchedule();
-    void QueryDayMemo();
+    void ShowDayMemo(const DayMemo &memo);
     void sbDateClick();
     void bcmdPrintClick();
     void bcmdCloseClick();

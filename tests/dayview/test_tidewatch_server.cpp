@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "core/data/Unfirebird.h"
+#include "dayview/Undayview.h"
 #include "dayview/unTidewatchmain.h"
 
 #include <QDir>
@@ -21,6 +22,11 @@
 
 
 namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 class TidewatchOnServer : public DatabaseTest
 {
@@ -153,38 +159,57 @@ TEST_F(TidewatchOnServer, ASearchTheServerLeavesUnansweredIsToldWithinTheBound)
 struct DayStall
 {
     const char *what;
-    const char *command;
+    const char *command; // empty: held once the day's anniversaries were read
+    bool anotherDay;     // another day picked, else the day shown searched again
 };
 
-const DayStall kDayStalls[] = {{"held", "hold 40"}, {"refused", "refuse"}};
+const DayStall kDayStalls[] = {
+    {"held", "hold 40", false},
+    {"refused", "refuse", false},
+    {"heldAnotherDay", "hold 40", true},
+    {"refusedAnotherDay", "refuse", true},
+    // The first of the search's three reads given, the others held: what is shown is the day
+    // shown before, not the new day's anniversaries beside the old day's appointments.
+    {"heldAfterTheAnniversaries", "", true},
+};
 
 class DayOnStallingServer : public TidewatchOnServer, public ::testing::WithParamInterface<DayStall>
 {
 };
 
-// A search the server did not give (held or refused) is told once, keeps the day shown, and
+// A search the server did not give (held or refused, the whole of it or after its first read)
+// is told once, keeps the day shown with its anniversaries and its appointments together, and
 // runs again by itself once the server is back: the day then shows what others added
 // meanwhile, with no press of "검색" and no second message.
 TEST_P(DayOnStallingServer, ADayTheServerDidNotGiveIsReadAgainByItselfWhenTheServerIsBack)
 {
     if (EnvOrEmpty("TARNWICK_TEST_FB_DATA").isEmpty() || EnvOrEmpty("TARNWICK_TEST_FB_HOST").isEmpty())
         GTEST_SKIP() << "no Firebird server: run through scripts/test.sh";
+    const DayStall &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(UseServerDatabase());
     const QString direct = EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb";
-    const auto addContact = [&](const char *oid, const char *name) {
+    const auto seed = [&](const QString &sql, const QVariantList &values) {
         {
-            QSqlDatabase seed = OpenTestDatabase(direct, "tide-seed");
-            QSqlQuery q(seed);
-            q.prepare(QStringLiteral("INSERT INTO ADDR (OID, USERID, NAME, BIRTHDAY, BIRTHCHK) VALUES (?, 'admin', ?, '1980-03-22', '+')"));
-            q.addBindValue(QString::fromUtf8(oid));
-            q.addBindValue(QString::fromUtf8(name));
+            QSqlDatabase db = OpenTestDatabase(direct, "tide-seed");
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (const QVariant &v : values)
+                q.addBindValue(v);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
             q.finish();
-            seed.close();
+            db.close();
         }
         QSqlDatabase::removeDatabase("tide-seed");
     };
-    addContact("240101:000000:000001", "강철수");
+    // The day asked: the day shown (2023-03-22) again, or the 25th.
+    const QString asked = c.anotherDay ? QStringLiteral("2023-03-25") : QStringLiteral("2023-03-22");
+    const auto addContact = [&](const char *oid, const char *name, const QString &birthday) {
+        seed(QStringLiteral("INSERT INTO ADDR (OID, USERID, NAME, BIRTHDAY, BIRTHCHK) VALUES (?, 'admin', ?, ?, '+')"),
+             {QString::fromUtf8(oid), QString::fromUtf8(name), birthday});
+    };
+    addContact("240101:000000:000001", "강철수", QStringLiteral("1980-03-22"));
+    addContact("240101:000000:000003", "다솜", QStringLiteral("1990-03-25"));
+    seed(QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) VALUES ('d22', '20230322_10:00', '2023-03-22', '10:00', 'visit 22')"), {});
     const quint16 port = StartProxy();
     ASSERT_NE(port, 0) << proxy.Errors().constData();
     WriteSettings(port);
@@ -193,21 +218,58 @@ TEST_P(DayOnStallingServer, ADayTheServerDidNotGiveIsReadAgainByItselfWhenTheSer
     TfrmTidewatchmain w(QString(), [] { return QDate(2023, 3, 22); });
     ASSERT_NO_FATAL_FAILURE(ShowDay(w, notices, messages));
     ASSERT_EQ(w.fqrData->rowCount(), 1);
+    const auto shown = [&w] {
+        QStringList texts;
+        for (const DayContact &contact : w.fqrData->Rows())
+            texts << contact.NAME;
+        texts.sort();
+        texts << QStringLiteral("|");
+        for (const DayAppointment &a : w.fqrTime->Rows())
+            texts << a.TITLE;
+        return texts.join(QLatin1Char(' '));
+    };
+    const QString before = shown();
+    ASSERT_EQ(before, U("강철수 | visit 22"));
 
-    ASSERT_TRUE(proxy.Command(GetParam().command));
-    QTest::mouseClick(w.sbSeek, Qt::LeftButton);
+    QByteArray command = c.command;
+    if (command.isEmpty()) {
+        // The bytes of the day's anniversaries read alone, on a connection of its own through
+        // the proxy: the search is held at the first byte after them.
+        {
+            QSqlDatabase side = OpenTestDatabase(QStringLiteral("127.0.0.1/%1:%2/tarnwickdb.fdb").arg(port).arg(dir), "tide-side");
+            ASSERT_TRUE(side.isOpen());
+            std::vector<DayContact> rows;
+            QSqlError error;
+            const qint64 sent = proxy.SentBytes();
+            ASSERT_TRUE(QueryContacts(side, BuildAnniversarySearch(asked, true, true), rows, error)) << error.text().toStdString();
+            const qint64 bytes = proxy.SentBytes() - sent;
+            ASSERT_GT(bytes, 1);
+            command = "hold-after " + QByteArray::number(bytes + 1) + " 40";
+            side.close();
+        }
+        QSqlDatabase::removeDatabase("tide-side");
+    }
+    ASSERT_TRUE(proxy.Command(command));
+    if (c.anotherDay)
+        w.SetDay(asked);
+    else
+        QTest::mouseClick(w.sbSeek, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("127.0.0.1:%1").arg(port))) << messages[0].toStdString();
-    EXPECT_EQ(w.fqrData->rowCount(), 1) << "the day was shown empty";
+    if (!*c.command) {
+        EXPECT_TRUE(proxy.HeldAfter()) << "the search never sent the bytes of its later reads";
+    }
+    EXPECT_EQ(shown(), before) << "what the day showed was replaced by a search the server did not give";
 
-    addContact("240101:000000:000002", "나영");
+    addContact("240101:000000:000002", "나영", QStringLiteral("1985") + asked.mid(4));
     // A while of the server still away: the runs again tell nothing (a held server may take
     // the run's fresh connection and give the day at once).
     QTest::qWait(3000);
     EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
 
     ASSERT_TRUE(proxy.Command("resume"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.fqrData->rowCount() == 2; }, 60000)) << "the day was not read again by itself";
+    const QString after = c.anotherDay ? U("나영 다솜 |") : U("강철수 나영 | visit 22");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == after; }, 60000)) << "the day was not read again by itself: " << shown().toStdString();
     EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     w.close();
 }
