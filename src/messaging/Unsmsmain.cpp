@@ -6,6 +6,7 @@
 
 #include "core/data/Undataset.h"
 #include "core/data/Undm.h"
+#include "core/data/Unfirebird.h"
 #include "core/data/Unrecordoid.h"
 #include "core/date/Undate.h"
 #include "core/settings/Unpathfunction.h"
@@ -30,6 +31,7 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QHash>
 #include <QPointer>
@@ -61,6 +63,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kNameMark = QString::fromUtf8("{받는분}");
@@ -458,6 +461,15 @@ void TfrmSmsMain::BuildCompose()
     connect(sbSend, &QPushButton::clicked, this, &TfrmSmsMain::sbSendClick);
     connect(sbSave, &QPushButton::clicked, this, &TfrmSmsMain::SaveSample);
     connect(tcExam, &QTabBar::currentChanged, this, &TfrmSmsMain::OpenTextSamples);
+    if (Dm) {
+        connect(Dm, &TDm::ConnectionRestored, this, [this] {
+            if (const std::optional<int> tab = std::exchange(samplesAgain_, std::nullopt)) {
+                const QSignalBlocker still(tcExam);
+                tcExam->setCurrentIndex(*tab);
+                OpenTextSamples();
+            }
+        });
+    }
     connect(dcgExam, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { TakeTextSample(dcgExam->row(item)); });
     connect(delText, &QPushButton::clicked, this, [this] { DeleteTextSample(dcgExam->currentRow()); });
     connect(dcgMmsexam, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { TakePictureSample(dcgMmsexam->row(item)); });
@@ -1647,22 +1659,52 @@ bool TfrmSmsMain::OfferDrafts(QSet<QString> *among)
 
 void TfrmSmsMain::OpenTextSamples()
 {
-    dcgExam->clear();
-    if (!Dm || !Dm->fdbAddr.isOpen())
-        return;
-    QSqlQuery q(Dm->fdbAddr);
-    q.prepare(QStringLiteral("SELECT OID, TITLE, DOC FROM SMSEXAM WHERE TABOID = ? ORDER BY TITLE"));
-    q.addBindValue(QStringLiteral("TAB%1").arg(qMax(0, tcExam->currentIndex())));
-    if (!q.exec()) {
-        ShowMessage(q.lastError().text(), this);
+    const int tab = qMax(0, tcExam->currentIndex());
+    // A tab the server does not give keeps the samples shown under their own tab, and is read
+    // by itself once the connection is back: an emptied list would read as a tab with none.
+    const auto notGiven = [this, tab] {
+        samplesAgain_ = tab;
+        const QSignalBlocker still(tcExam);
+        tcExam->setCurrentIndex(samplesShown_);
+        Dm->ConnectionAnswers(U("문자 예문을 읽지 못했습니다. 보이는 예문은 그대로 두고, 다시 연결되면 새로 읽습니다."));
+    };
+    if (!Dm || !Dm->IsDatabaseConnected()) {
+        dcgExam->clear();
         return;
     }
-    while (q.next()) {
-        auto *item = new QListWidgetItem(q.value(1).toString() + QLatin1Char('\n') + q.value(2).toString(), dcgExam);
+    if (Dm->IsConnectionLost()) {
+        notGiven();
+        return;
+    }
+    QSqlQuery q(Dm->fdbAddr);
+    q.setForwardOnly(true);
+    const bool read = ExecBound(q, QStringLiteral("SELECT OID, TITLE, DOC FROM SMSEXAM WHERE TABOID = ? ORDER BY TITLE"),
+                                {QStringLiteral("TAB%1").arg(tab)});
+    QList<QListWidgetItem *> items;
+    while (read && q.next()) {
+        auto *item = new QListWidgetItem(q.value(1).toString() + QLatin1Char('\n') + q.value(2).toString());
         item->setData(Qt::UserRole, q.value(0));
         item->setData(Qt::UserRole + 1, q.value(1));
         item->setData(Qt::UserRole + 2, q.value(2));
+        items << item;
     }
+    const QSqlError error = q.lastError();
+    if (!read || error.isValid()) {
+        qDeleteAll(items);
+        const QSqlError failure = FailureOn(Dm->fdbAddr, error);
+        if (IsLostConnectionError(failure)) {
+            ReportDatabaseError(failure);
+            notGiven();
+        } else {
+            ShowMessage(failure.text(), this);
+        }
+        return;
+    }
+    samplesAgain_.reset();
+    samplesShown_ = tab;
+    dcgExam->clear();
+    for (QListWidgetItem *item : std::as_const(items))
+        dcgExam->addItem(item);
 }
 
 void TfrmSmsMain::TakeTextSample(int row)

@@ -263,4 +263,8 @@ private:
     // The kept message this window wrote or took; empty: none.
     QString draftId_;
     bool draftsOffered_ = false;
+    // The sample tab the list shows, and the one asked that the server did not give, read once
+    // the connection is back.
+    int samplesShown_ = 0;
+    std::optional<int> samplesAgain_;
 };

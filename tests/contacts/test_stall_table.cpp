@@ -1,16 +1,16 @@
 // One table of the office's work against a real Firebird server that stops answering, reached
 // through the loopback proxy of tests/peers/vanishing_proxy.py: each row is a work done through
 // its real window (a list's quick search, a contact's save, a new contact, the call log, the
-// schedule's month, the work log, the cash book, the statistics, the connections a start left
-// for later), a way the server stops (its socket held silent; its connections cut and every new
-// connect left unanswered, so that the program's next open waits; its port refusing) and the
-// moment it stops (before the request, while the window opens, between the round trips of the
-// request, at the commit). Every row holds the window no longer than the bound, tells the user
-// naming the server, keeps what was typed and what the window showed, stores nothing twice, and
-// runs the read again by itself once the server is back. A column of ends that cannot ask (a
-// quit signal, a hangup, the X server gone) come while the request waits, or while typed work
-// waits for nothing: the program ends within 5 s with status 0 and what was typed is there at
-// the next start.
+// schedule's month, the work log, the cash book, the statistics, the connections a start left for
+// later, the message window's text samples), a way the server stops (its socket held silent; its
+// connections cut and every new connect left unanswered, so that the program's next open waits;
+// its port refusing) and the moment it stops (before the request, while the window opens, between
+// the round trips of the request, at the commit). Every row holds the window no longer than the
+// bound, tells the user naming the server, keeps what was typed and what the window showed, stores
+// nothing twice, and runs the read again by itself once the server is back. A column of ends that
+// cannot ask (a quit signal, a hangup, the X server gone) come while the request waits, or while
+// typed work waits for nothing: the program ends within 5 s with status 0 and what was typed is
+// there at the next start.
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
@@ -26,6 +26,7 @@
 #include "core/data/Undatanotice.h"
 #include "core/data/Unfirebird.h"
 #include "core/ui/Undbedit.h"
+#include "messaging/Unsmsmain.h"
 #include "office/cash/Uncash.h"
 #include "office/richtext/Unrichedit.h"
 #include "office/schedule/Undaily.h"
@@ -36,6 +37,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -67,7 +70,7 @@
 
 namespace {
 
-enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleMonth, ContactSave, NewContact, NewContactPhones, DeferredStart };
+enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleMonth, ContactSave, NewContact, NewContactPhones, DeferredStart, TextSamples };
 enum class Stall { Held, Vanished, Refused };
 enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtCommit };
 
@@ -88,6 +91,8 @@ const WorkName kWorks[] = {
     // A new contact with a mobile, an office and a home number: the server writes a search key
     // for every tail of each number's digits with it, so its save is a longer one.
     {Work::NewContactPhones, "NewContactPhones", true},
+    // The message window's text samples, a tab of them asked.
+    {Work::TextSamples, "TextSamples", false},
 };
 
 struct Row
@@ -249,6 +254,7 @@ protected:
         SetEditorRunner({});
         SetSaveAnswerer({});
         SetQuestionAnswerer({});
+        sms.reset();
         statistics.reset();
         callLog.reset();
         workLog.reset();
@@ -348,6 +354,29 @@ protected:
                                   {QStringLiteral("240103:000000:%1").arg(++anotherRows, 6, 10, QChar('0')), U(name)}))
                 << q.lastError().text().toStdString();
         });
+    }
+
+    // Another PC's text sample on the message window's tab `tab`.
+    void AnotherPcAddsSample(int tab)
+    {
+        const QString oid = QStringLiteral("sample-%1-%2").arg(tab).arg(++anotherRows);
+        lastSample[tab] = oid;
+        Direct([&](QSqlQuery &q) {
+            ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO SMSEXAM (OID, TABOID, TITLE, DOC) VALUES (?, ?, ?, ?)"),
+                                  {oid, QStringLiteral("TAB%1").arg(tab), oid, U("안녕하세요")}))
+                << q.lastError().text().toStdString();
+        });
+    }
+    // The message window shows tab `sampleTab` with the sample titled `title`.
+    bool SampleShown(const QString &title) const
+    {
+        if (sms->tcExam->currentIndex() != sampleTab)
+            return false;
+        for (int r = 0; r < sms->dcgExam->count(); ++r) {
+            if (sms->dcgExam->item(r)->text().startsWith(title + QLatin1Char('\n')))
+                return true;
+        }
+        return false;
     }
 
     // The names the list shows; its rows are few, all read with the first page.
@@ -502,6 +531,25 @@ protected:
             d.another = [] {};
             d.found = [this] { return dm->fdbAddr_update.isOpen() && !dm->IsConnectionLost() && ListNames().size() == 3; };
             break;
+        case Work::TextSamples:
+            AnotherPcAddsSample(0);
+            AnotherPcAddsSample(1);
+            sampleTab = 0;
+            d.open = [this] { ShowNew(sms, 980, 650); };
+            d.ready = [this] { return SampleShown(lastSample[sampleTab]); };
+            d.ask = [this] {
+                sampleTab = 1 - sms->tcExam->currentIndex();
+                QTest::mouseClick(sms->tcExam, Qt::LeftButton, {}, sms->tcExam->tabRect(sampleTab).center());
+            };
+            d.shown = [this] {
+                QStringList texts{QString::number(sms->tcExam->currentIndex())};
+                for (int r = 0; r < sms->dcgExam->count(); ++r)
+                    texts << sms->dcgExam->item(r)->text();
+                return texts.join(QLatin1Char('|'));
+            };
+            d.another = [this] { AnotherPcAddsSample(sampleTab); };
+            d.found = d.ready;
+            break;
         case Work::ContactSave:
         case Work::NewContact:
         case Work::NewContactPhones:
@@ -531,6 +579,9 @@ protected:
     QStringList notices;
     int anotherRows = 0;
     int month = 3;
+    int sampleTab = 0;
+    QString lastSample[2];
+    std::unique_ptr<TfrmSmsMain> sms;
     std::unique_ptr<TfrmListdata> list;
     std::unique_ptr<TfrmListReport> statistics;
     std::unique_ptr<TfrmCtiLog> callLog;
