@@ -5,12 +5,12 @@
 // later, the message window's text samples), a way the server stops (its socket held silent; its
 // connections cut and every new connect left unanswered, so that the program's next open waits;
 // its port refusing) and the moment it stops (before the request, while the window opens, between
-// the round trips of the request, at the commit). Every row holds the window no longer than the
-// bound, tells the user naming the server, keeps what was typed and what the window showed, stores
-// nothing twice, and runs the read again by itself once the server is back. A column of ends that
-// cannot ask (a quit signal, a hangup, the X server gone) come while the request waits, or while
-// typed work waits for nothing: the program ends within 5 s with status 0 and what was typed is
-// there at the next start.
+// the round trips of the request, at the last statement of a request of several, at the commit).
+// Every row holds the window no longer than the bound, tells the user naming the server, keeps
+// what was typed and what the window showed, stores nothing twice, and runs the read again by
+// itself once the server is back. A column of ends that cannot ask (a quit signal, a hangup, the X
+// server gone) come while the request waits, or while typed work waits for nothing: the program
+// ends within 5 s with status 0 and what was typed is there at the next start.
 #include "ContactFixture.h"
 #include "RecordingNotices.h"
 #include "ServerProxy.h"
@@ -28,6 +28,7 @@
 #include "core/ui/Undbedit.h"
 #include "messaging/Unsmsmain.h"
 #include "office/cash/Uncash.h"
+#include "office/cash/Uncashledger.h"
 #include "office/richtext/Unrichedit.h"
 #include "office/schedule/Undaily.h"
 #include "office/worklog/Undailydoc.h"
@@ -72,7 +73,9 @@ namespace {
 
 enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleMonth, ContactSave, NewContact, NewContactPhones, DeferredStart, TextSamples };
 enum class Stall { Held, Vanished, Refused };
-enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtCommit };
+// AtTheLastRead: a request of several statements given up to its last one (a book's sums after
+// its rows), which the server then does not give.
+enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtTheLastRead, AtCommit };
 
 struct WorkName
 {
@@ -111,6 +114,8 @@ bool HasMoment(const WorkName &w, Moment m)
     // The connections the start defers are an open and nothing else.
     if (w.work == Work::DeferredStart)
         return m == Moment::DuringOpen || m == Moment::BetweenRoundTrips;
+    if (m == Moment::AtTheLastRead)
+        return w.work == Work::CashBook;
     switch (m) {
     case Moment::Idle:
     case Moment::BetweenRoundTrips:
@@ -119,6 +124,8 @@ bool HasMoment(const WorkName &w, Moment m)
         return !w.typed;
     case Moment::AtCommit:
         return w.typed;
+    case Moment::AtTheLastRead:
+        return false;
     }
     return false;
 }
@@ -134,6 +141,7 @@ bool StallAt(Stall s, Moment m)
     case Moment::DuringOpen:
         return s != Stall::Vanished;
     case Moment::BetweenRoundTrips:
+    case Moment::AtTheLastRead:
     case Moment::AtCommit:
         return s == Stall::Held;
     }
@@ -146,6 +154,7 @@ std::vector<Row> Rows()
     const std::pair<Moment, const char *> moments[] = {{Moment::Idle, "Idle"},
                                                        {Moment::DuringOpen, "DuringOpen"},
                                                        {Moment::BetweenRoundTrips, "BetweenRoundTrips"},
+                                                       {Moment::AtTheLastRead, "AtTheLastRead"},
                                                        {Moment::AtCommit, "AtCommit"}};
     std::vector<Row> rows;
     for (const WorkName &w : kWorks) {
@@ -211,6 +220,7 @@ struct Driver
     std::function<QString()> shown; // what the window shows, as text
     std::function<void()> another;  // another PC stores a row the next read finds
     std::function<bool()> found;    // the window shows that row
+    std::function<void()> lastRead; // the request's last statement alone (AtTheLastRead)
 };
 
 class StallTableBase : public ContactDatabaseTest
@@ -474,8 +484,13 @@ protected:
                 d.ask = [this] { QTest::mouseClick(workLog->btnSeekrun, Qt::LeftButton); };
             } else {
                 d.open = [this] { ShowNew(cashBook, 1100, 700); };
-                d.shown = [this] { return RowsOf(cashBook->DataSet()); };
+                // The rows with the sums under them.
+                d.shown = [this] {
+                    return RowsOf(cashBook->DataSet()) + QLatin1Char('|') + cashBook->labInsum->text() + QLatin1Char('|')
+                           + cashBook->labOutsum->text() + QLatin1Char('|') + cashBook->labBalance->text();
+                };
                 d.ask = [this] { QTest::mouseClick(cashBook->bcmdSeek, Qt::LeftButton); };
+                d.lastRead = [this] { cashBook->Ledger()->LoadSums(); };
             }
             d.ready = [this, shown = d.shown] { return shown().startsWith(QStringLiteral("%1|").arg(anotherRows)); };
             d.another = [this] { AnotherPcAddsEntries(); };
@@ -666,14 +681,23 @@ void StallTable::ReadRow()
             ASSERT_GT(bytes, 1) << "the read sent nothing";
             ASSERT_TRUE(QTest::qWaitFor(d.ready, 15000)) << d.shown().toStdString();
             stall = "hold-after " + QByteArray::number(bytes / 2);
+        } else if (row.moment == Moment::AtTheLastRead) {
+            // The same read once on an answering server, and its last statement alone: the next
+            // one is held at the first byte of that statement.
+            const qint64 bytes = BytesOf(d.ask);
+            ASSERT_TRUE(QTest::qWaitFor(d.ready, 15000)) << d.shown().toStdString();
+            const qint64 last = BytesOf(d.lastRead);
+            ASSERT_GT(last, 1) << "the last read sent nothing";
+            ASSERT_GT(bytes, last) << "the read sent nothing before its last statement";
+            stall = "hold-after " + QByteArray::number(bytes - last + 1);
         }
         const QString before = d.shown();
         ASSERT_TRUE(proxy.Command(stall));
         pulse.Start();
         d.ask();
         EXPECT_TRUE(ToldOfTheServer()) << (notices + messages).join('\n').toStdString();
-        if (row.moment == Moment::BetweenRoundTrips) {
-            EXPECT_TRUE(proxy.HeldAfter()) << "the read never sent the second half of its bytes";
+        if (row.moment == Moment::BetweenRoundTrips || row.moment == Moment::AtTheLastRead) {
+            EXPECT_TRUE(proxy.HeldAfter()) << "the read never sent its last bytes";
         }
         QTest::qWait(500);
         EXPECT_LE(pulse.Longest(), Bound()) << "the window was held by the read";

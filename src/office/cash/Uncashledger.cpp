@@ -149,7 +149,8 @@ bool LoadCashSums(const QSqlDatabase &db, const SqlCondition &condition, CashSum
     for (const QVariant &v : condition.values)
         q.addBindValue(v);
     if (!ok || !q.exec()) {
-        ReportDatabaseError(q.lastError());
+        // Cut by the watch, whatever words the client library gives, the connection is lost.
+        ReportDatabaseError(FailureOn(db, q.lastError()));
         return false;
     }
     if (q.next()) {
@@ -276,7 +277,15 @@ bool CashLedger::Search(const SqlCondition &condition)
     if (!condition.IsEmpty())
         sql += QStringLiteral(" WHERE ") + condition.where;
     sql += QStringLiteral(" ORDER BY INOUTDAY, OID");
-    const bool ok = fqrCash->OpenInstead([&] { fqrCash->SetSelectSql(sql, condition.values); });
+    // The rows are shown with their sums or not at all: new rows over the sums of none would
+    // read as a period with nothing paid in or out.
+    const auto shown = fqrCash->KeepShown();
+    bool ok = fqrCash->OpenInstead([&] { fqrCash->SetSelectSql(sql, condition.values); });
+    CashSums read;
+    if (ok && !LoadCashSums(readDb_, condition, read)) {
+        fqrCash->PutBackShown(shown);
+        ok = false;
+    }
     if (!ok) {
         // The book and its sums stay those of the search that was read.
         if (Dm && Dm->IsConnectionLost()) {
@@ -289,7 +298,8 @@ bool CashLedger::Search(const SqlCondition &condition)
     condition_ = condition;
     searched_ = true;
     fqrCash->Last();
-    LoadSums();
+    sums = read;
+    ShowSums();
     return true;
 }
 
@@ -307,13 +317,17 @@ void CashLedger::DeleteCurrentAsked(QWidget *owner)
 
 bool CashLedger::LoadSums()
 {
-    bool ok = true;
-    if (!searched_ || !fqrCash->IsActive())
-        sums = {};
-    else
-        ok = LoadCashSums(readDb_, condition_, sums);
+    CashSums read;
+    if (searched_ && fqrCash->IsActive() && !LoadCashSums(readDb_, condition_, read)) {
+        // The sums shown stay those last read, not zero: the book is read again with its sums
+        // once the server is back.
+        if (Dm && Dm->IsConnectionLost())
+            searchAgain_->Keep([this, condition = condition_] { Search(condition); });
+        return false;
+    }
+    sums = read;
     ShowSums();
-    return ok;
+    return true;
 }
 
 void CashLedger::Clear()
