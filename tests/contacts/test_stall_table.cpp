@@ -193,9 +193,11 @@ public:
     void Start()
     {
         longest_ = 0;
+        started_.start();
         clock_.start();
         timer_.start(20);
     }
+    qint64 Elapsed() const { return started_.elapsed(); }
     qint64 Longest()
     {
         longest_ = std::max(longest_, clock_.elapsed());
@@ -205,6 +207,7 @@ public:
 private:
     QTimer timer_;
     QElapsedTimer clock_;
+    QElapsedTimer started_;
     qint64 longest_ = 0;
 };
 
@@ -628,6 +631,13 @@ protected:
     {
         return QTest::qWaitFor([this] { return Told(); }, Bound() + 5000);
     }
+    // ToldOfTheServer, the time from the start of `pulse` to the word recorded.
+    bool ToldAfter(Pulse &pulse)
+    {
+        const bool told = ToldOfTheServer();
+        RecordProperty("told_ms", std::to_string(pulse.Elapsed()));
+        return told;
+    }
     void ReadRow();
     void TypedRow();
 };
@@ -661,11 +671,12 @@ void StallTable::ReadRow()
         ASSERT_TRUE(proxy.Command(stall));
         pulse.Start();
         d.open();
-        EXPECT_TRUE(ToldOfTheServer()) << (notices + messages).join('\n').toStdString();
+        EXPECT_TRUE(ToldAfter(pulse)) << (notices + messages).join('\n').toStdString();
         if (row.moment == Moment::BetweenRoundTrips) {
             EXPECT_TRUE(proxy.HeldAfter()) << "the open never sent the second half of its bytes";
         }
         QTest::qWait(500);
+        RecordProperty("longest_ping_ms", std::to_string(pulse.Longest()));
         EXPECT_LE(pulse.Longest(), Bound()) << "the window was held while it opened";
         if (d.opening) {
             EXPECT_EQ(d.shown(), before) << "what was shown was replaced while the server did not answer";
@@ -695,11 +706,12 @@ void StallTable::ReadRow()
         ASSERT_TRUE(proxy.Command(stall));
         pulse.Start();
         d.ask();
-        EXPECT_TRUE(ToldOfTheServer()) << (notices + messages).join('\n').toStdString();
+        EXPECT_TRUE(ToldAfter(pulse)) << (notices + messages).join('\n').toStdString();
         if (row.moment == Moment::BetweenRoundTrips || row.moment == Moment::AtTheLastRead) {
             EXPECT_TRUE(proxy.HeldAfter()) << "the read never sent its last bytes";
         }
         QTest::qWait(500);
+        RecordProperty("longest_ping_ms", std::to_string(pulse.Longest()));
         EXPECT_LE(pulse.Longest(), Bound()) << "the window was held by the read";
         EXPECT_EQ(d.shown(), before) << "what was shown was replaced by a read the server never gave";
     }
@@ -793,7 +805,7 @@ void StallTable::TypedRow()
             ASSERT_TRUE(proxy.Command(stall));
         pulse.Start();
         QTest::mouseClick(e.bcmdSave, Qt::LeftButton);
-        EXPECT_TRUE(ToldOfTheServer()) << (notices + messages).join('\n').toStdString();
+        EXPECT_TRUE(ToldAfter(pulse)) << (notices + messages).join('\n').toStdString();
         if (row.moment == Moment::BetweenRoundTrips) {
             EXPECT_TRUE(proxy.HeldAfter()) << "the save never sent the second half of its bytes";
         }
@@ -801,6 +813,7 @@ void StallTable::TypedRow()
             EXPECT_TRUE(proxy.HeldByWatch()) << "the network was not held at the commit";
         }
         QTest::qWait(500);
+        RecordProperty("longest_ping_ms", std::to_string(pulse.Longest()));
         EXPECT_LE(pulse.Longest(), Bound()) << "the window was held by the save";
         // Held after its commit went through, the save is done; else what was typed stays.
         keptTyped = (box->text() == typed && e.HasUnsavedWork()) || stored(typed) == QStringLiteral("1");
