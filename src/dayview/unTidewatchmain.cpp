@@ -382,7 +382,7 @@ bool TfrmTidewatchmain::ConnectDatabase()
         // A read the server leaves unanswered is cut at the bound instead of freezing the view.
         if (OpenWatchedConnection(fdbAddr))
             return true;
-        problem = ConnectErrorText(WatchedOpenError(fdbAddr));
+        problem = ConnectErrorText(FailureOn(fdbAddr, fdbAddr.lastError()));
     }
     connectErrorNotice(problem);
     return false;
@@ -433,7 +433,7 @@ bool TfrmTidewatchmain::RunQuery(const std::function<bool(QSqlDatabase &, QSqlEr
         if (answered) {
             fdbAddr = AddFirebirdConnection(connectionName_, name, {login.user, login.password});
             if (!OpenWatchedConnection(fdbAddr))
-                error = WatchedOpenError(fdbAddr);
+                error = FailureOn(fdbAddr, fdbAddr.lastError());
             else if (query(fdbAddr, error))
                 return true;
         }

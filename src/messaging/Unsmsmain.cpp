@@ -1723,14 +1723,14 @@ void TfrmSmsMain::DeleteTextSample(int row)
     if (!AskYesNo(U("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구 할 수 없습니다."), this, U("확인")))
         return;
     QSqlQuery q(Dm->fdbAddr_update);
-    q.prepare(QStringLiteral("DELETE FROM SMSEXAM WHERE OID = ?"));
-    q.addBindValue(dcgExam->item(row)->data(Qt::UserRole));
+    QSqlError failure;
     // Another PC may be changing the same sample: not waited for past the bound.
-    const BoundedChange run = ExecChangeWithinBound(q, Dm->fdbAddr_update);
+    const BoundedChange run = ExecChangeWithinBound(q, Dm->fdbAddr_update, QStringLiteral("DELETE FROM SMSEXAM WHERE OID = ?"),
+                                                    {dcgExam->item(row)->data(Qt::UserRole)}, &failure);
     if (run == BoundedChange::Held)
         ShowMessage(RowHeldError(HeldDeed::Delete).text(), this);
-    else if (run == BoundedChange::Failed && !ReportDatabaseError(q.lastError()))
-        ShowMessage(q.lastError().text(), this);
+    else if (run == BoundedChange::Failed && !ReportDatabaseError(failure))
+        ShowMessage(failure.text(), this);
     q.finish();
     OpenTextSamples();
 }
@@ -1798,23 +1798,25 @@ bool TfrmSmsMain::SaveSample()
         return false;
     }
     if (!text.isEmpty()) {
-        QString error;
+        QSqlError error;
         for (int attempt = 0; attempt < 2; ++attempt) {
             QSqlQuery q(Dm->fdbAddr_update);
-            q.prepare(QStringLiteral("INSERT INTO SMSEXAM (OID, USERID, OFFICEID, TABOID, TITLE, EXT1, EXT2, DOC) "
-                                     "VALUES (?, NULL, NULL, ?, ?, NULL, NULL, ?)"));
-            q.addBindValue(NewRecordOid());
-            q.addBindValue(QStringLiteral("TAB%1").arg(qMax(0, tcExam->currentIndex())));
-            q.addBindValue(edTitle->text());
-            q.addBindValue(text);
-            if (q.exec()) {
-                error.clear();
+            if (ExecBound(q,
+                          QStringLiteral("INSERT INTO SMSEXAM (OID, USERID, OFFICEID, TABOID, TITLE, EXT1, EXT2, DOC) "
+                                         "VALUES (?, NULL, NULL, ?, ?, NULL, NULL, ?)"),
+                          {NewRecordOid(), QStringLiteral("TAB%1").arg(qMax(0, tcExam->currentIndex())), edTitle->text(), text})) {
+                error = QSqlError();
                 break;
             }
-            error = q.lastError().text();
+            error = FailureOn(Dm->fdbAddr_update, q.lastError());
+            // Only a key taken by another PC at the same moment is tried again, on a new key: a
+            // lost connection may have kept the first one.
+            if (!IsUniqueKeyViolation(error))
+                break;
         }
-        if (!error.isEmpty()) {
-            ShowMessage(error, this);
+        if (error.isValid()) {
+            if (!ReportDatabaseError(error))
+                ShowMessage(error.text(), this);
             return false;
         }
         OpenTextSamples();

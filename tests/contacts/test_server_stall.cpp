@@ -28,6 +28,7 @@
 #include "telephony/Untelephony.h"
 #include "telephony/calllog/Unctilogwin.h"
 #include "telephony/calllog/Uneditcti.h"
+#include "telephony/engine/Unctilog.h"
 #include "core/data/Undatanotice.h"
 #include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
@@ -82,20 +83,14 @@ protected:
         dir = NewServerDataFolder();
         const QString file = ServerDatabaseCopy(dir);
         ASSERT_FALSE(file.isEmpty());
-        {
-            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "stall-seed");
-            QSqlQuery q(seed);
+        RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
             int i = 0;
             for (const char *name : {"강철수", "강영희", "나영"}) {
-                q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')");
-                q.addBindValue(QStringLiteral("240101:000000:%1").arg(i++, 6, 10, QChar('0')));
-                q.addBindValue(U(name));
-                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+                ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
+                                      {QStringLiteral("240101:000000:%1").arg(i++, 6, 10, QChar('0')), U(name)}))
+                    << q.lastError().text().toStdString();
             }
-            q.finish();
-            seed.close();
-        }
-        QSqlDatabase::removeDatabase("stall-seed");
+        });
         ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
         folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(QStringLiteral("127.0.0.1/%1").arg(proxy.Port()), dir));
         WriteUserInfo("list_starting_maxlist", "2000");
@@ -156,24 +151,10 @@ protected:
             5000);
     }
 
-    // Runs statements on the database itself, past the proxy (another PC's work).
-    void Direct(const std::function<void(QSqlQuery &)> &work)
-    {
-        {
-            QSqlDatabase direct = OpenTestDatabase(ServerDatabase(), "stall-direct");
-            ASSERT_TRUE(direct.transaction());
-            QSqlQuery q(direct);
-            work(q);
-            q.finish();
-            ASSERT_TRUE(direct.commit());
-            direct.close();
-        }
-        QSqlDatabase::removeDatabase("stall-direct");
-    }
     // Another PC's call of now in the call log.
     void AnotherPcAddsCall(const QString &oid)
     {
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
                                                  "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"),
@@ -213,7 +194,7 @@ protected:
     void AnotherPcAddsEntries(const QString &oid)
     {
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
                                                  "VALUES (?, 'admin', ?, ?, '09:00', ?, '')"),
@@ -236,16 +217,6 @@ protected:
         QTest::keyClicks(e.dbeOffice, typed);
         return e.HasUnsavedWork();
     }
-    // The first column of a statement's first row, read past the proxy.
-    QString StoredText(const QString &sql, const QVariantList &values = {})
-    {
-        QString value = QStringLiteral("?");
-        Direct([&](QSqlQuery &q) {
-            if (ExecBound(q, sql, values) && q.next())
-                value = q.value(0).toString().trimmed();
-        });
-        return value;
-    }
     // The test's database on the server itself, past the proxy.
     QString ServerDatabase() const { return EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb"; }
     // Another PC's uncommitted `change` holding rows (see AnotherPcHoldsRows). By default longer
@@ -264,7 +235,7 @@ protected:
     std::pair<std::set<QString>, std::set<QString>> Stored()
     {
         std::set<QString> names, marked;
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(q.exec(QStringLiteral("SELECT NAME, SELEC FROM ADDR")));
             while (q.next()) {
                 names.insert(q.value(0).toString());
@@ -357,6 +328,39 @@ TEST_F(ListOnStallingServer, AServerThatIsGoneIsNeverShownAsAnEmptyResult)
     EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 5000)) << "the search did not run again";
 }
 
+// A change held in its prepare, the statement's first round trip (a delete of the call log, a
+// text sample's, a memo joined with another PC's): the server stops answering there, and the
+// change is a lost connection, told naming the server within the bound, never a failure without
+// words or a statement run unprepared; nothing is changed, and once the server is back it runs.
+TEST_F(ListOnStallingServer, AChangeHeldInItsPrepareIsALostConnectionToldNamingTheServer)
+{
+    AnotherPcAddsCall("call-1");
+    const auto stored = [this] { return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI")); };
+    ASSERT_EQ(stored(), QStringLiteral("1"));
+    QSqlDatabase db = dm->fdbAddr_update;
+    ASSERT_TRUE(db.transaction()) << db.lastError().text().toStdString();
+    ASSERT_TRUE(proxy.Command("hold 60"));
+    QElapsedTimer clock;
+    clock.start();
+    QSqlError failure;
+    BoundedChange run = BoundedChange::Ran;
+    {
+        QSqlQuery q(db);
+        run = ExecChangeWithinBound(q, db, QStringLiteral("DELETE FROM CTI WHERE OID = ?"), {QStringLiteral("call-1")}, &failure);
+    }
+    EXPECT_LE(clock.elapsed(), kStatementAnswerBoundMs + 3000);
+    EXPECT_EQ(run, BoundedChange::Failed);
+    EXPECT_TRUE(IsLostConnectionError(failure)) << "told as: " << failure.text().toStdString();
+    db.rollback();
+    EXPECT_TRUE(ReportDatabaseError(failure)) << "a lost connection is the data module's to tell";
+    EXPECT_TRUE(ToldOfTheServer()) << notices.join('\n').toStdString();
+    ASSERT_TRUE(proxy.Command("resume"));
+    ASSERT_TRUE(Reconnected()) << "never reconnected";
+    EXPECT_EQ(stored(), QStringLiteral("1")) << "the call was deleted by a change told as failed";
+    EXPECT_EQ(DeleteCallRowsByOid(dm->fdbAddr_update, {QStringLiteral("call-1")}), 1);
+    EXPECT_EQ(stored(), QStringLiteral("0"));
+}
+
 // The server stops answering right after the start, while the connections the start defers
 // (the update connection, the row writer's) are still to open: the window goes on answering,
 // the user is told naming the server, and the connections open once it is back.
@@ -399,7 +403,7 @@ TEST_F(ListOnStallingServer, AStallRightAfterTheStartNeverHoldsTheWindowAndIsTol
 // with no new search.
 TEST_F(ListOnStallingServer, APageTheServerDoesNotGiveLeavesNoBlankGridAndIsReadWhenTheServerIsBack)
 {
-    Direct([](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
         ASSERT_TRUE(q.prepare("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"));
         for (int i = 0; i < 1000; ++i) {
             q.addBindValue(QStringLiteral("240102:000000:%1").arg(i, 6, 10, QChar('0')));
@@ -538,7 +542,7 @@ TEST_F(ListOnStallingServer, ASaveOfARowAnotherPcHoldsIsToldWithinTheBoundAndKee
     EXPECT_FALSE((messages + notices).isEmpty()) << "a save that waited for another PC said nothing";
     EXPECT_EQ(left, typed) << "what was typed was lost";
     int stored = -1;
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"));
         q.addBindValue(typed);
         if (q.exec() && q.next())
@@ -577,7 +581,7 @@ TEST_F(ListOnStallingServer, ADeleteOfARowAnotherPcHoldsIsToldAsADeleteWithinThe
     EXPECT_FALSE(told.contains(U("저장"))) << "told as a save: " << told.toStdString();
     EXPECT_EQ(Names(), all) << "the list lost the contact that was not deleted";
     int stored = -1;
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
         q.addBindValue(oid);
         if (q.exec() && q.next())
@@ -599,7 +603,7 @@ TEST_F(ListOnStallingServer, ADeleteOfARowAnotherPcHoldsIsToldAsADeleteWithinThe
     DialogTestHook<TfrmDatadelete_mode>::Set({});
     SetQuestionAnswerer({});
     EXPECT_FALSE(dm->IsConnectionLost()) << "the cancel at the bound cut the connection";
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OID = ?"));
         q.addBindValue(oid);
         if (q.exec() && q.next())
@@ -660,7 +664,7 @@ TEST_F(ListOnStallingServer, ANewContactWhoseKeyAnotherPcHoldsIsStoredUnderAFres
                        << "): " << (messages + notices).join('\n').toStdString();
     int stored = -1;
     QString storedKey;
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
         q.addBindValue(typed);
         if (q.exec() && q.next()) {
@@ -740,7 +744,7 @@ TEST_P(ListChangeBehindAHeldRow, TheWindowAnswersAndTheChangeIsMadeWholeOrNotAtA
 {
     const HeldListCase &c = GetParam();
     if (c.change == ListChange::DeleteMarked)
-        Direct([](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
             q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
             q.addBindValue(MarkedValue());
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -801,7 +805,7 @@ TEST_P(ListChangeCutAtItsCommit, IsToldAsMaybeKept)
 {
     const ListChange change = GetParam();
     if (change == ListChange::DeleteMarked)
-        Direct([](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
             q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
             q.addBindValue(MarkedValue());
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -888,7 +892,7 @@ protected:
         EXPECT_TRUE(proxy.HeldByWatch()) << "the network was not held at the commit";
         EXPECT_TRUE(proxy.Command("resume"));
         EXPECT_TRUE(Reconnected());
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ITEMS WHERE OID = 'commit-under-way'")), QStringLiteral("1"))
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ITEMS WHERE OID = 'commit-under-way'")), QStringLiteral("1"))
             << "the commit was never reached";
         messages.clear();
         notices.clear();
@@ -946,15 +950,15 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
         EXPECT_FALSE(left) << "saved again, the save was not done: " << again.toStdString();
         EXPECT_TRUE(again.isEmpty()) << "saved again, the user was told: " << again.toStdString();
         const QString column = newContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {last}), QStringLiteral("1"))
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {last}), QStringLiteral("1"))
             << "not stored once";
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 STARTING WITH 'Daemang'").arg(column)),
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 STARTING WITH 'Daemang'").arg(column)),
                   QStringLiteral("1"))
             << "stored as two rows";
         return;
     }
     if (c.save == CutSave::CallDelete) {
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             for (const char *oid : {"call-1", "call-2"}) {
                 ASSERT_TRUE(ExecBound(q,
                                       QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
@@ -975,21 +979,21 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
         EXPECT_LE(cut.first, kStatementAnswerBoundMs + 3000) << "the delete held the window " << cut.first << " ms";
         EXPECT_TRUE(cut.second.contains(changeTold)) << "not told the delete may be kept: " << cut.second.toStdString();
         EXPECT_FALSE(cut.second.contains(U("완료"))) << "told as done: " << cut.second.toStdString();
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI")), QStringLiteral("0")) << "the moment was missed";
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI")), QStringLiteral("0")) << "the moment was missed";
         EXPECT_TRUE(QTest::qWaitFor([&] { return log.labCount->text() == U("0 건"); }, 20000))
             << "the log still shows calls the server deleted: " << log.labCount->text().toStdString();
         return;
     }
     // The user's own settings with a new password, another PC's stored login among the logins
     // the password ends.
-    Direct([](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) "
                                           "SELECT 'another-pcs-token', OID, 'other-pc', CURRENT_TIMESTAMP "
                                           "FROM USERINFO WHERE USERID = 'admin'")))
             << q.lastError().text().toStdString();
     });
     SlowFirstCommitAfterChangesOf({QStringLiteral("USERINFO")}, true);
-    const QString passwordBefore = StoredText(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'"));
+    const QString passwordBefore = StoredTextOn(ServerDatabase(), QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'"));
     Dm->UserSettings.user_id = QStringLiteral("admin");
     UserSettings settings = Dm->UserSettings;
     TfrmConfig dialog(settings);
@@ -1007,9 +1011,9 @@ TEST_P(SaveCutAtItsCommit, IsToldAsMaybeKeptAndSavedAgainIsStoredOnce)
     EXPECT_EQ(dialog.edName->text(), typed) << "what was typed was lost";
     QTest::mouseClick(dialog.bcmdSave, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << (messages + notices).join('\n').toStdString();
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT NAME FROM USERINFO WHERE USERID = 'admin'")), typed);
-    EXPECT_NE(StoredText(QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'")), passwordBefore);
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN WHERE PCNAME = 'other-pc'")), QStringLiteral("0"))
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT NAME FROM USERINFO WHERE USERID = 'admin'")), typed);
+    EXPECT_NE(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'")), passwordBefore);
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM LOGINTOKEN WHERE PCNAME = 'other-pc'")), QStringLiteral("0"))
         << "another PC's stored login still opens the program";
 }
 
@@ -1093,8 +1097,8 @@ TEST_P(NewContactCutThenTheEnd, IsStoredOnceFromItsDraftAtTheNextStart)
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     // The server kept the cut commit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredText(countTyped, {typed}) == QStringLiteral("1"); }, 20000))
-        << "the cut commit was not kept: " << StoredText(countTyped, {typed}).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredTextOn(ServerDatabase(), countTyped, {typed}) == QStringLiteral("1"); }, 20000))
+        << "the cut commit was not kept: " << StoredTextOn(ServerDatabase(), countTyped, {typed}).toStdString();
     ASSERT_EQ(workdraft::Waiting(QStringLiteral("contact"), Dm->UserSettings.user_id).size(), 1)
         << "the typed contact was not kept as a draft for user '" << Dm->UserSettings.user_id.toStdString() << "'";
     // The next start: the list offers the kept contact, the user takes it and saves it.
@@ -1103,7 +1107,7 @@ TEST_P(NewContactCutThenTheEnd, IsStoredOnceFromItsDraftAtTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 2; }, 10000)) << "the kept contact was not offered";
     EXPECT_TRUE(fromDraft) << "the draft did not hold the typed name";
     EXPECT_TRUE(savedFromDraft) << "the contact from the draft was not saved: " << afterDraft.toStdString();
-    EXPECT_EQ(StoredText(countTyped, {typed}), QStringLiteral("1")) << "the contact is stored twice";
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), countTyped, {typed}), QStringLiteral("1")) << "the contact is stored twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NewContactCutThenTheEnd, ::testing::ValuesIn(kEndAfterCutCases), NameFromWhat());
@@ -1134,7 +1138,7 @@ TEST_F(NewContactCutThenTheEnd, DroppedItIsShownByTheListOnceTheServerIsBack)
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {typed}) == QStringLiteral("1"); },
+        [&] { return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE NAME = ?"), {typed}) == QStringLiteral("1"); },
         20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Names().count(typed) == 1; }, 20000))
         << "the list does not show the contact the server kept; told: " << (messages + notices).join('\n').toStdString();
@@ -1170,7 +1174,7 @@ TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBac
     ASSERT_EQ(Names(), all);
     w.fqrData->First();
     const QString oid = w.fqrData->AsString(QStringLiteral("OID"));
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         ASSERT_TRUE(ExecBound(q,
                               QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME, DOC) "
                                              "VALUES ('call-1', ?, ?, ?, '', '010-1234-5678', ?, CURRENT_TIMESTAMP, '')"),
@@ -1213,7 +1217,7 @@ TEST_P(CallNoteOnStallingServer, StaysTypedOnThePageAndIsSavedWhenTheServerIsBac
         if (!Reconnected() || !stayed)
             return;
         QTest::mouseClick(page->bcmdCtisave, Qt::LeftButton);
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             if (q.exec(QStringLiteral("SELECT DOC FROM CTI WHERE OID = 'call-1'")) && q.next())
                 storedDoc = q.value(0).toString().trimmed();
         });
@@ -1254,8 +1258,8 @@ TEST_P(EditorCallPageReadWhileTheServerIsGone, IsReadAgainOnceTheServerIsBack)
     const QString typed = QStringLiteral("added by hand");
     // Another PC's call of 나영, in before the slow commit is set up (its commit would be the slow one).
     AnotherPcAddsCall(QStringLiteral("call-1"));
-    const QString contact = StoredText(QStringLiteral("SELECT OID FROM ADDR WHERE NAME = ?"), {U("나영")});
-    Direct([&](QSqlQuery &q) {
+    const QString contact = StoredTextOn(ServerDatabase(), QStringLiteral("SELECT OID FROM ADDR WHERE NAME = ?"), {U("나영")});
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CTI SET ADDROID = ? WHERE OID = 'call-1'"), {contact}));
     });
     if (c.added)
@@ -1307,7 +1311,7 @@ TEST_P(EditorCallPageReadWhileTheServerIsGone, IsReadAgainOnceTheServerIsBack)
     if (c.added) {
         ASSERT_TRUE(held) << "the network was not held at the commit";
         EXPECT_TRUE(typedKept) << "the save whose answer was lost dropped what was typed";
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
     }
     EXPECT_EQ(whileGone, 0) << "the page's read on a server that is gone was not seen failing";
     EXPECT_EQ(shown, 1) << "the page was not read again once the server was back; told: "
@@ -1380,7 +1384,7 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
         TfrmListdata &w = Open();
         w.fqrData->First();
         const QString contact = w.fqrData->AsString(QStringLiteral("OID"));
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CTI SET ADDROID = ? WHERE OID = 'call-1'"), {contact}));
         });
         SetEditorRunner([&](TfrmEditdata &e) {
@@ -1440,8 +1444,8 @@ TEST_P(CallTypedAtAnEndWithTheServerHeld, IsKeptAsADraftAndStoredOnceFromTheCall
         << "the kept note was not offered: " << offers.join('\n').toStdString();
     QTest::mouseClick(log.bcmdCtisave, Qt::LeftButton);
     EXPECT_FALSE(log.HasUnsavedWork()) << (messages + notices).join('\n').toStdString();
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI")), c.typed == CallTyped::RowAddedInTheLog ? QStringLiteral("2") : QStringLiteral("1"));
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed}), QStringLiteral("1"));
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI")), c.typed == CallTyped::RowAddedInTheLog ? QStringLiteral("2") : QStringLiteral("1"));
     EXPECT_TRUE(workdraft::Waiting(QStringLiteral("callnote"), dm->UserSettings.user_id).isEmpty());
 }
 
@@ -1549,15 +1553,15 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     const auto storedTyped = [&] {
         switch (c.work) {
         case KeptWork::CallNote:
-            return StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed});
+            return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI WHERE DOC = ?"), {typed});
         case KeptWork::ContactChange:
-            return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed});
+            return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed});
         case KeptWork::WorkLogChange:
-            return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed});
+            return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed});
         case KeptWork::CashChange:
-            return StoredText(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
+            return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
         case KeptWork::WorkLogNote:
-            return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE CHKDOC CONTAINING ?"), {typed});
+            return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE CHKDOC CONTAINING ?"), {typed});
         }
         return QString();
     };
@@ -1568,7 +1572,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     AnotherPcAddsCall(QStringLiteral("call-1"));
     AnotherPcAddsEntries(QStringLiteral("entry-1"));
     // Another's entry of today, which the administrator reads and notes on.
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         ASSERT_TRUE(ExecBound(q,
                               QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
                                              "VALUES ('note-1', 'kim', ?, ?, '10:00', 'note-1', '')"),
@@ -1664,7 +1668,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     QString otherChangeKey;
     if (c.at == AtTheOffer::RowNotInTheListShown && c.work == KeptWork::ContactChange) {
         // Another PC adds a contact that comes first by name, and the start list shows one.
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
                                   {QStringLiteral("240101:000000:000099"), U("가나다")}));
         });
@@ -1672,7 +1676,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         dm->UserSettings.list_starting_maxlist = QStringLiteral("1");
     } else if (c.at == AtTheOffer::RowNotInTheListShown && c.work == KeptWork::WorkLogChange) {
         // Its author moves the entry to a day a year back at another PC.
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE DAILYDOC SET WDATE = ? WHERE OID = 'entry-1'"),
                                   {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
         });
@@ -1681,7 +1685,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
         otherChangeKey = QStringLiteral("entry-1");
     } else if (c.at == AtTheOffer::RowNotInTheListShown) {
         // Another PC moves the entry to a day a year back, before the period the book opens on.
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q, QStringLiteral("UPDATE CASH SET INOUTDAY = ? WHERE OID = 'entry-1'"),
                                   {QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"))}));
         });
@@ -1718,12 +1722,12 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
             otherChangeKept = QStringLiteral("SELECT COUNT(*) FROM CASH WHERE DOC = 'changed at the other PC' AND OID = ?");
             break;
         }
-        Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, change, {oid})) << q.lastError().text().toStdString(); });
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, change, {oid})) << q.lastError().text().toStdString(); });
         otherChangeKey = oid;
     }
-    const QString rowsBefore = StoredText(rowsSql);
+    const QString rowsBefore = StoredTextOn(ServerDatabase(), rowsSql);
     if (c.at == AtTheOffer::RowDeletedByAnotherPc) {
-        Direct([&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) { ASSERT_TRUE(ExecBound(q, QStringLiteral("DELETE FROM CTI WHERE OID = 'call-1'"), {})); });
     } else if (c.at == AtTheOffer::ServerRefuses || c.at == AtTheOffer::ClosedWhileWaitingForTheServer) {
         ASSERT_TRUE(proxy.Command("refuse"));
         notices.clear(); // the window's own read is told afresh
@@ -1851,7 +1855,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     save();
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedTyped() == QStringLiteral("1"); }, 10000))
         << storedTyped().toStdString() << "\n" << (messages + notices).join('\n').toStdString();
-    EXPECT_EQ(StoredText(rowsSql), rowsBefore) << "the kept change was stored as a new row";
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), rowsSql), rowsBefore) << "the kept change was stored as a new row";
     if (cashBook && c.at == AtTheOffer::RowNotInTheListShown) {
         // The book shows its period again (the entry now outside it), not the one entry.
         SqlDataSet *ds = cashBook->DataSet();
@@ -1862,7 +1866,7 @@ TEST_P(KeptDraftOfferedWhen, IsKeptUntilTheWindowIsReadAndNeverEnteredAsNew)
     }
     EXPECT_EQ(offers.filter(U("보관한")).size(), 1) << "the kept work was not offered once: " << offers.join('\n').toStdString();
     if (!otherChangeKept.isEmpty()) {
-        EXPECT_EQ(StoredText(otherChangeKept, {otherChangeKey}), QStringLiteral("1"))
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), otherChangeKept, {otherChangeKey}), QStringLiteral("1"))
             << "another PC's change of a field not typed here was put back to what this PC had read";
     }
     EXPECT_EQ(drafts(), 0);
@@ -1941,7 +1945,7 @@ TEST_P(TwoKeptWorkLogEntries, AreBothOfferedAndEachStoredOnce)
     ASSERT_TRUE(proxy.Command("resume"));
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
-    const int rowsBefore = StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt();
+    const int rowsBefore = StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt();
 
     QStringList offers;
     SetQuestionAnswerer([&offers](const QString &text) {
@@ -1960,10 +1964,10 @@ TEST_P(TwoKeptWorkLogEntries, AreBothOfferedAndEachStoredOnce)
         QTest::qWait(100);
     }
     for (const QString &title : titles) {
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {title}), QStringLiteral("1"))
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {title}), QStringLiteral("1"))
             << title.toStdString();
     }
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt(), rowsBefore + (c.firstIsAChange ? 1 : 2));
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC")).toInt(), rowsBefore + (c.firstIsAChange ? 1 : 2));
     EXPECT_EQ(offers.filter(U("보관한")).size(), 2) << offers.join('\n').toStdString();
     EXPECT_EQ(drafts(), 0);
 }
@@ -1995,7 +1999,7 @@ TEST_F(CallDraftsOnStallingServer, AWorkLogSaveOnAHeldServerIsNotToldAsAnothersE
     ASSERT_TRUE(Reconnected());
     ASSERT_TRUE(QTest::qWaitFor([this] { return dm->ConnectionAnswers(); }, 30000));
     QTest::mouseClick(w.sbSave, Qt::LeftButton);
-    EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}), QStringLiteral("1"))
+    EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}), QStringLiteral("1"))
         << (messages + notices).join('\n').toStdString();
     EXPECT_FALSE(w.HasUnsavedWork());
 }
@@ -2030,7 +2034,7 @@ TEST_F(ListOnStallingServer, ACallDeleteBehindAHeldRowIsToldWithinTheBoundAndDel
     AnotherPcAddsCall("call-2");
     const auto calls = [&] {
         int n = -1;
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             if (q.exec(QStringLiteral("SELECT COUNT(*) FROM CTI")) && q.next())
                 n = q.value(0).toInt();
         });
@@ -2095,7 +2099,7 @@ TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAre
     // The calls carry the number as the contact will store it once laid out.
     const QString number = QStringLiteral("01012345678");
     const QString stored = FormatPhoneNumber(number, Dm->UserSettings.is_tel_autoform);
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         for (const char *oid : {"call-1", "call-2"}) {
             ASSERT_TRUE(q.prepare("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, ADDROID, CSTIME) "
                                   "VALUES (?, ?, ?, ?, '', ?, '', '2026-12-01 10:00:00')"));
@@ -2146,7 +2150,7 @@ TEST_P(ContactSaveBehindAHeldCall, TheSaveIsStoredTheWindowAnswersAndTheCallsAre
     int rows = -1;
     QString oid;
     QStringList owners;
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT COUNT(*), MAX(OID) FROM ADDR WHERE NAME = ?"));
         q.addBindValue(typed);
         if (q.exec() && q.next()) {
@@ -2187,7 +2191,7 @@ TEST_P(OwnSettingsBehindAHeldRow, AreToldWithinTheBoundAndStayTyped)
     const OwnSettingsHeldCase &c = GetParam();
     const auto stored = [&](const char *sql) {
         QString value = QStringLiteral("?");
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             if (q.exec(QString::fromLatin1(sql)) && q.next())
                 value = q.value(0).toString().trimmed();
         });
@@ -2197,7 +2201,7 @@ TEST_P(OwnSettingsBehindAHeldRow, AreToldWithinTheBoundAndStayTyped)
     const auto storedPassword = [&] { return stored("SELECT USERPWD FROM USERINFO WHERE USERID = 'admin'"); };
     const auto otherLogins = [&] { return stored("SELECT COUNT(*) FROM LOGINTOKEN WHERE PCNAME = 'other-pc'"); };
     ASSERT_NE(storedName(), QStringLiteral("?")) << "no user row to hold";
-    Direct([](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO LOGINTOKEN (TOKENHASH, USEROID, PCNAME, CREATED) "
                                           "SELECT 'another-pcs-token', OID, 'other-pc', CURRENT_TIMESTAMP "
                                           "FROM USERINFO WHERE USERID = 'admin'")))
@@ -2280,14 +2284,14 @@ const HeldLinkCase kHeldRenameCases[] = {
 TEST_P(CategoryRenameBehindAHeldRow, TheCategoryAndItsRowsMoveTogetherOrNotAtAll)
 {
     const HeldLinkCase &c = GetParam();
-    Direct([](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
         ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN1 (OID, CONCERN1) VALUES ('g1', '가족')")));
         ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s1', '가족', '부모')")));
         ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO CONCERN2 (OID, CONCERN1, CONCERN2) VALUES ('s2', '가족', '형제')")));
     });
     const auto stored = [&] {
         QStringList rows;
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             if (q.exec(QStringLiteral("SELECT CONCERN1 FROM CONCERN1")))
                 while (q.next())
                     rows << q.value(0).toString().trimmed();
@@ -2496,7 +2500,7 @@ TEST_P(WorkLogDayOnStallingServer, ADayClickedKeepsTheDayShownAndIsShownWhenTheS
     EXPECT_EQ(shown(), before) << "the day shown was replaced by a read the server never gave";
 
     // Another PC's entry on the day clicked meanwhile: the read once back finds it.
-    Direct([&](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
         ASSERT_TRUE(ExecBound(q,
                               QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
                                              "VALUES ('other-day', 'admin', ?, ?, '09:00', 'other day', '')"),
@@ -2564,7 +2568,7 @@ TEST_P(WorkLogEntryTypedThenDayLeft, TheEntryIsSavedOrStaysTyped)
     } else {
         QTest::mouseClick(w.sbMonth_next, Qt::LeftButton);
     }
-    const auto storedTyped = [&] { return StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}); };
+    const auto storedTyped = [&] { return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed}); };
     if (!c.command) {
         EXPECT_FALSE(w.HasUnsavedWork());
         EXPECT_EQ(storedTyped(), QStringLiteral("1")) << "the entry typed was dropped with the day";
@@ -2614,7 +2618,7 @@ TEST_P(CallLogNoteTypedThenSearched, TheNoteIsSavedOrStaysTyped)
     QTest::keyClicks(log.DBMemo1, typed);
     ASSERT_EQ(log.fqrLog->GetState(), SqlDataSet::State::Edit);
     const auto stored = [&] {
-        return StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed});
+        return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed});
     };
 
     if (c.command) {
@@ -2694,7 +2698,7 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
         SetEditorRunner({});
         ASSERT_TRUE(ran) << "the change was not taken as typed work";
         EXPECT_TRUE(QTest::qWaitFor([this] { return Names() == kang; }, 10000)) << "the search did not run again";
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed}),
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"), {typed}),
                   c.saved ? QStringLiteral("1") : QStringLiteral("0"));
         return;
     }
@@ -2717,7 +2721,7 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
         QTest::mouseClick(log.bcmdCtisave, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return log.labCount->text() == U("3 건"); }, 10000))
             << "the search did not run again: " << log.labCount->text().toStdString();
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed}),
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CTI WHERE CAST(MEMO1 AS VARCHAR(100)) = ?"), {typed}),
                   QStringLiteral("1"));
         return;
     }
@@ -2725,8 +2729,8 @@ TEST_P(TypingWhenTheServerIsBack, TheEntryStaysTypedAndTheListIsReadOnceItEnds)
     AnotherPcAddsEntries("entry-2");
     const auto count = [](SqlDataSet *ds) { return ds->IsActive() ? ds->RecordCount() : -1; };
     const auto storedTyped = [&] {
-        return c.work == TypedIn::WorkLog ? StoredText(QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed})
-                                       : StoredText(QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
+        return c.work == TypedIn::WorkLog ? StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM DAILYDOC WHERE TITLE = ?"), {typed})
+                                       : StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM CASH WHERE CASHITEM = ?"), {typed});
     };
 
     if (c.work == TypedIn::WorkLog) {
@@ -2875,7 +2879,7 @@ protected:
     int Changed()
     {
         int count = -1;
-        Direct([&count](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&count](QSqlQuery &q) {
             if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE OFFICE = ?"))) {
                 q.addBindValue(kBulkCompany);
                 if (q.exec() && q.next())
@@ -3114,14 +3118,14 @@ class HeldListChangeEnds : public ListOnStallingServer, public ::testing::WithPa
 TEST_P(HeldListChangeEnds, EndWithinFiveSecondsAndDeleteNothing)
 {
     const HeldEndCase &c = GetParam();
-    Direct([](QSqlQuery &q) {
+    RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
         q.prepare(QStringLiteral("UPDATE ADDR SET SELEC = ?"));
         q.addBindValue(MarkedValue());
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     });
     const auto count = [&] {
         int n = -1;
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ADDR")) && q.next())
                 n = q.value(0).toInt();
         });

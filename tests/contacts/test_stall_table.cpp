@@ -237,7 +237,7 @@ protected:
         dm->DisconnectDatabase();
         dir = NewServerDataFolder();
         ASSERT_FALSE(ServerDatabaseCopy(dir).isEmpty());
-        Direct([](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [](QSqlQuery &q) {
             int i = 0;
             for (const char *name : {"강철수", "강영희", "나영"}) {
                 ASSERT_TRUE(ExecBound(q,
@@ -280,29 +280,6 @@ protected:
             QDir(dir).removeRecursively();
     }
 
-    // Runs statements on the database itself, past the proxy (another PC's work).
-    void Direct(const std::function<void(QSqlQuery &)> &work)
-    {
-        {
-            QSqlDatabase direct = OpenTestDatabase(ServerDatabase(), "table-direct");
-            ASSERT_TRUE(direct.transaction());
-            QSqlQuery q(direct);
-            work(q);
-            q.finish();
-            ASSERT_TRUE(direct.commit());
-            direct.close();
-        }
-        QSqlDatabase::removeDatabase("table-direct");
-    }
-    QString StoredText(const QString &sql, const QVariantList &values = {})
-    {
-        QString value = QStringLiteral("?");
-        Direct([&](QSqlQuery &q) {
-            if (ExecBound(q, sql, values) && q.next())
-                value = q.value(0).toString().trimmed();
-        });
-        return value;
-    }
     QString ServerDatabase() const { return EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb"; }
     bool Reconnected()
     {
@@ -333,7 +310,7 @@ protected:
     void AnotherPcAddsCall()
     {
         const QString oid = QStringLiteral("call-%1").arg(++anotherRows);
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO CTI (OID, SUBAL, GUBUN, NAME, OFFICE, TELNO, CSTIME) "
                                                  "VALUES (?, ?, ?, ?, '', '010-1234-5678', ?)"),
@@ -346,7 +323,7 @@ protected:
     {
         const QString oid = QStringLiteral("entry-%1").arg(++anotherRows);
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO DAILYDOC (OID, USERID, USERNAME, WDATE, WTIME, TITLE, WORKDOC) "
                                                  "VALUES (?, 'admin', ?, ?, '09:00', ?, '')"),
@@ -361,7 +338,7 @@ protected:
     }
     void AnotherPcAddsContact(const char *name)
     {
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO ADDR (OID, USERID, OFFICEID, NAME, SEX) VALUES (?, 'admin', 'HQ', ?, '')"),
                                   {QStringLiteral("240103:000000:%1").arg(++anotherRows, 6, 10, QChar('0')), U(name)}))
@@ -513,7 +490,7 @@ protected:
             d.shown = [this] { return schedule->lbMon1->text() + QLatin1Char('|') + Grid().join(QLatin1Char('|')); };
             d.another = [this] {
                 const QString day = QStringLiteral("2024-%1-20").arg(month, 2, 10, QChar('0'));
-                Direct([&](QSqlQuery &q) {
+                RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
                     ASSERT_TRUE(ExecBound(q,
                                           QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) "
                                                          "VALUES (?, ?, ?, '10:00', 'visit')"),
@@ -772,7 +749,7 @@ void StallTable::TypedRow()
     };
     const QString column = newContact ? QStringLiteral("NAME") : QStringLiteral("OFFICE");
     const auto stored = [&](const QString &text) {
-        return StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {text});
+        return StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDR WHERE %1 = ?").arg(column), {text});
     };
 
     QByteArray stall = StallCommand();
@@ -839,13 +816,13 @@ void StallTable::TypedRow()
         int keys = 0;
         for (const auto &[shown, digits] : numbers)
             keys += int(digits.size());
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT COUNT(*) FROM ADDRSEEK S JOIN ADDR A ON A.OID = S.ADDROID "
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT COUNT(*) FROM ADDRSEEK S JOIN ADDR A ON A.OID = S.ADDROID "
                                             "WHERE A.NAME = ? AND S.KIND = 'T'"),
                              {typed}),
                   QString::number(keys))
             << "the numbers' search keys are not there once each";
         // Laid out by the office's phone rule, each number keeps its digits.
-        EXPECT_EQ(StoredText(QStringLiteral("SELECT HPHONE || '|' || TEL1 || '|' || TEL2 FROM ADDR WHERE NAME = ?"), {typed})
+        EXPECT_EQ(StoredTextOn(ServerDatabase(), QStringLiteral("SELECT HPHONE || '|' || TEL1 || '|' || TEL2 FROM ADDR WHERE NAME = ?"), {typed})
                       .remove(QRegularExpression(QStringLiteral("[^0-9|]"))),
                   numbers[0].second + QLatin1Char('|') + numbers[1].second + QLatin1Char('|') + numbers[2].second)
             << "the numbers typed are not the numbers stored";
@@ -1108,7 +1085,7 @@ TEST_P(StallTableEnds, TheProgramEndsWithinFiveSecondsWithWhatWasTypedThereAtThe
         if (QString::fromUtf8(QJsonDocument(d.fields).toJson()).contains(text) || d.title.contains(text))
             ++drafts;
     }
-    const int stored = StoredText(QString::fromLatin1(row.work.stored), {text}).toInt();
+    const int stored = StoredTextOn(ServerDatabase(), QString::fromLatin1(row.work.stored), {text}).toInt();
     EXPECT_EQ(drafts + stored, 1) << "kept " << drafts << " times and stored " << stored << " times: " << output;
 }
 

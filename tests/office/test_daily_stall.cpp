@@ -90,9 +90,7 @@ protected:
         dir = NewServerDataFolder();
         const QString file = ServerDatabaseCopy(dir);
         ASSERT_FALSE(file.isEmpty());
-        {
-            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, "schedule-stall-seed");
-            QSqlQuery q(seed);
+        RunOnDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + file, [](QSqlQuery &q) {
             // Birthdays in both halves of March (the helper reads the second), an appointment
             // and a birthday in April.
             const struct
@@ -111,10 +109,7 @@ protected:
                       "'09:00', ?)");
             q.addBindValue(U("출장"));
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-            q.finish();
-            seed.close();
-        }
-        QSqlDatabase::removeDatabase("schedule-stall-seed");
+        });
         ASSERT_NE(proxy.Start(), 0) << proxy.Errors().toStdString();
         folder->WriteFile("system/Tarnwick.ini", ServerDatabaseSettings(QStringLiteral("127.0.0.1/%1").arg(proxy.Port()), dir));
         SetDataNotifier(std::make_unique<RecordingNotices>(notices));
@@ -184,18 +179,13 @@ protected:
     // Another PC's appointment on 2024-03-20, "visit 20".
     void AppointmentOnThe20th()
     {
-        {
-            QSqlDatabase seed = OpenTestDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", "appointment-seed");
-            QSqlQuery q(seed);
+        RunOnDatabase(EnvOrEmpty("TARNWICK_TEST_FB_HOST") + ":" + dir + "/tarnwickdb.fdb", [](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q,
                                   QStringLiteral("INSERT INTO DAILY (OID, SOID, SDATE, STIME, TITLE) "
                                                  "VALUES ('d20', '20240320_10:00', '2024-03-20', '10:00', 'visit 20')"),
                                   {}))
                 << q.lastError().text().toStdString();
-            q.finish();
-            seed.close();
-        }
-        QSqlDatabase::removeDatabase("appointment-seed");
+        });
     }
     // The titles of the appointments the day page lists.
     QStringList Appointments() const
@@ -879,8 +869,9 @@ TEST_P(AppointmentTypedWhenTheServerIsBack, IsListedWithItsOwnDayAndWhatWasAsked
     EXPECT_TRUE(onlyShownDay()) << "another day's appointment listed: " << listed().join('|').toStdString();
     // The shown day has no appointment of its own: the calendar does not mark it.
     EXPECT_FALSE(w.sgCalender->hasMark(w.Shown().day)) << "day " << w.Shown().day << " marked with another day's appointment";
-    if (!c.month)
+    if (!c.month) {
         EXPECT_TRUE(w.sgCalender->hasMark(15)) << "the day of the appointment is not marked";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Asked, AppointmentTypedWhenTheServerIsBack, ::testing::ValuesIn(kAskedThenTypedCases), NameFromWhat());
@@ -1000,8 +991,9 @@ TEST_P(ScheduleEnds, TheProgramEndsWithinFiveSecondsAndTheTypedMemoIsThereAtTheN
                                {QStringLiteral("TARNWICK_TEST_END_PHONE"), phone}}));
     ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
 
-    if (c.held)
+    if (c.held) {
         ASSERT_TRUE(proxy.Command("hold 60"));
+    }
     const qint64 ms = c.end == End::DisplayGone ? program.EndBy([&x] { x.Kill(); })
                                                 : program.EndBy(c.end == End::Sigterm ? SIGTERM : SIGHUP);
     const std::string output = program.output.toStdString();
@@ -1361,12 +1353,13 @@ TEST_P(ScheduleEndsThatAsk, TheQuestionIsAskedOnceAndTheProgramEndsWithTheTypedW
     ASSERT_TRUE(program.WaitForLine("READY")) << program.output.toStdString();
 
     // The proxy answers a command once it is in force.
-    if (c.server == Server::Held)
-        ASSERT_TRUE(proxy.Command("hold 90"));
-    else if (c.server == Server::Refused)
-        ASSERT_TRUE(proxy.Command("refuse"));
-    else if (c.server == Server::Vanished)
-        ASSERT_TRUE(proxy.Command("vanish"));
+    const char *stall = c.server == Server::Held      ? "hold 90"
+                        : c.server == Server::Refused ? "refuse"
+                        : c.server == Server::Vanished ? "vanish"
+                                                       : nullptr;
+    if (stall) {
+        ASSERT_TRUE(proxy.Command(stall));
+    }
     const QByteArray command = c.end == AskingEnd::MainClose ? "close\n" : "logout\n";
     // A save the server does not answer waits for the statement's bound; the end comes after.
     const bool saveWaits = (c.server == Server::Held || c.server == Server::Vanished) && QByteArray(c.answer) == "save";
@@ -1583,10 +1576,10 @@ TEST_P(DesktopEndsThatAsk, TheQuestionComesOnceAndTheProgramEndsAsAnswered)
         ASSERT_TRUE(session.WaitFor("SAVE DONE", 10000)) << session.log.toStdString() << program.output.toStdString();
     }
 
-    if (c.server == Server::Held)
-        ASSERT_TRUE(proxy.Command("hold 90"));
-    else if (c.server == Server::Refused)
-        ASSERT_TRUE(proxy.Command("refuse"));
+    const char *stall = c.server == Server::Held ? "hold 90" : c.server == Server::Refused ? "refuse" : nullptr;
+    if (stall) {
+        ASSERT_TRUE(proxy.Command(stall));
+    }
 
     const bool interactive = c.arrival == Arrival::WindowManager || QByteArray(c.save).contains(" any ");
     // A modal window blocks the frame's close of the window under it, as any desktop's.
@@ -1629,8 +1622,9 @@ TEST_P(DesktopEndsThatAsk, TheQuestionComesOnceAndTheProgramEndsAsAnswered)
     if (c.arrival == Arrival::SessionManager)
         session.WaitFor("CLOSED", 1000) || session.WaitFor("LOST", 1000);
     const std::string output = program.output.toStdString() + "\npeers:\n" + sent.toStdString() + session.log.toStdString();
-    if (c.arrival == Arrival::WindowManager)
+    if (c.arrival == Arrival::WindowManager) {
         ASSERT_TRUE(sent.startsWith("SENT ")) << output;
+    }
     ASSERT_GE(ms, 0) << "still running 30 s after its bound\n" << output;
     RecordProperty("ended_ms", int(ms));
     EXPECT_LE(ms, bound) << output;

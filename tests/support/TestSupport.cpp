@@ -2,6 +2,7 @@
 
 #include "core/settings/Unsettings.h"
 
+#include "core/data/Undataset.h"
 #include "core/data/Undm.h"
 #include "core/data/Unrowwriter.h"
 #include "core/data/Unfirebird.h"
@@ -107,6 +108,33 @@ QSqlDatabase OpenTestDatabase(const QString &databaseName, const QString &connec
     if (!db.open())
         ADD_FAILURE() << "cannot open " << databaseName.toStdString() << ": " << db.lastError().text().toStdString();
     return db;
+}
+
+void RunOnDatabase(const QString &databaseName, const std::function<void(QSqlQuery &)> &work)
+{
+    const QString name = QStringLiteral("direct-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase direct = OpenTestDatabase(databaseName, name);
+        if (direct.isOpen()) {
+            EXPECT_TRUE(direct.transaction()) << direct.lastError().text().toStdString();
+            QSqlQuery q(direct);
+            work(q);
+            q.finish();
+            EXPECT_TRUE(direct.commit()) << direct.lastError().text().toStdString();
+        }
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString StoredTextOn(const QString &databaseName, const QString &sql, const QVariantList &values)
+{
+    QString value = QStringLiteral("?");
+    RunOnDatabase(databaseName, [&](QSqlQuery &q) {
+        if (ExecBound(q, sql, values) && q.next())
+            value = q.value(0).toString().trimmed();
+    });
+    return value;
 }
 
 void DatabaseTest::SetUp()

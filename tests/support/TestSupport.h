@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -58,6 +60,11 @@ QString TestDbPassword();
 
 // Opens a Firebird connection (local file or "host/port:path") under the given name.
 QSqlDatabase OpenTestDatabase(const QString &databaseName, const QString &connectionName);
+// Runs `work` on that database in a transaction of its own, committed after it, on a
+// connection of its own (another PC's work, past any proxy in the program's way).
+void RunOnDatabase(const QString &databaseName, const std::function<void(QSqlQuery &)> &work);
+// The first column of a statement's first row there, trimmed; "?" when there is none.
+QString StoredTextOn(const QString &databaseName, const QString &sql, const QVariantList &values = {});
 
 // A test fixture with a program folder and an open copy of the empty database, on two
 // connections (read and update) as the program uses it.

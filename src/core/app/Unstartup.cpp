@@ -125,16 +125,15 @@ bool ResetAdminPassword(const QString &firstParameter)
         return false;
     }
     QSqlQuery q = Dm->fqrTemp();
-    q.prepare(QStringLiteral("UPDATE USERINFO SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
-    q.addBindValue(HashPassword(AdminDefaultPassword()));
-    const bool ok = q.exec();
+    const bool ok = ExecBound(q, QStringLiteral("UPDATE USERINFO SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"),
+                              {HashPassword(AdminDefaultPassword())});
     // Stored logins of the account go with its old password.
     if (ok)
         RevokeLoginTokens(QStringLiteral("admin_oid"));
     if (ok)
         ShowMessage(QString::fromUtf8("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
     else
-        ReportDatabaseError(q.lastError());
+        ReportDatabaseError(FailureOn(Dm->fdbAddr_update, q.lastError()));
     q.finish();
     Dm->DisconnectDatabase();
     return ok;

@@ -1926,20 +1926,6 @@ bool ExecBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return q.exec();
 }
 
-QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error)
-{
-    if (!IsLostConnectionError(error) && WatchCutConnection(db)) {
-        // The words Firebird gives a read from a socket shut down under it, so that every
-        // judge of a lost connection takes it for one.
-        return QSqlError(QStringLiteral("Unable to execute statement"),
-                         QStringLiteral("Error reading data from the connection."), QSqlError::ConnectionError,
-                         QStringLiteral("335544726"));
-    }
-    if (error.isValid())
-        return error;
-    return QSqlError(QStringLiteral("the statement failed without an error"), QString(), QSqlError::UnknownError);
-}
-
 QString UncertainChangeText()
 {
     return QString::fromUtf8("서버의 응답을 받지 못해 자료가 바뀌었는지 알 수 없습니다.\n목록을 다시 읽어 확인하세요.");
@@ -1971,14 +1957,28 @@ CommitEnd CommitChange(QSqlDatabase &db, QSqlError *error)
     return CommitEnd::Uncertain;
 }
 
-BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db)
+BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                                    QSqlError *failure)
 {
+    // The prepare is a round trip of its own: a server lost there is the failure, not the run of
+    // a statement never prepared that follows it. No row lock holds a prepare.
+    if (!q.prepare(sql)) {
+        if (failure)
+            *failure = FailureOn(db, q.lastError());
+        return BoundedChange::Failed;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
     ChangeBound bound(db, kStatementAnswerBoundMs);
     const bool ran = q.exec();
     // Cancelled at the bound, it is undone even when its answer came in the same moment.
     if (bound.Finish())
         return BoundedChange::Held;
-    return ran ? BoundedChange::Ran : BoundedChange::Failed;
+    if (ran)
+        return BoundedChange::Ran;
+    if (failure)
+        *failure = FailureOn(db, q.lastError());
+    return BoundedChange::Failed;
 }
 
 ChangeAnswer RunChangeAside(const QSqlDatabase &db, const QString &sql, const QVariantList &values, const QString &what)
@@ -2058,23 +2058,13 @@ bool SqlDataSet::ExecChange(const QString &sql, const QVariantList &values, RowC
     QSqlError error;
     bool held = false;
     const bool ok = RunInUpdateTransaction([&](QSqlQuery &q) {
-        // The prepare is a round trip of its own: a server lost there is the failure, not the
-        // run of a statement never prepared that follows it.
-        if (!q.prepare(sql)) {
-            error = FailureOn(updateDb_, q.lastError());
-            return false;
-        }
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        const BoundedChange run = ExecChangeWithinBound(q, updateDb_);
+        const BoundedChange run = ExecChangeWithinBound(q, updateDb_, sql, values, &error);
         if (run == BoundedChange::Held) {
             held = true;
             return false;
         }
-        if (run == BoundedChange::Failed) {
-            error = FailureOn(updateDb_, q.lastError());
+        if (run == BoundedChange::Failed)
             return false;
-        }
         if (rowsAffected) {
             *rowsAffected = q.numRowsAffected();
             // A row that vanished or changed underneath is rolled back like any failure.

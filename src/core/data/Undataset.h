@@ -75,12 +75,6 @@ struct CountAnswer;
 // gets why a description could not be read (left alone for an unknown table).
 std::shared_ptr<const TableColumns> ColumnsOf(const QSqlDatabase &db, const QString &table, QSqlError *error = nullptr);
 
-// Why a statement on `db` failed, from its query's error `error`: never an empty error, and a
-// lost connection whenever the watch cut the connection's socket, whatever words the client
-// library gave (a prepare cut in the middle leaves its query unprepared, and the run after it
-// fails on that alone, with no error at all or with one of the statement's own).
-QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error);
-
 // Runs `work` on the thread of the late counts, after the counts asked for before it: a
 // count asked for while the work runs waits for it.
 void RunOnCountThread(std::function<void()> work);
@@ -525,9 +519,11 @@ bool IsUniqueKeyViolation(const QSqlError &error);
 // that another PC holds (its own change not yet committed) would keep it waiting for as long as
 // that PC takes, and the server answers all the while, so nothing else ends the wait. At the
 // bound the statement is cancelled on the server instead: Held, and the caller rolls its
-// transaction back and tells RowHeldError(). Ran or Failed (q.lastError()) otherwise.
+// transaction back and tells RowHeldError(). Ran, or Failed with why in `failure` (FailureOn:
+// a prepare that failed stops the change, and a cut connection is a lost one).
 enum class BoundedChange { Ran, Failed, Held };
-BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db);
+BoundedChange ExecChangeWithinBound(QSqlQuery &q, const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                                    QSqlError *failure);
 // What the user is told of a change held past the bound: a save (what was typed is still there),
 // a delete or another change.
 enum class HeldDeed { Save, Delete, Change };

@@ -1,5 +1,6 @@
 #include "core/data/Undbupgrade.h"
 
+#include "core/data/Undataset.h"
 #include "core/data/Unfirebird.h"
 #include "core/platform/SocketWatch.h"
 
@@ -334,24 +335,21 @@ bool EnsureVersionRecord(const QSqlDatabase &db, const QString &tableSql, QStrin
     }
     for (int id : {kVersionRow, kLockRow}) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSION WHERE ID = ?"));
-        q.addBindValue(id);
-        if (!q.exec() || !q.next()) {
-            error = ErrorText(q.lastError());
+        if (!ExecBound(q, QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSION WHERE ID = ?"), {id}) || !q.next()) {
+            error = ErrorText(FailureOn(db, q.lastError()));
             return false;
         }
         if (q.value(0).toInt() > 0)
             continue;
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (?, 0)"));
-        insert.addBindValue(id);
-        if (!insert.exec()) {
+        if (!ExecBound(insert, QStringLiteral("INSERT INTO SCHEMAVERSION (ID, VERSION) VALUES (?, 0)"), {id})) {
+            const QSqlError failure = FailureOn(db, insert.lastError());
             // Made by another program meanwhile?
             QSqlQuery again(db);
-            again.prepare(QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSION WHERE ID = ?"));
-            again.addBindValue(id);
-            if (!again.exec() || !again.next() || again.value(0).toInt() == 0) {
-                error = ErrorText(insert.lastError());
+            if (IsLostConnectionError(failure) ||
+                !ExecBound(again, QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSION WHERE ID = ?"), {id}) ||
+                !again.next() || again.value(0).toInt() == 0) {
+                error = ErrorText(failure);
                 return false;
             }
         }
@@ -371,12 +369,14 @@ bool TakeLock(const QSqlDatabase &lock, QString &error)
             return false;
         }
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE SCHEMAVERSION SET VERSION = VERSION + 1 WHERE ID = ?"));
-        q.addBindValue(kLockRow);
-        if (q.exec())
+        if (ExecBound(q, QStringLiteral("UPDATE SCHEMAVERSION SET VERSION = VERSION + 1 WHERE ID = ?"), {kLockRow}))
             return true;
-        error = ErrorText(q.lastError());
+        const QSqlError failure = FailureOn(db, q.lastError());
+        error = ErrorText(failure);
         db.rollback();
+        // A lost server is not a lock another program holds: waiting for it does not help.
+        if (IsLostConnectionError(failure))
+            return false;
         QThread::msleep(100);
     }
     return false;
@@ -1115,9 +1115,7 @@ int ReadSchemaVersion(const QSqlDatabase &db)
         return 0;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT VERSION FROM SCHEMAVERSION WHERE ID = ?"));
-    q.addBindValue(kVersionRow);
-    if (!q.exec())
+    if (!ExecBound(q, QStringLiteral("SELECT VERSION FROM SCHEMAVERSION WHERE ID = ?"), {kVersionRow}))
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -115,7 +115,8 @@ bool TDm::OpenConnections(const QString &name)
     // The window's own connections: a statement the server leaves unanswered is cut at the
     // bound and counts as a lost connection.
     if (!OpenWatchedConnection(fdbAddr) || (!deferred && !OpenWatchedConnection(fdbAddr_update))) {
-        LastConnectError = ConnectErrorText(WatchedOpenError(fdbAddr.isOpen() ? fdbAddr_update : fdbAddr));
+        const QSqlDatabase &failed = fdbAddr.isOpen() ? fdbAddr_update : fdbAddr;
+        LastConnectError = ConnectErrorText(FailureOn(failed, failed.lastError()));
         CloseConnections();
         return false;
     }
@@ -140,7 +141,7 @@ bool TDm::OpenDeferredConnections()
     // answering is cut within the window's bound.
     if (!fdbAddr_update.isOpen() && !OpenWatchedConnection(fdbAddr_update)) {
         // Gone since the read connection opened: the lost-connection path takes it from here.
-        ReportDatabaseError(WatchedOpenError(fdbAddr_update));
+        ReportDatabaseError(FailureOn(fdbAddr_update, fdbAddr_update.lastError()));
         return false;
     }
     rowWriter_->SetDatabase(databaseName_, {databaseUser_, databasePassword_});

@@ -413,24 +413,29 @@ void CloseWatchedConnection(QSqlDatabase &db)
     platform::SocketWatch::Unwatch(id);
 }
 
-QSqlError WatchedOpenError(const QSqlDatabase &db)
-{
-    const QSqlError error = db.lastError();
-    {
-        QMutexLocker lock(&g_watchMutex);
-        if (!g_openCut.contains(db.connectionName()))
-            return error;
-    }
-    // isc_net_read_err: the family every caller reads as a connection lost.
-    return QSqlError(error.driverText(),
-                     QStringLiteral("Error reading data from the connection.\n") + error.databaseText(),
-                     QSqlError::ConnectionError, QStringLiteral("335544726"));
-}
-
 bool WatchCutConnection(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_watchMutex);
-    return platform::SocketWatch::WasCut(g_watches.value(db.connectionName()));
+    return g_openCut.contains(db.connectionName()) || platform::SocketWatch::WasCut(g_watches.value(db.connectionName()));
+}
+
+QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (!IsLostConnectionError(error) && WatchCutConnection(db)) {
+        // isc_net_read_err, the words Firebird gives a read from a socket shut down under it:
+        // the family every judge of a lost connection takes for one.
+        QString words = QStringLiteral("Error reading data from the connection.");
+        if (!error.databaseText().isEmpty())
+            words += QLatin1Char('\n') + error.databaseText();
+        return QSqlError(error.driverText().isEmpty() ? QStringLiteral("Unable to execute statement") : error.driverText(),
+                         words, QSqlError::ConnectionError, QStringLiteral("335544726"));
+    }
+    if (error.isValid())
+        return error;
+    // Nothing opens or runs once the program ends, and that says so.
+    if (platform::SocketWatch::QuitWasAsked())
+        return EndingError();
+    return QSqlError(QStringLiteral("the statement failed without an error"), QString(), QSqlError::UnknownError);
 }
 
 bool OpenAttachment(const QString &connectionName, const QString &databaseName, const FirebirdLogin &login,
@@ -440,7 +445,7 @@ bool OpenAttachment(const QString &connectionName, const QString &databaseName, 
     if (OpenWatchedConnection(db))
         return true;
     if (error)
-        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : WatchedOpenError(db);
+        *error = FailureOn(db, db.lastError());
     return false;
 }
 
@@ -465,7 +470,7 @@ bool OpenAttachmentLike(const QString &connectionName, const AttachmentSource &l
     if (OpenWatchedConnection(db))
         return true;
     if (error)
-        *error = platform::SocketWatch::QuitWasAsked() && !db.lastError().isValid() ? EndingError() : WatchedOpenError(db);
+        *error = FailureOn(db, db.lastError());
     return false;
 }
 

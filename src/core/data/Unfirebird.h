@@ -90,13 +90,16 @@ void EndAttachment(const QString &connectionName);
 // Opens a connection that was added before (AddFirebirdConnection): for those that keep their
 // handle across reconnects.
 bool OpenWatchedConnection(QSqlDatabase &db);
-// Why the last OpenWatchedConnection of that connection failed: a lost connection when the watch
-// cut the open (its server stopped answering in the handshake), so that it goes the way of any
-// connection lost to a silent server rather than being read as a server that refused the login.
-QSqlError WatchedOpenError(const QSqlDatabase &db);
+// Why a statement on `db`, or its last OpenWatchedConnection, failed, from the error `error` it
+// gave: never an empty error, and a lost connection whenever the watch cut the connection (its
+// server stopped answering), whatever words the client library gave. A prepare cut in the middle
+// leaves its query unprepared and the run after it fails on that alone, with no error or one of
+// the statement's own; an open cut in its handshake reads as a refused login. Either goes the way
+// of any connection lost to a silent server.
+QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error);
 // Closes it within kClosingAnswerBoundMs however the server is.
 void CloseWatchedConnection(QSqlDatabase &db);
-// True when the watch cut that connection (its server stopped answering).
+// True when the watch cut that connection, or its last open (its server stopped answering).
 bool WatchCutConnection(const QSqlDatabase &db);
 // Puts every socket to the server of that database name under the watch (nothing for a local file).
 void WatchServerOf(const QString &databaseName);

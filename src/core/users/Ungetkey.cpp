@@ -302,34 +302,28 @@ bool SaveOwnUserRow(UserSettings settings, OwnRowEnd *end)
             ReportDatabaseError(error);
         return ended(wasHeld ? OwnRowEnd::Held : OwnRowEnd::Failed);
     };
-    if (!q.prepare(sql))
-        return fail(q.lastError(), false);
+    QVariantList values;
     if (newPassword)
-        q.addBindValue(HashPassword(settings.user_pwd));
-    q.addBindValue(CutToBytes(settings.name, 40));
-    q.addBindValue(CutToBytes(settings.uphon, 26));
-    q.addBindValue(CutToBytes(settings.addr1, 120));
-    q.addBindValue(CutToBytes(settings.addr2, 120));
-    q.addBindValue(CutToBytes(settings.zip, 14));
-    q.addBindValue(CutToBytes(settings.utel, 28));
-    q.addBindValue(CutToBytes(settings.email, 80));
-    q.addBindValue(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    q.addBindValue(settings.user_id);
+        values << HashPassword(settings.user_pwd);
+    values << CutToBytes(settings.name, 40) << CutToBytes(settings.uphon, 26) << CutToBytes(settings.addr1, 120)
+           << CutToBytes(settings.addr2, 120) << CutToBytes(settings.zip, 14) << CutToBytes(settings.utel, 28)
+           << CutToBytes(settings.email, 80) << QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) << settings.user_id;
+    QSqlError failure;
     // The same user's settings saved on another PC, or an administrator's change of this user,
     // may hold the row: not waited for past the bound.
-    const BoundedChange run = ExecChangeWithinBound(q, db);
+    const BoundedChange run = ExecChangeWithinBound(q, db, sql, values, &failure);
     if (run != BoundedChange::Ran)
-        return fail(q.lastError(), run == BoundedChange::Held);
+        return fail(failure, run == BoundedChange::Held);
     q.finish();
     if (newPassword) {
         // A new password ends the stored logins of every PC, in the same transaction: a password
         // changed while a stored login of the old one still opens the program is not a change.
         // Another PC renewing its stored login holds that row: not waited for past the bound.
-        q.prepare(QStringLiteral("DELETE FROM LOGINTOKEN WHERE USEROID IN (SELECT OID FROM %1 WHERE USERID = ?)").arg(kUserTable));
-        q.addBindValue(settings.user_id);
-        const BoundedChange revoked = ExecChangeWithinBound(q, db);
+        const BoundedChange revoked = ExecChangeWithinBound(
+            q, db, QStringLiteral("DELETE FROM LOGINTOKEN WHERE USEROID IN (SELECT OID FROM %1 WHERE USERID = ?)").arg(kUserTable),
+            {settings.user_id}, &failure);
         if (revoked != BoundedChange::Ran)
-            return fail(q.lastError(), revoked == BoundedChange::Held);
+            return fail(failure, revoked == BoundedChange::Held);
         q.finish();
     }
     if (!own)

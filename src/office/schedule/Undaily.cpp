@@ -1156,9 +1156,15 @@ bool TfrmDaily::SaveDayMemo()
     if (fqrDailymm->GetState() == SqlDataSet::State::Insert && Dm) {
         // Another PC may have started this day's memo since it was read: join its row.
         QSqlQuery q(Dm->fdbAddr_update);
-        q.prepare(QStringLiteral("SELECT FIRST 1 OID, MEMO FROM DAILYMM WHERE SDATE = ? ORDER BY OID"));
-        q.addBindValue(ShownDateText());
-        if (q.exec() && q.next()) {
+        if (!ExecBound(q, QStringLiteral("SELECT FIRST 1 OID, MEMO FROM DAILYMM WHERE SDATE = ? ORDER BY OID"), {ShownDateText()})) {
+            // Not known whether another PC has the day's memo: a new row now could make it two.
+            // The memo stays typed and is saved again once the server answers.
+            const QSqlError error = FailureOn(Dm->fdbAddr_update, q.lastError());
+            if (!ReportDatabaseError(error))
+                ShowMessage(error.text(), this);
+            return false;
+        }
+        if (q.next()) {
             const QString oid = q.value(0).toString().trimmed();
             const QVariant stored = q.value(1);
             const QString storedText =
@@ -1192,13 +1198,12 @@ bool TfrmDaily::SaveDayMemo()
                 return fail(db.lastError());
             QSqlQuery update(db);
             const QString written = DocumentToRtf(merged);
-            update.prepare(QStringLiteral("UPDATE DAILYMM SET MEMO = ? WHERE OID = ?"));
-            update.addBindValue(written);
-            update.addBindValue(oid);
+            QSqlError failure;
             // The other PC may still be writing that row: the memo stays typed here meanwhile.
-            const BoundedChange run = ExecChangeWithinBound(update, db);
+            const BoundedChange run = ExecChangeWithinBound(update, db, QStringLiteral("UPDATE DAILYMM SET MEMO = ? WHERE OID = ?"),
+                                                            {written, oid}, &failure);
             if (run != BoundedChange::Ran) {
-                const QSqlError error = run == BoundedChange::Held ? RowHeldError() : update.lastError();
+                const QSqlError error = run == BoundedChange::Held ? RowHeldError() : failure;
                 update.finish();
                 db.rollback();
                 return fail(error);

@@ -533,13 +533,11 @@ int DeleteCallRowsByOid(const QSqlDatabase &updateDb, const QStringList &oids, Q
                 names << q.value(0).toString();
         }
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM CTI WHERE ") + in);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
+        QSqlError failure;
         // Another PC may be writing one of these calls (its hang-up): not waited for past the bound.
-        const BoundedChange run = ExecChangeWithinBound(q, db);
+        const BoundedChange run = ExecChangeWithinBound(q, db, QStringLiteral("DELETE FROM CTI WHERE ") + in, values, &failure);
         if (run != BoundedChange::Ran) {
-            heard = ReportHeldOrFailed(run, HeldDeed::Delete, q.lastError());
+            heard = ReportHeldOrFailed(run, HeldDeed::Delete, failure);
             return false;
         }
         deleted += std::max(0, q.numRowsAffected());
@@ -583,11 +581,11 @@ int UnlinkCallRows(const QSqlDatabase &updateDb, const QString &addroid)
     if (!db.transaction())
         return -1;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"));
-    q.addBindValue(addroid);
-    const BoundedChange run = ExecChangeWithinBound(q, db);
+    QSqlError failure;
+    const BoundedChange run =
+        ExecChangeWithinBound(q, db, QStringLiteral("UPDATE CTI SET ADDROID = '' WHERE ADDROID = ?"), {addroid}, &failure);
     if (run != BoundedChange::Ran) {
-        ReportHeldOrFailed(run, HeldDeed::Change, q.lastError());
+        ReportHeldOrFailed(run, HeldDeed::Change, failure);
         q.finish();
         db.rollback();
         return -1;
