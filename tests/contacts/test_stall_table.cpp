@@ -351,7 +351,7 @@ protected:
     {
         const QString oid = QStringLiteral("sample-%1-%2").arg(tab).arg(++anotherRows);
         lastSample[tab] = oid;
-        Direct([&](QSqlQuery &q) {
+        RunOnDatabase(ServerDatabase(), [&](QSqlQuery &q) {
             ASSERT_TRUE(ExecBound(q, QStringLiteral("INSERT INTO SMSEXAM (OID, TABOID, TITLE, DOC) VALUES (?, ?, ?, ?)"),
                                   {oid, QStringLiteral("TAB%1").arg(tab), oid, U("안녕하세요")}))
                 << q.lastError().text().toStdString();

@@ -1341,6 +1341,11 @@ TEST_P(AmiRecordingTakenBack, RecordedOnIntoTheRowsFileOnce)
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return JobFiles().size() == 1; }, 15000)) << c.what;
             for (const QString &job : JobFiles())
                 ASSERT_TRUE(QDir(RecDownloadFolder()).remove(job)) << c.what;
+        } else if (step == "@settled") {
+            // The call's first recording asked and answered before the exchange plays on: a busy
+            // machine may take longer than the exchange's next events.
+            ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 15000))
+                << c.what;
         } else if (step.startsWith('@')) {
             // The parked call's first recording is over (made or refused) before the exchange changes.
             ASSERT_TRUE(AmiPeer::WaitFor([&] { return RecordActions() > 0 && !programLink->RecordingsHeld(); }, 15000))
@@ -1409,7 +1414,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"park-own", "upto=parked"}, {"@monitor ok", ""}, {"park-own", "after=parked"}},
                       {"pjsip/201-000022"}, false},
         TakenBackCase{"rung back by the lot when its time ran out", "ok",
-                      {{"park-own", "ends=timeout upto=parked"}, {"park-own", "ends=timeout after=parked"}},
+                      {{"park-own", "ends=timeout upto=parked"}, {"@settled", ""}, {"park-own", "ends=timeout after=parked"}},
                       {"pjsip/201-000011", "pjsip/201-000022"}, true},
         TakenBackCase{"the caller hung up in the lot", "ok", {{"park-own", "ends=giveup"}}, {"pjsip/201-000011"}, false},
         TakenBackCase{"the link dropped while the call is in the lot", "ok",
@@ -1417,6 +1422,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"pjsip/201-000011", "pjsip/201-000022"}, true},
         TakenBackCase{"taken back while 201 talks to another caller", "ok",
                       {{"park-own", "upto=parked"},
+                       {"@settled", ""},
                        {"answered", "uid=901 line=0009 caller=0215881234 upto=talk"},
                        {"park-own", "after=parked"},
                        {"answered", "uid=901 line=0009 caller=0215881234 after=talk"}},
