@@ -588,8 +588,9 @@ protected:
 class StallTable : public StallTableBase, public ::testing::WithParamInterface<Row>
 {
 protected:
-    // The longest the window's thread may be held by the stall.
-    int Bound() const { return GetParam().stall == Stall::Held ? kStatementAnswerBoundMs + 3000 : 3000; }
+    // The longest the window's thread may be held by the stall: one statement's bound, however
+    // many statements on however many connections the work goes on to after the first is cut.
+    int Bound() const { return GetParam().stall == Stall::Held ? kStatementAnswerBoundMs : 3000; }
     QByteArray StallCommand() const
     {
         switch (GetParam().stall) {

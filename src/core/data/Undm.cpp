@@ -186,6 +186,11 @@ void TDm::LoseConnection()
     if (lost_)
         return;
     lost_ = true;
+    // The window's two connections go to one server: once it counts as lost, a save that goes
+    // on from a failed read to the other connection must not wait out the watch's question a
+    // second time. Both fail at once until the restore opens them again.
+    CutWatchedConnection(fdbAddr);
+    CutWatchedConnection(fdbAddr_update);
     Q_EMIT ConnectionLabelChanged(QStringLiteral("X"));
     if (!restoreRunning_)
         restoreTimer_->start(kRestoreIntervalMs);

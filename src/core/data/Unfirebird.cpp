@@ -419,6 +419,12 @@ bool WatchCutConnection(const QSqlDatabase &db)
     return g_openCut.contains(db.connectionName()) || platform::SocketWatch::WasCut(g_watches.value(db.connectionName()));
 }
 
+void CutWatchedConnection(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_watchMutex);
+    platform::SocketWatch::Cut(g_watches.value(db.connectionName()));
+}
+
 QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error)
 {
     if (!IsLostConnectionError(error) && WatchCutConnection(db)) {

@@ -101,6 +101,10 @@ QSqlError FailureOn(const QSqlDatabase &db, const QSqlError &error);
 void CloseWatchedConnection(QSqlDatabase &db);
 // True when the watch cut that connection, or its last open (its server stopped answering).
 bool WatchCutConnection(const QSqlDatabase &db);
+// Cuts the socket of that open connection now (nothing for a local file): for a connection to a
+// server already counted as lost, whose next statement would otherwise wait for the watch's own
+// question again. A statement on it then fails at once as a lost connection.
+void CutWatchedConnection(const QSqlDatabase &db);
 // Puts every socket to the server of that database name under the watch (nothing for a local file).
 void WatchServerOf(const QString &databaseName);
 // The error an open refused because the program ends gives.

@@ -281,24 +281,31 @@ int TRowWriter::Shared::Run(const RowWrite &write, QString &error)
         error = QSqlDatabase::database(connection, false).lastError().text();
         return -1;
     }
-    QSqlQuery q(QSqlDatabase::database(connection, false));
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlQuery q(db);
+    // Judged as the windows judge theirs: a statement whose socket the watch cut is lost, whatever
+    // words the client library found for it (a prepare cut in the middle finds none), and is kept
+    // for the reconnect instead of handed to the caller as refused.
+    const auto failed = [&] {
+        const QSqlError e = FailureOn(db, q.lastError());
+        error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        return IsLostConnectionError(e) ? -1 : 0;
+    };
     if (!write.unlessWhere.isEmpty() && !write.keyTable.isEmpty()) {
         q.setForwardOnly(true);
         // The table is the caller's constant; the condition's values are bound.
-        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(write.keyTable, write.unlessWhere))) {
+        bool asked = q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(write.keyTable, write.unlessWhere));
+        if (asked) {
             for (const QVariant &v : write.unlessValues)
                 q.addBindValue(v);
-            if (q.exec() && q.next()) {
-                const bool standing = q.value(0).toInt() > 0;
-                q.finish();
-                if (standing)
-                    return 1;
-            }
+            asked = q.exec() && q.next();
         }
-        if (q.lastError().isValid()) {
-            error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-            return IsLostConnectionError(q.lastError()) ? -1 : 0;
-        }
+        if (!asked)
+            return failed();
+        const bool standing = q.value(0).toInt() > 0;
+        q.finish();
+        if (standing)
+            return 1;
     }
     if (q.prepare(write.sql)) {
         for (const QVariant &v : write.values)
@@ -306,8 +313,7 @@ int TRowWriter::Shared::Run(const RowWrite &write, QString &error)
         if (q.exec())
             return 1;
     }
-    error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-    return IsLostConnectionError(q.lastError()) ? -1 : 0;
+    return failed();
 }
 
 int TRowWriter::Shared::KeyHolder(const RowWrite &write)

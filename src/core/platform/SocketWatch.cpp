@@ -387,6 +387,26 @@ public:
         return false;
     }
 
+    void CutNamed(quint64 id)
+    {
+        std::lock_guard lock(mutex_);
+        const auto named = std::find_if(named_.begin(), named_.end(), [id](const Named &n) { return n.id == id; });
+        if (named == named_.end() || named->cut)
+            return;
+        int fd = -1;
+        const quint64 inode = named->inode;
+        ForEachTcpSocket([&](int f, quint64 i) {
+            if (i == inode)
+                fd = f;
+        });
+        if (fd < 0)
+            return;
+        ::shutdown(fd, SHUT_RDWR);
+        ++g_cut;
+        named->cut = true;
+        waits_.erase(inode);
+    }
+
     quint64 CutsOf(long thread)
     {
         std::lock_guard lock(mutex_);
@@ -683,6 +703,16 @@ bool SocketWatch::WasCut(quint64 id)
 #else
     Q_UNUSED(id);
     return false;
+#endif
+}
+
+void SocketWatch::Cut(quint64 id)
+{
+#ifdef Q_OS_LINUX
+    if (id != 0)
+        TheWatcher().CutNamed(id);
+#else
+    Q_UNUSED(id);
 #endif
 }
 

@@ -38,6 +38,9 @@ public:
     static void Unwatch(quint64 id);
     // True once the watch has cut that socket.
     static bool WasCut(quint64 id);
+    // Cuts that named socket now, as the watch cuts a wait on a silent server: for a socket to a
+    // server its owner already counts as lost, so that nothing it asks next waits on it again.
+    static void Cut(quint64 id);
 
     // How many waits of the calling thread the watch has cut so far. A call into the client
     // library that fails after this grew failed because its socket was cut, whatever words the
