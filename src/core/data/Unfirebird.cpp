@@ -406,8 +406,10 @@ void CloseWatchedConnection(QSqlDatabase &db)
     }
     if (db.isValid()) {
         // A close is the detach's round trip: a server that does not answer it is not worth
-        // asking about.
-        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
+        // asking about. At the end not even that long: the server ends an attachment whose socket
+        // closed as it ends a detached one, and the end's deadline is shared by every wait.
+        platform::SocketWatch::ThreadBound bound(platform::SocketWatch::QuitWasAsked() ? kEndingCloseBoundMs
+                                                                                      : kClosingAnswerBoundMs);
         db.close();
     }
     platform::SocketWatch::Unwatch(id);

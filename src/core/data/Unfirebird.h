@@ -65,6 +65,7 @@ QString ConnectErrorText(const QSqlError &error);
 // quit cuts a waiting one at once.
 inline constexpr int kStatementAnswerBoundMs = 14000;
 inline constexpr int kClosingAnswerBoundMs = 1000;
+inline constexpr int kEndingCloseBoundMs = 100;
 
 // Every attachment to the main database, whatever thread holds it, is opened and ended through
 // these: every socket to its server is watched (the open's own too), no attachment is opened

@@ -1,5 +1,6 @@
 #include "core/data/Unrowwriter.h"
 
+#include "core/platform/SocketWatch.h"
 #include "core/platform/WorkerThreads.h"
 
 #include <QDeadlineTimer>
@@ -30,6 +31,9 @@ struct TRowWriter::Shared
     bool openNow = false;
     bool closeNow = false;
     bool inFlight = false; // the queue's first write is in the thread's hands
+    // The program ends and the database was lost: no attachment opens any more, so nothing
+    // queued will be written and a drain need not wait for it.
+    bool unwritable = false;
     bool ended = false;
     QString databaseName;
     FirebirdLogin login;
@@ -146,7 +150,7 @@ bool TRowWriter::Flush(int timeoutMs)
         QMutexLocker lock(&shared_->mutex);
         const quint64 target = shared_->handed;
         QDeadlineTimer deadline(timeoutMs);
-        while (shared_->finished < target && !deadline.hasExpired())
+        while (shared_->finished < target && !shared_->unwritable && !deadline.hasExpired())
             shared_->done.wait(&shared_->mutex, deadline);
         empty = shared_->finished >= target;
     }
@@ -419,6 +423,10 @@ void TRowWriter::Shared::Loop()
         QMutexLocker lock(&mutex);
         inFlight = false;
         if (outcome == Outcome::Lost && finished >= giveUpThrough && !stop) {
+            if (platform::SocketWatch::QuitWasAsked()) {
+                unwritable = true;
+                done.wakeAll();
+            }
             // Kept, in its place: the database comes back or the drain gives it up.
             wake.wait(&mutex, retryMs);
             retryMs = std::min(retryMs * 2, kRetryCapMs);
