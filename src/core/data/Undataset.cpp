@@ -297,7 +297,7 @@ public:
         QSqlDatabase db = QSqlDatabase::database(kConnection, false);
         // The count and the first page in one snapshot of their own (see StartCount).
         if (!db.transaction()) {
-            answer.error = db.lastError();
+            answer.error = FailureOn(db, db.lastError());
             db = QSqlDatabase();
             Drop();
             return answer;
@@ -310,7 +310,7 @@ public:
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!ExecBound(q, sql, values)) {
-                answer.error = q.lastError();
+                answer.error = FailureOn(db, q.lastError());
                 return;
             }
             const int columns = int(job.textBlob.size());
@@ -324,8 +324,10 @@ public:
                     row[c] = ValueFromDb(job.textBlob[c], q.value(c));
                 rows->push_back(std::move(row));
             }
-            if (q.lastError().isValid() || number)
-                answer.error = q.lastError().isValid() ? q.lastError() : QSqlError(QStringLiteral("no count"));
+            if (q.lastError().isValid() || WatchCutConnection(db))
+                answer.error = FailureOn(db, q.lastError());
+            else if (number)
+                answer.error = QSqlError(QStringLiteral("no count"));
         };
         read(job.countSql, job.values, &answer.count, nullptr);
         read(job.positionSql, job.values + job.positionValues, &answer.position, nullptr);
@@ -429,10 +431,11 @@ private:
                     answer.page.push_back(std::move(row));
                     read.rows.store(answer.page.size());
                 }
-                if (!read.stopAsked && q.lastError().isValid())
-                    answer.error = q.lastError();
+                // A fetch cut under the rows may end as if the rows had ended: not a page.
+                if (!read.stopAsked && (q.lastError().isValid() || WatchCutConnection(db)))
+                    answer.error = FailureOn(db, q.lastError());
             } else {
-                answer.error = q.lastError();
+                answer.error = FailureOn(db, q.lastError());
             }
         }
         {
@@ -463,7 +466,7 @@ private:
             if (ExecBound(q, job.changeSql, job.values))
                 answer.changed = q.numRowsAffected();
             else
-                answer.error = q.lastError();
+                answer.error = FailureOn(db, q.lastError());
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -481,7 +484,7 @@ private:
             answer.committed = true;
             return;
         }
-        answer.error = db.lastError();
+        answer.error = FailureOn(db, db.lastError());
         // The commit went out; whether the server kept it is not known once the link broke.
         answer.commitUncertain = IsLostConnectionError(answer.error);
     }
