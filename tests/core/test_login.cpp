@@ -1280,6 +1280,8 @@ TEST(ProbeLeftAtExit, TheProgramEndsCleanlyAndAtOnce)
             env.insert(QStringLiteral("TARNWICK_CHILD_PROBE_KIND"), QString::fromLatin1(kind));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
+            // An earlier test of the same run may have left the working folder removed.
+            child.setWorkingDirectory(QDir::tempPath());
             QElapsedTimer clock;
             clock.start();
             child.start(QCoreApplication::applicationFilePath(),
