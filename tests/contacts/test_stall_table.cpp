@@ -634,6 +634,14 @@ protected:
     {
         const bool told = ToldOfTheServer();
         RecordProperty("told_ms", std::to_string(pulse.Elapsed()));
+        if (told && GetParam().moment == Moment::Idle && GetParam().stall != Stall::Held) {
+            // A server that dropped or refused the connections is not said to have stopped
+            // answering: the other connection the loss cuts with it is the program's own cut.
+            const QStringList all = notices + messages;
+            EXPECT_TRUE(std::any_of(all.cbegin(), all.cend(), [this](const QString &t) {
+                return t.contains(server) && t.contains(U("연결이 끊어졌습니다")) && !t.contains(U("응답하지 않아"));
+            })) << all.join('\n').toStdString();
+        }
         return told;
     }
     void ReadRow();

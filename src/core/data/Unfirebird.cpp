@@ -341,9 +341,11 @@ QByteArray FirebirdGreeting()
 // question) may open its own at the same moment, and a connection left without its socket can
 // neither be cut with the other when its server counts as lost nor tell that the watch cut it.
 // Only a socket to the server's port can be the connection's; of several, the one whose bytes
-// move with a round trip of the connection alone. 0 when it cannot be told.
-quint64 OwnSocketOf(const QSqlDatabase &db, const std::set<quint64> &added, quint16 port)
+// move with a round trip of the connection alone. 0 when it cannot be told; `answered` false
+// when that round trip failed.
+quint64 OwnSocketOf(const QSqlDatabase &db, const std::set<quint64> &added, quint16 port, bool &answered)
 {
+    answered = true;
     std::set<quint64> candidates;
     for (const auto &[inode, state] : platform::TcpSocketStates(added)) {
         if (state.peerPort == port)
@@ -352,8 +354,10 @@ quint64 OwnSocketOf(const QSqlDatabase &db, const std::set<quint64> &added, quin
     for (int round = 0; round < 3 && candidates.size() > 1; ++round) {
         const std::map<quint64, platform::TcpSocketState> before = platform::TcpSocketStates(candidates);
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) || !q.next())
+        if (!q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) || !q.next()) {
+            answered = false;
             return 0;
+        }
         q.finish();
         std::set<quint64> moved;
         for (const auto &[inode, state] : platform::TcpSocketStates(candidates)) {
@@ -422,7 +426,21 @@ bool OpenWatchedConnection(QSqlDatabase &db)
         if (!before.count(inode))
             added.insert(inode);
     }
-    if (const quint64 own = OwnSocketOf(db, added, port); own != 0) {
+    bool answered = true;
+    const quint64 own = OwnSocketOf(db, added, port, answered);
+    if (!answered) {
+        // The server went between the open and that round trip: the open fails as one it left
+        // unanswered, so that what opens after it (the other connection of a restore) does not
+        // wait for it a second time.
+        if (platform::SocketWatch::CutsOfThisThread() != cutsBefore) {
+            QMutexLocker lock(&g_watchMutex);
+            g_openCut.insert(db.connectionName());
+        }
+        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
+        db.close();
+        return false;
+    }
+    if (own != 0) {
         const quint64 id = platform::SocketWatch::Watch(own);
         QMutexLocker lock(&g_watchMutex);
         if (id != 0)
