@@ -5,7 +5,9 @@
 // later, the message window's text samples), a way the server stops (its socket held silent; its
 // connections cut and every new connect left unanswered, so that the program's next open waits;
 // its port refusing) and the moment it stops (before the request, while the window opens, between
-// the round trips of the request, at the last statement of a request of several, at the commit).
+// the round trips of the request, at the last statement of a request of several, at the commit,
+// idle after a restore whose reopen came while another part of the program opened connections
+// of its own to the same server).
 // Every row holds the window no longer than the bound, tells the user naming the server, keeps
 // what was typed and what the window showed, stores nothing twice, and runs the read again by
 // itself once the server is back. A column of ends that cannot ask (a quit signal, a hangup, the X
@@ -61,13 +63,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,7 +85,11 @@ enum class Work { QuickSearch, Statistics, CallLog, WorkLog, CashBook, ScheduleM
 enum class Stall { Held, Vanished, Refused };
 // AtTheLastRead: a request of several statements given up to its last one (a book's sums after
 // its rows), which the server then does not give.
-enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtTheLastRead, AtCommit };
+// AfterARestore: idle, once the connection was lost and restored while another part of the
+// program (the call look-up, the row writer) opened connections of its own to the same server;
+// the work's first statement is cut, and what it goes on to on the other connection must not
+// wait out a second round.
+enum class Moment { Idle, DuringOpen, BetweenRoundTrips, AtTheLastRead, AtCommit, AfterARestore };
 
 struct WorkName
 {
@@ -116,6 +130,9 @@ bool HasMoment(const WorkName &w, Moment m)
         return m == Moment::DuringOpen || m == Moment::BetweenRoundTrips;
     if (m == Moment::AtTheLastRead)
         return w.work == Work::CashBook;
+    // A read is one statement on one connection; a save goes on to the other one.
+    if (m == Moment::AfterARestore)
+        return w.typed;
     switch (m) {
     case Moment::Idle:
     case Moment::BetweenRoundTrips:
@@ -125,6 +142,7 @@ bool HasMoment(const WorkName &w, Moment m)
     case Moment::AtCommit:
         return w.typed;
     case Moment::AtTheLastRead:
+    case Moment::AfterARestore:
         return false;
     }
     return false;
@@ -143,6 +161,7 @@ bool StallAt(Stall s, Moment m)
     case Moment::BetweenRoundTrips:
     case Moment::AtTheLastRead:
     case Moment::AtCommit:
+    case Moment::AfterARestore:
         return s == Stall::Held;
     }
     return false;
@@ -155,7 +174,8 @@ std::vector<Row> Rows()
                                                        {Moment::DuringOpen, "DuringOpen"},
                                                        {Moment::BetweenRoundTrips, "BetweenRoundTrips"},
                                                        {Moment::AtTheLastRead, "AtTheLastRead"},
-                                                       {Moment::AtCommit, "AtCommit"}};
+                                                       {Moment::AtCommit, "AtCommit"},
+                                                       {Moment::AfterARestore, "AfterARestore"}};
     std::vector<Row> rows;
     for (const WorkName &w : kWorks) {
         for (const auto &[moment, momentName] : moments) {
@@ -614,10 +634,48 @@ protected:
     {
         const bool told = ToldOfTheServer();
         RecordProperty("told_ms", std::to_string(pulse.Elapsed()));
+        if (told && GetParam().moment == Moment::Idle && GetParam().stall != Stall::Held) {
+            // A server that dropped or refused the connections is not said to have stopped
+            // answering: the other connection the loss cuts with it is the program's own cut.
+            const QStringList all = notices + messages;
+            EXPECT_TRUE(std::any_of(all.cbegin(), all.cend(), [this](const QString &t) {
+                return t.contains(server) && t.contains(U("연결이 끊어졌습니다")) && !t.contains(U("응답하지 않아"));
+            })) << all.join('\n').toStdString();
+        }
         return told;
     }
     void ReadRow();
     void TypedRow();
+    // The connection lost (the server's connections dropped) and restored while another thread
+    // of the program opens connections of its own to the same server, one after another, as the
+    // call look-up and the row writer do once it is back.
+    void RestoreBesideOtherOpens()
+    {
+        ASSERT_TRUE(proxy.Command("vanish"));
+        EXPECT_FALSE(dm->ConnectionAnswers(QString()));
+        ASSERT_TRUE(dm->IsConnectionLost());
+        ASSERT_TRUE(proxy.Command("resume"));
+        std::atomic<bool> stop{false};
+        std::thread opener([port = proxy.Port(), &stop] {
+            while (!stop) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                ::close(fd);
+            }
+        });
+        const bool back = Reconnected();
+        stop = true;
+        opener.join();
+        ASSERT_TRUE(back) << "never reconnected";
+        QTest::qWait(500);
+        notices.clear();
+        messages.clear();
+    }
 };
 
 // A read: the window answers, the user is told naming the server, what was shown stays, and once
@@ -715,6 +773,12 @@ void StallTable::TypedRow()
     }
     TfrmListdata &w = OpenList();
     ASSERT_TRUE(QTest::qWaitFor([this] { return ListNames().size() == 3; }, 15000));
+    if (row.moment == Moment::AfterARestore) {
+        RestoreBesideOtherOpens();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ListNames().size() == 3; }, 15000));
+    }
     SetSaveAnswerer([](const QString &) { return SaveAnswer::Drop; });
     SetQuestionAnswerer([](const QString &) { return false; });
     const auto edit = [&](const std::function<void(TfrmEditdata &, QLineEdit *)> &work) {

@@ -186,6 +186,7 @@ void TDm::LoseConnection()
     if (lost_)
         return;
     lost_ = true;
+    lostToSilence_ = WatchCutConnection(fdbAddr) || WatchCutConnection(fdbAddr_update);
     // The window's two connections go to one server: once it counts as lost, a save that goes
     // on from a failed read to the other connection must not wait out the watch's question a
     // second time. Both fail at once until the restore opens them again.
@@ -400,7 +401,8 @@ QString TDm::ServerLabel() const
 QString TDm::LostConnectionText(const QString &what) const
 {
     const QString server = ServerLabel().isEmpty() ? databaseName_ : ServerLabel();
-    const bool cut = WatchCutConnection(fdbAddr) || WatchCutConnection(fdbAddr_update);
+    // While lost, as judged at the loss: the cut that takes the other connection with it is ours.
+    const bool cut = lost_ ? lostToSilence_ : WatchCutConnection(fdbAddr) || WatchCutConnection(fdbAddr_update);
     QString text = cut ? QString::fromUtf8("데이터베이스 서버 %1이(가) 응답하지 않아 연결이 끊긴 것으로 봅니다.").arg(server)
                        : QString::fromUtf8("데이터베이스 서버 %1와(과)의 연결이 끊어졌습니다.").arg(server);
     if (!what.isEmpty())

@@ -159,6 +159,9 @@ private:
     QTimer *restoreTimer_ = nullptr;
     TRowWriter *rowWriter_ = nullptr;
     bool lost_ = false;
+    // The connection was lost because the server stopped answering (the watch cut a wait), not
+    // because it dropped or refused the connection: judged before the loss cuts the other.
+    bool lostToSilence_ = false;
     bool deferUpdate_ = false;
     bool deferredProbe_ = false; // the deferred connections wait for a probe's answer
     // The connection counts as lost: the user is told, the restore runs.

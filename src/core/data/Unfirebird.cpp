@@ -18,6 +18,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include "core/platform/LibraryLookup.h"
@@ -29,6 +30,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -333,6 +335,42 @@ QByteArray FirebirdGreeting()
     word(2);  // weight
     return out;
 }
+
+// The socket an open has just made, among every one the process made meanwhile: another thread
+// of the program (the call look-up, the row writer, the message server's link, the watch's own
+// question) may open its own at the same moment, and a connection left without its socket can
+// neither be cut with the other when its server counts as lost nor tell that the watch cut it.
+// Only a socket to the server's port can be the connection's; of several, the one whose bytes
+// move with a round trip of the connection alone. 0 when it cannot be told; `answered` false
+// when that round trip failed.
+quint64 OwnSocketOf(const QSqlDatabase &db, const std::set<quint64> &added, quint16 port, bool &answered)
+{
+    answered = true;
+    std::set<quint64> candidates;
+    for (const auto &[inode, state] : platform::TcpSocketStates(added)) {
+        if (state.peerPort == port)
+            candidates.insert(inode);
+    }
+    for (int round = 0; round < 3 && candidates.size() > 1; ++round) {
+        const std::map<quint64, platform::TcpSocketState> before = platform::TcpSocketStates(candidates);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) || !q.next()) {
+            answered = false;
+            return 0;
+        }
+        q.finish();
+        std::set<quint64> moved;
+        for (const auto &[inode, state] : platform::TcpSocketStates(candidates)) {
+            const auto was = before.find(inode);
+            if (was != before.end() && state.progress != was->second.progress)
+                moved.insert(inode);
+        }
+        if (moved.empty())
+            return 0;
+        candidates = moved;
+    }
+    return candidates.size() == 1 ? *candidates.begin() : 0;
+}
 } // namespace
 
 void WatchServerOf(const QString &databaseName)
@@ -381,15 +419,29 @@ bool OpenWatchedConnection(QSqlDatabase &db)
             return false;
         }
     }
-    // Named when it can be told apart (another thread may open one at the same moment), so
-    // the connection can say later whether the watch cut it; watched either way.
-    std::vector<quint64> added;
+    // Named, so that the connection can say later whether the watch cut it and be cut with the
+    // other when its server counts as lost; watched either way.
+    std::set<quint64> added;
     for (const quint64 inode : platform::TcpSocketsOfProcess()) {
         if (!before.count(inode))
-            added.push_back(inode);
+            added.insert(inode);
     }
-    if (added.size() == 1) {
-        const quint64 id = platform::SocketWatch::Watch(added.front());
+    bool answered = true;
+    const quint64 own = OwnSocketOf(db, added, port, answered);
+    if (!answered) {
+        // The server went between the open and that round trip: the open fails as one it left
+        // unanswered, so that what opens after it (the other connection of a restore) does not
+        // wait for it a second time.
+        if (platform::SocketWatch::CutsOfThisThread() != cutsBefore) {
+            QMutexLocker lock(&g_watchMutex);
+            g_openCut.insert(db.connectionName());
+        }
+        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
+        db.close();
+        return false;
+    }
+    if (own != 0) {
+        const quint64 id = platform::SocketWatch::Watch(own);
         QMutexLocker lock(&g_watchMutex);
         if (id != 0)
             g_watches.insert(db.connectionName(), id);

@@ -666,6 +666,26 @@ std::set<quint64> TcpSocketsOfProcess()
     return out;
 }
 
+std::map<quint64, TcpSocketState> TcpSocketStates(const std::set<quint64> &inodes)
+{
+    std::map<quint64, TcpSocketState> out;
+#ifdef Q_OS_LINUX
+    ForEachTcpSocket([&](int fd, quint64 inode) {
+        if (!inodes.count(inode))
+            return;
+        TcpSocketState state;
+        Peer peer;
+        if (PeerOf(fd, peer))
+            state.peerPort = peer.Port();
+        state.progress = ProgressOf(fd);
+        out[inode] = state;
+    });
+#else
+    Q_UNUSED(inodes);
+#endif
+    return out;
+}
+
 void SocketWatch::WatchServerPort(quint16 port, const QByteArray &greeting)
 {
 #ifdef Q_OS_LINUX

@@ -18,12 +18,22 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <map>
 #include <set>
 
 namespace platform {
 
 // The TCP sockets this process holds now, by their inode.
 std::set<quint64> TcpSocketsOfProcess();
+
+// Of those sockets of the process still there: the port each is connected to, and what has moved
+// on it so far (the segments the peer sent, and the bytes of ours it took).
+struct TcpSocketState
+{
+    quint16 peerPort = 0;
+    quint64 progress = 0;
+};
+std::map<quint64, TcpSocketState> TcpSocketStates(const std::set<quint64> &inodes);
 
 class SocketWatch
 {
