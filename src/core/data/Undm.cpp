@@ -136,6 +136,12 @@ bool TDm::OpenDeferredConnections()
 {
     if (!IsDatabaseConnected())
         return false;
+    // Lost meanwhile: the restore opens both connections once the server answers; an open now
+    // would wait for the silent server a second time.
+    if (lost_ && !fdbAddr_update.isOpen()) {
+        TellConnectionLost(QString());
+        return false;
+    }
     // Asked for before the probe of OpenDeferredConnectionsLater has answered (a statement
     // wants the update connection now): the open is watched, so a server that has stopped
     // answering is cut within the window's bound.
