@@ -436,8 +436,7 @@ bool OpenWatchedConnection(QSqlDatabase &db)
             QMutexLocker lock(&g_watchMutex);
             g_openCut.insert(db.connectionName());
         }
-        platform::SocketWatch::ThreadBound bound(kClosingAnswerBoundMs);
-        db.close();
+        CloseWatchedConnection(db);
         return false;
     }
     if (own != 0) {
